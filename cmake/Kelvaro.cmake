@@ -1,0 +1,58 @@
+# Shared build rules: every module of src/ is one static library made of the
+# .cpp files of its folder; every folder of tests/ is one test executable.
+
+# Flags for our own code only (third-party headers come in as SYSTEM).
+add_library(kelvaro_flags INTERFACE)
+target_compile_options(kelvaro_flags INTERFACE
+  -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers
+  -ffp-contract=off -fno-fast-math)
+target_compile_definitions(kelvaro_flags INTERFACE
+  KELVARO_VERSION="${PROJECT_VERSION}"
+  KELVARO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  KELVARO_SERVICE_URL="${KELVARO_SERVICE_URL}")
+target_include_directories(kelvaro_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
+find_package(Threads REQUIRED)
+target_link_libraries(kelvaro_flags INTERFACE Threads::Threads)
+if(KELVARO_SANITIZE)
+  target_compile_options(kelvaro_flags INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(kelvaro_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+# kelvaro_module(NAME [DIR dir] [DEPS lib...] [SOURCES extra...])
+# Builds kelvaro_NAME from every .cpp under src/DIR (default: NAME), not
+# recursing into sub-folders that have a CMakeLists.txt of their own.
+function(kelvaro_module name)
+  cmake_parse_arguments(M "" "DIR" "DEPS;SOURCES" ${ARGN})
+  if(NOT M_DIR)
+    set(M_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${M_DIR}/*.cpp ${M_DIR}/*.c)
+  file(GLOB_RECURSE subs CONFIGURE_DEPENDS ${M_DIR}/*/CMakeLists.txt)
+  foreach(sub ${subs})
+    get_filename_component(subdir ${sub} DIRECTORY)
+    list(FILTER srcs EXCLUDE REGEX "^${subdir}/")
+  endforeach()
+  list(APPEND srcs ${M_SOURCES})
+  if(srcs)
+    add_library(kelvaro_${name} STATIC ${srcs})
+    target_link_libraries(kelvaro_${name} PUBLIC kelvaro_flags ${M_DEPS})
+  else()
+    add_library(kelvaro_${name} INTERFACE)
+    target_link_libraries(kelvaro_${name} INTERFACE kelvaro_flags ${M_DEPS})
+  endif()
+endfunction()
+
+# kelvaro_test(NAME [LIBS lib...] [ENV var=value...])
+# One GoogleTest executable tests_NAME from every .cpp of the current folder.
+function(kelvaro_test name)
+  cmake_parse_arguments(T "" "" "LIBS;ENV;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(tests_${name} ${srcs} ${T_SOURCES})
+  target_link_libraries(tests_${name} PRIVATE kelvaro_flags kelvaro_testing ${T_LIBS}
+    GTest::gtest GTest::gmock)
+  gtest_discover_tests(tests_${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "KELVARO_TEST_ASSETS=${PROJECT_SOURCE_DIR}/assets;${T_ENV}"
+               LABELS ${name} TIMEOUT 300)
+endfunction()

@@ -1,0 +1,91 @@
+#pragma once
+// Child processes: an argument vector, never a shell. Standard input is
+// /dev/null unless asked for; every wait has a time limit.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+
+namespace platform {
+
+struct SpawnOptions {
+  std::vector<std::string> argv;           // argv[0] is the program (searched in PATH when it has no '/')
+  bool pipe_stdin = false;                 // false: /dev/null
+  bool pipe_stdout = true;                 // false: /dev/null
+  bool pipe_stderr = true;                 // false: /dev/null
+  std::optional<std::filesystem::path> cwd;
+  std::vector<std::pair<std::string, std::string>> env;  // added to (or replacing in) the environment
+};
+
+// A running child with its pipe ends. Destroying it kills the child (SIGKILL)
+// and reaps it, so no zombie is ever left behind.
+class Child {
+public:
+  Child() = default;
+  Child(Child&&) noexcept;
+  Child& operator=(Child&&) noexcept;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child();
+
+  static core::Result<Child> spawn(const SpawnOptions& options);
+
+  int pid() const { return pid_; }
+  bool running();  // not yet exited (reaps it when it has)
+
+  // Blocking reads; 0 at end of stream, -1 on error. Safe to call from
+  // a reader thread of its own while another thread waits or kills.
+  std::ptrdiff_t read_stdout(void* buf, std::size_t n);
+  std::ptrdiff_t read_stderr(void* buf, std::size_t n);
+  // Writes everything or fails (broken pipe returns false; SIGPIPE is ignored).
+  bool write_stdin(const void* buf, std::size_t n);
+  void close_stdin();
+
+  // Waits for the exit up to the limit: the exit code (128+signal for a
+  // signal), or nothing when it is still running.
+  std::optional<int> wait_for(std::chrono::milliseconds limit);
+  void kill();  // SIGKILL and reap
+
+  int stdin_fd() const { return in_; }
+  int stdout_fd() const { return out_; }
+  int stderr_fd() const { return err_; }
+
+  // The exit code once reaped (128+signal for a signal).
+  std::optional<int> exit_code() const;
+
+private:
+  // Reaps without blocking (or blocking when asked); caller holds the lock.
+  bool reap_locked(bool block);
+  void close_fds();
+
+  int pid_ = -1;
+  int pidfd_ = -1;  // lets a wait sleep in poll() instead of a polling loop
+  int in_ = -1, out_ = -1, err_ = -1;
+  std::optional<int> status_;
+  // Guards pid_/status_ so that a waiting thread and a killing thread never
+  // reap twice (or signal a pid that was already reaped and reused).
+  std::unique_ptr<std::mutex> mu_ = std::make_unique<std::mutex>();
+};
+
+struct RunOutput {
+  int exit_code = -1;      // 128+signal when killed by a signal
+  bool timed_out = false;  // the child was killed at the time limit
+  std::string out;
+  std::string err;
+};
+
+// Runs a child to the end, draining both pipes while it waits (a child that
+// prints more than a pipe buffer never hangs), killing it at the time limit.
+core::Result<RunOutput> run(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
+                            std::string_view stdin_text = {});
+
+}  // namespace platform

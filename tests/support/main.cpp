@@ -1,0 +1,17 @@
+// Test entry point: every test executable runs with KELVARO_DONNEES pointing at
+// a fresh temporary folder, so no test ever touches a user's data.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "support/temp_dir.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  testing_support::TempDir data;
+  ::setenv("KELVARO_DONNEES", data.path().c_str(), 1);
+  return RUN_ALL_TESTS();
+}

@@ -8,7 +8,6 @@ target_compile_options(kelvaro_flags INTERFACE
   -ffp-contract=off -fno-fast-math)
 target_compile_definitions(kelvaro_flags INTERFACE
   KELVARO_VERSION="${PROJECT_VERSION}"
-  KELVARO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   KELVARO_SERVICE_URL="${KELVARO_SERVICE_URL}")
 target_include_directories(kelvaro_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
 find_package(Threads REQUIRED)

@@ -315,11 +315,19 @@ void Child::close_stdin() { close_fd(in_); }
 
 core::Result<RunOutput> run(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                             std::string_view stdin_text) {
-  using clock = std::chrono::steady_clock;
-  const auto deadline = clock::now() + limit;
   SpawnOptions opt;
   opt.argv = argv;
+  return run(opt, limit, stdin_text);
+}
+
+core::Result<RunOutput> run(const SpawnOptions& options, std::chrono::milliseconds limit,
+                            std::string_view stdin_text) {
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + limit;
+  SpawnOptions opt = options;
   opt.pipe_stdin = !stdin_text.empty();
+  opt.pipe_stdout = true;
+  opt.pipe_stderr = true;
   auto spawned = Child::spawn(opt);
   if (!spawned) return core::err(spawned.error());
   Child child = std::move(spawned.value());

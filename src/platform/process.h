@@ -87,5 +87,9 @@ struct RunOutput {
 // prints more than a pipe buffer never hangs), killing it at the time limit.
 core::Result<RunOutput> run(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                             std::string_view stdin_text = {});
+// The same with a working folder and environment; the pipe choices of the
+// options are ignored (stdin is piped only when there is text to feed).
+core::Result<RunOutput> run(const SpawnOptions& options, std::chrono::milliseconds limit,
+                            std::string_view stdin_text = {});
 
 }  // namespace platform

@@ -90,7 +90,7 @@ TEST(Process, MissingProgramIsACleanError) {
   EXPECT_NE(r.error().find("kelvaro-no-such-program-here"), std::string::npos);
   auto c = platform::Child::spawn({.argv = {"/nonexistent/bin/tool"}});
   EXPECT_FALSE(c.ok());
-  EXPECT_FALSE(platform::run({}, 1s).ok());
+  EXPECT_FALSE(platform::run(std::vector<std::string>{}, 1s).ok());
 }
 
 TEST(Process, ChildStreamsThenKillLeavesNoZombie) {

@@ -1,0 +1,39 @@
+#pragma once
+// Zip writing and safe extraction through libarchive.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+
+namespace platform {
+
+// Writes the folder `parent`/`name` to `zip` with entries "name/...",
+// leaving out every entry whose path (or a leading part of it ending before a
+// "/") matches one of the glob patterns, where "*" also crosses "/"
+// ("*/vignettes" drops every folder called vignettes with its content,
+// "*.bak" every file ending in .bak). Symbolic links are not stored. The zip
+// appears whole or not at all.
+core::Status write_zip(const std::filesystem::path& zip, const std::filesystem::path& parent,
+                       const std::string& name, const std::vector<std::string>& exclude_patterns);
+
+struct ExtractLimits {
+  std::uint64_t max_entries = 200000;
+  std::uint64_t max_bytes = 64ull << 30;  // total of every file's bytes
+};
+
+// Unpacks a zip (or tar) archive into `dest`, which is created when missing.
+// The whole archive is checked before anything is written: an entry that
+// climbs out ("..", an absolute or drive path), a link, a device, a FIFO, a
+// file that already exists, too many entries or too many bytes refuses the
+// archive. Nothing is ever overwritten and nothing is written outside
+// `dest`; when extraction fails half-way, what it created is removed again.
+core::Status extract_zip(const std::filesystem::path& zip, const std::filesystem::path& dest,
+                         const ExtractLimits& limits = {});
+
+// True when the glob pattern ("*", "?", "[...]"; "*" crosses "/") matches the
+// entry path or a leading part of it that ends before a "/".
+bool zip_path_excluded(const std::string& entry_path, const std::vector<std::string>& patterns);
+
+}  // namespace platform

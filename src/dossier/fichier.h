@@ -1,0 +1,62 @@
+#pragma once
+// Safe file writing and bringing files into a project without overwriting.
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+namespace dossier {
+
+// The process-wide lock of one target file (the same lock for every spelling
+// of the path that names the same absolute place). `write_atomic` takes it;
+// a caller that reads, changes and writes a file (the settings file) holds it
+// around the whole sequence, which is why it is recursive.
+using PathLock = std::unique_lock<std::recursive_mutex>;
+PathLock lock_for(const std::filesystem::path& target);
+
+// Writes the bytes so that the target holds either its old or its new
+// content, never a mixture: parent folders are created, the bytes go to a
+// temporary file of a unique name in the same folder (created exclusively,
+// so two writers never share one), which is synced to the disk; an existing
+// target is kept as "<name>.bak"; the temporary file is renamed over the
+// target and the folder is synced. A failure leaves the target untouched and
+// removes the temporary file. Writers of the same target take turns.
+core::Status write_atomic(const std::filesystem::path& target, std::string_view bytes);
+
+// The backup name of a target: "<name>.bak" (kelvaro.json.bak).
+std::filesystem::path backup_path(const std::filesystem::path& target);
+
+// Copies a file into a folder without ever replacing a file there: the
+// file's own name, else "stem (2).ext", "stem (3).ext" and so on. A file
+// already there with the same bytes (or the source itself) is reused. The
+// copy appears under its name only once complete, and a name taken by
+// someone else in the meantime moves the copy on to the next number.
+core::Result<std::filesystem::path> copy_unique(const std::filesystem::path& folder,
+                                                const std::filesystem::path& source);
+
+// The path to use for a file in a project: the path as passed in when the
+// file already lies inside the project folder, else its copy in "medias".
+core::Result<std::filesystem::path> into_medias(const std::filesystem::path& project_folder,
+                                                const std::filesystem::path& file);
+
+// Side-car reactions file of a model path (text with "/").
+using SidecarOf = std::function<std::string(const std::string&)>;
+// The side-car of an absolute model path: its extension replaced by
+// "react.json" (robot.glb gives robot.react.json).
+std::string plain_sidecar(const std::string& model_path);
+
+// Brings a model into a project (`into_medias`) with its side-car reactions
+// file, which is copied only when the model's copy has none yet.
+core::Result<std::filesystem::path> import_model(const std::filesystem::path& project_folder,
+                                                 const std::filesystem::path& model,
+                                                 const SidecarOf& sidecar = plain_sidecar);
+
+// The referenced paths that are missing (or that name a folder or a link),
+// sorted by bytes, each once.
+std::vector<std::string> missing_files(const std::vector<std::string>& referenced_paths);
+
+}  // namespace dossier

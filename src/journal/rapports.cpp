@@ -1,0 +1,227 @@
+#include "journal/rapports.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "chemins/chemins.h"
+#include "journal/cible.h"
+#include "journal/layer.h"
+#include "platform/system.h"
+
+namespace journal {
+
+namespace {
+
+bool ends_with(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+// Replaces invalid UTF-8 with U+FFFD, so a report with stray bytes is still sent.
+std::string lossy_utf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 0 : (c & 0xe0) == 0xc0 ? 1 : (c & 0xf0) == 0xe0 ? 2 : (c & 0xf8) == 0xf0 ? 3 : 9;
+    bool ok = n != 9 && i + n < s.size();
+    char32_t cp = n == 0 ? c : (c & (0x3f >> n));
+    for (std::size_t k = 1; ok && k <= n; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xc0) != 0x80) ok = false;
+      else cp = (cp << 6) | (cc & 0x3f);
+    }
+    if (ok && ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) ||
+               (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff))
+      ok = false;
+    if (!ok) {
+      out += "\xef\xbf\xbd";
+      ++i;
+      continue;
+    }
+    out.append(s.substr(i, n + 1));
+    i += n + 1;
+  }
+  return out;
+}
+
+// The first `count` Unicode scalars of valid UTF-8 text.
+std::string_view first_chars(std::string_view s, std::size_t count) {
+  std::size_t i = 0, seen = 0;
+  while (i < s.size() && seen < count) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    i += c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : 4;
+    ++seen;
+  }
+  return s.substr(0, std::min(i, s.size()));
+}
+
+bool rename_no_replace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without RENAME_NOREPLACE: a hard link refuses an existing name too.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+std::size_t discard(char*, std::size_t size, std::size_t n, void*) { return size * n; }
+
+}  // namespace
+
+std::string treated_name(std::string_view name) {
+  std::string out;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t hit = name.find(".txt", at);
+    if (hit == std::string_view::npos) break;
+    out.append(name.substr(at, hit - at));
+    out += "-traite.txt";
+    at = hit + 4;
+  }
+  out.append(name.substr(at));
+  return out;
+}
+
+core::Status mark_treated(const fs::path& report) {
+  const std::string name = lossy_utf8(report.filename().string());
+  std::string target = treated_name(name);
+  const fs::path folder = report.parent_path();
+  for (int n = 1; n < 1000; ++n) {
+    std::string candidate = target;
+    if (n > 1 && ends_with(candidate, "-traite.txt")) {
+      candidate.insert(candidate.size() - std::strlen("-traite.txt"), " (" + std::to_string(n) + ")");
+    } else if (n > 1) {
+      candidate += " (" + std::to_string(n) + ")";
+    }
+    if (rename_no_replace(report, folder / candidate)) return {};
+    if (errno != EEXIST) return core::err(std::error_code(errno, std::generic_category()).message());
+  }
+  return core::err("nom de rapport trait\xc3\xa9 introuvable");
+}
+
+Offer offer_report(const fs::path& folder, bool development_layout, const std::optional<std::string>& plantage_env) {
+  Offer offer;
+  if (development_layout && !plantage_env) return offer;
+  std::vector<fs::path> pending = pending_reports(folder);
+  if (pending.empty()) return offer;
+  std::sort(pending.begin(), pending.end(), [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+  offer.report = pending.back();
+  offer.send_now = development_layout && plantage_env && *plantage_env == "envoyer";
+  return offer;
+}
+
+Offer offer_report() {
+  return offer_report(chemins::journal_dir(), !chemins::DONNEES().has_value(), chemins::env_text("KELVARO_PLANTAGE"));
+}
+
+std::string report_body(std::string_view report_text, std::string_view os) {
+  const std::string text = lossy_utf8(report_text);
+  std::string message = "plantage";
+  const std::size_t first_break = text.find('\n');
+  if (first_break != std::string::npos && first_break + 1 < text.size()) {
+    std::size_t end = text.find('\n', first_break + 1);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line = std::string_view(text).substr(first_break + 1, end - first_break - 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    message = std::string(first_chars(line, 500));
+  }
+  nlohmann::json body = nlohmann::json::object();
+  body["app_version"] = KELVARO_VERSION;
+  body["os"] = lossy_utf8(os);
+  body["message"] = message;
+  body["details"] = std::string(first_chars(text, 20000));
+  return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string service_api() {
+  std::string base = chemins::env_text("KELVARO_SERVICE").value_or("");
+  if (base.empty()) base = KELVARO_SERVICE_URL;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  if (!ends_with(base, "/api/v1")) base += "/api/v1";
+  return base;
+}
+
+std::optional<std::string> service_ca_file() {
+  auto ca = chemins::env_text("KELVARO_SERVICE_CA");
+  if (ca && ca->empty()) return std::nullopt;
+  return ca;
+}
+
+void send_report(const fs::path& report) {
+  SendOptions options;
+  options.url = service_api() + "/plantages";
+  options.ca_file = service_ca_file();
+  send_report(report, options);
+}
+
+void send_report(const fs::path& report, const SendOptions& options) {
+  auto log = target("kelvaro::journal");
+  std::string text;
+  {
+    std::ifstream in(report, std::ios::binary);
+    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string body = report_body(text, platform::os_label());
+
+  std::string failure;
+  long status = 0;
+  if (options.url.rfind("https://", 0) != 0) {
+    failure = "adresse non HTTPS : " + options.url;
+  } else {
+    static std::once_flag curl_ready;
+    std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) {
+      failure = "libcurl indisponible";
+    } else {
+      char error[CURL_ERROR_SIZE] = {0};
+      curl_slist* headers = nullptr;
+      headers = curl_slist_append(headers, "Accept: application/json");
+      headers = curl_slist_append(headers, "Content-Type: application/json");
+      curl_easy_setopt(curl, CURLOPT_URL, options.url.c_str());
+      curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+      curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+      if (options.ca_file) curl_easy_setopt(curl, CURLOPT_CAINFO, options.ca_file->c_str());
+      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+      curl_easy_setopt(curl, CURLOPT_POST, 1L);
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.limit.count()));
+      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.limit.count()));
+      curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
+      curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+      const CURLcode rc = curl_easy_perform(curl);
+      if (rc != CURLE_OK) {
+        failure = error[0] != 0 ? error : curl_easy_strerror(rc);
+      } else {
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 200 || status > 299) failure = "HTTP " + std::to_string(status);
+      }
+      curl_slist_free_all(headers);
+      curl_easy_cleanup(curl);
+    }
+  }
+  if (failure.empty()) log->info("plantage : rapport envoy\xc3\xa9 ({})", status);
+  else log->warn("plantage : rapport non envoy\xc3\xa9 ({})", failure);
+  // Sent or not, a report is offered once only.
+  (void)mark_treated(report);
+}
+
+}  // namespace journal

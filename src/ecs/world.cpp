@@ -27,7 +27,7 @@ World::World() = default;
 World::~World() {
   // Resources go first, newest first; then entities and their components.
   for (auto it = resource_order_.rbegin(); it != resource_order_.rend(); ++it)
-    resources_[*it].box.reset();
+    resources_[*it].reset();
   resource_order_.clear();
 }
 
@@ -55,6 +55,11 @@ void World::free_slot(Entity e) {
 bool World::despawn(Entity e) {
   if (!alive(e)) return false;
   remove_parent(e);
+  if (!has<Children>(e)) {
+    for (StoreBase* s : store_list_) s->erase(e);
+    free_slot(e);
+    return true;
+  }
   // Depth first, the entity itself first; children lists are copied since
   // the stores shrink as we go.
   std::vector<Entity> stack{e};

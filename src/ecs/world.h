@@ -150,6 +150,8 @@ public:
 
   template <typename T>
   Store<T>& store() {
+    static_assert(!std::is_const_v<T> && !std::is_reference_v<T>,
+                  "name the component type itself (no const, no reference)");
     const std::size_t id = detail::type_id<T>();
     if (id >= stores_.size()) stores_.resize(id + 1);
     if (!stores_[id]) {
@@ -160,11 +162,15 @@ public:
   }
   template <typename T>
   Store<T>* find_store() {
+    static_assert(!std::is_const_v<T> && !std::is_reference_v<T>,
+                  "name the component type itself (no const, no reference)");
     const std::size_t id = detail::type_id<T>();
     return id < stores_.size() ? static_cast<Store<T>*>(stores_[id].get()) : nullptr;
   }
   template <typename T>
   const Store<T>* find_store() const {
+    static_assert(!std::is_const_v<T> && !std::is_reference_v<T>,
+                  "name the component type itself (no const, no reference)");
     const std::size_t id = detail::type_id<T>();
     return id < stores_.size() ? static_cast<const Store<T>*>(stores_[id].get()) : nullptr;
   }
@@ -198,18 +204,17 @@ public:
   // Builds T in place (for types that cannot move), replacing any held T.
   template <typename T, typename... A>
   T& emplace_resource(A&&... args) {
-    ResourceSlot& slot = resource_slot(detail::type_id<T>());
-    const bool had = slot.box != nullptr;
-    slot.box.reset();
-    auto box = std::make_unique<ResourceBox<T>>(std::forward<A>(args)...);
-    T& ref = box->value;
-    slot.box = std::move(box);
-    slot.changed = tick_;
-    if (!had) {
-      slot.added = tick_;
-      resource_order_.push_back(detail::type_id<T>());
-    }
-    return ref;
+    const std::size_t id = detail::type_id<T>();
+    if (id >= resources_.size()) resources_.resize(id + 1);
+    std::unique_ptr<ResourceBoxBase>& slot = resources_[id];
+    const bool had = slot != nullptr;
+    Tick added = had ? slot->added : tick_;
+    slot.reset();
+    slot = std::make_unique<ResourceBox<T>>(std::forward<A>(args)...);
+    slot->added = added;
+    slot->changed = tick_;
+    if (!had) resource_order_.push_back(id);
+    return static_cast<ResourceBox<T>&>(*slot).value;
   }
   // Builds T's default only when no T is held; returns the held value.
   template <typename T>
@@ -228,16 +233,16 @@ public:
   template <typename T>
   Mut<T> res_mut(Tick last_run = 0) {
     const std::size_t id = detail::type_id<T>();
-    if (id >= resources_.size() || !resources_[id].box) return {};
-    ResourceSlot& slot = resources_[id];
-    return Mut<T>(&static_cast<ResourceBox<T>*>(slot.box.get())->value, &slot.changed,
-                  &slot.added, tick_, last_run);
+    if (id >= resources_.size() || !resources_[id]) return {};
+    ResourceBoxBase& box = *resources_[id];
+    return Mut<T>(&static_cast<ResourceBox<T>&>(box).value, &box.changed, &box.added, tick_,
+                  last_run);
   }
   template <typename T>
   bool remove_resource() {
     const std::size_t id = detail::type_id<T>();
-    if (id >= resources_.size() || !resources_[id].box) return false;
-    resources_[id].box.reset();
+    if (id >= resources_.size() || !resources_[id]) return false;
+    resources_[id].reset();
     drop_from_order(id);
     return true;
   }
@@ -252,8 +257,8 @@ public:
   template <typename T>
   std::optional<ComponentTicks> resource_ticks() const {
     const std::size_t id = detail::type_id<T>();
-    if (id >= resources_.size() || !resources_[id].box) return std::nullopt;
-    return ComponentTicks{resources_[id].added, resources_[id].changed};
+    if (id >= resources_.size() || !resources_[id]) return std::nullopt;
+    return ComponentTicks{resources_[id]->added, resources_[id]->changed};
   }
 
   // --- messages -----------------------------------------------------------
@@ -306,8 +311,12 @@ public:
   }
 
 private:
+  // Values and their ticks live on the heap, so references and Mut<T>
+  // stay valid when other resources are inserted.
   struct ResourceBoxBase {
     virtual ~ResourceBoxBase() = default;
+    Tick added = 0;
+    Tick changed = 0;
   };
   template <typename T>
   struct ResourceBox final : ResourceBoxBase {
@@ -315,21 +324,12 @@ private:
     explicit ResourceBox(A&&... a) : value(std::forward<A>(a)...) {}
     T value;
   };
-  struct ResourceSlot {
-    std::unique_ptr<ResourceBoxBase> box;
-    Tick added = 0;
-    Tick changed = 0;
-  };
 
-  ResourceSlot& resource_slot(std::size_t id) {
-    if (id >= resources_.size()) resources_.resize(id + 1);
-    return resources_[id];
-  }
   template <typename T>
   T* resource_ptr() const {
     const std::size_t id = detail::type_id<T>();
-    if (id >= resources_.size() || !resources_[id].box) return nullptr;
-    return &static_cast<ResourceBox<T>*>(resources_[id].box.get())->value;
+    if (id >= resources_.size() || !resources_[id]) return nullptr;
+    return &static_cast<ResourceBox<T>*>(resources_[id].get())->value;
   }
   void drop_from_order(std::size_t id);
   void free_slot(Entity e);
@@ -342,7 +342,7 @@ private:
 
   std::vector<std::unique_ptr<StoreBase>> stores_;
   std::vector<StoreBase*> store_list_;
-  std::vector<ResourceSlot> resources_;
+  std::vector<std::unique_ptr<ResourceBoxBase>> resources_;
   std::vector<std::size_t> resource_order_;
   std::vector<std::unique_ptr<MessagesBase>> messages_;
   std::vector<MessagesBase*> message_list_;

@@ -180,3 +180,26 @@ TEST(Messages, KeptTwoFramesThenDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(World, ResourceMutStaysValidWhenOtherResourcesArrive) {
+  struct First {
+    int v = 0;
+  };
+  ecs::World w;
+  w.init_resource<First>();
+  w.increment_change_tick();
+  auto m = w.res_mut<First>();
+  // Enough new resource types to grow the type map several times.
+  w.init_resource<std::vector<int>>();
+  w.init_resource<std::vector<float>>();
+  w.init_resource<std::vector<double>>();
+  w.init_resource<std::vector<char>>();
+  w.init_resource<std::string>();
+  m->v = 3;
+  EXPECT_EQ(w.res<First>()->v, 3);
+  EXPECT_EQ(w.resource_ticks<First>()->changed, w.change_tick());
+}
+
+}  // namespace

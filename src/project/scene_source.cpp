@@ -1,0 +1,77 @@
+#include "project/scene_source.h"
+
+#include <charconv>
+
+namespace project {
+
+namespace {
+
+// A decimal integer with an optional leading sign, the whole piece, in the
+// range of I; anything else gives 0.
+template <class I>
+I key_number(std::string_view piece) {
+  if (!piece.empty() && piece.front() == '+') {
+    piece.remove_prefix(1);
+    if (piece.empty() || piece.front() == '+' || piece.front() == '-') return 0;
+  }
+  if (piece.empty()) return 0;
+  I v = 0;
+  auto [p, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), v);
+  if (ec != std::errc() || p != piece.data() + piece.size()) return 0;
+  return v;
+}
+
+}  // namespace
+
+std::string source_key_text(const SceneSource& s) {
+  struct Key {
+    std::string operator()(const repr::Blender& b) const { return b.fichier; }
+    std::string operator()(const repr::Procedurale& p) const { return "proc:" + p.nom; }
+    std::string operator()(const repr::Video& v) const { return "video:" + v.fichier; }
+    std::string operator()(const repr::Camera& c) const { return "camera:" + c.nom; }
+    std::string operator()(const repr::Ecran& e) const {
+      return "screen:" + e.nom + "|" + std::to_string(e.x) + "|" + std::to_string(e.y) + "|" +
+             std::to_string(e.l) + "|" + std::to_string(e.h);
+    }
+    std::string operator()(const repr::Fenetre& f) const { return "window:" + f.titre; }
+  };
+  return std::visit(Key{}, s);
+}
+
+SceneSource source_from_key_text(std::string_view key) {
+  const std::size_t colon = key.find(':');
+  if (colon != std::string_view::npos) {
+    const std::string_view prefix = key.substr(0, colon);
+    const std::string rest(key.substr(colon + 1));
+    if (prefix == "proc") return repr::Procedurale{rest};
+    if (prefix == "video") return repr::Video{rest};
+    if (prefix == "camera") return repr::Camera{rest};
+    if (prefix == "window") return repr::Fenetre{rest};
+    if (prefix == "screen") {
+      std::string_view pieces[5];
+      std::string_view tail = key.substr(colon + 1);
+      std::size_t n = 0;
+      while (n < 5) {
+        const std::size_t bar = tail.find('|');
+        pieces[n++] = tail.substr(0, bar);
+        if (bar == std::string_view::npos) break;
+        tail.remove_prefix(bar + 1);
+      }
+      repr::Ecran e;
+      e.nom = std::string(pieces[0]);
+      if (n > 1) e.x = key_number<std::int32_t>(pieces[1]);
+      if (n > 2) e.y = key_number<std::int32_t>(pieces[2]);
+      if (n > 3) e.l = key_number<std::uint32_t>(pieces[3]);
+      if (n > 4) e.h = key_number<std::uint32_t>(pieces[4]);
+      return e;
+    }
+  }
+  // A model path (also a whole Windows path, whose drive letter is no
+  // prefix), with "/" between its parts.
+  std::string path(key);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return repr::Blender{std::move(path)};
+}
+
+}  // namespace project

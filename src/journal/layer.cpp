@@ -181,6 +181,34 @@ bool is_pending_report_name(std::string_view name) {
 std::vector<fs::path> next_log_file(const fs::path& folder) { return matching(folder, is_log_file_name); }
 std::vector<fs::path> pending_reports(const fs::path& folder) { return matching(folder, is_pending_report_name); }
 
+namespace {
+
+// ("x.txt", 2) for "x (2).txt"; (name, 1) for every other name.
+std::pair<std::string_view, unsigned long> order_key(std::string_view name, std::string& base) {
+  constexpr std::string_view end = ").txt";
+  if (ends_with(name, end)) {
+    const std::size_t open = name.rfind(" (");
+    if (open != std::string_view::npos && open + 2 < name.size() - end.size()) {
+      const std::string_view digits = name.substr(open + 2, name.size() - end.size() - open - 2);
+      if (digits.size() <= 9 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        base = std::string(name.substr(0, open)) + ".txt";
+        return {base, std::stoul(std::string(digits))};
+      }
+    }
+  }
+  return {name, 1};
+}
+
+}  // namespace
+
+bool file_order_less(const fs::path& a, const fs::path& b) {
+  std::string ba, bb;
+  const std::string na = a.filename().string(), nb = b.filename().string();
+  const auto ka = order_key(na, ba), kb = order_key(nb, bb);
+  if (ka.first != kb.first) return ka.first < kb.first;
+  return ka.second < kb.second;
+}
+
 int create_unique(const fs::path& folder, std::string_view stem, fs::path* made) {
   for (int n = 1; n < 1000; ++n) {
     std::string name(stem);
@@ -206,7 +234,7 @@ std::shared_ptr<FileLayer> layer(const fs::path& folder) {
     if (ec) return nullptr;
   }
   std::vector<fs::path> logs = next_log_file(folder);
-  std::sort(logs.begin(), logs.end(), [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+  std::sort(logs.begin(), logs.end(), file_order_less);
   // Keep the four newest: the file made next is the fifth.
   for (std::size_t i = 0; i + 4 < logs.size(); ++i) fs::remove(logs[i], ec);
 

@@ -63,6 +63,10 @@ std::vector<fs::path> pending_reports(const fs::path& folder);
 bool is_log_file_name(std::string_view name);
 bool is_pending_report_name(std::string_view name);
 
+// Time order of log and report file names: "x (2).txt" (the second file made
+// in the same second) comes right after "x.txt", not before it.
+bool file_order_less(const fs::path& a, const fs::path& b);
+
 // Creates "{stem}.txt" in the folder exclusively, as "{stem} (2).txt",
 // "{stem} (3).txt" ... when the name is taken, so two files made in the same
 // second never replace each other. Returns the open descriptor (or -1) and

@@ -118,7 +118,7 @@ Offer offer_report(const fs::path& folder, bool development_layout, const std::o
   if (development_layout && !plantage_env) return offer;
   std::vector<fs::path> pending = pending_reports(folder);
   if (pending.empty()) return offer;
-  std::sort(pending.begin(), pending.end(), [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+  std::sort(pending.begin(), pending.end(), file_order_less);
   offer.report = pending.back();
   offer.send_now = development_layout && plantage_env && *plantage_env == "envoyer";
   return offer;

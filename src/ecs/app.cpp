@@ -69,8 +69,13 @@ void App::update() {
     schedule(Schedule::PostStartup).run(world_);
   }
   for (Schedule s : {Schedule::First, Schedule::PreUpdate, Schedule::Update, Schedule::SpawnScene,
-                     Schedule::PostUpdate, Schedule::Last, Schedule::Render})
+                     Schedule::PostUpdate, Schedule::Last})
     schedule(s).run(world_);
+  if (!render_started_) {
+    render_started_ = true;
+    schedule(Schedule::RenderStartup).run(world_);
+  }
+  schedule(Schedule::Render).run(world_);
   if (render_) render_(world_);
   check_exit();
 }

@@ -48,7 +48,8 @@
 //   PostUpdate  ecs::propagate_transforms, ecs::propagate_visibility and the
 //               Propagate<T> steps added with add_propagate
 //   Last
-//   Render      systems preparing the frame's drawing, then the render hook
+//   RenderStartup (first frame only), then Render: systems preparing the
+//               frame's drawing; then the render hook (set_render)
 // Framework steps are ordinary named systems: order yours against them
 // with before/after (names in ecs::steps).
 //
@@ -83,6 +84,7 @@
 
 #include "core/result.h"
 #include "ecs/commands.h"
+#include "ecs/name.h"
 #include "ecs/query.h"
 #include "ecs/schedule.h"
 #include "ecs/system.h"
@@ -214,6 +216,7 @@ private:
   std::uint64_t exit_cursor_ = 0;
   std::optional<int> exit_code_;
   bool started_ = false;
+  bool render_started_ = false;
   bool build_failed_logged_ = false;
 };
 

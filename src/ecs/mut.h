@@ -1,5 +1,6 @@
 #pragma once
 // Mut<T>: write access to a component or resource that records the change.
+#include <cassert>
 #include <utility>
 
 #include "ecs/entity.h"
@@ -21,10 +22,12 @@ public:
   explicit operator bool() const { return value_ != nullptr; }
 
   T* operator->() const {
+    assert(value_ && "empty Mut (missing component or resource)");
     mark_changed();
     return value_;
   }
   T& operator*() const {
+    assert(value_ && "empty Mut (missing component or resource)");
     mark_changed();
     return *value_;
   }

@@ -186,11 +186,9 @@ public:
 
     iterator() = default;
     explicit iterator(Query* q) : q_(q) {
-      if (q_->missing_) {
-        i_ = n_ = 0;
-        return;
-      }
+      if (q_->missing_) return;
       if (q_->driver_) {
+        ents_ = q_->driver_->entities();
         n_ = q_->driver_->size();
         prefix_ = q_->aligned_prefix();
       } else {
@@ -210,21 +208,26 @@ public:
 
   private:
     void settle() {
-      for (; i_ < n_; ++i_) {
-        const auto i = static_cast<std::uint32_t>(i_);
-        if (q_->driver_) {
-          e_ = q_->driver_->entities()[i_];
-          if (i_ < prefix_ ? q_->template match<true>(e_, i, pos_)
-                           : q_->template match<false>(e_, i, pos_))
-            return;
-        } else {
-          e_ = q_->world_->entity_at_slot(i);
-          if (!e_.is_null() && q_->template match<false>(e_, i, pos_)) return;
+      if (ents_) {
+        for (; i_ < prefix_; ++i_) {
+          e_ = ents_[i_];
+          if (q_->template match<true>(e_, static_cast<std::uint32_t>(i_), pos_)) return;
         }
+        for (; i_ < n_; ++i_) {
+          e_ = ents_[i_];
+          if (q_->template match<false>(e_, static_cast<std::uint32_t>(i_), pos_)) return;
+        }
+        return;
+      }
+      for (; i_ < n_; ++i_) {
+        e_ = q_->world_->entity_at_slot(static_cast<std::uint32_t>(i_));
+        if (!e_.is_null() && q_->template match<false>(e_, static_cast<std::uint32_t>(i_), pos_))
+          return;
       }
     }
 
     Query* q_ = nullptr;
+    const Entity* ents_ = nullptr;
     std::size_t i_ = 0;
     std::size_t n_ = 0;
     std::size_t prefix_ = 0;

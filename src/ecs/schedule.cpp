@@ -17,6 +17,7 @@ const char* schedule_name(Schedule s) {
     case Schedule::SpawnScene: return "SpawnScene";
     case Schedule::PostUpdate: return "PostUpdate";
     case Schedule::Last: return "Last";
+    case Schedule::RenderStartup: return "RenderStartup";
     case Schedule::Render: return "Render";
   }
   return "?";

@@ -22,6 +22,7 @@ enum class Schedule {
   SpawnScene,  // framework step between Update and PostUpdate: scenes become ready
   PostUpdate,
   Last,
+  RenderStartup,  // once, on the first frame, right before the first Render
   Render,
 };
 inline constexpr int kScheduleCount = static_cast<int>(Schedule::Render) + 1;

@@ -184,10 +184,13 @@ TEST(Schedule, StartupRunsOnceBeforeTheFirstFrame) {
   app.add_systems(Schedule::PostStartup, logged(log, "post"));
   app.add_systems(Schedule::First, logged(log, "first"));
   app.add_systems(Schedule::Last, logged(log, "last"));
+  app.add_systems(Schedule::Render, logged(log, "render"));
+  app.add_systems(Schedule::RenderStartup, logged(log, "render_startup"));
   app.update();
   app.update();
-  EXPECT_EQ(log, (std::vector<std::string>{"startup", "post", "first", "update", "last", "first",
-                                           "update", "last"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"startup", "post", "first", "update", "last",
+                                           "render_startup", "render", "first", "update", "last",
+                                           "render"}));
 }
 
 }  // namespace

@@ -25,7 +25,6 @@ protected:
   void SetUp() override {
     write_file(bin_ / "xdg-open",
                "#!/bin/sh\n"
-               "n=$(ls \"$KELVARO_FAKE_OPEN\" | wc -l)\n"
                "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$KELVARO_FAKE_OPEN/.t$$\"\n"
                "mv \"$KELVARO_FAKE_OPEN/.t$$\" \"$KELVARO_FAKE_OPEN/call-$$\"\n"
                "case \"$2$1\" in *fail*) exit 4;; esac\n");

@@ -37,6 +37,15 @@
 // after each system, so a later system of the same frame sees the result.
 // Run conditions take the same arguments as systems and return bool; a
 // false condition skips the system for that frame only.
+// Direct world changes (ctx.world().spawn/insert/despawn, world.trigger)
+// are fine in a system, but never while iterating a query or holding a Mut
+// or reference into the store changed: queue them with ctx.commands().
+//
+// Hierarchy: world.add_child / commands.add_child / spawn_child keep Parent
+// and Children (ordered) both ways; despawn is recursive. Transform ->
+// GlobalTransform and Visibility -> InheritedVisible are computed each
+// frame in PostUpdate. Propagate<T>{value} on a root gives T to the root and
+// every descendant, also later ones (register with app.add_propagate<T>).
 //
 // Frame (update()):
 //   first call only: PreStartup, Startup, PostStartup

@@ -259,10 +259,12 @@ struct KeyAt : Visitor<KeyAt<T>> {
 
 template <class T>
 struct RestOf : Visitor<RestOf<T>> {
-  Object T::*member = nullptr;
+  T& obj;
+  Object* rest = nullptr;
+  explicit RestOf(T& o) : obj(o) {}
   template <class C, class M>
   void on_field(std::string_view, M T::*, bool, Flags) {}
-  void on_rest(Object T::*m) { member = m; }
+  void on_rest(Object T::*m) { rest = &(obj.*m); }
 };
 
 }  // namespace detail
@@ -275,9 +277,9 @@ Status read_members(In& in, T& out, std::string_view skip_key = {}) {
   std::uint64_t seen = 0;
   Object* rest = nullptr;
   if (info.has_rest) {
-    detail::RestOf<T> r;
+    detail::RestOf<T> r(out);
     T::describe(r);
-    rest = &(out.*(r.member));
+    rest = r.rest;
   }
   Status st = in.read_object([&](std::string_view key) -> Status {
     if (!skip_key.empty() && key == skip_key) return in.skip();

@@ -289,10 +289,7 @@ void fatal_report(const char* message, const char* location, bool signal_context
   g_stage = 1;
   write_first_lines(fd, message, location, thread);
   g_stage = 2;
-  if (detail::crash_inside_hook_for_tests) {
-    volatile std::uintptr_t nowhere = 0;
-    *reinterpret_cast<volatile int*>(nowhere) = 1;
-  }
+  if (detail::crash_inside_hook_for_tests) ::raise(SIGSEGV);
   const int n = backtrace(g_frames, MAX_FRAMES);
   write_backtrace(fd, g_frames, n);
   g_stage = 3;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -30,7 +31,10 @@ struct CrashRun {
 };
 
 CrashRun crash(const std::string& mode) {
-  TempDir* root = new TempDir();  // kept until the process ends (the reports are inspected)
+  // Kept until the end of the test program, which removes them.
+  static std::vector<std::unique_ptr<TempDir>> roots;
+  roots.push_back(std::make_unique<TempDir>());
+  TempDir* root = roots.back().get();
   platform::SpawnOptions o;
   o.argv = {KELVARO_CRASH_HELPER, mode};
   o.env = {{"KELVARO_DONNEES", root->path().string()}};

@@ -3,6 +3,8 @@
 // KELVARO_DONNEES pointing at a fresh folder.
 #include <spdlog/spdlog.h>
 
+#include <sys/mman.h>
+
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +19,12 @@
 
 namespace {
 
+// A store to a page that allows no access: a real fault, which the
+// sanitizers do not intercept before the hook sees it.
 void segfault() {
-  volatile std::uintptr_t nowhere = 0;
-  *reinterpret_cast<volatile int*>(nowhere) = 1;
+  void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) std::abort();
+  *static_cast<volatile int*>(page) = 1;
 }
 
 int depth(int n) {

@@ -345,16 +345,18 @@ public:
     const std::uint64_t ticket = next_ticket_++;
     queue_.push_back(ticket);
     for (;;) {
-      if (generation.load() != gen) {
-        queue_.erase(std::find(queue_.begin(), queue_.end(), ticket));
-        cv_.notify_all();
-        return false;
-      }
+      // A free turn is taken even by a superseded request (its result is
+      // still cached); only one that would have to wait gives up.
       if (running_ < LIMIT && queue_.front() == ticket) {
         queue_.pop_front();
         ++running_;
         cv_.notify_all();
         return true;
+      }
+      if (generation.load() != gen) {
+        queue_.erase(std::find(queue_.begin(), queue_.end(), ticket));
+        cv_.notify_all();
+        return false;
       }
       // The generation is raised without telling the gate: look again soon.
       cv_.wait_for(lock, std::chrono::milliseconds(50));

@@ -4,6 +4,7 @@
 // (assets/i18n), keyed by the French text.
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@ private:
   template <typename T>
   static std::string text_of(const T& v) {
     if constexpr (std::is_convertible_v<const T&, std::string_view>) return std::string(std::string_view(v));
+    else if constexpr (std::is_same_v<T, std::filesystem::path>) return v.string();
     else return fmt::format("{}", v);
   }
 };

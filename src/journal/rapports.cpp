@@ -19,6 +19,7 @@
 #include "chemins/chemins.h"
 #include "journal/cible.h"
 #include "journal/layer.h"
+#include "journal/plantage.h"
 #include "platform/system.h"
 
 namespace journal {
@@ -159,6 +160,10 @@ std::optional<std::string> service_ca_file() {
   auto ca = chemins::env_text("KELVARO_SERVICE_CA");
   if (ca && ca->empty()) return std::nullopt;
   return ca;
+}
+
+bool send_report_async(const fs::path& report) {
+  return spawn_detached("envoi du rapport", [report] { send_report(report); });
 }
 
 void send_report(const fs::path& report) {

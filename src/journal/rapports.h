@@ -57,5 +57,8 @@ struct SendOptions {
 // rapport non envoyé (DETAIL)"; then marks the report handled either way.
 void send_report(const fs::path& report);
 void send_report(const fs::path& report, const SendOptions& options);
+// send_report on a worker thread of its own (what the "envoyer" button and
+// KELVARO_PLANTAGE=envoyer start); false when no thread could be started.
+bool send_report_async(const fs::path& report);
 
 }  // namespace journal

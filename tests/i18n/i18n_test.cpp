@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -114,6 +115,7 @@ TEST_F(Langue, Placeholders) {
   EXPECT_EQ(i18n::tr_args("{a} {b}", {{"a", "x"}, {"b", "{a}"}}), "x {a}");
   EXPECT_EQ(i18n::tr_args("{n} / {f}", {{"n", 42}, {"f", 1.5}}), "42 / 1.5");
   EXPECT_EQ(i18n::tr_args("{nom}", {{"nom", std::string("caf\xc3\xa9")}}), "caf\xc3\xa9");
+  EXPECT_EQ(i18n::tr_args("{nom}", {{"nom", std::filesystem::path("/a/b.json")}}), "/a/b.json");
   set(i18n::DE);
   EXPECT_EQ(i18n::tr_args("Ouverture de {nom}\xe2\x80\xa6", {{"nom", "a.mp3"}}), "a.mp3 wird ge\xc3\xb6""ffnet\xe2\x80\xa6");
 }

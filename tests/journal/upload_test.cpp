@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,25 @@ TEST_F(Upload, UnreadableReportIsSentEmpty) {
   const nlohmann::json body = nlohmann::json::parse(requests().back()["body"].get<std::string>());
   EXPECT_EQ(body["message"], "plantage");
   EXPECT_EQ(body["details"], "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Upload, AsyncSendOnAWorker) {
+  const fs::path p = report(REPORT);
+  ::setenv("KELVARO_SERVICE", (base() + "/ok/api/v1").c_str(), 1);
+  ::setenv("KELVARO_SERVICE_CA", ca_.c_str(), 1);
+  ASSERT_TRUE(journal::send_report_async(p));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (fs::exists(p) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ::unsetenv("KELVARO_SERVICE");
+  ::unsetenv("KELVARO_SERVICE_CA");
+  expect_handled(p);
+  // The record is logged before the report is marked; both are done now.
+  EXPECT_EQ(records_->lines, (std::vector<std::string>{"info|kelvaro::journal|plantage : rapport envoy\xc3\xa9 (201)"}));
 }
 
 }  // namespace

@@ -260,11 +260,11 @@ struct KeyAt : Visitor<KeyAt<T>> {
 template <class T>
 struct RestOf : Visitor<RestOf<T>> {
   T& obj;
-  Object* rest = nullptr;
+  Object* found = nullptr;
   explicit RestOf(T& o) : obj(o) {}
   template <class C, class M>
   void on_field(std::string_view, M T::*, bool, Flags) {}
-  void on_rest(Object T::*m) { rest = &(obj.*m); }
+  void on_rest(Object T::*m) { found = &(obj.*m); }
 };
 
 }  // namespace detail
@@ -279,7 +279,7 @@ Status read_members(In& in, T& out, std::string_view skip_key = {}) {
   if (info.has_rest) {
     detail::RestOf<T> r(out);
     T::describe(r);
-    rest = r.rest;
+    rest = r.found;
   }
   Status st = in.read_object([&](std::string_view key) -> Status {
     if (!skip_key.empty() && key == skip_key) return in.skip();

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/number_text.h"
+#include "core/utf8.h"
 #include "i18n/tables.h"
 #include "journal/cible.h"
 
@@ -155,52 +156,8 @@ std::string format_decimal(double x) {
   return s;
 }
 
-namespace {
-
-// Decodes one UTF-8 scalar at s[i]; advances i. Invalid bytes count as one
-// byte each and are returned as U+FFFD.
-char32_t next_scalar(std::string_view s, std::size_t& i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  std::size_t n = c < 0x80 ? 0 : (c & 0xe0) == 0xc0 ? 1 : (c & 0xf0) == 0xe0 ? 2 : (c & 0xf8) == 0xf0 ? 3 : 9;
-  if (n == 0) { ++i; return c; }
-  if (n == 9 || i + n >= s.size()) { ++i; return 0xfffd; }
-  char32_t cp = c & (0x3f >> n);
-  for (std::size_t k = 1; k <= n; ++k) {
-    const auto cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc & 0xc0) != 0x80) { ++i; return 0xfffd; }
-    cp = (cp << 6) | (cc & 0x3f);
-  }
-  i += n + 1;
-  return cp;
-}
-
-bool is_space(char32_t c) {
-  // Unicode White_Space.
-  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f ||
-         c == 0x3000;
-}
-
-}  // namespace
-
 std::optional<double> parse_decimal(std::string_view text) {
-  // Trim Unicode white space at both ends.
-  std::size_t begin = 0, end = text.size();
-  {
-    std::size_t i = 0, first_non_space = text.size(), last_end = 0;
-    while (i < text.size()) {
-      const std::size_t at = i;
-      const char32_t c = next_scalar(text, i);
-      if (!is_space(c)) {
-        if (first_non_space == text.size()) first_non_space = at;
-        last_end = i;
-      }
-    }
-    if (first_non_space == text.size()) return std::nullopt;
-    begin = first_non_space;
-    end = last_end;
-  }
-  std::string_view rest = text.substr(begin, end - begin);
+  std::string_view rest = core::trim_unicode(text);
   // Leading blanks, "x" and "×" in any number and order.
   for (;;) {
     if (!rest.empty() && (rest.front() == ' ' || rest.front() == 'x')) rest.remove_prefix(1);

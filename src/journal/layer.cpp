@@ -16,6 +16,7 @@
 
 #include "chemins/chemins.h"
 #include "core/time_stamp.h"
+#include "core/utf8.h"
 #include "journal/detail.h"
 
 namespace journal {
@@ -45,15 +46,7 @@ bool valid_utf8_at(std::string_view s, std::size_t i, std::size_t* len, char32_t
   return true;
 }
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0, len = 0;
-  char32_t cp;
-  while (i < s.size()) {
-    if (!valid_utf8_at(s, i, &len, &cp)) return false;
-    i += len;
-  }
-  return true;
-}
+bool valid_utf8(std::string_view s) { return core::utf8::is_valid(s); }
 
 bool ends_with(std::string_view s, std::string_view end) {
   return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chemins/chemins.h"
+#include "core/utf8.h"
 #include "journal/cible.h"
 #include "journal/layer.h"
 #include "journal/plantage.h"
@@ -30,34 +31,7 @@ bool ends_with(std::string_view s, std::string_view end) {
   return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
 }
 
-// Replaces invalid UTF-8 with U+FFFD, so a report with stray bytes is still sent.
-std::string lossy_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 0 : (c & 0xe0) == 0xc0 ? 1 : (c & 0xf0) == 0xe0 ? 2 : (c & 0xf8) == 0xf0 ? 3 : 9;
-    bool ok = n != 9 && i + n < s.size();
-    char32_t cp = n == 0 ? c : (c & (0x3f >> n));
-    for (std::size_t k = 1; ok && k <= n; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xc0) != 0x80) ok = false;
-      else cp = (cp << 6) | (cc & 0x3f);
-    }
-    if (ok && ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) ||
-               (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff))
-      ok = false;
-    if (!ok) {
-      out += "\xef\xbf\xbd";
-      ++i;
-      continue;
-    }
-    out.append(s.substr(i, n + 1));
-    i += n + 1;
-  }
-  return out;
-}
+std::string lossy_utf8(std::string_view s) { return core::utf8::sanitize(s); }
 
 // The first `count` Unicode scalars of valid UTF-8 text.
 std::string_view first_chars(std::string_view s, std::size_t count) {

@@ -115,6 +115,14 @@ public:
     return push_entity(e, tick);
   }
 
+  // Appends a value for an entity known to have none (a fresh spawn).
+  template <typename V>
+  void push_new(Entity e, V&& value, Tick tick) {
+    assert(find(e) == npos);
+    values_.push_back(std::forward<V>(value));
+    push_entity(e, tick);
+  }
+
   // Removes and returns the value.
   T take(std::uint32_t pos) {
     T out = std::move(values_[pos]);

@@ -21,6 +21,13 @@ namespace ecs {
 template <typename... P>
 class Query;
 
+namespace detail {
+template <typename... T>
+inline constexpr bool distinct = true;
+template <typename T, typename... R>
+inline constexpr bool distinct<T, R...> = (!std::is_same_v<T, R> && ...) && distinct<R...>;
+}  // namespace detail
+
 struct ComponentTicks {
   Tick added = 0;
   Tick changed = 0;
@@ -43,8 +50,9 @@ public:
   Entity spawn();
   template <typename... C>
   Entity spawn(C&&... components) {
+    static_assert(detail::distinct<std::remove_cvref_t<C>...>, "one value per component type");
     const Entity e = spawn();
-    (insert(e, std::forward<C>(components)), ...);
+    (store<std::remove_cvref_t<C>>().push_new(e, std::forward<C>(components), tick_), ...);
     return e;
   }
   // An id that is alive from now on but holds no component yet; give it

@@ -30,11 +30,13 @@ struct CrashRun {
   std::vector<fs::path> logs;
 };
 
-CrashRun crash(const std::string& mode) {
+CrashRun crash(const std::string& mode, const std::vector<std::string>& earlier_logs = {}) {
   // Kept until the end of the test program, which removes them.
   static std::vector<std::unique_ptr<TempDir>> roots;
   roots.push_back(std::make_unique<TempDir>());
   TempDir* root = roots.back().get();
+  const fs::path journal_dir = root->path() / "AppData" / "kelvaro" / "journal";
+  for (const auto& name : earlier_logs) testing_support::write_file(journal_dir / name, "ancien\n");
   platform::SpawnOptions o;
   o.argv = {KELVARO_CRASH_HELPER, mode};
   o.env = {{"KELVARO_DONNEES", root->path().string()}};
@@ -46,7 +48,7 @@ CrashRun crash(const std::string& mode) {
   }
   r.exit_code = out->exit_code;
   r.err = out->err;
-  r.journal = root->path() / "AppData" / "kelvaro" / "journal";
+  r.journal = journal_dir;
   r.reports = journal::pending_reports(r.journal);
   r.logs = journal::next_log_file(r.journal);
   std::sort(r.reports.begin(), r.reports.end());
@@ -152,6 +154,28 @@ TEST(Crash, WorkerExceptionEndsOnlyTheWorker) {
   const std::string log = read_file(r.logs.at(0));
   EXPECT_NE(log.find("ERROR kelvaro::journal: fil calcul : exception non rattrap\xc3\xa9""e (dans le fil)\n"),
             std::string::npos);
+}
+
+TEST(Crash, ProgramKeepsFiveLogFiles) {
+  const std::vector<std::string> earlier = {
+      "journal-2026-01-01 00-00-01.txt", "journal-2026-01-01 00-00-02.txt", "journal-2026-01-01 00-00-03.txt",
+      "journal-2026-01-01 00-00-04.txt", "journal-2026-01-01 00-00-05.txt", "journal-2026-01-01 00-00-06.txt"};
+  const CrashRun r = crash("fil", earlier);
+  EXPECT_EQ(r.exit_code, 0);
+  ASSERT_EQ(r.logs.size(), 5u);
+  EXPECT_FALSE(fs::exists(r.journal / earlier[0]));
+  EXPECT_FALSE(fs::exists(r.journal / earlier[1]));
+  for (std::size_t i = 2; i < earlier.size(); ++i) EXPECT_TRUE(fs::exists(r.journal / earlier[i]));
+  // The run's own file: every line has the record layout.
+  const auto own = std::find_if(r.logs.begin(), r.logs.end(), [](const fs::path& p) {
+    return p.filename().string().rfind("journal-2026-01-01", 0) != 0;
+  });
+  ASSERT_NE(own, r.logs.end());
+  const std::regex layout(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z (TRACE|DEBUG| INFO| WARN|ERROR) [^ ]+: .*)");
+  const std::vector<std::string> lines = lines_of(read_file(*own));
+  ASSERT_EQ(lines.size(), 343u) << "341 records and the error of the worker, then the end";
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], layout)) << lines[i];
+  EXPECT_EQ(lines.back(), "");
 }
 
 TEST(Crash, TwoWorkersInOneSecondKeepTwoReports) {

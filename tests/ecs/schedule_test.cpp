@@ -194,3 +194,49 @@ TEST(Schedule, StartupRunsOnceBeforeTheFirstFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Reserved {
+  ecs::Entity id;
+};
+
+TEST(Schedule, ReservedIdFilledInByALaterSystem) {
+  ecs::App app;
+  bool found = false;
+  app.add_systems(
+      Schedule::Update,
+      ecs::chain(ecs::system("reserve",
+                             [](ecs::SystemContext& ctx) {
+                               if (ctx.res<Reserved>()) return;
+                               ctx.commands().insert_resource(Reserved{ctx.commands().reserve()});
+                             }),
+                 ecs::system("fill",
+                             [](ecs::SystemContext& ctx) {
+                               const ecs::Entity id = ctx.res<Reserved>()->id;
+                               if (!ctx.get<Item>(id)) ctx.commands().insert(id, Item{5});
+                             }),
+                 ecs::system("look", [&](ecs::SystemContext& ctx) {
+                   const ecs::Entity id = ctx.res<Reserved>()->id;
+                   auto q = ctx.query<const Item>();
+                   auto got = q.get(id);
+                   found = got.has_value() && std::get<0>(*got).n == 5;
+                 })));
+  app.update();
+  EXPECT_TRUE(found);
+  EXPECT_EQ(app.world().entity_count(), 1u);
+}
+
+TEST(Schedule, SystemsAddedAfterTheFirstFrameJoinAndKeepState) {
+  ecs::App app;
+  std::vector<std::string> log;
+  app.add_systems(Schedule::Update, ecs::system("counter", [&](ecs::SystemContext& ctx) {
+                    log.push_back("counter" + std::to_string(++ctx.local<int>()));
+                  }));
+  app.update();
+  app.add_systems(Schedule::Update, logged(log, "early").before("counter"));
+  app.update();
+  EXPECT_EQ(log, (std::vector<std::string>{"counter1", "early", "counter2"}));
+}
+
+}  // namespace

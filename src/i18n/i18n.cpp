@@ -10,7 +10,7 @@
 #include "core/number_text.h"
 #include "core/utf8.h"
 #include "i18n/tables.h"
-#include "journal/cible.h"
+#include "journal/cible/cible.h"
 
 namespace i18n {
 

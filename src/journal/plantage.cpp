@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "chemins/chemins.h"
-#include "journal/cible.h"
+#include "journal/cible/cible.h"
 #include "journal/detail.h"
 #include "journal/layer.h"
 #include "platform/system.h"

@@ -18,7 +18,7 @@
 
 #include "chemins/chemins.h"
 #include "core/utf8.h"
-#include "journal/cible.h"
+#include "journal/cible/cible.h"
 #include "journal/layer.h"
 #include "journal/plantage.h"
 #include "platform/system.h"

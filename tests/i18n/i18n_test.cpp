@@ -12,7 +12,7 @@
 #include <spdlog/spdlog.h>
 
 #include "i18n/i18n.h"
-#include "journal/cible.h"
+#include "journal/cible/cible.h"
 #include "ui/elements/search_key.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
-#include "journal/cible.h"
+#include "journal/cible/cible.h"
 #include "journal/layer.h"
 #include "journal/plantage.h"
 #include "journal/rapports.h"

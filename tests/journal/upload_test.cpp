@@ -16,7 +16,7 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
-#include "journal/cible.h"
+#include "journal/cible/cible.h"
 #include "journal/layer.h"
 #include "journal/rapports.h"
 #include "platform/process.h"

@@ -1,4 +1,4 @@
-#include "journal/cible.h"
+#include "journal/cible/cible.h"
 
 #include <mutex>
 #include <string>

@@ -197,6 +197,9 @@ std::optional<Decoded> decode_mono(const std::string& path, float start, std::op
   std::size_t carry = 0;  // bytes of an incomplete sample kept at the front
   std::vector<float> samples(65536 / 4);
   const int fd = child->stdout_fd();
+  // A deeper pipe lets ffmpeg run ahead while a block is being measured
+  // (the default 64 KiB makes the two take turns).
+  (void)::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
   for (;;) {
     pollfd p{fd, POLLIN, 0};
     const int pr = ::poll(&p, 1, options.stall_limit_ms);

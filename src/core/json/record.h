@@ -27,6 +27,7 @@
 //                            (without it nothing is written as null)
 //   json::omit_empty         a container left out of the output when empty
 //   json::read_only          an older key: read into the member, never written
+//   json::omit_default       left out of the output when equal to the default
 //   json::with<C>            read and write the member with codec C instead
 //                            of Codec<M> (a second JSON form of one C++ type)
 //
@@ -103,6 +104,7 @@ constexpr Flags operator|(Flags a, Flags b) { return Flags{a.bits | b.bits}; }
 inline constexpr Flags omit_none{1};
 inline constexpr Flags omit_empty{2};
 inline constexpr Flags read_only{4};
+inline constexpr Flags omit_default{8};
 
 template <class C>
 struct Using {
@@ -370,6 +372,9 @@ struct WriteFields : Visitor<WriteFields<Out, T>> {
     }
     if constexpr (requires { value.empty(); }) {
       if (flags.has(omit_empty) && value.empty()) return;
+    }
+    if constexpr (requires { value == value; }) {
+      if (flags.has(omit_default) && value == defaults.*m) return;
     }
     out.key(key);
     C::write(out, value, &(defaults.*m));

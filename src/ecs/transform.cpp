@@ -52,20 +52,30 @@ void propagate_visibility(World& world) {
       [&](Entity e) { roots.push_back(e); });
   world.query<Entity, With<Children>, Without<Parent>, Without<Visibility>>().each(
       [&](Entity e) { roots.push_back(e); });
-  std::vector<std::pair<Entity, bool>> stack;
+  struct Step {
+    Entity e;
+    bool parent_visible;
+    bool under_visibility;  // some ancestor has Visibility
+  };
+  std::vector<Step> stack;
   for (const Entity root : roots) {
-    stack.emplace_back(root, true);
+    stack.push_back({root, true, false});
     while (!stack.empty()) {
-      auto [e, parent_visible] = stack.back();
+      const Step step = stack.back();
       stack.pop_back();
-      bool visible = parent_visible;
-      if (const Visibility* v = world.get<Visibility>(e)) {
-        visible = *v == Visibility::Visible || (*v == Visibility::Inherited && parent_visible);
-        world.set_if_changed(e, InheritedVisible{visible});
+      bool visible = step.parent_visible;
+      bool under = step.under_visibility;
+      if (const Visibility* v = world.get<Visibility>(step.e)) {
+        visible =
+            *v == Visibility::Visible || (*v == Visibility::Inherited && step.parent_visible);
+        under = true;
+        world.set_if_changed(step.e, InheritedVisible{visible});
+      } else if (under) {
+        world.set_if_changed(step.e, InheritedVisible{visible});
       }
-      const auto children = world.children_of(e);
+      const auto children = world.children_of(step.e);
       for (auto it = children.rbegin(); it != children.rend(); ++it)
-        stack.emplace_back(*it, visible);
+        stack.push_back({*it, visible, under});
     }
   }
 }

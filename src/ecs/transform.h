@@ -52,10 +52,11 @@ struct GlobalTransform {
 
 enum class Visibility : std::uint8_t { Inherited, Visible, Hidden };
 
-// Written by the visibility propagation for every entity with Visibility:
-// Hidden hides the entity and its subtree, Visible shows it, Inherited
-// follows the parent (a root counts as visible). Entities without
-// Visibility pass their parent's state through.
+// Written by the visibility propagation for every entity with Visibility
+// and every descendant of one: Hidden hides the entity and its subtree,
+// Visible shows it, Inherited follows the parent (a root counts as
+// visible). An entity without Visibility takes its parent's state. An
+// entity with no InheritedVisible has no Visibility above it: draw it.
 struct InheritedVisible {
   bool visible = true;
   friend bool operator==(const InheritedVisible&, const InheritedVisible&) = default;

@@ -109,12 +109,17 @@ TEST(Hierarchy, VisibilityInheritance) {
   EXPECT_FALSE(vis(hidden));
   EXPECT_FALSE(vis(under_hidden));
   EXPECT_TRUE(vis(forced));
-  EXPECT_FALSE(w.has<ecs::InheritedVisible>(plain));
+  EXPECT_FALSE(vis(plain)) << "no Visibility of its own: follows its parent";
   EXPECT_FALSE(vis(under_plain));
   w.insert(hidden, ecs::Visibility::Inherited);
   app.update();
   EXPECT_TRUE(vis(under_hidden));
+  EXPECT_TRUE(vis(plain));
   EXPECT_TRUE(vis(under_plain));
+  const auto loose = w.spawn();  // no Visibility anywhere above: untouched
+  w.add_child(w.spawn(), loose);
+  app.update();
+  EXPECT_FALSE(w.has<ecs::InheritedVisible>(loose));
 }
 
 TEST(Hierarchy, PropagateReachesChildrenSpawnedLaterAndLeavesWithThem) {

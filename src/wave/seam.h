@@ -4,8 +4,8 @@
 // band levels, the playback transport, the per-frame band means, the audio
 // engine's source and the ffmpeg location.
 //
-// These stand in for project::Project (with Morceau/Declencheur),
-// audio::Tap, audio::Transport, analysis::Bands, audio::AudioEngine and
+// The song markers are project::Morceau and project::Declencheur; the rest
+// stand in for project::Project, audio::Tap, audio::Transport, analysis::Bands, audio::AudioEngine and
 // media::ffmpeg_path until those modules exist; each is kept to the fields
 // named here so that swapping in the real type is a matter of aliases or a
 // thin adapter in one place.
@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "project/markers.h"
+
 namespace wave {
 
 // One band-level frame: RMS of the three bands together and of each band.
@@ -33,22 +35,9 @@ struct Frame {
   friend bool operator==(const Frame&, const Frame&) = default;
 };
 
-// A timed scene and style change on the song's timeline.
-struct Declencheur {
-  float t = 0.0f;
-  std::optional<std::string> scene;  // absent: the scene does not change
-  std::optional<std::string> style;  // absent: unchanged; empty: no style; else a style id
-  friend bool operator==(const Declencheur&, const Declencheur&) = default;
-};
-
-// The user's corrections and timed changes for one song.
-struct Morceau {
-  std::string nom;
-  std::vector<float> ajouts;
-  std::vector<float> retraits;
-  std::vector<Declencheur> declencheurs;
-  friend bool operator==(const Morceau&, const Morceau&) = default;
-};
+// The song markers are the project's own records.
+using Declencheur = project::Declencheur;
+using Morceau = project::Morceau;
 
 struct Playlist {
   std::string id;
@@ -57,7 +46,7 @@ struct Playlist {
 
 // The project members the song timeline reads or writes.
 struct Project {
-  std::map<std::string, Morceau> reperes;  // song key -> markers
+  project::Reperes reperes;  // song key -> markers
   std::vector<Playlist> playlists;
   std::size_t active_playlist = 0;  // taken no higher than the last playlist
   std::vector<std::string> scene_ids;

@@ -176,4 +176,10 @@ struct SceneDef {
   KELVARO_JSON_CONVERSIONS(SceneDef)
 };
 
+// Older project files kept "bloom" and "lamps" in the project's "settings":
+// gives every scene of "scenes" that has no "render" a render object made of
+// those numbers (0.25 and 1.0 where missing or not numbers). Applied to the
+// project's tree before any record is read; scenes with "render" keep it.
+void lift_render_settings(core::json::Value& project);
+
 }  // namespace project

@@ -399,3 +399,40 @@ TEST(SceneRecord, Refusals) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneRecord, OlderRenderSettingsMoveIntoScenes) {
+  struct Row {
+    const char* settings;  // the "settings" member, or "" for none
+    float bloom, lamps;
+  };
+  const Row rows[] = {
+      {R"(,"settings":{"bloom":0.5,"lamps":2})", 0.5f, 2.0f},
+      {R"(,"settings":{"bloom":"x"})", 0.25f, 1.0f},
+      {R"(,"settings":{})", 0.25f, 1.0f},
+      {"", 0.25f, 1.0f},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.settings);
+    auto v = json::parse(std::string(R"({"scenes":[{"id":"s1","name":"a","source":"p"},)"
+                                     R"({"id":"s2","name":"b","source":"p","render":{"bloom":3,"lamps":4}}])") +
+                         r.settings + "}");
+    ASSERT_TRUE(v.ok()) << v.error();
+    project::lift_render_settings(*v);
+    const json::Array& scenes = *v->find("scenes")->if_array();
+    auto a = SceneDef::from_value(scenes[0]);
+    auto b = SceneDef::from_value(scenes[1]);
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_EQ(a->render, (project::Render{r.bloom, r.lamps}));
+    EXPECT_EQ(b->render, (project::Render{3.0f, 4.0f}));
+  }
+}
+
+TEST(SceneRecord, ByteOrderMarksSkippedOnlyWhenAsked) {
+  const std::string text = "\xEF\xBB\xBF\xEF\xBB\xBF{\"id\":\"s\",\"name\":\"n\",\"source\":\"p\"}";
+  EXPECT_FALSE(SceneDef::from_json(text).ok());
+  EXPECT_TRUE(SceneDef::from_json(json::skip_byte_order_marks(text)).ok());
+}
+
+}  // namespace

@@ -76,6 +76,7 @@
 //   json::parse(text) -> Result<Value>       strict syntax, last key wins
 //   json::read<T>(in, out) / json::write(out, v)   inside a custom codec
 #include <bit>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -188,6 +189,8 @@ const RecordInfo& record_info() {
   static const RecordInfo info = [] {
     detail::InfoVisitor v;
     T::describe(v);
+    // Fields are tracked in 64-bit masks.
+    if (v.count > 64) std::abort();
     RecordInfo i;
     i.name = std::string(v.record_name);
     i.count = v.count;

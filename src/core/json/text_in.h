@@ -18,6 +18,14 @@
 
 namespace core::json {
 
+// The text without any number of leading byte-order marks (U+FEFF), for the
+// files that are read after an editor may have added one. The reader itself
+// refuses a mark.
+inline std::string_view skip_byte_order_marks(std::string_view text) {
+  while (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
+}
+
 class TextIn {
 public:
   static constexpr bool has_position = true;

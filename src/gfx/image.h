@@ -1,0 +1,60 @@
+#pragma once
+// CPU-side pictures: 8-bit RGBA (what windows and PNG files hold) and
+// 32-bit float RGBA (what float read-backs give, for tests that look for
+// NaN or values above 1). Rows are stored top row first.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+
+namespace gfx {
+
+struct Image {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
+
+  Image() = default;
+  Image(std::uint32_t w, std::uint32_t h) : width(w), height(h), rgba(std::size_t{w} * h * 4) {}
+
+  bool valid() const { return width > 0 && height > 0 && rgba.size() == std::size_t{width} * height * 4; }
+  std::uint8_t* pixel(std::uint32_t x, std::uint32_t y) {
+    return rgba.data() + (std::size_t{y} * width + x) * 4;
+  }
+  const std::uint8_t* pixel(std::uint32_t x, std::uint32_t y) const {
+    return rgba.data() + (std::size_t{y} * width + x) * 4;
+  }
+};
+
+struct FloatImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<float> rgba;  // width * height * 4 values
+
+  FloatImage() = default;
+  FloatImage(std::uint32_t w, std::uint32_t h) : width(w), height(h), rgba(std::size_t{w} * h * 4) {}
+
+  bool valid() const { return width > 0 && height > 0 && rgba.size() == std::size_t{width} * height * 4; }
+  const float* pixel(std::uint32_t x, std::uint32_t y) const {
+    return rgba.data() + (std::size_t{y} * width + x) * 4;
+  }
+  // True when any channel of any pixel is NaN.
+  bool has_nan() const;
+};
+
+// Reverses the order of the rows in place (GL reads bottom row first).
+void flip_rows(std::uint8_t* data, std::size_t row_bytes, std::uint32_t rows);
+
+// The PNG file bytes of an image.
+core::Result<std::vector<std::uint8_t>> encode_png(const Image& image);
+// Writes the image as a PNG file. The folder must exist; a file that cannot
+// be written completely is removed.
+core::Status write_png(const std::filesystem::path& path, const Image& image);
+
+// Decodes PNG or JPEG bytes into RGBA8.
+core::Result<Image> decode_image(const std::vector<std::uint8_t>& bytes);
+core::Result<Image> read_image(const std::filesystem::path& path);
+
+}  // namespace gfx

@@ -1,0 +1,29 @@
+#pragma once
+// Window descriptions and ids. Ids are SDL's window ids, so that window
+// events can be matched to windows without a table.
+#include <cstdint>
+#include <string>
+
+namespace gfx {
+
+using WindowId = std::uint32_t;
+inline constexpr WindowId kNoWindow = 0;
+
+struct Size {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+struct WindowDesc {
+  std::string title = "kelvaro";
+  std::uint32_t width = 1600;
+  std::uint32_t height = 900;
+  bool resizable = true;
+  bool hidden = false;
+  // Follow the display's scale factor. Off, the window holds exactly
+  // width x height pixels whatever the display's scaling.
+  bool high_dpi = true;
+};
+
+}  // namespace gfx

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -98,6 +99,9 @@ private:
 
 template <typename T>
 class Store final : public StoreBase {
+  static_assert(std::is_move_constructible_v<T> && std::is_move_assignable_v<T>,
+                "a component must be movable: components live in a packed array");
+
 public:
   T* values() { return values_.data(); }
   const T* values() const { return values_.data(); }

@@ -33,7 +33,8 @@
 //     int& frames = ctx.local<int>();                          // the system's own state
 //   }
 // Change detection (Added<T>, Changed<T>, Mut::is_changed, resource_changed)
-// is relative to the last run of the asking system. Commands are applied
+// is relative to the last run of the asking system (on its first run
+// everything counts as added and changed). Commands are applied
 // after each system, so a later system of the same frame sees the result.
 // Run conditions take the same arguments as systems and return bool; a
 // false condition skips the system for that frame only.

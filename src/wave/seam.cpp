@@ -28,6 +28,4 @@ Morceau prune_triggers(const Morceau& entry, const Project& project) {
   return out;
 }
 
-std::filesystem::path ffmpeg_path() { return "ffmpeg"; }
-
 }  // namespace wave

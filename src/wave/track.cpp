@@ -24,6 +24,7 @@
 
 #include "core/num.h"
 #include "core/utf8.h"
+#include "media/ffmpeg_path.h"
 #include "platform/process.h"
 #include "wave/cache.h"
 
@@ -171,7 +172,7 @@ std::string file_input(const std::string& path) {
 std::optional<Decoded> decode_mono(const std::string& path, float start, std::optional<float> duration,
                                    float hop, const Options& options) {
   platform::SpawnOptions so;
-  const fs::path exe = options.ffmpeg.empty() ? ffmpeg_path() : options.ffmpeg;
+  const fs::path exe = options.ffmpeg.empty() ? media::ffmpeg_path() : options.ffmpeg;
   so.argv = {exe.string(), "-hide_banner", "-loglevel", "error", "-nostdin"};
   if (start > 0.0f) {
     so.argv.push_back("-ss");

@@ -72,15 +72,6 @@ bool near_break(const std::vector<float>& breaks, float t, float reach) {
   return false;
 }
 
-constexpr double NO_LOOP_BITS_SOURCE = 0.0;
-double no_loop() {
-  // "No loop": both bounds NaN with all bits set.
-  const std::uint64_t bits = ~std::uint64_t{0};
-  double d = NO_LOOP_BITS_SOURCE;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
-
 std::optional<std::vector<float>> number_list(const core::json::Value& v) {
   const auto* arr = v.if_array();
   if (!arr) return std::nullopt;
@@ -394,11 +385,7 @@ void sound_history(Wave& w, const Bands& bands, const Engine& engine, float delt
     std::vector<Frame> fresh;
     {
       std::lock_guard lock(engine.tap->mutex);
-      const std::uint64_t count = engine.tap->levels_count;
-      const std::uint64_t unseen = count >= w.levels_seen ? count - w.levels_seen : count;
-      const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(engine.tap->levels.size(), unseen));
-      fresh.assign(engine.tap->levels.end() - static_cast<std::ptrdiff_t>(k), engine.tap->levels.end());
-      w.levels_seen = count;
+      engine.tap->levels_since(w.levels_seen, fresh);
     }
     const std::size_t k = fresh.size();
     for (std::size_t i = 0; i < k; ++i) {
@@ -506,8 +493,9 @@ void update(Wave& w, live::Live& live, const Bands& bands, const Engine& engine,
         transport->loop_start.store(static_cast<double>(w.loop_region->start));
         transport->loop_end.store(static_cast<double>(w.loop_region->end));
       } else {
-        transport->loop_start.store(no_loop());
-        transport->loop_end.store(no_loop());
+        // No loop: both bounds none (NaN with all bits set).
+        transport->loop_start.store(std::nullopt);
+        transport->loop_end.store(std::nullopt);
       }
     }
     // 14. Timed changes.
@@ -519,8 +507,8 @@ void update(Wave& w, live::Live& live, const Bands& bands, const Engine& engine,
     w.playlist.reset();
     w.pending_playlist.reset();
     if (transport) {
-      transport->loop_start.store(no_loop());
-      transport->loop_end.store(no_loop());
+      transport->loop_start.store(std::nullopt);
+      transport->loop_end.store(std::nullopt);
     }
   }
 

@@ -89,11 +89,8 @@ struct Timeline : ::testing::Test {
   wave::Morceau& entry() { return project.reperes[KEY]; }
 };
 
-bool all_nan_bits(double d) {
-  std::uint64_t b;
-  std::memcpy(&b, &d, 8);
-  return b == ~std::uint64_t{0};
-}
+// "No loop": both bounds none, which the transport keeps as NaN with all bits set.
+bool no_bound(const audio::AtomicTime& t) { return !t.load().has_value(); }
 
 // --- following the song
 
@@ -103,7 +100,7 @@ TEST_F(Timeline, RequestsOnceAndWaitsForTheAnalysis) {
   EXPECT_EQ(launched[0], (std::pair<std::string, std::uint64_t>{SONG, 1}));
   EXPECT_EQ(w.generation->load(), 1u);
   EXPECT_FALSE(live.song_breaks);
-  EXPECT_TRUE(all_nan_bits(engine.transport->loop_start));
+  EXPECT_TRUE(no_bound(engine.transport->loop_start));
   frame(0.1f);
   EXPECT_EQ(launched.size(), 1u);
   publish(make_analysis(60.0f, {{20.0f, 3.0f}}));
@@ -137,8 +134,8 @@ TEST_F(Timeline, NewSongClearsViewAndQuestions) {
   w.zoom = wave::Range{1, 2};
   w.loop_region = wave::Range{10, 20};
   frame(1.1f);
-  EXPECT_EQ(engine.transport->loop_start.load(), 10.0);
-  EXPECT_EQ(engine.transport->loop_end.load(), 20.0);
+  EXPECT_EQ(engine.transport->loop_start.load(), std::optional<double>(10.0));
+  EXPECT_EQ(engine.transport->loop_end.load(), std::optional<double>(20.0));
   engine.file = fs::path("/music/deux.mp3");
   publish(make_analysis(30.0f, {}, {}, "/music/deux.mp3", "ffeeddccbbaa998877665544"));
   frame(5.0f);
@@ -148,8 +145,8 @@ TEST_F(Timeline, NewSongClearsViewAndQuestions) {
   EXPECT_FALSE(w.zoom);
   EXPECT_FALSE(w.loop_region);
   EXPECT_EQ(w.last_position, 5.0f);
-  EXPECT_TRUE(all_nan_bits(engine.transport->loop_start));
-  EXPECT_TRUE(all_nan_bits(engine.transport->loop_end));
+  EXPECT_TRUE(no_bound(engine.transport->loop_start));
+  EXPECT_TRUE(no_bound(engine.transport->loop_end));
 }
 
 // --- choosing the breaks
@@ -575,7 +572,9 @@ TEST_F(Timeline, ExistingEntryIsNotOverwrittenByOlderEdits) {
 
 TEST_F(Timeline, SyntheticHistoryWithoutLiveAudio) {
   engine.file.reset();
-  bands = {0.4f, 0.5f, 0.25f};
+  bands.bass_raw = 0.4f;
+  bands.mid_raw = 0.5f;
+  bands.high_raw = 0.25f;
   frame(0.0f, 0.05f);
   ASSERT_EQ(w.history.size(), 2u);
   EXPECT_EQ(w.history[0].time, w.history[1].time);
@@ -632,7 +631,7 @@ TEST_F(Timeline, LiveHistoryCopiesOnlyNewLevels) {
   // Silence keeps the peak at its floor.
   for (int i = 0; i < 5; ++i) {
     std::lock_guard l(engine.tap->mutex);
-    engine.tap->levels.assign(1, {0, 0, 0, 0});
+    engine.tap->levels.push_back({0, 0, 0, 0});
     engine.tap->levels_count += 1;
   }
   w.history_peak = 0.0f;
@@ -674,10 +673,11 @@ TEST_F(Timeline, BrokenPositions) {
   settle();
   frame(30.1f);
   EXPECT_EQ(live.pending, 1u);
-  // A loop with NaN bounds is handed over as is (the playback checks it).
+  // A NaN loop bound reaches the playback as no bound.
   w.loop_region = wave::Range{std::nanf(""), 5.0f};
   frame(30.2f);
-  EXPECT_TRUE(std::isnan(engine.transport->loop_start.load()));
+  EXPECT_TRUE(no_bound(engine.transport->loop_start));
+  EXPECT_EQ(engine.transport->loop_end.load(), std::optional<double>(5.0));
 }
 
 TEST_F(Timeline, TenThousandMarkers) {

@@ -138,6 +138,28 @@ void BM_SpawnDespawnCommands(benchmark::State& state) {
 }
 BENCHMARK(BM_SpawnDespawnCommands);
 
+// A scene-like hierarchy: 100 roots, each with 10 children of 10 leaves
+// (11,100 entities), propagated once a frame with nothing moving.
+void BM_PropagateTransforms(benchmark::State& state) {
+  ecs::World w;
+  for (int r = 0; r < 100; ++r) {
+    const auto root = w.spawn(ecs::Transform::from_translation({float(r), 0, 0}));
+    for (int c = 0; c < 10; ++c) {
+      const auto child = w.spawn(ecs::Transform::from_translation({0, float(c), 0}));
+      w.add_child(root, child);
+      for (int l = 0; l < 10; ++l)
+        w.add_child(child, w.spawn(ecs::Transform::from_translation({0, 0, float(l)})));
+    }
+  }
+  for (auto _ : state) {
+    ecs::propagate_transforms(w);
+    ecs::propagate_visibility(w);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 11'100);
+}
+BENCHMARK(BM_PropagateTransforms);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
 
@@ -45,6 +46,18 @@ TEST(Hierarchy, TransformsThroughThreeLevels) {
   w.get_mut<ecs::Transform>(root)->translation = {0, 0, 5};
   app.update();
   expect_near(w.get<ecs::GlobalTransform>(leaf)->translation(), {2, 2, 5});
+}
+
+TEST(Hierarchy, TransformMatrixIsTranslateRotateScale) {
+  ecs::Transform t;
+  t.translation = {1, -2, 3};
+  t.rotation = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 2, 3)));
+  t.scale = {2, 0.5f, -1};
+  const glm::mat4 expected = glm::translate(glm::mat4(1.0f), t.translation) *
+                             glm::mat4_cast(t.rotation) * glm::scale(glm::mat4(1.0f), t.scale);
+  const glm::mat4 got = t.matrix();
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) EXPECT_NEAR(got[c][r], expected[c][r], 1e-6f) << c << "," << r;
 }
 
 TEST(Hierarchy, AddChildKeepsOrderMovesAndRefusesCycles) {

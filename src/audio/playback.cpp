@@ -71,7 +71,7 @@ std::vector<std::string> decoder_args(const std::filesystem::path& exe, const st
     a.push_back("-t");
     a.push_back(three_decimals(clean_start(*length)));
   }
-  for (const char* s : {"-i"}) a.push_back(s);
+  a.push_back("-i");
   a.push_back(file_url(file));
   for (const char* s : {"-vn", "-f", "f32le", "-ac", "2", "-ar"}) a.push_back(s);
   a.push_back(std::to_string(rate));
@@ -149,8 +149,19 @@ void pcm_reader_thread(std::shared_ptr<Playback> playback, std::shared_ptr<platf
       std::memmove(buf.data(), buf.data() + w, t % 4);
       k = t % 4;
     }
+    // A normal end (or ffmpeg giving up on a bad file) lets the buffer play
+    // out and the track end. An ffmpeg killed from outside is a stall, not
+    // the end of the song: silence with the position standing, as when it
+    // stops sending.
+    const auto code = child->wait_for(std::chrono::seconds(2));
+    const bool killed = code && *code >= 128;
     std::lock_guard lock(playback->mutex);
-    if (playback->generation == g) playback->finished = true;
+    if (playback->generation != g) return;
+    if (killed) {
+      spdlog::warn("audio : décodage interrompu (code {})", *code);
+      return;
+    }
+    playback->finished = true;
   } catch (const std::exception& e) {
     spdlog::error("audio : lecteur du décodeur arrêté ({})", e.what());
   } catch (...) {

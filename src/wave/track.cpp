@@ -198,6 +198,10 @@ std::optional<Decoded> decode_mono(const std::string& path, float start, std::op
   std::size_t carry = 0;  // bytes of an incomplete sample kept at the front
   std::vector<float> samples(65536 / 4);
   const int fd = child->stdout_fd();
+  // An endless input (a device or a pipe given as a song) must not grow the
+  // frames without bound: a day of sound is the most that is measured.
+  constexpr std::uint64_t MAX_SAMPLES = 24ull * 3600ull * 32000ull;
+  std::uint64_t taken = 0;
   // A deeper pipe lets ffmpeg run ahead while a block is being measured
   // (the default 64 KiB makes the two take turns).
   (void)::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
@@ -219,6 +223,12 @@ std::optional<Decoded> decode_mono(const std::string& path, float start, std::op
     const std::size_t whole = have / 4;
     std::memcpy(samples.data(), buf.data(), whole * 4);
     meter.push(samples.data(), whole, out.frames);
+    taken += whole;
+    if (taken >= MAX_SAMPLES) {
+      spdlog::warn("analyse du morceau : plus de 24 h de son, analyse arrêtée ({})", path);
+      child->kill();
+      break;
+    }
     carry = have - whole * 4;
     if (carry > 0) std::memmove(buf.data(), buf.data() + whole * 4, carry);
   }

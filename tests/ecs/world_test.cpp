@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +201,48 @@ TEST(World, ResourceMutStaysValidWhenOtherResourcesArrive) {
   m->v = 3;
   EXPECT_EQ(w.res<First>()->v, 3);
   EXPECT_EQ(w.resource_ticks<First>()->changed, w.change_tick());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Commands, ManyLargeAndUnappliedCommandsKeepOrderAndFreeTheirValues) {
+  struct Big {
+    std::array<char, 9000> bytes{};  // larger than a queue block
+    int n = 0;
+  };
+  struct Tracked {
+    std::shared_ptr<int> p;
+  };
+  auto alive = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = alive;
+  ecs::World w;
+  std::vector<int> order;
+  {
+    ecs::Commands cmd(w);
+    for (int i = 0; i < 5000; ++i) {
+      if (i == 2500) {
+        Big big;
+        big.n = -1;
+        cmd.queue([big, &order](ecs::World&) { order.push_back(big.n); });
+      }
+      cmd.queue([i, &order, t = Tracked{alive}](ecs::World&) { order.push_back(i); });
+    }
+    cmd.apply();
+    EXPECT_TRUE(cmd.empty());
+  }
+  ASSERT_EQ(order.size(), 5001u);
+  EXPECT_EQ(order[2500], -1);
+  EXPECT_EQ(order[2501], 2500);
+  EXPECT_EQ(order.back(), 4999);
+  {
+    ecs::Commands never(w);
+    never.insert(w.spawn(), Tracked{alive});
+    EXPECT_FALSE(never.empty());
+  }  // dropped without apply: its values are destroyed
+  alive.reset();
+  EXPECT_TRUE(watch.expired());
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+# Validates every stage file of the shader folder with glslangValidator.
+# Usage: cmake -DVALIDATOR=... -DDIR=... -P check_shaders.cmake
+file(GLOB shaders ${DIR}/*.vert ${DIR}/*.frag ${DIR}/*.comp ${DIR}/*.geom ${DIR}/*.tesc ${DIR}/*.tese)
+set(failed 0)
+foreach(shader ${shaders})
+  execute_process(COMMAND ${VALIDATOR} ${shader} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message("${shader}:\n${out}${err}")
+    math(EXPR failed "${failed} + 1")
+  endif()
+endforeach()
+list(LENGTH shaders count)
+message("shaders: ${count} checked, ${failed} refused")
+if(failed GREATER 0)
+  message(FATAL_ERROR "invalid shaders")
+endif()

@@ -1,0 +1,189 @@
+// The capture harness's timing and failure handling, on a scripted clock
+// and a stand-in for the renderer's present step; the watchdog; close
+// requests on a real (hidden) window.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gfx/window_plugin.h"
+#include "main/startup/capture.h"
+#include "main/startup/close.h"
+#include "main/startup/watchdog.h"
+
+namespace {
+
+// Sets (or unsets, with nullptr) an environment variable for one test.
+class EnvVar {
+public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~EnvVar() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// An app with the harness, a clock the test moves, and a present step that
+// counts frames (once `showing`) and answers screenshot requests.
+struct Harness {
+  ecs::App app;
+  double now = 0.0;
+  bool showing = true;
+  bool writes_fail = false;
+  std::vector<std::string> requested;
+
+  Harness() {
+    app.set_clock([this] { return now; });
+    app.world().init_resource<gfx::FrameStats>();
+    app.world().init_resource<gfx::Screenshots>();
+    app.world().messages<gfx::ScreenshotSaved>();
+    app.add_systems(ecs::Schedule::Update, ecs::system("test_capture", startup::test_capture));
+    app.set_render([this](ecs::World& w) {
+      auto shots = w.res_mut<gfx::Screenshots>();
+      for (const auto& r : shots->pending) {
+        requested.push_back(r.path.string());
+        w.send(gfx::ScreenshotSaved{1, r.path, writes_fail ? core::Status(core::err("disque plein")) : core::Status()});
+      }
+      shots->pending.clear();
+      if (showing) ++w.res_mut<gfx::FrameStats>()->presented;
+    });
+  }
+  // One frame at clock t; the exit code once the app has one.
+  std::optional<int> frame_at(double t) {
+    now = t;
+    app.update();
+    return app.exit_code();
+  }
+};
+
+TEST(Capture, CapturesAfterTheTimeFromTheFirstShownFrameAndExitsTwoSecondsLater) {
+  EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
+  EnvVar at("TIRLUNE_CAPTURE_AT", "1");
+  Harness h;
+  h.showing = false;
+  // Loading time does not count: nothing is shown for 10 s.
+  for (double t = 0.0; t <= 10.0; t += 0.5) ASSERT_FALSE(h.frame_at(t));
+  EXPECT_TRUE(h.requested.empty());
+  h.showing = true;
+  ASSERT_FALSE(h.frame_at(10.5));  // this frame is shown
+  ASSERT_FALSE(h.frame_at(10.6));  // the run starts: T = 0
+  ASSERT_FALSE(h.frame_at(11.6));  // T = 1, not above 1
+  EXPECT_TRUE(h.requested.empty());
+  ASSERT_FALSE(h.frame_at(11.7));
+  EXPECT_EQ(h.requested, std::vector<std::string>{"/tmp/shot.png"});
+  ASSERT_FALSE(h.frame_at(12.0));
+  ASSERT_FALSE(h.frame_at(13.6));  // T = 3 = A + 2, not above
+  EXPECT_EQ(h.frame_at(13.65), std::optional<int>(0));
+  EXPECT_EQ(h.requested.size(), 1u) << "one picture per run";
+}
+
+TEST(Capture, UnreadableCaptureTimeMeansFiveSeconds) {
+  for (const char* value : {"nan", "inf", "-3", "bientôt", ""}) {
+    EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
+    EnvVar at("TIRLUNE_CAPTURE_AT", value);
+    Harness h;
+    ASSERT_FALSE(h.frame_at(0.0));
+    ASSERT_FALSE(h.frame_at(0.1));  // start
+    ASSERT_FALSE(h.frame_at(5.0));
+    EXPECT_TRUE(h.requested.empty()) << value;
+    ASSERT_FALSE(h.frame_at(5.2));
+    EXPECT_EQ(h.requested.size(), 1u) << value;
+  }
+}
+
+TEST(Capture, APictureThatCannotBeWrittenEndsTheRunWithAFailure) {
+  EnvVar capture("TIRLUNE_CAPTURE", "/absent/shot.png");
+  EnvVar at("TIRLUNE_CAPTURE_AT", "0");
+  Harness h;
+  h.writes_fail = true;
+  ASSERT_FALSE(h.frame_at(0.0));
+  ASSERT_FALSE(h.frame_at(0.1));
+  ASSERT_FALSE(h.frame_at(0.2));  // requested, fails in the present step
+  EXPECT_EQ(h.frame_at(0.3), std::optional<int>(startup::kCaptureFailed));
+}
+
+TEST(Capture, DoesNothingWithoutTheCaptureVariable) {
+  EnvVar capture("TIRLUNE_CAPTURE", nullptr);
+  EnvVar at("TIRLUNE_CAPTURE_AT", "0");
+  Harness h;
+  for (double t = 0.0; t < 20.0; t += 1.0) ASSERT_FALSE(h.frame_at(t));
+  EXPECT_TRUE(h.requested.empty());
+}
+
+TEST(Capture, EmptyCapturePathStillRunsAndFailsToWrite) {
+  EnvVar capture("TIRLUNE_CAPTURE", "");
+  EnvVar at("TIRLUNE_CAPTURE_AT", "0");
+  Harness h;
+  h.writes_fail = true;  // what writing to "" does
+  for (double t = 0.0; t < 1.0; t += 0.1)
+    if (h.frame_at(t)) break;
+  EXPECT_EQ(h.requested, std::vector<std::string>{""});
+  EXPECT_EQ(h.app.exit_code(), std::optional<int>(startup::kCaptureFailed));
+}
+
+TEST(Capture, WatchdogLimitIsAMinutePastTheExit) {
+  EXPECT_EQ(startup::capture_watchdog_limit(5.0), 67.0);
+  EXPECT_EQ(startup::capture_watchdog_limit(0.0), 62.0);
+}
+
+TEST(Watchdog, FiresOnceAfterItsLimit) {
+  std::atomic<int> fired{0};
+  {
+    startup::Watchdog dog(0.05, [&] { ++fired; });
+    for (int i = 0; i < 200 && fired == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(fired, 1);
+  }
+  EXPECT_EQ(fired, 1);
+}
+
+TEST(Watchdog, CancelledOrEndlessNeverFires) {
+  std::atomic<int> fired{0};
+  {
+    startup::Watchdog dog(0.2, [&] { ++fired; });
+    dog.cancel();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  { startup::Watchdog dog(30.0, [&] { ++fired; }); }  // destroyed long before
+  { startup::Watchdog dog(std::numeric_limits<double>::infinity(), [&] { ++fired; }); }
+  { startup::Watchdog dog(1e300, [&] { ++fired; }); }
+  { startup::Watchdog dog(std::nan(""), [&] { ++fired; }); }
+  EXPECT_EQ(fired, 0);
+}
+
+TEST(CloseRequests, ClosingTheMainWindowEndsTheApp) {
+  ecs::App app;
+  gfx::WindowPlugin w;
+  w.primary.width = 32;
+  w.primary.height = 32;
+  w.primary.hidden = true;
+  app.add_plugin(w);
+  app.add_systems(ecs::Schedule::Update, ecs::system("close_requests", startup::close_requests));
+  const gfx::WindowId main = app.world().res<gfx::Display>()->main_window();
+  ASSERT_FALSE(gfx::run_frame(app));
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = main;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  EXPECT_EQ(gfx::run_frame(app), std::optional<int>(0));
+}
+
+}  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // Styles: ordered chains of full-screen effects, each with parameter values,
 // an on/off switch and sound reactions.
+#include <cstdint>
 #include <map>
+#include <string_view>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,5 +74,18 @@ struct StyleDef {
   bool operator==(const StyleDef&) const = default;
   KELVARO_JSON_CONVERSIONS(StyleDef)
 };
+
+// What the source word of a reaction names: a level of the analysis bands,
+// band N (0 to 63) of the spectrum for "spec:N" ("+" allowed before the
+// digits, N above 63 taken as 63), or nothing (every other text, "spec:"
+// without digits, with a sign "-", other characters or a number beyond 64
+// bits), in which case the reaction never moves its parameter.
+struct SourceWord {
+  enum class Kind : std::uint8_t { None, Bass, Mid, High, Beat, Level, Spec };
+  Kind kind = Kind::None;
+  int band = 0;  // for Spec
+  bool operator==(const SourceWord&) const = default;
+};
+SourceWord parse_source_word(std::string_view src);
 
 }  // namespace project

@@ -50,4 +50,23 @@ TEST(Style, Refusals) {
   EXPECT_EQ(last->name, "b");
 }
 
+TEST(Style, SourceWords) {
+  using K = SourceWord::Kind;
+  struct Row {
+    const char* word;
+    SourceWord expected;
+  };
+  const Row rows[] = {
+      {"bass", {K::Bass, 0}},      {"mid", {K::Mid, 0}},       {"high", {K::High, 0}},
+      {"beat", {K::Beat, 0}},      {"level", {K::Level, 0}},   {"Bass", {}},
+      {"spec:12", {K::Spec, 12}},  {"spec:+12", {K::Spec, 12}}, {"spec:0", {K::Spec, 0}},
+      {"spec:99", {K::Spec, 63}},  {"spec:007", {K::Spec, 7}},  {"spec:", {}},
+      {"spec:+", {}},              {"spec:-3", {}},             {"spec:12a", {}},
+      {"spec:++1", {}},            {"SPEC:12", {}},             {"spec: 1", {}},
+      {"spec:18446744073709551615", {K::Spec, 63}},             {"spec:18446744073709551616", {}},
+      {"", {}},
+  };
+  for (const Row& r : rows) EXPECT_EQ(parse_source_word(r.word), r.expected) << r.word;
+}
+
 }  // namespace

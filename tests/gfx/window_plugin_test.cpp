@@ -192,4 +192,30 @@ TEST(WindowPlugin, InputEventsBecomeMessages) {
   EXPECT_GE(raw, 4u);
 }
 
+TEST(WindowPlugin, ResizedWindowsAreReportedAndDrawnAtTheirNewSize) {
+  testing_support::TempDir dir;
+  ecs::App app;
+  app.world().insert_resource(gfx::ClearColour::srgb(1.0f, 0.0f, 0.0f));
+  app.add_plugin(small_hidden());
+  const gfx::WindowId main = main_window(app);
+  std::vector<gfx::WindowResized> resized;
+  app.add_systems(ecs::Schedule::Update, ecs::system("watch", [&](ecs::SystemContext& ctx) {
+                    for (const auto& m : ctx.read<gfx::WindowResized>()) resized.push_back(m);
+                  }));
+  ASSERT_FALSE(gfx::run_frame(app));
+  SDL_SetWindowSize(app.world().res<gfx::Display>()->sdl_window(main), 40, 20);
+  ASSERT_FALSE(gfx::run_frame(app));
+  ASSERT_FALSE(resized.empty());
+  EXPECT_EQ(resized.back().window, main);
+  EXPECT_EQ(resized.back().size, (gfx::Size{40, 20}));
+
+  app.world().res_mut<gfx::Screenshots>()->request(dir / "small.png");
+  ASSERT_FALSE(gfx::run_frame(app));
+  auto img = gfx::read_image(dir / "small.png");
+  ASSERT_TRUE(img.ok()) << img.error();
+  EXPECT_EQ(img->width, 40u);
+  EXPECT_EQ(img->height, 20u);
+  EXPECT_EQ(img->pixel(39, 0)[0], 255);
+}
+
 }  // namespace

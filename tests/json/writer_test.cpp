@@ -203,3 +203,36 @@ TEST(Writer, FloatsRoundTripThroughTextAndTree) {
 }
 
 }  // namespace
+
+namespace {
+
+struct WithDefaults {
+  std::vector<int> list{1, 2, 3};
+  std::map<std::string, float> m{{"a", 1.0f}};
+  std::set<std::string> s{"x"};
+  template <class R>
+  static void describe(R& r) {
+    r.name("struct WithDefaults");
+    r.opt("list", &WithDefaults::list);
+    r.opt("m", &WithDefaults::m);
+    r.opt("s", &WithDefaults::s);
+  }
+};
+
+TEST(Reader, PresentContainersReplaceTheirDefaults) {
+  for (const char* text : {R"({"list":[7],"m":{"b":2},"s":[]})", R"([[7],{"b":2},[]])"}) {
+    auto t = json::from_text<WithDefaults>(text);
+    ASSERT_TRUE(t.ok()) << t.error();
+    EXPECT_EQ(t->list, std::vector<int>{7});
+    EXPECT_EQ(t->m, (std::map<std::string, float>{{"b", 2.0f}}));
+    EXPECT_TRUE(t->s.empty());
+    auto v = json::from_tree<WithDefaults>(*json::parse(text));
+    ASSERT_TRUE(v.ok());
+    EXPECT_EQ(v->list, std::vector<int>{7});
+  }
+  auto missing = json::from_text<WithDefaults>("{}");
+  ASSERT_TRUE(missing.ok());
+  EXPECT_EQ(missing->list, (std::vector<int>{1, 2, 3}));
+}
+
+}  // namespace

@@ -4,7 +4,9 @@
 //   static std::string expected();                       // for messages
 //   template <class In>  static Status read(In&, T&);    // TextIn or TreeIn
 //   template <class Out> static void write(Out&, const T&, const T* fallback);
-// `read` fills a default-constructed target. `fallback` is the field's
+// `read` replaces the target's value (containers are cleared first, so a
+// field whose default is not empty takes exactly the list read). `fallback`
+// is the field's
 // default (or nullptr): a float writer puts it in place of a non-finite value.
 // Records and tagged variants get their codecs from record.h; include that.
 #include <array>
@@ -223,6 +225,7 @@ struct Codec<std::vector<T>> {
   template <class In>
   static Status read(In& in, std::vector<T>& out) {
     if (in.peek() != Next::Array) return in.unexpected(expected());
+    out.clear();
     return in.read_array([&](std::size_t) {
       out.emplace_back();
       return Codec<T>::read(in, out.back());
@@ -243,6 +246,7 @@ struct Codec<std::set<T>> {
   template <class In>
   static Status read(In& in, std::set<T>& out) {
     if (in.peek() != Next::Array) return in.unexpected(expected());
+    out.clear();
     return in.read_array([&](std::size_t) {
       T v{};
       if (Status s = Codec<T>::read(in, v); !s) return s;
@@ -268,6 +272,7 @@ struct Codec<std::map<std::string, V>> {
   template <class In>
   static Status read(In& in, std::map<std::string, V>& out) {
     if (in.peek() != Next::Object) return in.unexpected(expected());
+    out.clear();
     return in.read_object([&](std::string_view key) {
       V v{};
       if (Status s = Codec<V>::read(in, v); !s) return s;

@@ -2,9 +2,11 @@
 // search over a long song, and the song key of a large file.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -23,6 +25,14 @@ const fs::path& work_dir() {
     return p;
   }();
   return d;
+}
+
+// CPU seconds used by finished children (ffmpeg) so far.
+double children_cpu() {
+  rusage u{};
+  ::getrusage(RUSAGE_CHILDREN, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 // Five minutes of a stereo 44.1 kHz MP3, made once.
@@ -46,11 +56,14 @@ void BM_DecodeMono_FiveMinutes(benchmark::State& state) {
     state.SkipWithError("ffmpeg could not make the test song");
     return;
   }
+  const double c0 = children_cpu();
   for (auto _ : state) {
     auto d = wave::decode_mono(song, 0.0f, std::nullopt, 0.02f);
     benchmark::DoNotOptimize(d);
     if (!d || d->frames.size() < 14990) state.SkipWithError("decoding failed");
   }
+  state.counters["ffmpeg_cpu_ms"] =
+      benchmark::Counter((children_cpu() - c0) * 1e3 / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_DecodeMono_FiveMinutes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
@@ -61,14 +74,34 @@ void BM_FfmpegAlone_FiveMinutes(benchmark::State& state) {
     state.SkipWithError("ffmpeg could not make the test song");
     return;
   }
+  const double c0 = children_cpu();
   for (auto _ : state) {
     auto r = platform::run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", "file:" + song,
                             "-vn", "-f", "f32le", "-ac", "1", "-ar", "32000", "/dev/null"},
                            std::chrono::minutes(2));
     if (!r.ok() || r->exit_code != 0) state.SkipWithError("ffmpeg failed");
   }
+  state.counters["ffmpeg_cpu_ms"] =
+      benchmark::Counter((children_cpu() - c0) * 1e3 / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_FfmpegAlone_FiveMinutes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The measuring alone over five minutes of samples (9.6 million).
+void BM_BandMeter_FiveMinutes(benchmark::State& state) {
+  std::vector<float> samples(300 * 32000);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.3f * std::sin(0.05f * static_cast<float>(i));
+  std::vector<wave::Frame> frames;
+  frames.reserve(15000);
+  for (auto _ : state) {
+    frames.clear();
+    wave::BandMeter m(640);
+    for (std::size_t i = 0; i < samples.size(); i += 16384) {
+      m.push(samples.data() + i, std::min<std::size_t>(16384, samples.size() - i), frames);
+    }
+    benchmark::DoNotOptimize(frames.data());
+  }
+}
+BENCHMARK(BM_BandMeter_FiveMinutes)->Unit(benchmark::kMillisecond);
 
 // An hour of frames (180,000) with sections every few minutes and noise.
 std::vector<wave::Frame> hour_of_frames() {

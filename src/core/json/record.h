@@ -75,6 +75,21 @@
 //   json::to_tree(v) -> Value
 //   json::parse(text) -> Result<Value>       strict syntax, last key wins
 //   json::read<T>(in, out) / json::write(out, v)   inside a custom codec
+// and, per record, KELVARO_JSON_CONVERSIONS (conversions.h) for the named
+// members to_json / to_value / from_value / from_json.
+//
+// Value codecs (codec.h)
+// ----------------------
+// bool, std::string, float ("f32": any JSON number, refused beyond the
+// float range), double, every integer type ("u8", "i32", ...: only numbers
+// without fraction or exponent, within range), std::optional (null is
+// nothing), std::vector and std::set ("a sequence"), std::map from text
+// ("a map", keys in byte order, a repeated key keeps its last value),
+// std::array<T, N> ("an array of length N", exactly N), Value and Object
+// (any JSON kept as a tree), records and tagged variants. A custom codec is
+// a struct with `expected()`, `read(In&, T&)` and `write(Out&, const T&,
+// const T* fallback)` (see PlayModeCodec in project/scene.h, NamedCodec in
+// project/named.h), used through json::with<C>.
 #include <bit>
 #include <cstdlib>
 #include <cstdint>

@@ -50,8 +50,11 @@ function(kelvaro_test name)
   add_executable(tests_${name} ${srcs} ${T_SOURCES})
   target_link_libraries(tests_${name} PRIVATE kelvaro_flags kelvaro_testing ${T_LIBS}
     GTest::gtest GTest::gmock)
+  # The environment goes through `cmake -E env` as the test's launcher: a list
+  # given to gtest_discover_tests' PROPERTIES would be split into arguments.
+  set_property(TARGET tests_${name} PROPERTY CROSSCOMPILING_EMULATOR
+    ${CMAKE_COMMAND} -E env "KELVARO_TEST_ASSETS=${PROJECT_SOURCE_DIR}/assets" ${T_ENV})
   gtest_discover_tests(tests_${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KELVARO_TEST_ASSETS=${PROJECT_SOURCE_DIR}/assets;${T_ENV}"
-               LABELS ${name} TIMEOUT 300)
+    PROPERTIES LABELS ${name} TIMEOUT 300)
 endfunction()

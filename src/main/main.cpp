@@ -11,10 +11,12 @@
 #include "main/startup/args.h"
 #include "main/startup/capture.h"
 #include "main/startup/close.h"
+#include "main/startup/sequence.h"
 
 namespace {
 
 int run_app() {
+  startup::run_sequence();
   ecs::App app;
   // The colour behind everything drawn.
   app.world().insert_resource(gfx::ClearColour::srgb(0.035f, 0.035f, 0.04f));

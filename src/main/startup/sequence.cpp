@@ -1,0 +1,88 @@
+#include "main/startup/sequence.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+
+#include <spdlog/spdlog.h>
+
+#include "core/utf8.h"
+#include "i18n/i18n.h"
+#include "journal/layer.h"
+#include "journal/plantage.h"
+#include "platform/system.h"
+#include "project/config.h"
+
+namespace startup {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::once_flag lancement_once;
+std::optional<std::chrono::steady_clock::time_point> lancement;
+
+std::optional<std::string> env_text(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  std::string s(v);
+  if (!core::utf8::is_valid(s)) return std::nullopt;
+  return s;
+}
+}  // namespace
+
+std::optional<std::chrono::steady_clock::time_point> LANCEMENT() { return lancement; }
+
+void set_lancement() {
+  std::call_once(lancement_once, [] { lancement = std::chrono::steady_clock::now(); });
+}
+
+std::vector<fs::path> folders_to_create(const std::optional<chemins::Dossiers>& d,
+                                        const fs::path& library) {
+  if (!d) return {};
+  return {
+      d->settings,
+      d->local,
+      d->cache / "catalogue",
+      d->documents / "Content",
+      d->documents / "Projects",
+      d->documents / "Recordings",
+      library,
+      d->cache / "thumbnails",
+      d->documents / "Library",
+  };
+}
+
+void create_data_folders() {
+  for (const fs::path& folder : folders_to_create(chemins::DONNEES(), chemins::library_dir())) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) spdlog::warn("dossier non créé ({}) : {}", folder.string(), ec.message());
+  }
+}
+
+std::uint8_t choose_language(const std::optional<std::string>& env_lang,
+                             const std::optional<std::string>& setting,
+                             const std::string& system_language) {
+  for (const auto* source : {&env_lang, &setting}) {
+    if (*source) {
+      if (auto index = i18n::language_from_code(**source)) return *index;
+    }
+  }
+  for (const char* code : {"de", "es", "fr", "it"}) {
+    if (system_language == code) return *i18n::language_from_code(code);
+  }
+  return *i18n::language_from_code("en");
+}
+
+void run_sequence() {
+  set_lancement();
+  create_data_folders();
+  journal::install_panic_hook();
+  // The log file opens here, before anything else logs much.
+  journal::install(journal::layer());
+  const project::Config config = project::Config::load();
+  i18n::LANGUE = choose_language(env_text("TIRLUNE_LANG"), config.langue, platform::interface_language());
+}
+
+}  // namespace startup

@@ -1,0 +1,419 @@
+// The audio engine thread over the fake back end: status sequences, seeks,
+// reconnections, default-output changes and bad inputs.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "audio_engine/rig.h"
+
+using namespace rig;
+using audio::Demo;
+using audio::File;
+using audio::Input;
+using audio::PcSound;
+using Strings = std::vector<std::string>;
+
+TEST(Engine, DemoOpensNothingAndKeepsLiveLow) {
+  Rig r;
+  r.e().set_source(PcSound{});
+  ASSERT_TRUE(r.watch->wait_for("En direct : son du PC (Sortie hp)"));
+  ASSERT_TRUE(eventually([&] { return r.e().live->load(); }));
+  r.e().set_source(Demo{});
+  ASSERT_TRUE(r.watch->wait_for("Signal de démo"));
+  EXPECT_TRUE(eventually([&] { return r.fake->running_streams() == 0; }));
+  std::this_thread::sleep_for(50ms);
+  const auto before = r.pushed();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(r.pushed(), before);  // no device, no silence fill
+  EXPECT_FALSE(r.e().live->load());
+  EXPECT_EQ(r.watch->seen(), (Strings{"Signal de démo", "En direct : son du PC (Sortie hp)", "Signal de démo"}));
+}
+
+TEST(Engine, FileOpensThenShowsItsName) {
+  Rig r;
+  r.e().set_source(File{fixtures().tone});
+  EXPECT_EQ(r.status(), "Ouverture de ton.wav…");
+  ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
+  EXPECT_EQ(r.watch->seen(), (Strings{"Signal de démo", "Ouverture de ton.wav…", "▶ ton.wav"}));
+  EXPECT_EQ(r.t().rate.load(), 48000u);
+  EXPECT_NEAR(static_cast<double>(r.t().duration.load()), 3.0 * 48000, 48000 * 0.05);
+  // A file chosen by the user starts paused: silence, position standing.
+  EXPECT_FALSE(r.t().playing.load());
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(r.t().position.load(), 0.0);
+  r.fake->take_output("hp");
+  r.t().playing = true;
+  ASSERT_TRUE(eventually([&] { return r.seconds() > 0.3; }));
+  EXPECT_GT(peak(r.fake->take_output("hp")), 0.05f);
+  EXPECT_TRUE(r.e().live->load());
+}
+
+TEST(Engine, TirluneSourceMakesFilesPlayAtOnce) {
+  Rig r;
+  ::setenv("TIRLUNE_SOURCE", fixtures().tone.c_str(), 1);
+  r.e().set_source(File{fixtures().tone});
+  ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
+  EXPECT_TRUE(r.t().playing.load());
+  EXPECT_TRUE(eventually([&] { return r.seconds() > 0.2; }));
+  ::setenv("TIRLUNE_SOURCE", "system", 1);
+  r.e().set_source(File{fixtures().tone});
+  ASSERT_TRUE(eventually([&] { return r.status() == "▶ ton.wav" && !r.t().playing.load(); }));
+  ::unsetenv("TIRLUNE_SOURCE");
+}
+
+TEST(Engine, UnreadableFilesShowTheReason) {
+  testing_support::TempDir dir;
+  const auto fifo = dir / "tube.mp3";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    fs::path path;
+    std::string status;
+  };
+  const Case cases[] = {
+      {fixtures().image, "Erreur : Fichier illisible : aucun son"},
+      {fixtures().text, "Erreur : Fichier illisible : Invalid data found when processing input"},
+      {dir / "absent.mp3", "Erreur : Fichier illisible : No such file or directory"},
+      // A FIFO nobody writes to would hold the probe for ever.
+      {fifo, "Erreur : Fichier illisible : délai dépassé"},
+  };
+  Rig r({48000, 2, pa::SampleFormat::F32}, true, 500ms);
+  for (const auto& c : cases) {
+    r.e().set_source(File{c.path});
+    EXPECT_TRUE(r.watch->wait_for(c.status)) << c.path << " -> " << r.status();
+    EXPECT_EQ(r.fake->running_streams(), 0u);
+  }
+  // No retry for a bad file: the status stays.
+  const auto opens = r.fake->opens();
+  std::this_thread::sleep_for(1200ms);
+  EXPECT_EQ(r.status(), cases[3].status);
+  EXPECT_EQ(r.fake->opens(), opens);
+}
+
+TEST(Engine, InputAbsentThenPresentWithinASecond) {
+  Rig r;
+  r.fake->set_input_signal([](std::uint64_t, unsigned c) { return c == 0 ? 0.5f : -0.25f; });
+  r.e().set_source(Input{"micro"});
+  ASSERT_TRUE(r.watch->wait_for("Entrée débranchée (micro) : en attente"));
+  std::this_thread::sleep_for(100ms);
+  r.fake->add_input("micro", {16000, 2, pa::SampleFormat::I16});
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(r.watch->wait_for("En direct : micro", 1500ms));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1100ms);
+  ASSERT_TRUE(eventually([&] { return r.e().live->load(); }));
+  {
+    std::lock_guard l(r.e().tap->mutex);
+    EXPECT_EQ(r.e().tap->rate, 16000u);
+    const float newest = r.e().tap->ring[(r.e().tap->ring_pos + audio::Tap::kRing - 1) % audio::Tap::kRing];
+    EXPECT_NEAR(newest, 0.125f, 1e-4f);  // the mean of both channels
+  }
+  // A name that only differs in case is another device.
+  r.e().set_source(Input{"MICRO"});
+  EXPECT_TRUE(r.watch->wait_for("Entrée débranchée (MICRO) : en attente"));
+}
+
+TEST(Engine, LostOutputReconnectsAfter300msThenEverySecondAtThePosition) {
+  Rig r;
+  r.e().set_source(File{fixtures().tone});
+  ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
+  r.t().playing = true;
+  ASSERT_TRUE(eventually([&] { return r.seconds() > 0.5; }));
+  // The device reports its loss; the first reopen (300 ms later) fails.
+  r.fake->fail_opens("périphérique occupé", 1);
+  const auto t0 = std::chrono::steady_clock::now();
+  r.fake->raise_error("hp", {pa::ErrorKind::DeviceNotAvailable, "débranché"});
+  ASSERT_TRUE(r.watch->wait_for("Sortie audio perdue : reconnexion…"));
+  const double at_loss = r.seconds();
+  ASSERT_TRUE(r.watch->wait_for("▶ ton.wav", 3000ms));
+  const auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_GT(took, 1200ms);
+  EXPECT_LT(took, 1600ms);
+  EXPECT_EQ(r.watch->seen(),
+            (Strings{"Signal de démo", "Ouverture de ton.wav…", "▶ ton.wav", "Sortie audio perdue : reconnexion…",
+                     "▶ ton.wav"}));
+  // Playback resumes where it stood, still playing.
+  ASSERT_TRUE(eventually([&] { return r.seconds() > at_loss + 0.1; }));
+  EXPECT_LT(r.seconds(), at_loss + 0.6);
+  EXPECT_TRUE(r.t().playing.load());
+
+  // Errors that do not end a stream change nothing.
+  const auto opens = r.fake->opens();
+  r.fake->raise_error("hp", {pa::ErrorKind::Xrun, "vide"});
+  r.fake->raise_error("hp", {pa::ErrorKind::DeviceBusy, "occupé"});
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(r.fake->opens(), opens);
+  EXPECT_EQ(r.status(), "▶ ton.wav");
+}
+
+TEST(Engine, DefaultOutputChangeMovesTheStreamKeepingThePosition) {
+  Rig r;
+  r.e().set_source(File{fixtures().tone});
+  ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
+  r.t().playing = true;
+  ASSERT_TRUE(eventually([&] { return r.seconds() > 0.5; }));
+  r.fake->add_output("casque", {44100, 1, pa::SampleFormat::I16});
+  r.fake->set_default_output("casque");
+  const double before = r.seconds();
+  ASSERT_TRUE(eventually([&] { return r.t().rate.load() == 44100u; }, 1500ms));
+  ASSERT_TRUE(eventually([&] { return peak(r.fake->take_output("casque")) > 0.05f; }));
+  const double after = r.seconds();
+  EXPECT_GT(after, before - 0.05);
+  EXPECT_LT(after, before + 1.5);
+  for (const auto& s : r.watch->seen()) EXPECT_EQ(s.find("reconnexion"), std::string::npos) << s;
+
+  // The sound of the PC follows the default output too.
+  r.e().set_source(PcSound{});
+  ASSERT_TRUE(r.watch->wait_for("En direct : son du PC (Sortie casque)"));
+  r.fake->set_default_output("hp");
+  EXPECT_TRUE(eventually([&] { return r.e().tap->mutex.try_lock() && (r.e().tap->mutex.unlock(), true) &&
+                                      r.fake->running_streams() == 1 && r.status() == "En direct : son du PC (Sortie hp)"; },
+                         1500ms));
+}
+
+TEST(Engine, SeekBeyondTheEndEndsAtOnceAndPlayRestarts) {
+  Rig r;
+  r.e().set_source(File{fixtures().tone});
+  ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
+  r.t().playing = true;
+  ASSERT_TRUE(eventually([&] { return r.seconds() > 0.1; }));
+  r.t().seek.store(1000.0);
+  ASSERT_TRUE(eventually([&] { return r.t().ended.load(); }, 2000ms));
+  EXPECT_FALSE(r.t().playing.load());
+  EXPECT_NEAR(r.seconds(), 3.0, 0.1);
+  // Play after the end starts again at 0 (no loop set).
+  r.t().playing = true;
+  ASSERT_TRUE(eventually([&] { return !r.t().ended.load() && r.seconds() < 1.0; }));
+  ASSERT_TRUE(eventually([&] { return r.seconds() > 0.2; }));
+  EXPECT_TRUE(r.t().playing.load());
+  // With a valid loop, play after the end starts at the loop start.
+  r.t().loop_start.store(1.0);
+  r.t().loop_end.store(2.0);
+  r.t().seek.store(1000.0);
+  ASSERT_TRUE(eventually([&] { return r.t().ended.load() || r.seconds() >= 1.0; }, 2000ms));
+}
+
+TEST(Engine, SeekIsDroppedWhenTheSourceIsNotAFile) {
+  Rig r;
+  r.e().set_source(PcSound{});
+  ASSERT_TRUE(r.watch->wait_for("En direct : son du PC (Sortie hp)"));
+  const auto opens = r.fake->opens();
+  r.t().seek.store(5.0);
+  ASSERT_TRUE(eventually([&] { return !r.t().seek.load().has_value(); }));
+  std::this_thread::sleep_for(60ms);
+  EXPECT_EQ(r.fake->opens(), opens);
+  EXPECT_EQ(r.t().position.load(), 0.0);
+}
+
+TEST(Engine, DeviceFormatsChannelsAndRates) {
+  struct Case {
+    pa::StreamConfig cfg;
+    std::string status;
+  };
+  const Case cases[] = {
+      {{8000, 1, pa::SampleFormat::I16}, "▶ ton.wav"},
+      {{192000, 6, pa::SampleFormat::F32}, "▶ ton.wav"},
+      {{48000, 2, pa::SampleFormat::I32}, "▶ ton.wav"},
+      {{48000, 2, pa::SampleFormat::U16}, "▶ ton.wav"},
+      {{96000, 2, pa::SampleFormat::F64}, "Erreur : sortie audio en F64 non prise en charge"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cfg.rate);
+    Rig r(c.cfg);
+    r.e().set_source(File{fixtures().tone});
+    ASSERT_TRUE(r.watch->wait_for(c.status)) << r.status();
+    {
+      std::lock_guard l(r.e().tap->mutex);
+      EXPECT_EQ(r.e().tap->rate, c.cfg.rate);  // set even when the format is refused
+    }
+    if (c.status != "▶ ton.wav") continue;
+    EXPECT_EQ(r.t().rate.load(), c.cfg.rate);
+    r.t().playing = true;
+    ASSERT_TRUE(eventually([&] { return r.seconds() > 0.3; }));
+    auto out = r.fake->take_output("hp");
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.size() % c.cfg.channels, 0u);
+    EXPECT_GT(peak(out), 0.05f);
+    // Channels past the second stay silent.
+    for (std::size_t i = 2; i < out.size() && c.cfg.channels > 2; i += c.cfg.channels) ASSERT_EQ(out[i], 0.0f);
+  }
+  // Capture devices: U16 is refused, with its name.
+  Rig r;
+  r.fake->add_input("u16", {48000, 2, pa::SampleFormat::U16});
+  r.e().set_source(Input{"u16"});
+  EXPECT_TRUE(r.watch->wait_for("Entrée débranchée (u16) : en attente"));
+}
+
+TEST(Engine, NoSoundServer) {
+  Rig r;
+  r.fake->set_unreachable(true);
+  r.e().set_source(PcSound{});
+  ASSERT_TRUE(r.watch->wait_for("Son du PC : reconnexion…"));
+  r.e().set_source(File{fixtures().tone});
+  ASSERT_TRUE(r.watch->wait_for("Erreur : serveur de son injoignable"));
+  r.e().set_source(Demo{});
+  ASSERT_TRUE(r.watch->wait_for("Signal de démo"));
+  // The server comes back: the sound of the PC finds it within a second.
+  r.e().set_source(PcSound{});
+  ASSERT_TRUE(r.watch->wait_for("Son du PC : reconnexion…"));
+  r.fake->set_unreachable(false);
+  EXPECT_TRUE(r.watch->wait_for("En direct : son du PC (Sortie hp)", 1500ms));
+}
+
+TEST(Engine, ServerDiesMidStream) {
+  Rig r;
+  r.e().set_source(File{fixtures().tone});
+  ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
+  r.t().playing = true;
+  ASSERT_TRUE(eventually([&] { return r.seconds() > 0.3; }));
+  r.fake->set_unreachable(true);
+  ASSERT_TRUE(r.watch->wait_for("Sortie audio perdue : reconnexion…"));
+  std::this_thread::sleep_for(1200ms);
+  EXPECT_EQ(r.status(), "Sortie audio perdue : reconnexion…");
+  r.fake->set_unreachable(false);
+  EXPECT_TRUE(r.watch->wait_for("▶ ton.wav", 1500ms));
+}
+
+TEST(Engine, ThousandRapidSourceChanges) {
+  Rig r;
+  r.fake->add_input("micro", {48000, 1, pa::SampleFormat::F32});
+  for (int i = 0; i < 1000; ++i) {
+    switch (i % 4) {
+      case 0: r.e().set_source(PcSound{}); break;
+      case 1: r.e().set_source(Input{"micro"}); break;
+      case 2: r.e().set_source(File{fixtures().tone}); break;
+      default: r.e().set_source(Demo{}); break;
+    }
+  }
+  r.e().set_source(Input{"micro"});
+  ASSERT_TRUE(r.watch->wait_for("En direct : micro", 5000ms));
+  EXPECT_EQ(r.fake->running_streams(), 1u);
+  EXPECT_TRUE(std::holds_alternative<Input>(r.e().source));
+}
+
+TEST(Engine, FileDeletedWhilePlaying) {
+  testing_support::TempDir dir;
+  const auto f = dir / "fragile.wav";
+  fs::copy_file(fixtures().shortf, f);
+  Rig r;
+  r.e().set_source(File{f});
+  ASSERT_TRUE(r.watch->wait_for("▶ fragile.wav"));
+  r.t().playing = true;
+  fs::remove(f);
+  // The open file plays out to its end.
+  ASSERT_TRUE(eventually([&] { return r.t().ended.load(); }, 3000ms));
+  // Pressing play again: ffmpeg cannot open it any more; the track ends again, quietly.
+  r.t().playing = true;
+  ASSERT_TRUE(eventually([&] { return r.t().ended.load() && !r.t().playing.load(); }, 3000ms));
+  // Losing the device now: the reopen finds no file and says so, without retrying for ever.
+  r.fake->raise_error("hp", {pa::ErrorKind::DeviceNotAvailable, "débranché"});
+  EXPECT_TRUE(r.watch->wait_for("Erreur : Fichier illisible : No such file or directory", 2000ms)) << r.status();
+}
+
+TEST(Engine, DeviceVanishesWhileItOpens) {
+  Rig r;
+  r.fake->hold_opens(true);
+  r.e().set_source(PcSound{});
+  ASSERT_TRUE(eventually([&] { return r.fake->open_waiting(); }));
+  r.fake->remove("hp");
+  r.fake->release_opens();
+  ASSERT_TRUE(r.watch->wait_for("Son du PC : reconnexion…"));
+  EXPECT_EQ(r.fake->running_streams(), 0u);
+  r.fake->add_output("hp", {48000, 2, pa::SampleFormat::F32});
+  r.fake->set_default_output("hp");
+  EXPECT_TRUE(r.watch->wait_for("En direct : son du PC (Sortie hp)", 1500ms));
+}
+
+TEST(Engine, SilenceFillKeepsTimeAndIsBounded) {
+  Rig r;
+  r.e().set_source(PcSound{});
+  ASSERT_TRUE(r.watch->wait_for("En direct : son du PC (Sortie hp)"));
+  ASSERT_TRUE(eventually([&] { return r.e().live->load(); }));
+  // A stalled device: the engine pushes zeros at the device rate.
+  r.fake->set_stalled(true);
+  const auto p0 = r.pushed();
+  std::this_thread::sleep_for(500ms);
+  const auto filled = r.pushed() - p0;
+  EXPECT_GT(filled, 48000u * 3 / 10);
+  EXPECT_LT(filled, 48000u * 7 / 10);
+  // After an hour without callbacks (a suspended machine), at most a few
+  // seconds are filled, and the thread answers at once.
+  const auto p1 = r.pushed();
+  {
+    std::lock_guard l(r.e().tap->mutex);
+    r.e().tap->last_feed = audio::Tap::Clock::now() - std::chrono::hours(1);
+  }
+  std::this_thread::sleep_for(100ms);
+  const auto burst = r.pushed() - p1;
+  EXPECT_GE(burst, 48000u * 4);
+  EXPECT_LT(burst, 48000u * 5);
+  r.e().set_source(Demo{});
+  EXPECT_TRUE(r.watch->wait_for("Signal de démo", 200ms));
+}
+
+namespace {
+int ffmpeg_children() {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::ifstream in(e.path() / "stat");
+    std::string stat;
+    if (!in || !std::getline(in, stat)) continue;
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(ffmpeg)") == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    int ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == ::getpid()) ++n;
+  }
+  return n;
+}
+}  // namespace
+
+TEST(Engine, ClosedChannelEndsTheThreadAndFfmpeg) {
+  auto r = std::make_unique<Rig>();
+  r->e().set_source(File{fixtures().tone});
+  ASSERT_TRUE(r->watch->wait_for("▶ ton.wav"));
+  EXPECT_GE(ffmpeg_children(), 1);
+  auto ended = r->ended;
+  r->watch.reset();
+  r->engine.reset();  // the only sender goes
+  ASSERT_TRUE(eventually([&] { return ended->load(); }, 1000ms));
+  EXPECT_TRUE(eventually([&] { return ffmpeg_children() == 0; }, 1000ms));
+  r.reset();
+}
+
+TEST(Engine, AutoplayDemoWaitsForTheEffectsPassAndLiveAudio) {
+  testing_support::TempDir assets;
+  fs::create_directories(assets / "assets" / "demarrage");
+  fs::copy_file(fixtures().tone, assets / "assets" / "demarrage" / "brainwashing.mp3");
+  ::setenv("KELVARO_ASSET_ROOT", assets.path().c_str(), 1);
+  Rig r;
+  auto first = audio::startup_source(std::nullopt);
+  ASSERT_TRUE(first.has_value());
+  r.e().set_source(*first);
+  ASSERT_TRUE(r.watch->wait_for("▶ brainwashing.mp3"));
+  audio::AutoplayDemo mark;
+  audio::autoplay_demo(mark, r.e(), false);
+  EXPECT_FALSE(mark.done);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(r.t().playing.load());
+  ASSERT_TRUE(eventually([&] { return r.e().live->load(); }));
+  audio::autoplay_demo(mark, r.e(), true);
+  EXPECT_TRUE(mark.done);
+  EXPECT_TRUE(r.t().playing.load());
+  EXPECT_TRUE(eventually([&] { return r.seconds() > 0.2; }));
+  // Done once: pausing later is not undone.
+  r.t().playing = false;
+  audio::autoplay_demo(mark, r.e(), true);
+  EXPECT_FALSE(r.t().playing.load());
+
+  // A source the user chose before the first pass is left alone.
+  audio::AutoplayDemo mark2;
+  r.e().set_source(File{fixtures().tone});
+  ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
+  ASSERT_TRUE(eventually([&] { return r.e().live->load(); }));
+  audio::autoplay_demo(mark2, r.e(), true);
+  EXPECT_TRUE(mark2.done);
+  EXPECT_FALSE(r.t().playing.load());
+  ::unsetenv("KELVARO_ASSET_ROOT");
+}

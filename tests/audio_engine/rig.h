@@ -1,0 +1,150 @@
+#pragma once
+// An audio engine over the fake back end, with a watcher that records every
+// status text the engine shows, and fixtures made by ffmpeg at test time.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/engine.h"
+#include "platform/audio/fake.h"
+#include "platform/process.h"
+#include "support/temp_dir.h"
+
+namespace rig {
+
+namespace fs = std::filesystem;
+namespace pa = platform::audio;
+using namespace std::chrono_literals;
+
+template <typename F>
+bool eventually(F f, std::chrono::milliseconds limit = 3000ms) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (f()) return true;
+    std::this_thread::sleep_for(2ms);
+  }
+  return f();
+}
+
+// Makes an audio file with ffmpeg's lavfi sources.
+inline fs::path make_audio(const fs::path& out, const std::string& lavfi, std::vector<std::string> extra = {}) {
+  std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
+                                   "-i", lavfi};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  argv.push_back("file:" + out.string());
+  auto r = platform::run(argv, 20s);
+  EXPECT_TRUE(r.ok() && r->exit_code == 0) << (r.ok() ? r->err : r.error());
+  return out;
+}
+
+// Fixtures shared by the tests of one executable (made once).
+struct Fixtures {
+  testing_support::TempDir dir;
+  fs::path tone;   // 3 s, 440 Hz left / 660 Hz right, 44.1 kHz
+  fs::path shortf; // 0.5 s
+  fs::path image;  // a picture: readable, no sound
+  fs::path text;   // not a media file
+  Fixtures() {
+    tone = make_audio(dir / "ton.wav", "sine=frequency=440:sample_rate=44100:duration=3", {"-ac", "2"});
+    shortf = make_audio(dir / "court.wav", "sine=frequency=880:sample_rate=44100:duration=0.5", {"-ac", "2"});
+    image = make_audio(dir / "image.png", "color=c=red:s=16x16:d=1", {"-frames:v", "1"});
+    text = dir / "texte.txt";
+    testing_support::write_file(text, "bonjour\n");
+  }
+};
+inline Fixtures& fixtures() {
+  static Fixtures f;
+  return f;
+}
+
+// Records each distinct status text in order.
+class StatusWatch {
+public:
+  explicit StatusWatch(std::shared_ptr<audio::StatusText> s) : s_(std::move(s)) {
+    seen_.push_back(s_->get());
+    t_ = std::thread([this] {
+      while (run_) {
+        auto now = s_->get();
+        {
+          std::lock_guard l(m_);
+          if (seen_.back() != now) seen_.push_back(now);
+        }
+        std::this_thread::sleep_for(500us);
+      }
+    });
+  }
+  ~StatusWatch() {
+    run_ = false;
+    t_.join();
+  }
+  std::vector<std::string> seen() {
+    std::lock_guard l(m_);
+    auto now = s_->get();
+    if (seen_.back() != now) seen_.push_back(now);
+    return seen_;
+  }
+  bool wait_for(const std::string& text, std::chrono::milliseconds limit = 3000ms) {
+    return eventually([&] { return s_->get() == text; }, limit);
+  }
+
+private:
+  std::shared_ptr<audio::StatusText> s_;
+  std::mutex m_;
+  std::vector<std::string> seen_;
+  std::atomic<bool> run_{true};
+  std::thread t_;
+};
+
+struct Rig {
+  std::shared_ptr<pa::FakeBackend> fake = std::make_shared<pa::FakeBackend>();
+  std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+  std::optional<audio::AudioEngine> engine;
+  std::unique_ptr<StatusWatch> watch;
+
+  explicit Rig(pa::StreamConfig out = {48000, 2, pa::SampleFormat::F32}, bool clock = true,
+               std::chrono::milliseconds probe_limit = 10000ms) {
+    ::unsetenv("TIRLUNE_SOURCE");
+    fake->add_output("hp", out);
+    fake->set_default_output("hp");
+    audio::EngineConfig c;
+    c.backend = fake;
+    c.probe_limit = probe_limit;
+    c.ended = ended;
+    engine.emplace(audio::create_engine(c));
+    watch = std::make_unique<StatusWatch>(engine->status);
+    if (clock) fake->start_clock(10ms);
+  }
+  ~Rig() {
+    watch.reset();
+    engine.reset();
+    eventually([&] { return ended->load(); });
+    fake->stop_clock();
+  }
+  audio::AudioEngine& e() { return *engine; }
+  audio::Transport& t() { return *engine->transport; }
+  std::string status() { return engine->status_text(); }
+  std::uint64_t pushed() {
+    std::lock_guard l(engine->tap->mutex);
+    return engine->tap->pushed;
+  }
+  double seconds() {
+    const double r = static_cast<double>(t().rate.load());
+    return t().position.load() / (r == 0.0 ? 1.0 : r);
+  }
+};
+
+inline float peak(const std::vector<float>& v) {
+  float p = 0.0f;
+  for (float x : v) p = std::fmax(p, std::fabs(x));
+  return p;
+}
+
+}  // namespace rig

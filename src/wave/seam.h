@@ -1,11 +1,10 @@
 #pragma once
 // What the song timeline needs of its neighbours. The band-level frames, the
-// tap, the transport, the per-frame bands and the song markers are the real
-// types of their modules; `Project` (the members of project::Project the
-// timeline touches) and `Engine` (the source, live flag, tap and transport of
-// audio::AudioEngine) stand in for resources that do not exist yet, kept to
-// the fields named here so that swapping in the real ones is a matter of
-// aliases or a thin adapter in this one place.
+// tap, the transport, the per-frame bands, the project and its song markers
+// are the real types of their modules; `Engine` (the source, live flag, tap
+// and transport of audio::AudioEngine) stands in for the engine resource,
+// kept to the fields named here so that swapping in the real one is a matter
+// of an alias or a thin adapter in this one place.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include "audio/tap.h"
 #include "audio/transport.h"
 #include "project/markers.h"
+#include "project/project.h"
 
 namespace wave {
 
@@ -33,26 +33,9 @@ using Tap = audio::Tap;
 using Transport = audio::Transport;
 using Bands = analysis::Bands;
 
-struct Playlist {
-  std::string id;
-  std::vector<std::string> styles;  // style ids listed by the playlist
-};
-
-// The project members the song timeline reads or writes.
-struct Project {
-  project::Reperes reperes;  // song key -> markers
-  std::vector<Playlist> playlists;
-  std::size_t active_playlist = 0;  // taken no higher than the last playlist
-  std::vector<std::string> scene_ids;
-  std::vector<std::string> style_ids;
-  std::uint64_t instance = 0;
-  bool modified = false;
-};
-
-// The cleaning of a song entry against the project's scenes and styles: a
-// missing scene and a non-empty missing style are dropped, changes left with
-// neither are removed, the rest sorted by time (stable).
-Morceau prune_triggers(const Morceau& entry, const Project& project);
+// The open project (its markers, playlists, scenes, styles, serial and
+// modified flag are what the timeline touches).
+using Project = project::Project;
 
 // The audio engine as the timeline sees it.
 struct Engine {

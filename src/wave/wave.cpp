@@ -52,9 +52,10 @@ bool same_floats(const std::vector<float>& a, const std::vector<float>& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](float x, float y) { return x == y; });
 }
 
-const Playlist* active_playlist(const Project& project) {
+const project::PlaylistDef* active_playlist(const Project& project) {
   if (project.playlists.empty()) return nullptr;
-  return &project.playlists[std::min(project.active_playlist, project.playlists.size() - 1)];
+  const std::uint64_t last = project.playlists.size() - 1;
+  return &project.playlists[static_cast<std::size_t>(std::min<std::uint64_t>(project.active, last))];
 }
 
 std::optional<std::size_t> playlist_index(const Project& project, const std::string& id) {
@@ -202,7 +203,7 @@ void fire_trigger(live::Live& live, const Project& project, const std::optional<
   if (style) {
     if (style->empty()) {
       resolved = std::optional<std::string>{};
-    } else if (const Playlist* pl = active_playlist(project)) {
+    } else if (const project::PlaylistDef* pl = active_playlist(project)) {
       if (std::find(pl->styles.begin(), pl->styles.end(), *style) != pl->styles.end()) {
         resolved = std::optional<std::string>{*style};
       }
@@ -323,7 +324,7 @@ void playlist_question(Wave& w, live::Live& live, Project& project) {
     if (w.pending_playlist) {
       if (*answer) {
         if (const auto k = playlist_index(project, *w.pending_playlist)) {
-          project.active_playlist = *k;
+          project.active = *k;
           live.current.reset();
           markers_entry(w, project).declencheurs.clear();
           w.markers.declencheurs.clear();
@@ -333,7 +334,7 @@ void playlist_question(Wave& w, live::Live& live, Project& project) {
       w.pending_playlist.reset();
     }
   }
-  const Playlist* active = active_playlist(project);
+  const project::PlaylistDef* active = active_playlist(project);
   if (!active) {
     // A project without playlists: nothing to follow or to hold back.
     w.playlist.reset();
@@ -346,7 +347,7 @@ void playlist_question(Wave& w, live::Live& live, Project& project) {
     const auto k = playlist_index(project, *w.playlist);
     if (k && !w.markers.declencheurs.empty()) {
       w.pending_playlist = active->id;
-      project.active_playlist = *k;
+      project.active = *k;
     } else {
       w.playlist = active->id;
     }
@@ -458,14 +459,14 @@ void update(Wave& w, live::Live& live, const Bands& bands, const Engine& engine,
       w.last_position = p;
     }
     // 6. Older markers, once per project and song.
-    const Lookup lookup{project.instance, w.key};
+    const Lookup lookup{project.serial, w.key};
     if (!w.lookup || !(*w.lookup == lookup)) {
       w.lookup = lookup;
       if (project.reperes.find(w.key) == project.reperes.end()) take_old_edits(w, project, path);
     }
     // 7. Markers copy.
     Morceau copy;
-    if (auto it = project.reperes.find(w.key); it != project.reperes.end()) copy = prune_triggers(it->second, project);
+    if (auto it = project.reperes.find(w.key); it != project.reperes.end()) copy = project::prune_triggers(project, it->second);
     if (!same_floats(copy.ajouts, w.markers.ajouts) || !same_floats(copy.retraits, w.markers.retraits)) {
       w.chosen_with.reset();
     }

@@ -44,6 +44,14 @@ wave::TrackAnalysis make_analysis(float seconds, std::vector<Cand> cands, std::v
   return a;
 }
 
+project::PlaylistDef playlist(std::string id, std::vector<std::string> styles) {
+  project::PlaylistDef p;
+  p.id = std::move(id);
+  p.name = p.id;
+  p.styles = std::move(styles);
+  return p;
+}
+
 struct Timeline : ::testing::Test {
   TempDir dir;
   wave::Wave w;
@@ -59,10 +67,18 @@ struct Timeline : ::testing::Test {
     w.ruptures_file = dir / "ruptures.json";
     engine.file = fs::path(SONG);
     engine.transport->rate = 1000;
-    project.playlists = {{"p1", {"st1", "st2"}}, {"p2", {"st3"}}};
-    project.scene_ids = {"s1", "s2", "s3"};
-    project.style_ids = {"st1", "st2", "st3"};
-    project.instance = 1;
+    project.playlists = {playlist("p1", {"st1", "st2"}), playlist("p2", {"st3"})};
+    for (const char* id : {"s1", "s2", "s3"}) {
+      project::SceneDef s;
+      s.id = id;
+      project.scenes.push_back(s);
+    }
+    for (const char* id : {"st1", "st2", "st3"}) {
+      project::StyleDef s;
+      s.id = id;
+      project.styles.push_back(s);
+    }
+    project.serial = 1;
     live.scenes = {"scene:s1", "scene:s2", "scene:s3"};
     live.phase = 1;
     live.current = 0;
@@ -474,20 +490,20 @@ TEST_F(Timeline, PlaylistQuestion) {
   EXPECT_EQ(w.playlist, "p1");
   entry().declencheurs = {{30.0f, "s2", std::nullopt}};
   frame(0.0f);
-  project.active_playlist = 1;
+  project.active = 1;
   frame(0.0f);
   EXPECT_EQ(w.pending_playlist, "p2");
-  EXPECT_EQ(project.active_playlist, 0u);
+  EXPECT_EQ(project.active, 0u);
   w.playlist_answer = false;
   frame(0.0f);
   EXPECT_FALSE(w.pending_playlist);
-  EXPECT_EQ(project.active_playlist, 0u);
-  project.active_playlist = 7;  // past the end: the last playlist
+  EXPECT_EQ(project.active, 0u);
+  project.active = 7;  // past the end: the last playlist
   frame(0.0f);
   EXPECT_EQ(w.pending_playlist, "p2");
   w.playlist_answer = true;
   frame(0.0f);
-  EXPECT_EQ(project.active_playlist, 1u);
+  EXPECT_EQ(project.active, 1u);
   EXPECT_FALSE(live.current);
   EXPECT_TRUE(entry().declencheurs.empty());
   EXPECT_EQ(w.playlist, "p2");
@@ -527,7 +543,7 @@ TEST_F(Timeline, OlderEditsAreTakenOverOncePerProject) {
   wave::reset_markers(w, project);
   frame(0.0f);
   EXPECT_FALSE(project.reperes.count(KEY));  // not read again
-  project.instance = 2;  // another project
+  project.serial = 2;  // another project
   frame(0.0f);
   EXPECT_TRUE(project.reperes.count(KEY));
   EXPECT_EQ(testing_support::read_file(dir / "ruptures.json").substr(0, 9), R"({"autre":)");

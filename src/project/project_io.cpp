@@ -154,7 +154,7 @@ void save(Project& p, const fs::path& settings_file) {
     spdlog::warn("projet non enregistré : {}", st.error());
     notify(i18n::tr_args("Le projet n'est pas enregistré : {erreur}", {{"erreur", st.error()}}));
   }
-  Config::note_recent_project(settings_file, p.path);
+  if (!p.path.empty()) Config::note_recent_project(settings_file, p.path);
 }
 
 }  // namespace project

@@ -348,8 +348,26 @@ TEST(ConfigRecent, PathsDiffer) {
 }
 
 TEST(ConfigConcurrency, EightThreadsLoseNoChange) {
-  TempDir d;
-  const fs::path f = d / "kelvaro.json";
+  // 1600 safe writes: in memory where there is a memory file system, so the
+  // test measures the locking and not the disk's syncs.
+  std::optional<TempDir> disk;
+  fs::path dir;
+  std::string shm = "/dev/shm/kelvaro-config-XXXXXX";
+  if (fs::is_directory("/dev/shm") && ::mkdtemp(shm.data()) != nullptr) {
+    dir = shm;
+  } else {
+    disk.emplace();
+    dir = disk->path();
+  }
+  struct Cleanup {
+    fs::path p;
+    bool own;
+    ~Cleanup() {
+      std::error_code ec;
+      if (own) fs::remove_all(p, ec);
+    }
+  } cleanup{dir, !disk};
+  const fs::path f = dir / "kelvaro.json";
   using U64 = std::optional<std::uint64_t> Config::*;
   using U32 = std::optional<std::uint32_t> Config::*;
   const U64 wide[] = {&Config::filtre_bibliotheque, &Config::origine_bibliotheque, &Config::catalogue_vu,

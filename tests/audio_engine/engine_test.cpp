@@ -417,3 +417,31 @@ TEST(Engine, AutoplayDemoWaitsForTheEffectsPassAndLiveAudio) {
   EXPECT_FALSE(r.t().playing.load());
   ::unsetenv("KELVARO_ASSET_ROOT");
 }
+
+TEST(Engine, LoopKeepsPlaybackBetweenItsBounds) {
+  Rig r;
+  r.e().set_source(File{fixtures().tone});
+  ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
+  r.t().loop_start.store(0.5);
+  r.t().loop_end.store(1.0);
+  r.t().playing = true;
+  // Several turns: the position never leaves the loop once inside it.
+  ASSERT_TRUE(eventually([&] { return r.seconds() >= 0.5; }));
+  double lo = 10.0, hi = 0.0;
+  const auto end = std::chrono::steady_clock::now() + 2s;
+  while (std::chrono::steady_clock::now() < end) {
+    const double s = r.seconds();
+    lo = std::fmin(lo, s);
+    hi = std::fmax(hi, s);
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_GE(lo, 0.49);
+  EXPECT_LE(hi, 1.01);
+  EXPECT_GT(hi - lo, 0.3);
+  EXPECT_TRUE(r.t().playing.load());
+  EXPECT_FALSE(r.t().ended.load());
+  // The loop removed: playback runs on to the end.
+  r.t().loop_start.store(std::nullopt);
+  r.t().loop_end.store(std::nullopt);
+  EXPECT_TRUE(eventually([&] { return r.t().ended.load(); }, 4000ms));
+}

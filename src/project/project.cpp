@@ -193,37 +193,47 @@ std::vector<std::string> source_param_paths(const SceneSource& s) {
   return f(s);
 }
 
-std::vector<std::string*> scene_paths(SceneDef& s) {
-  std::vector<std::string*> out;
-  if (auto* b = std::get_if<repr::Blender>(&s.source)) out.push_back(&b->fichier);
-  else if (auto* v = std::get_if<repr::Video>(&s.source)) out.push_back(&v->fichier);
+namespace {
+
+// One walk for both the changeable references and the copies.
+template <class Scene, class Out>
+void walk_scene(Scene& s, Out&& out) {
+  if (auto* b = std::get_if<repr::Blender>(&s.source)) out(b->fichier);
+  else if (auto* v = std::get_if<repr::Video>(&s.source)) out(v->fichier);
   if (std::holds_alternative<repr::Procedurale>(s.source)) {
     const std::vector<std::string> names = source_param_paths(s.source);
     if (!names.empty())
       for (auto& [key, value] : s.look.texts)
-        if (!value.empty() && std::find(names.begin(), names.end(), key) != names.end())
-          out.push_back(&value);
+        if (!value.empty() && std::find(names.begin(), names.end(), key) != names.end()) out(value);
   }
+}
+
+template <class Record, class Out>
+void walk_project(Record& p, Out&& out) {
+  for (auto& s : p.scenes) walk_scene(s, out);
+  for (auto& h : p.habillages)
+    for (auto& c : h.calques)
+      if (auto* img = std::get_if<sorte::Image>(&c.sorte))
+        if (img->effet.image) out(*img->effet.image);
+}
+
+}  // namespace
+
+std::vector<std::string*> scene_paths(SceneDef& s) {
+  std::vector<std::string*> out;
+  walk_scene(s, [&](std::string& v) { out.push_back(&v); });
   return out;
 }
 
 std::vector<std::string*> path_refs(ProjectRecord& p) {
   std::vector<std::string*> out;
-  for (SceneDef& s : p.scenes) {
-    std::vector<std::string*> sp = scene_paths(s);
-    out.insert(out.end(), sp.begin(), sp.end());
-  }
-  for (Habillage& h : p.habillages)
-    for (Calque& c : h.calques)
-      if (auto* img = std::get_if<sorte::Image>(&c.sorte))
-        if (img->effet.image) out.push_back(&*img->effet.image);
+  walk_project(p, [&](std::string& v) { out.push_back(&v); });
   return out;
 }
 
 std::vector<std::string> referenced_paths(const ProjectRecord& p) {
-  ProjectRecord copy = p;
   std::vector<std::string> out;
-  for (std::string* s : path_refs(copy)) out.push_back(*s);
+  walk_project(p, [&](const std::string& v) { out.push_back(v); });
   return out;
 }
 

@@ -87,7 +87,8 @@ TEST(Syntax, NestingLimit) {
   EXPECT_EQ(parse_error(nested(129)), "recursion limit exceeded at line 1 column 129");
   std::string objects;
   for (int i = 0; i < 129; ++i) objects += "{\"a\":";
-  objects += "1" + std::string(129, '}');
+  objects += '1';
+  objects.append(129, '}');
   EXPECT_EQ(parse_error(objects), "recursion limit exceeded at line 1 column 641");
   // Record readers skip unknown values under the same limit.
   EXPECT_TRUE(json::from_text<jt::Point>("{\"x\":1,\"z\":" + nested(127) + "}").ok());
@@ -144,7 +145,9 @@ TEST(Syntax, EscapesWrittenAndRead) {
 
 TEST(Syntax, BadInputsAreCleanErrors) {
   // A 50 MB string reads and writes back.
-  std::string big = "\"" + std::string(50u << 20, 'a') + "\"";
+  std::string big = "\"";
+  big.append(50u << 20, 'a');
+  big += '"';
   auto s = json::from_text<std::string>(big);
   ASSERT_TRUE(s.ok());
   EXPECT_EQ(s->size(), 50u << 20);

@@ -487,11 +487,14 @@ struct Codec<std::variant<A...>> {
     for (std::size_t i = 0; i < count; ++i)
       if (i != catch_all_index) tags.push_back(detail::tag_of_index<A...>(i));
     if (tags.empty()) return "there are no variants";
-    if (tags.size() == 1) return "expected `" + std::string(tags[0]) + "`";
-    std::string s = "expected one of ";
+    // Built by appending: GCC 12 sees a false overlap in `"`" + string`
+    // chains at -O3 (-Wrestrict).
+    std::string s = tags.size() == 1 ? "expected " : "expected one of ";
     for (std::size_t i = 0; i < tags.size(); ++i) {
-      if (i) s += ", ";
-      s += "`" + std::string(tags[i]) + "`";
+      if (i) s.append(", ");
+      s.push_back('`');
+      s.append(tags[i]);
+      s.push_back('`');
     }
     return s;
   }

@@ -290,7 +290,7 @@ Status TextIn::parse_string(std::string& buf, std::string_view& out) {
           }
           return {};
         };
-        char32_t cp;
+        char32_t cp = 0;
         if (Status s = hex4(i, cp); !s) return s;
         const std::size_t esc = i - 2;
         i += 4;
@@ -301,7 +301,7 @@ Status TextIn::parse_string(std::string& buf, std::string_view& out) {
             return syntax("unexpected end of hex escape", n);
           if (text_[i] != '\\' || text_[i + 1] != 'u')
             return syntax("lone leading surrogate in hex escape", esc);
-          char32_t lo;
+          char32_t lo = 0;
           if (Status s = hex4(i + 2, lo); !s) return s;
           if (lo < 0xDC00 || lo > 0xDFFF)
             return syntax("lone leading surrogate in hex escape", esc);

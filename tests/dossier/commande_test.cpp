@@ -13,7 +13,9 @@ using testing_support::write_file;
 
 namespace {
 
-dossier::Command sh(std::string script) { return {.program = "sh", .args = {"-c", std::move(script)}}; }
+// System programs by their full paths: a per-user shim folder early on PATH
+// must not stand in for them.
+dossier::Command sh(std::string script) { return {.program = "/bin/sh", .args = {"-c", std::move(script)}}; }
 
 TEST(RunHidden, ExitCodesAndErrorTexts) {
   struct Case {
@@ -26,7 +28,8 @@ TEST(RunHidden, ExitCodesAndErrorTexts) {
       {"echo '  \t tar: file changed \n\n' >&2; exit 1", false, "tar: file changed"},
       {"printf 'a\\377b' >&2; exit 3", false, "a\xEF\xBF\xBD" "b"},
       {"printf '\\302\\240 inner  space \\342\\200\\203' >&2; exit 1", false, "inner  space"},
-      {"head -c 300000 /dev/zero; head -c 300000 /dev/zero | tr '\\0' x >&2; exit 0", true, ""},
+      {"/usr/bin/head -c 300000 /dev/zero; /usr/bin/head -c 300000 /dev/zero | /usr/bin/tr '\\0' x >&2; exit 0", true,
+       ""},
       {"read x; exit 0", true, ""},  // standard input is empty, not a terminal
   };
   for (const auto& c : cases) {
@@ -42,14 +45,14 @@ TEST(RunHidden, StartFailureAndTimeLimitAreErrors) {
   auto missing = dossier::run_hidden({.program = "kelvaro-absent-tool"});
   ASSERT_FALSE(missing.ok());
   EXPECT_NE(missing.error().find("kelvaro-absent-tool"), std::string::npos);
-  auto slow = dossier::run_hidden({.program = "sleep", .args = {"10"}, .limit = std::chrono::milliseconds(200)});
+  auto slow = dossier::run_hidden({.program = "/bin/sleep", .args = {"10"}, .limit = std::chrono::milliseconds(200)});
   ASSERT_FALSE(slow.ok());
   EXPECT_NE(slow.error().find("délai"), std::string::npos);
 }
 
 TEST(RunHidden, WorkingFolder) {
   TempDir dir;
-  auto s = dossier::run_hidden({.program = "sh", .args = {"-c", "echo here > marker"}, .cwd = dir.path()});
+  auto s = dossier::run_hidden({.program = "/bin/sh", .args = {"-c", "echo here > marker"}, .cwd = dir.path()});
   ASSERT_TRUE(s.ok()) << s.error();
   EXPECT_EQ(read_file(dir / "marker"), "here\n");
 }

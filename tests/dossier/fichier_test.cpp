@@ -66,6 +66,24 @@ TEST(WriteAtomic, FailuresLeaveTheTargetAndNoTemporaryFile) {
   EXPECT_EQ(names(dir.path()), (std::set<std::string>{"plain", "folder"}));
 }
 
+TEST(WriteAtomic, ALeftoverTemporaryNameIsNeitherReusedNorWrittenThrough) {
+  // Another writer's (or a crashed run's) "kelvaro.json.tmp": a link to a
+  // file elsewhere, and a folder. Writing must not truncate through the link
+  // nor fail on the folder.
+  TempDir dir, elsewhere;
+  write_file(elsewhere / "precious.txt", "keep me");
+  fs::create_directories(dir / "a");
+  fs::create_symlink(elsewhere / "precious.txt", dir / "a/kelvaro.json.tmp");
+  ASSERT_TRUE(dossier::write_atomic(dir / "a/kelvaro.json", "new").ok());
+  EXPECT_EQ(read_file(dir / "a/kelvaro.json"), "new");
+  EXPECT_EQ(read_file(elsewhere / "precious.txt"), "keep me");
+  EXPECT_EQ(names(dir / "a"), (std::set<std::string>{"kelvaro.json", "kelvaro.json.tmp"}));
+
+  fs::create_directories(dir / "b/x.kelvaro.tmp");
+  ASSERT_TRUE(dossier::write_atomic(dir / "b/x.kelvaro", "p").ok());
+  EXPECT_EQ(read_file(dir / "b/x.kelvaro"), "p");
+}
+
 TEST(WriteAtomic, EightConcurrentWritersAlwaysLeaveOneWholeFile) {
   TempDir dir;
   fs::path target = dir / "shared.json";

@@ -45,15 +45,15 @@ protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir();
     const std::string cert = (dir_->path() / "cert.pem").string(), key = (dir_->path() / "key.pem").string();
-    auto made = platform::run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                               "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1",
-                               "-addext", "subjectAltName=IP:127.0.0.1"},
+    auto made = platform::run({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                               "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", cert, "-days", "1",
+                               "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
                               std::chrono::seconds(30));
     ASSERT_TRUE(made.ok() && made->exit_code == 0) << (made.ok() ? made->err : made.error());
     ca_ = cert;
     requests_ = dir_->path() / "requests.jsonl";
     platform::SpawnOptions o;
-    o.argv = {"python3", KELVARO_HTTPS_SERVER, cert, key, requests_.string()};
+    o.argv = {KELVARO_PYTHON, KELVARO_HTTPS_SERVER, cert, key, requests_.string()};
     o.pipe_stderr = false;
     auto child = platform::Child::spawn(o);
     ASSERT_TRUE(child.ok()) << child.error();

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -14,13 +15,34 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Children start from the system's own programs and PATH: a per-user shim
+// folder early on the test machine's PATH (a language version manager) can
+// answer for "cat" or "head" with messages of its own.
+const std::vector<std::pair<std::string, std::string>> kSystemPath = {{"PATH", "/usr/bin:/bin"}};
+
+core::Result<platform::RunOutput> run_sys(std::vector<std::string> argv, std::chrono::milliseconds limit,
+                                          std::string_view stdin_text = {}) {
+  platform::SpawnOptions o;
+  o.argv = std::move(argv);
+  o.env = kSystemPath;
+  return platform::run(o, limit, stdin_text);
+}
+
+platform::SpawnOptions sys(std::vector<std::string> argv, bool pipe_stdin = false) {
+  platform::SpawnOptions o;
+  o.argv = std::move(argv);
+  o.pipe_stdin = pipe_stdin;
+  o.env = kSystemPath;
+  return o;
+}
+
 TEST(Process, BothStreamsOfAMebibyteNeitherHangNorLoseBytes) {
   // Each stream gets 1 MiB, interleaved, far more than a pipe buffer holds.
-  auto r = platform::run({"sh", "-c",
-                          "head -c 1048576 /dev/zero | tr '\\0' a; "
-                          "head -c 1048576 /dev/zero | tr '\\0' b >&2; "
-                          "head -c 1048576 /dev/zero | tr '\\0' c"},
-                         20s);
+  auto r = run_sys({"/bin/sh", "-c",
+                   "head -c 1048576 /dev/zero | tr '\\0' a; "
+                   "head -c 1048576 /dev/zero | tr '\\0' b >&2; "
+                   "head -c 1048576 /dev/zero | tr '\\0' c"},
+                  20s);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_FALSE(r->timed_out);
   EXPECT_EQ(r->exit_code, 0);
@@ -32,7 +54,7 @@ TEST(Process, BothStreamsOfAMebibyteNeitherHangNorLoseBytes) {
 
 TEST(Process, TimeLimitKillsTheChild) {
   auto start = std::chrono::steady_clock::now();
-  auto r = platform::run({"sleep", "10"}, 300ms);
+  auto r = run_sys({"/bin/sleep", "10"}, 300ms);
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_TRUE(r->timed_out);
@@ -45,14 +67,14 @@ TEST(Process, ExitCodesAndSignals) {
     std::vector<std::string> argv;
     int code;
   } cases[] = {
-      {{"true"}, 0},
-      {{"false"}, 1},
-      {{"sh", "-c", "exit 42"}, 42},
-      {{"sh", "-c", "kill -TERM $$"}, 128 + SIGTERM},
-      {{"sh", "-c", "kill -SEGV $$"}, 128 + SIGSEGV},
+      {{"/bin/true"}, 0},
+      {{"/bin/false"}, 1},
+      {{"/bin/sh", "-c", "exit 42"}, 42},
+      {{"/bin/sh", "-c", "kill -TERM $$"}, 128 + SIGTERM},
+      {{"/bin/sh", "-c", "kill -SEGV $$"}, 128 + SIGSEGV},
   };
   for (const auto& c : cases) {
-    auto r = platform::run(c.argv, 10s);
+    auto r = run_sys(c.argv, 10s);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->exit_code, c.code) << c.argv.back();
     EXPECT_FALSE(r->timed_out);
@@ -61,7 +83,7 @@ TEST(Process, ExitCodesAndSignals) {
 
 TEST(Process, ArgumentsReachTheChildUntouched) {
   // No shell in between: quotes, spaces and $ stay as they are.
-  auto r = platform::run({"printf", "%s|", "a b", "$HOME", "'q'", ";ls"}, 10s);
+  auto r = run_sys({"/usr/bin/printf", "%s|", "a b", "$HOME", "'q'", ";ls"}, 10s);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->out, "a b|$HOME|'q'|;ls|");
 }
@@ -70,7 +92,7 @@ TEST(Process, StdinTextIsFedWhileOutputIsDrained) {
   // cat echoes its input: 2 MiB in and out at once must not deadlock.
   std::string text(2 * 1048576, 'x');
   text += "end";
-  auto r = platform::run({"cat"}, 20s, text);
+  auto r = run_sys({"/bin/cat"}, 20s, text);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->exit_code, 0);
   EXPECT_EQ(r->out, text);
@@ -78,10 +100,21 @@ TEST(Process, StdinTextIsFedWhileOutputIsDrained) {
 
 TEST(Process, StdinIsDevNullByDefault) {
   // A child reading stdin sees end of file at once instead of waiting forever.
-  auto r = platform::run({"cat"}, 5s);
+  auto r = run_sys({"/bin/cat"}, 5s);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_FALSE(r->timed_out);
   EXPECT_EQ(r->out, "");
+}
+
+TEST(Process, ProgramWithoutSlashIsSearchedOnPath) {
+  // The search uses this process's PATH; a missing folder first is skipped.
+  const char* old = std::getenv("PATH");
+  const std::string saved = old ? old : "";
+  ::setenv("PATH", "/nonexistent-kelvaro:/usr/bin:/bin", 1);
+  auto r = platform::run({"sh", "-c", "echo found"}, 10s);
+  ::setenv("PATH", saved.c_str(), 1);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->out, "found\n");
 }
 
 TEST(Process, MissingProgramIsACleanError) {
@@ -94,7 +127,7 @@ TEST(Process, MissingProgramIsACleanError) {
 }
 
 TEST(Process, ChildStreamsThenKillLeavesNoZombie) {
-  auto c = platform::Child::spawn({.argv = {"sh", "-c", "while :; do echo tick; sleep 0.01; done"}});
+  auto c = platform::Child::spawn(sys({"/bin/sh", "-c", "while :; do echo tick; sleep 0.01; done"}));
   ASSERT_TRUE(c.ok()) << c.error();
   platform::Child child = std::move(c.value());
   int pid = child.pid();
@@ -118,7 +151,7 @@ TEST(Process, ChildStreamsThenKillLeavesNoZombie) {
 TEST(Process, DestructorKillsAndReaps) {
   int pid = -1;
   {
-    auto c = platform::Child::spawn({.argv = {"sleep", "30"}});
+    auto c = platform::Child::spawn(sys({"/bin/sleep", "30"}));
     ASSERT_TRUE(c.ok()) << c.error();
     pid = c->pid();
   }
@@ -128,7 +161,7 @@ TEST(Process, DestructorKillsAndReaps) {
 }
 
 TEST(Process, ReaderThreadSeesEndWhenAnotherThreadKills) {
-  auto c = platform::Child::spawn({.argv = {"sleep", "30"}});
+  auto c = platform::Child::spawn(sys({"/bin/sleep", "30"}));
   ASSERT_TRUE(c.ok()) << c.error();
   platform::Child child = std::move(c.value());
   std::ptrdiff_t last = 1;
@@ -143,7 +176,7 @@ TEST(Process, ReaderThreadSeesEndWhenAnotherThreadKills) {
 }
 
 TEST(Process, WaitForHonoursItsLimitThenReturnsTheCode) {
-  auto c = platform::Child::spawn({.argv = {"sh", "-c", "sleep 0.2; exit 7"}});
+  auto c = platform::Child::spawn(sys({"/bin/sh", "-c", "sleep 0.2; exit 7"}));
   ASSERT_TRUE(c.ok()) << c.error();
   EXPECT_FALSE(c->wait_for(10ms).has_value());
   EXPECT_EQ(c->wait_for(10s), 7);
@@ -151,7 +184,7 @@ TEST(Process, WaitForHonoursItsLimitThenReturnsTheCode) {
 }
 
 TEST(Process, WriteStdinCloseStdinAndBrokenPipe) {
-  auto c = platform::Child::spawn({.argv = {"sh", "-c", "read line; echo \"got $line\""}, .pipe_stdin = true});
+  auto c = platform::Child::spawn(sys({"/bin/sh", "-c", "read line; echo \"got $line\""}, true));
   ASSERT_TRUE(c.ok()) << c.error();
   ASSERT_TRUE(c->write_stdin("hello\n", 6));
   c->close_stdin();
@@ -161,7 +194,7 @@ TEST(Process, WriteStdinCloseStdinAndBrokenPipe) {
   EXPECT_EQ(got, "got hello\n");
   EXPECT_EQ(c->wait_for(5s), 0);
   // The reader has gone: writing fails instead of raising SIGPIPE.
-  auto d = platform::Child::spawn({.argv = {"true"}, .pipe_stdin = true});
+  auto d = platform::Child::spawn(sys({"/bin/true"}, true));
   ASSERT_TRUE(d.ok());
   ASSERT_EQ(d->wait_for(5s), 0);
   std::string big(1 << 20, 'z');
@@ -171,7 +204,7 @@ TEST(Process, WriteStdinCloseStdinAndBrokenPipe) {
 TEST(Process, WorkingFolderAndEnvironment) {
   testing_support::TempDir dir;
   platform::SpawnOptions o;
-  o.argv = {"sh", "-c", "pwd; echo \"$KELVARO_PROBE\"; echo \"${HOME:+home}\""};
+  o.argv = {"/bin/sh", "-c", "pwd; echo \"$KELVARO_PROBE\"; echo \"${HOME:+home}\""};
   o.cwd = dir.path();
   o.env = {{"KELVARO_PROBE", "yes"}};
   auto c = platform::Child::spawn(o);
@@ -185,7 +218,7 @@ TEST(Process, WorkingFolderAndEnvironment) {
 
 TEST(Process, NoDescriptorLeaksIntoTheChild) {
   // Only 0, 1 and 2 are open in the child (ls itself opens one for /proc/self/fd).
-  auto r = platform::run({"sh", "-c", "ls /proc/$$/fd"}, 5s);
+  auto r = run_sys({"/bin/sh", "-c", "ls /proc/$$/fd"}, 5s);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->out, "0\n1\n2\n");
 }

@@ -1,10 +1,7 @@
 #pragma once
-// What the song timeline needs of its neighbours. The band-level frames, the
-// tap, the transport, the per-frame bands, the project and its song markers
-// are the real types of their modules; `Engine` (the source, live flag, tap
-// and transport of audio::AudioEngine) stands in for the engine resource,
-// kept to the fields named here so that swapping in the real one is a matter
-// of an alias or a thin adapter in this one place.
+// The neighbours the song timeline works with, under the short names it
+// uses: the band-level frames, the analysis tap, the transport, the audio
+// engine, the per-frame bands, the project and its song markers.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +12,8 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "audio/engine.h"
+#include "audio/source.h"
 #include "audio/tap.h"
 #include "audio/transport.h"
 #include "project/markers.h"
@@ -37,12 +36,8 @@ using Bands = analysis::Bands;
 // modified flag are what the timeline touches).
 using Project = project::Project;
 
-// The audio engine as the timeline sees it.
-struct Engine {
-  std::optional<std::filesystem::path> file;  // the current source, when it is a music file
-  std::shared_ptr<std::atomic<bool>> live = std::make_shared<std::atomic<bool>>(false);
-  std::shared_ptr<Tap> tap = std::make_shared<Tap>();
-  std::shared_ptr<Transport> transport = std::make_shared<Transport>();
-};
+// The audio engine: its current source (a file or not), its live-audio flag,
+// its tap and its transport.
+using Engine = audio::AudioEngine;
 
 }  // namespace wave

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "wave/seam.h"
+#include "wave/neighbours.h"
 
 namespace wave {
 

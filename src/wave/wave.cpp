@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 #include <thread>
+#include <variant>
 
 #include "chemins/chemins.h"
 #include "core/json/record.h"
@@ -423,8 +424,8 @@ void update(Wave& w, live::Live& live, const Bands& bands, const Engine& engine,
   // 2. Follow the song.
   std::shared_ptr<const TrackAnalysis> a;
   std::string path;
-  if (engine.file) {
-    path = core::utf8::sanitize(engine.file->string());
+  if (const auto* file = std::get_if<audio::File>(&engine.source)) {
+    path = core::utf8::sanitize(file->path.string());
     if (!w.requested || *w.requested != path) {
       w.requested = path;
       const std::uint64_t gen = w.generation->fetch_add(1) + 1;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "live/live.h"
-#include "wave/seam.h"
+#include "wave/neighbours.h"
 #include "wave/track.h"
 
 namespace wave {

@@ -65,7 +65,10 @@ struct Timeline : ::testing::Test {
   Timeline() {
     w.launch = [this](std::string p, std::uint64_t g) { launched.emplace_back(std::move(p), g); };
     w.ruptures_file = dir / "ruptures.json";
-    engine.file = fs::path(SONG);
+    engine.tap = std::make_shared<audio::Tap>();
+    engine.transport = std::make_shared<audio::Transport>();
+    engine.live = std::make_shared<std::atomic<bool>>(false);
+    engine.source = audio::File{SONG};
     engine.transport->rate = 1000;
     project.playlists = {playlist("p1", {"st1", "st2"}), playlist("p2", {"st3"})};
     for (const char* id : {"s1", "s2", "s3"}) {
@@ -127,11 +130,11 @@ TEST_F(Timeline, RequestsOnceAndWaitsForTheAnalysis) {
   EXPECT_EQ(w.ruptures, std::vector<float>{20.0f});
   // A live input and back to the same file: nothing new is requested and
   // the breaks stay.
-  engine.file.reset();
+  engine.source = audio::Demo{};
   frame(0.2f);
   EXPECT_FALSE(live.song_breaks);
   EXPECT_EQ(w.ruptures, std::vector<float>{20.0f});
-  engine.file = fs::path(SONG);
+  engine.source = audio::File{SONG};
   frame(0.3f);
   EXPECT_EQ(launched.size(), 1u);
   EXPECT_EQ(live.song_breaks, 1u);
@@ -152,7 +155,7 @@ TEST_F(Timeline, NewSongClearsViewAndQuestions) {
   frame(1.1f);
   EXPECT_EQ(engine.transport->loop_start.load(), std::optional<double>(10.0));
   EXPECT_EQ(engine.transport->loop_end.load(), std::optional<double>(20.0));
-  engine.file = fs::path("/music/deux.mp3");
+  engine.source = audio::File{"/music/deux.mp3"};
   publish(make_analysis(30.0f, {}, {}, "/music/deux.mp3", "ffeeddccbbaa998877665544"));
   frame(5.0f);
   EXPECT_EQ(launched.size(), 2u);
@@ -587,7 +590,7 @@ TEST_F(Timeline, ExistingEntryIsNotOverwrittenByOlderEdits) {
 // --- histories
 
 TEST_F(Timeline, SyntheticHistoryWithoutLiveAudio) {
-  engine.file.reset();
+  engine.source = audio::Demo{};
   bands.bass_raw = 0.4f;
   bands.mid_raw = 0.5f;
   bands.high_raw = 0.25f;

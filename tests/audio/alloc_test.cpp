@@ -1,0 +1,58 @@
+// The device threads must never wait on the allocator: the tap push and the
+// output callback are checked with a counting operator new.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "audio/playback.h"
+#include "audio/tap.h"
+
+namespace {
+thread_local bool counting = false;
+thread_local long allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (counting) ++allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+TEST(NoAllocation, TapPushAndOutputCallback) {
+  auto tr = std::make_shared<audio::Transport>();
+  tr->playing = true;
+  tr->rate = 48000;
+  auto tap = std::make_shared<audio::Tap>();
+  auto pb = std::make_shared<audio::Playback>();
+  pb->ring.reserve(audio::ring_room(48000));
+  std::vector<float> src(960, 0.25f);
+  std::vector<float> dev(960);
+  audio::Output o{tr, tap, pb, std::make_shared<std::atomic<bool>>(false), 2};
+  tap->start_capture();
+  pb->loop_audio = std::vector<float>(2 * 48000, 0.1f);
+  pb->loop_audio_start = 48000.0;
+  tr->loop_start.store(1.0);
+  tr->loop_end.store(2.0);
+  counting = true;
+  for (int b = 0; b < 3000; ++b) {  // 30 s: level ring full, several loop jumps
+    pb->ring.push(src.data(), src.size());
+    audio::output_callback_f32(o, dev.data(), dev.size());
+    if (b % 100 == 99) {
+      counting = false;
+      tap->take_capture();
+      counting = true;
+    }
+  }
+  counting = false;
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(tap->levels.size(), audio::LevelRing::kCapacity);
+  EXPECT_GT(pb->generation, 10u);  // the loop turned
+}
+
+}  // namespace

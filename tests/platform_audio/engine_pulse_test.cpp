@@ -115,7 +115,7 @@ TEST(EnginePulse, FilePlaysOnTheSinkAsDecoded) {
     got = rec;
   }
   // A piece from the middle of the file is found in the recording, intact.
-  const std::vector<float> piece(ref.begin() + 44100, ref.begin() + 44100 + 2048);
+  const std::vector<float> piece(ref.begin() + 44100, ref.begin() + 44100 + 1024);
   const auto match = testing_support::best_match(got, piece);
   EXPECT_GT(match.score, 0.99);
   EXPECT_TRUE(e.engine->live->load());

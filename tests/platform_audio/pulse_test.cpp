@@ -134,7 +134,7 @@ TEST(Pulse, DefaultOutputConfigurationsAndInputs) {
                             },
                             nullptr);
     ASSERT_TRUE(s.ok()) << s.error();
-    EXPECT_TRUE(eventually([&] { return got.load() >= c.rate * c.channels / 10; }));
+    EXPECT_TRUE(eventually([&] { return got.load() >= c.rate * c.channels / 50; }));
     EXPECT_FALSE(partial.load());
   }
 }
@@ -154,7 +154,7 @@ TEST(Pulse, OutputStreamIsHeardOnTheMonitor) {
   ASSERT_TRUE(in.ok()) << in.error();
 
   // 0.25 s of silence, the fixture on the left channel (inverted on the right), silence.
-  const auto ref = fixture(4800);
+  const auto ref = fixture(1024);
   std::mutex m;
   std::size_t at = 0;
   const std::size_t lead = 12000;

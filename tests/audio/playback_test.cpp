@@ -503,11 +503,12 @@ TEST(PlaybackBad, PathsAreLocalFiles) {
 
 TEST(PlaybackBad, NoFfmpeg) {
   ASSERT_EQ(media::ffmpeg_path(), fs::path("ffmpeg"));
+  const fs::path wav = Media::get().short_wav;  // made while ffmpeg is still found
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   ::setenv("PATH", "/nonexistent-kelvaro", 1);
   auto pb = std::make_shared<audio::Playback>();
-  auto d = audio::spawn_decoder(Media::get().short_wav, 0.0, 48000, pb, true);
-  audio::loop_predecode(Media::get().short_wav, pb, 1.0, 0.0, 0, 48000);
+  auto d = audio::spawn_decoder(wav, 0.0, 48000, pb, true);
+  audio::loop_predecode(wav, pb, 1.0, 0.0, 0, 48000);
   ::setenv("PATH", path.c_str(), 1);
   ASSERT_FALSE(d);
   EXPECT_EQ(d.error(), "ffmpeg introuvable");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/commun.h"
 #include "project/binding.h"
 #include "project/palette.h"
 #include "project/record_ids.h"
@@ -59,6 +60,65 @@ TEST(Palette, FavouriteWrittenOnlyWhenTrue) {
   ptest::read_fails<PaletteDef>(R"({"id":"p","nom":"n","couleurs":["#1","#2",3]})",
                                 "invalid type: integer `3`, expected a string");
   ptest::read_fails<PaletteDef>(R"({"id":"p","couleurs":["#1","#2","#3"]})", "missing field `nom`");
+}
+
+TEST(Binding, GoldenNoteAndKey) {
+  const Assoc note{ctl::Note{16, 127, "Clavier USB"}, "live/suivant", 0.0f, 1.0f, true, false};
+  EXPECT_EQ(json::to_text(note),
+            "{\n  \"ctl\": {\n    \"type\": \"Note\",\n    \"canal\": 16,\n    \"num\": 127,\n"
+            "    \"appareil\": \"Clavier USB\"\n  },\n  \"chemin\": \"live/suivant\",\n  \"min\": 0.0,\n"
+            "  \"max\": 1.0,\n  \"tenu\": true,\n  \"relatif\": false\n}");
+  const Assoc key{ctl::Touche{"KeyA"}, "live/auto"};
+  EXPECT_EQ(json::to_text(key),
+            "{\n  \"ctl\": {\n    \"type\": \"Touche\",\n    \"nom\": \"KeyA\"\n  },\n"
+            "  \"chemin\": \"live/auto\",\n  \"min\": 0.0,\n  \"max\": 1.0,\n  \"tenu\": false,\n"
+            "  \"relatif\": false\n}");
+  ptest::round_trips(note);
+  ptest::round_trips(key);
+  // A controller learnt from a nameless input: no "appareil", read back empty;
+  // a named input keeps its name through text and tree.
+  const Assoc cc = ptest::read_ok<Assoc>(R"({"ctl":{"type":"Cc","canal":1,"num":2},"chemin":"x"})");
+  EXPECT_EQ(std::get<ctl::Cc>(cc.ctl).appareil, "");
+  EXPECT_EQ(json::to_tree(cc).find("ctl")->find("appareil"), nullptr);
+  const Assoc named = ptest::read_ok<Assoc>(R"({"ctl":{"appareil":"nanoPAD","type":"Cc","canal":0,"num":255},"chemin":"x"})");
+  EXPECT_EQ(named.ctl, Ctl(ctl::Cc{0, 255, "nanoPAD"}));
+  ptest::read_fails<Assoc>(R"({"ctl":{"type":"Note","canal":1,"num":-1},"chemin":"x"})",
+                           "invalid value: integer `-1`, expected u8");
+  ptest::read_fails<Assoc>(R"({"ctl":{"type":"Note","canal":1.0,"num":1},"chemin":"x"})",
+                           "invalid type: floating point `1.0`, expected u8");
+  ptest::read_fails<Assoc>(R"({"ctl":{"type":"Touche","nom":"A"},"chemin":"x","min":"0"})",
+                           R"(invalid type: string "0", expected f32)");
+  auto dup = Assoc::from_json(R"({"ctl":{"type":"Touche","nom":"A"},"chemin":"x","chemin":"y"})");
+  ASSERT_FALSE(dup.ok());
+  EXPECT_EQ(ptest::strip_position(dup.error()), "duplicate field `chemin`");
+}
+
+// Colour texts of palettes, as the palette code reads them.
+TEST(Palette, ColourTexts) {
+  using commun::Rgb8;
+  struct Row {
+    const char* text;
+    Rgb8 rgb;
+  };
+  const Row rows[] = {
+      {"#07071a", {0x07, 0x07, 0x1a}}, {"#FF00AA", {0xff, 0x00, 0xaa}}, {"#ff00aa", {0xff, 0x00, 0xaa}},
+      {"##ff0000", {0xff, 0, 0}},      {"ff0000", {0xff, 0, 0}},        {"#ff", {0, 0, 0xff}},
+      {"rouge", {0, 0, 0}},            {"", {0, 0, 0}},                 {"#", {0, 0, 0}},
+      {"#ff 00 00", {0, 0, 0}},        {"#1ff0000", {0xff, 0, 0}},       {"#ffffffff", {0xff, 0xff, 0xff}},
+      {"#1ffffffff", {0, 0, 0}},       {"#-ff", {0, 0, 0}},
+  };
+  for (const Row& r : rows) EXPECT_EQ(commun::parse_hex_colour(r.text), r.rgb) << r.text;
+  // Whatever the texts hold, the record keeps them as they are.
+  const PaletteDef p = ptest::read_ok<PaletteDef>(R"({"id":"p","nom":"n","couleurs":["##ff0000","#ff","rouge"]})");
+  EXPECT_EQ(p.couleurs, (std::array<std::string, 3>{"##ff0000", "#ff", "rouge"}));
+}
+
+// A "+" may stand before the digits ("+ff" is a blue of 255); the shared
+// colour reader does not take it yet.
+TEST(Palette, DISABLED_ColourTextWithPlusSign) {
+  EXPECT_EQ(commun::parse_hex_colour("+ff"), (commun::Rgb8{0, 0, 0xff}));
+  EXPECT_EQ(commun::parse_hex_colour("#+ff"), (commun::Rgb8{0, 0, 0xff}));
+  EXPECT_EQ(commun::parse_hex_colour("#++ff"), (commun::Rgb8{0, 0, 0}));
 }
 
 TEST(RecordIds, Grammar) {

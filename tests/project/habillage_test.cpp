@@ -97,3 +97,159 @@ TEST(Dressing, LayerKinds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Dressing, GoldenFull) {
+  Habillage h;
+  h.id = "h2";
+  h.name = "Soirée";
+  EffectDef fx{"image", true, {{"y", 0.25f}, {"x", -0.5f}}, {FxReact{"beat", "taille", 0.3f, 0.5f, 0.1f}}, "logo.png", "e1"};
+  h.calques.push_back(Calque{"c1", "Logo", true, sorte::Image{fx}});
+  Style st;
+  st.police = "Inter";
+  st.gras = true;
+  st.couleur = {255, 154, 31};
+  st.alignement = 2;
+  h.calques.push_back(Calque{"", "Titre", false, sorte::Texte{"Un \"deux\"\ttrois", st, EffectDef{"image"}}});
+  sorte::Inconnu later;
+  later.type = "Video";
+  later.members.set("fichier", core::json::Value(std::string("clip.mp4")));
+  h.calques.push_back(Calque{"c3", "Plus tard", true, later});
+  h.calques.push_back(Calque{"c4", "Vide", true, sorte::Inconnu{}});
+  const std::string golden = R"({
+  "id": "h2",
+  "name": "Soirée",
+  "calques": [
+    {
+      "id": "c1",
+      "nom": "Logo",
+      "visible": true,
+      "sorte": {
+        "type": "Image",
+        "effet": {
+          "kind": "image",
+          "enabled": true,
+          "params": {
+            "x": -0.5,
+            "y": 0.25
+          },
+          "react": [
+            {
+              "src": "beat",
+              "param": "taille",
+              "amt": 0.3,
+              "smooth": 0.5,
+              "floor": 0.1
+            }
+          ],
+          "image": "logo.png",
+          "id": "e1"
+        }
+      }
+    },
+    {
+      "id": "",
+      "nom": "Titre",
+      "visible": false,
+      "sorte": {
+        "type": "Texte",
+        "texte": "Un \"deux\"\ttrois",
+        "style": {
+          "police": "Inter",
+          "gras": true,
+          "italique": false,
+          "couleur": [
+            255,
+            154,
+            31
+          ],
+          "alignement": 2,
+          "interligne": 1.0,
+          "interlettrage": 0.0,
+          "contour": 0.0,
+          "contour_couleur": [
+            0,
+            0,
+            0
+          ],
+          "ombre": 0.0,
+          "ombre_flou": 0.0,
+          "ombre_couleur": [
+            0,
+            0,
+            0
+          ],
+          "bandeau": false,
+          "bandeau_couleur": [
+            0,
+            0,
+            0
+          ],
+          "bandeau_opacite": 0.6,
+          "bandeau_marge": 0.25
+        },
+        "effet": {
+          "kind": "image",
+          "enabled": true,
+          "params": {},
+          "react": []
+        }
+      }
+    },
+    {
+      "id": "c3",
+      "nom": "Plus tard",
+      "visible": true,
+      "sorte": {
+        "type": "Video",
+        "fichier": "clip.mp4"
+      }
+    },
+    {
+      "id": "c4",
+      "nom": "Vide",
+      "visible": true,
+      "sorte": {
+        "type": "Inconnu"
+      }
+    }
+  ]
+})";
+  EXPECT_EQ(json::to_text(h), golden);
+  EXPECT_EQ(ptest::read_ok<Habillage>(golden), h);
+  ptest::round_trips(h);
+  // Written at an indentation level, as inside the project's "habillages".
+  std::string nested;
+  h.to_json(nested, 2);
+  EXPECT_EQ(nested.substr(0, 17), "{\n      \"id\": \"h2");
+  // The tree holds the same keys, in byte order.
+  const core::json::Value tree = h.to_value();
+  const auto& layer = tree.find("calques")->if_array()->at(1);
+  EXPECT_EQ(layer.find("id")->if_string() ? *layer.find("id")->if_string() : "?", "");
+  std::vector<std::string> keys;
+  for (const auto& m : *layer.find("sorte")->if_object()) keys.push_back(m.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"effet", "style", "texte", "type"}));
+}
+
+// An image layer's effect naming no picture reads; a project-wide list of
+// dressings, empty, is "[]".
+TEST(Dressing, MoreEdgeCases) {
+  const Calque c = ptest::read_ok<Calque>(R"({"nom":"n","sorte":{"type":"Image","effet":{"kind":"image"}}})");
+  EXPECT_FALSE(std::get<sorte::Image>(c.sorte).effet.image.has_value());
+  EXPECT_EQ(json::to_text(std::vector<Habillage>{}), "[]");
+  // Positional forms: the tag first, then the variant's values.
+  const Calque p = ptest::read_ok<Calque>(R"(["c1","n",false,["Texte","x",{},["image"]]])");
+  EXPECT_EQ(std::get<sorte::Texte>(p.sorte).texte, "x");
+  EXPECT_FALSE(p.visible);
+  ptest::read_fails<Calque>(R"(["c1","n",true,["Image"]])",
+                            "invalid length 0, expected struct variant Sorte::Image with 1 element");
+  // A broken layer fails its whole dressing.
+  ptest::read_fails<Habillage>(R"({"calques":[{"nom":"a","sorte":{"type":"Image","effet":{"kind":"image"}}},)"
+                               R"({"nom":"b","sorte":{"type":"Image","effet":{"kind":"image","react":[{}]}}}]})",
+                               "missing field `src`");
+  ptest::read_fails<Habillage>(R"({"calques":{}})", "invalid type: map, expected a sequence");
+  ptest::read_fails<Habillage>(R"("h1")", R"(invalid type: string "h1", expected struct Habillage)");
+}
+
+}  // namespace

@@ -128,3 +128,51 @@ TEST(Markers, Refusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// Many markers: one song with ten thousand of each, and ten thousand songs.
+TEST(Markers, TenThousand) {
+  std::string text = R"({"nom":"long.mp3","ajouts":[)";
+  for (int i = 0; i < 10000; ++i) text += (i ? "," : "") + std::to_string(i) + ".5";
+  text += R"(],"retraits":[)";
+  for (int i = 0; i < 10000; ++i) text += (i ? "," : "") + std::to_string(i);
+  text += R"(],"declencheurs":[)";
+  for (int i = 0; i < 10000; ++i)
+    text += (i ? std::string(",") : std::string()) + R"({"t":)" + std::to_string(i) + R"(,"scene":"s)" +
+            std::to_string(i) + R"(","style":""})";
+  text += "]}";
+  auto m = Morceau::from_json(text);
+  ASSERT_TRUE(m.ok()) << m.error();
+  EXPECT_EQ(m->ajouts.size(), 10000u);
+  EXPECT_EQ(m->ajouts.back(), 9999.5f);
+  EXPECT_EQ(m->retraits.size(), 10000u);
+  ASSERT_EQ(m->declencheurs.size(), 10000u);
+  EXPECT_EQ(m->declencheurs.back().scene, "s9999");
+  EXPECT_EQ(m->declencheurs.back().style, "");
+  auto v = Morceau::from_value(*json::parse(text));
+  ASSERT_TRUE(v.ok());
+  EXPECT_EQ(*v, *m);
+  std::string out;
+  m->to_json(out);
+  auto back = Morceau::from_json(out);
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(*back, *m);
+  // One change without its time fails the whole entry.
+  const std::string broken = text.substr(0, text.size() - 2) + R"(,{"scene":"s1"}]})";
+  auto bad = Morceau::from_json(broken);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(strip_position(bad.error()), "missing field `t`");
+
+  project::Reperes songs;
+  for (int i = 0; i < 10000; ++i) songs["k" + std::to_string(i)] = Morceau{"m", {1.0f}, {}, {}};
+  const std::string all = json::to_text(songs);
+  auto read = json::from_text<project::Reperes>(all);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(*read, songs);
+  auto tree = json::from_tree<project::Reperes>(json::to_tree(songs));
+  ASSERT_TRUE(tree.ok());
+  EXPECT_EQ(*tree, songs);
+}
+
+}  // namespace

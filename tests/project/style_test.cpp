@@ -70,3 +70,23 @@ TEST(Style, SourceWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// A very long chain reads, writes and reads back on both paths; an error in
+// its last effect still fails the whole style.
+TEST(Style, HundredThousandEffects) {
+  std::string text = R"({"id":"st1","name":"long","effects":[)";
+  for (int i = 0; i < 100000; ++i) {
+    if (i) text += ',';
+    text += R"({"kind":"k)" + std::to_string(i % 117) + R"(","params":{"a":0.5},"react":[{"src":"bass","param":"a","amt":1}]})";
+  }
+  const std::string good = text + "]}";
+  const StyleDef s = ptest::read_ok<StyleDef>(good);
+  ASSERT_EQ(s.effects.size(), 100000u);
+  EXPECT_EQ(s.effects.back().kind, "k81");
+  ptest::round_trips(s);
+  ptest::read_fails<StyleDef>(text + R"(,{"kind":"k","react":[{"src":"bass","param":"a"}]}]})", "missing field `amt`");
+}
+
+}  // namespace

@@ -31,7 +31,8 @@ protected:
     ::chmod((bin_ / "xdg-open").c_str(), 0755);
     const char* path = std::getenv("PATH");
     old_path_ = path ? path : "";
-    ::setenv("PATH", (bin_.path().string() + ":" + old_path_).c_str(), 1);
+    // The stand-in, then the system's programs only (no per-user shim folders).
+    ::setenv("PATH", (bin_.path().string() + ":/usr/bin:/bin").c_str(), 1);
     ::setenv("KELVARO_FAKE_OPEN", calls_.path().c_str(), 1);
     sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
     old_logger_ = spdlog::default_logger();

@@ -196,3 +196,31 @@ TEST(EnginePulse, LostSinkAndDeadServerReconnect) {
   ASSERT_TRUE(d.ok());
   EXPECT_TRUE(e.status_is("▶ long.wav", 5000ms));
 }
+
+TEST(EnginePulse, DefaultSinkChangeMovesPlayback) {
+  KELVARO_NEED_PULSEAUDIO();
+  PulseDaemon d("", {"module-null-sink sink_name=autre rate=48000"});
+  ASSERT_TRUE(d.ok()) << d.log();
+  auto r = d.pactl({"set-default-sink", "nul"});
+  ASSERT_TRUE(r.ok() && r->exit_code == 0);
+  const auto fixture = d.dir() / "long.wav";
+  auto mk = platform::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                           "sine=frequency=200:sample_rate=44100:duration=20", "-ac", "2", "file:" + fixture.string()},
+                          20s);
+  ASSERT_TRUE(mk.ok() && mk->exit_code == 0);
+  PulseEngine e(d);
+  e.engine->set_source(audio::File{fixture});
+  ASSERT_TRUE(e.status_is("▶ long.wav"));
+  EXPECT_EQ(e.engine->transport->rate.load(), 44100u);
+  e.engine->transport->playing = true;
+  ASSERT_TRUE(eventually([&] { return e.engine->transport->position.load() > 44100.0 * 0.3; }));
+  r = d.pactl({"set-default-sink", "autre"});
+  ASSERT_TRUE(r.ok() && r->exit_code == 0);
+  const double before = e.engine->transport->position.load() / 44100.0;
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(eventually([&] { return e.engine->transport->rate.load() == 48000u; }, 2500ms));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1500ms);
+  ASSERT_TRUE(eventually([&] { return e.engine->transport->position.load() / 48000.0 > before; }));
+  EXPECT_LT(e.engine->transport->position.load() / 48000.0, before + 2.0);
+  EXPECT_EQ(e.engine->status_text(), "▶ long.wav");
+}

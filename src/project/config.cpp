@@ -88,6 +88,7 @@ struct Outcome {
   enum class Kind { Missing, Unreadable, Damaged, Ok } kind = Kind::Missing;
   std::optional<Config> config;
   std::string error;
+  bool too_large = false;  // damaged without being read
 };
 
 Outcome read_settings(const fs::path& file) {
@@ -101,9 +102,12 @@ Outcome read_settings(const fs::path& file) {
       o.error = fb.error;
       return o;
     case FileBytes::Kind::TooLarge:
-      // Deterministic: the same file will never load, so it counts as damaged.
+      // Deterministic: the same file will never load, so it counts as
+      // damaged. Left in place it would also be copied over the good
+      // ".bak" by the next save.
       o.kind = Outcome::Kind::Damaged;
       o.error = fb.error;
+      o.too_large = true;
       return o;
     case FileBytes::Kind::Read:
       break;
@@ -228,6 +232,8 @@ Config Config::load(const fs::path& file) {
     case Outcome::Kind::Damaged:
       break;
   }
+  // Nothing in the file tells why a file that was never read is damaged.
+  if (o.too_large) spdlog::warn("réglages non lus ({} : {})", file.string(), o.error);
   const SetAside aside = set_aside(file);
   if (!aside.moved)
     spdlog::warn("réglages : mise de côté impossible ({}) : {}", file.string(), aside.error);

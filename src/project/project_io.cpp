@@ -81,8 +81,16 @@ core::Result<Project> parse(std::string_view text) {
   Project p;
   p.stored() = std::move(rec.value());
 
-  // MIDI device names and layers of unknown kinds are kept: a binding stays
-  // tied to its controller, and a layer of a newer version survives a save.
+  // A MIDI binding answers to its channel and number from whichever input,
+  // and learning a control replaces the bindings of the same control with
+  // an empty input name: a stored input name would keep an old binding
+  // alive beside the new one, so it goes.
+  for (Assoc& a : p.midi) {
+    if (auto* cc = std::get_if<ctl::Cc>(&a.ctl)) cc->appareil.clear();
+    else if (auto* note = std::get_if<ctl::Note>(&a.ctl)) note->appareil.clear();
+  }
+  // Layers of unknown kinds are kept: a layer of a newer version survives a
+  // save, and every part that draws or edits dressings passes over them.
   if (p.playlists.empty()) {
     PlaylistDef pl;
     pl.name = std::string(i18n::tr("Principale"));
@@ -90,6 +98,10 @@ core::Result<Project> parse(std::string_view text) {
   }
   if (p.active > p.playlists.size() - 1) p.active = p.playlists.size() - 1;
   if (legacy) adopt_legacy_habillage(p, std::move(legacy->calques));
+  // Repaired ids are drawn afresh on every read: until they are saved, each
+  // opening would give the same record other ids, and bindings, favourites
+  // and playlists made against them would point at nothing next time. A
+  // repaired project is therefore an upgraded one, to be written back.
   if (ensure_unique_ids(p)) p.modified = true;
 
   for (auto it = p.reperes.begin(); it != p.reperes.end();) {

@@ -255,8 +255,16 @@ TEST(ConfigLoad, HugeFileIsRefusedUnread) {
   write_file(d / "kelvaro.json.bak", kBak);
   LogCapture log;
   EXPECT_EQ(Config::load(f).dernier_projet, "/p/bak.kelvaro");
-  EXPECT_EQ(entries(d.path()).size(), 3u);
+  const auto names = entries(d.path());
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(fs::file_size(d / names[2]), std::uintmax_t{100} << 20);
   EXPECT_EQ(read_file(d / "kelvaro.json.bak"), kBak);
+  EXPECT_EQ(read_file(f).find("/p/bak.kelvaro") != std::string::npos, true);
+  // The reason is told, then the recovery as for any damaged file.
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "réglages non lus (" + f.string() + " : fichier trop gros (104857600 octets, au plus 16777216))");
+  EXPECT_EQ(lines[1], "réglages illisibles, mis de côté (" + (d / names[2]).string() + ") : version précédente reprise");
 }
 
 TEST(ConfigSave, SavesKeepThePreviousFileAsBackup) {

@@ -11,6 +11,7 @@
 #include "main/startup/args.h"
 #include "main/startup/capture.h"
 #include "main/startup/close.h"
+#include "main/startup/exit_status.h"
 #include "main/startup/sequence.h"
 
 namespace {
@@ -48,5 +49,5 @@ int main() {
   spdlog::default_logger()->flush();
   spdlog::shutdown();
   // Detached workers must never meet static destructors.
-  std::quick_exit(code);
+  std::quick_exit(startup::process_status(code));
 }

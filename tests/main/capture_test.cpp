@@ -186,4 +186,38 @@ TEST(CloseRequests, ClosingTheMainWindowEndsTheApp) {
   EXPECT_EQ(gfx::run_frame(app), std::optional<int>(0));
 }
 
+TEST(CloseRequests, TheOutputWindowClosesAtOnceAndATerminationClosesTheMainOne) {
+  ecs::App app;
+  gfx::WindowPlugin w;
+  w.primary.width = 32;
+  w.primary.height = 32;
+  w.primary.hidden = true;
+  app.add_plugin(w);
+  app.add_systems(ecs::Schedule::Update, ecs::system("close_requests", startup::close_requests));
+  gfx::WindowDesc d;
+  d.width = 16;
+  d.height = 16;
+  d.hidden = true;
+  auto out = app.world().res_mut<gfx::Display>()->open_window(d);
+  ASSERT_TRUE(out.ok()) << out.error();
+  const gfx::Display& display = *app.world().res<gfx::Display>();
+
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = *out;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  ASSERT_FALSE(gfx::run_frame(app)) << "the output window does not keep the program alive";
+  EXPECT_FALSE(display.has_window(*out));
+  EXPECT_TRUE(display.has_window(display.main_window()));
+  ASSERT_FALSE(gfx::run_frame(app));
+
+  // A termination signal arrives as a quit event: a close request of the
+  // main window, which close_requests lets through.
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  EXPECT_EQ(gfx::run_frame(app), std::optional<int>(0));
+}
+
 }  // namespace

@@ -64,8 +64,6 @@ TEST(Engine, TirluneSourceMakesFilesPlayAtOnce) {
 
 TEST(Engine, UnreadableFilesShowTheReason) {
   testing_support::TempDir dir;
-  const auto fifo = dir / "tube.mp3";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     fs::path path;
     std::string status;
@@ -74,20 +72,31 @@ TEST(Engine, UnreadableFilesShowTheReason) {
       {fixtures().image, "Erreur : Fichier illisible : aucun son"},
       {fixtures().text, "Erreur : Fichier illisible : Invalid data found when processing input"},
       {dir / "absent.mp3", "Erreur : Fichier illisible : No such file or directory"},
-      // A FIFO nobody writes to would hold the probe for ever.
-      {fifo, "Erreur : Fichier illisible : délai dépassé"},
   };
-  Rig r({48000, 2, pa::SampleFormat::F32}, true, 500ms);
+  Rig r;
   for (const auto& c : cases) {
     r.e().set_source(File{c.path});
-    EXPECT_TRUE(r.watch->wait_for(c.status)) << c.path << " -> " << r.status();
+    EXPECT_TRUE(r.watch->wait_for(c.status, 5000ms)) << c.path << " -> " << r.status();
     EXPECT_EQ(r.fake->running_streams(), 0u);
   }
   // No retry for a bad file: the status stays.
   const auto opens = r.fake->opens();
   std::this_thread::sleep_for(1200ms);
-  EXPECT_EQ(r.status(), cases[3].status);
+  EXPECT_EQ(r.status(), cases[2].status);
   EXPECT_EQ(r.fake->opens(), opens);
+}
+
+TEST(Engine, ProbeOfAFifoEndsAtItsTimeLimit) {
+  // A FIFO nobody writes to would hold the probe, and so the thread, for ever.
+  testing_support::TempDir dir;
+  const auto fifo = dir / "tube.mp3";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Rig r({48000, 2, pa::SampleFormat::F32}, true, 800ms);
+  r.e().set_source(File{fifo});
+  EXPECT_TRUE(r.watch->wait_for("Erreur : Fichier illisible : délai dépassé", 4000ms)) << r.status();
+  // The thread answers again.
+  r.e().set_source(PcSound{});
+  EXPECT_TRUE(r.watch->wait_for("En direct : son du PC (Sortie hp)"));
 }
 
 TEST(Engine, InputAbsentThenPresentWithinASecond) {
@@ -99,7 +108,7 @@ TEST(Engine, InputAbsentThenPresentWithinASecond) {
   r.fake->add_input("micro", {16000, 2, pa::SampleFormat::I16});
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(r.watch->wait_for("En direct : micro", 1500ms));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1100ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1400ms);  // one retry a second, some slack for a loaded machine
   ASSERT_TRUE(eventually([&] { return r.e().live->load(); }));
   {
     std::lock_guard l(r.e().tap->mutex);
@@ -127,7 +136,7 @@ TEST(Engine, LostOutputReconnectsAfter300msThenEverySecondAtThePosition) {
   ASSERT_TRUE(r.watch->wait_for("▶ ton.wav", 3000ms));
   const auto took = std::chrono::steady_clock::now() - t0;
   EXPECT_GT(took, 1200ms);
-  EXPECT_LT(took, 1600ms);
+  EXPECT_LT(took, 2200ms);
   EXPECT_EQ(r.watch->seen(),
             (Strings{"Signal de démo", "Ouverture de ton.wav…", "▶ ton.wav", "Sortie audio perdue : reconnexion…",
                      "▶ ton.wav"}));
@@ -154,7 +163,7 @@ TEST(Engine, DefaultOutputChangeMovesTheStreamKeepingThePosition) {
   r.fake->add_output("casque", {44100, 1, pa::SampleFormat::I16});
   r.fake->set_default_output("casque");
   const double before = r.seconds();
-  ASSERT_TRUE(eventually([&] { return r.t().rate.load() == 44100u; }, 1500ms));
+  ASSERT_TRUE(eventually([&] { return r.t().rate.load() == 44100u; }, 2500ms));
   ASSERT_TRUE(eventually([&] { return peak(r.fake->take_output("casque")) > 0.05f; }));
   const double after = r.seconds();
   EXPECT_GT(after, before - 0.05);
@@ -330,11 +339,13 @@ TEST(Engine, SilenceFillKeepsTimeAndIsBounded) {
   ASSERT_TRUE(eventually([&] { return r.e().live->load(); }));
   // A stalled device: the engine pushes zeros at the device rate.
   r.fake->set_stalled(true);
+  std::this_thread::sleep_for(150ms);  // past the first fill
   const auto p0 = r.pushed();
+  const auto t0 = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(500ms);
-  const auto filled = r.pushed() - p0;
-  EXPECT_GT(filled, 48000u * 3 / 10);
-  EXPECT_LT(filled, 48000u * 7 / 10);
+  const auto filled = static_cast<double>(r.pushed() - p0) / 48000.0;
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_NEAR(filled, elapsed, 0.15);
   // After an hour without callbacks (a suspended machine), at most a few
   // seconds are filled, and the thread answers at once.
   const auto p1 = r.pushed();

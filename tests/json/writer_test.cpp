@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -233,6 +234,41 @@ TEST(Reader, PresentContainersReplaceTheirDefaults) {
   auto missing = json::from_text<WithDefaults>("{}");
   ASSERT_TRUE(missing.ok());
   EXPECT_EQ(missing->list, (std::vector<int>{1, 2, 3}));
+}
+
+}  // namespace
+
+namespace {
+
+// Text that did not come through the reader may hold bytes that are not
+// UTF-8; the writer replaces each bad sequence with U+FFFD so the file reads.
+TEST(Writer, InvalidUtf8IsWrittenAsReplacementCharacters) {
+  struct Row {
+    std::string in;
+    std::string written;  // the string's JSON text
+  };
+  const std::string r = "\xEF\xBF\xBD";
+  const Row rows[] = {
+      {"é€🎵", "\"é€🎵\""},
+      {"a\xff" "b", "\"a" + r + "b\""},
+      {"\xc3", "\"" + r + "\""},
+      {"\xc3\x28", "\"" + r + "(\""},
+      {"\xed\xa0\x80", "\"" + r + r + r + "\""},  // a surrogate
+      {"\xc0\xaf", "\"" + r + r + "\""},          // overlong "/"
+      {"\xf0\x9f\x8e", "\"" + r + "\""},          // cut short
+      {"x\x01\xfe\"", "\"x\\u0001" + r + "\\\"\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.in);
+    const std::string text = json::to_text(row.in);
+    EXPECT_EQ(text, row.written);
+    auto back = json::from_text<std::string>(text);
+    ASSERT_TRUE(back.ok()) << back.error();
+    // Keys too.
+    std::map<std::string, int> m{{row.in, 1}};
+    auto keys = json::parse(json::to_text(m));
+    ASSERT_TRUE(keys.ok()) << keys.error();
+  }
 }
 
 }  // namespace

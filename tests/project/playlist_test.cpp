@@ -23,6 +23,18 @@ TEST(Playlist, GoldenAndOmissions) {
             "  \"habillage\": \"h1\"\n}");
   ptest::round_trips(p);
   EXPECT_EQ(ptest::read_ok<PlaylistDef>(R"({"name":"x"})"), (PlaylistDef{"", "x", {}, {}, {}, {}, {}}));
+  // "style": null and the key left out both read as none; none is written
+  // as null, while a dressing of none leaves "habillage" out.
+  const PlaylistDef nulls =
+      ptest::read_ok<PlaylistDef>(R"({"name":"x","style":null,"habillage":null,"habillages":[]})");
+  EXPECT_EQ(nulls, (PlaylistDef{"", "x", {}, {}, {}, {}, {}}));
+  EXPECT_EQ(json::to_text(nulls),
+            "{\n  \"id\": \"\",\n  \"name\": \"x\",\n  \"scenes\": [],\n  \"styles\": [],\n  \"style\": null\n}");
+  const core::json::Value tree = nulls.to_value();
+  ASSERT_NE(tree.find("style"), nullptr);
+  EXPECT_TRUE(tree.find("style")->is_null());
+  EXPECT_EQ(tree.find("habillage"), nullptr);
+  EXPECT_EQ(tree.find("habillages"), nullptr);
   EXPECT_EQ(ptest::read_ok<PlaylistDef>(R"(["p2","y",["s1"]])").scenes, std::vector<std::string>{"s1"});
   ptest::read_fails<PlaylistDef>(R"({"id":"p1"})", "missing field `name`");
   ptest::read_fails<PlaylistDef>(R"({"name":"x","scenes":[1]})", "invalid type: integer `1`, expected a string");

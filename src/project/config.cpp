@@ -68,7 +68,7 @@ std::vector<std::pair<std::string, std::string>> unknown_members(std::string_vie
   return out;
 }
 
-std::string lower_backslashed(const fs::path& p) {
+std::string lower_backslashed(const fs::path& p, dossier::Case rule) {
   const std::string text = core::utf8::sanitize(p.string());
   std::string out;
   out.reserve(text.size());
@@ -76,7 +76,9 @@ std::string lower_backslashed(const fs::path& p) {
   while (i < text.size()) {
     const core::utf8::Decoded d = core::utf8::decode(text, i);
     const std::size_t len = d.length ? d.length : 1;
-    const char32_t c = d.code_point == U'/' ? U'\\' : dossier::fold_case(d.code_point);
+    const char32_t c = d.code_point == U'/'                 ? U'\\'
+                       : rule == dossier::Case::Insensitive ? dossier::fold_case(d.code_point)
+                                                            : d.code_point;
     core::utf8::append(out, c);
     i += len;
   }
@@ -270,17 +272,17 @@ void Config::update(const fs::path& file, const std::function<void(Config&)>& ch
 
 // ---- recent projects -----------------------------------------------------
 
-bool Config::paths_differ(const fs::path& a, const fs::path& b) {
-  return lower_backslashed(a) != lower_backslashed(b);
+bool Config::paths_differ(const fs::path& a, const fs::path& b, dossier::Case rule) {
+  return lower_backslashed(a, rule) != lower_backslashed(b, rule);
 }
 
-bool Config::note_recent(const std::string& project) {
+bool Config::note_recent(const std::string& project, dossier::Case rule) {
   const fs::path p(project);
-  if (dernier_projet && !paths_differ(*dernier_projet, p) && !projets_recents.empty() &&
-      !paths_differ(projets_recents.front(), p))
+  if (dernier_projet && !paths_differ(*dernier_projet, p, rule) && !projets_recents.empty() &&
+      !paths_differ(projets_recents.front(), p, rule))
     return false;
   dernier_projet = project;
-  std::erase_if(projets_recents, [&](const std::string& e) { return !paths_differ(e, p); });
+  std::erase_if(projets_recents, [&](const std::string& e) { return !paths_differ(e, p, rule); });
   projets_recents.insert(projets_recents.begin(), project);
   if (projets_recents.size() > 10) projets_recents.resize(10);
   return true;

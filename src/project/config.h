@@ -23,6 +23,7 @@
 
 #include "core/json/record.h"
 #include "core/result.h"
+#include "dossier/chemin.h"
 #include "project/palette.h"
 
 namespace project {
@@ -150,7 +151,7 @@ struct Config {
   static void note_recent_project(const std::filesystem::path& settings,
                                   const std::filesystem::path& project);
   // Applies the same rule to a record; true when it changed.
-  bool note_recent(const std::string& project);
+  bool note_recent(const std::string& project, dossier::Case rule = dossier::kNativeCase);
 
   // For each recent path that is an existing file, its name without the
   // last extension and the path, in stored order.
@@ -158,9 +159,12 @@ struct Config {
   static std::vector<std::pair<std::string, std::filesystem::path>> recent_projects(
       const std::filesystem::path& settings);
 
-  // Whether two project paths name different projects: "/" read as "\" and
-  // letter case ignored. No file-system access.
-  static bool paths_differ(const std::filesystem::path& a, const std::filesystem::path& b);
+  // Whether two project paths name different projects: "/" read as "\",
+  // letter case ignored where the file system ignores it (Windows), so that
+  // two projects whose names differ only in case stay two projects
+  // elsewhere. No file-system access.
+  static bool paths_differ(const std::filesystem::path& a, const std::filesystem::path& b,
+                           dossier::Case rule = dossier::kNativeCase);
 };
 
 // Settings files larger than this are refused unread (set aside as damaged).

@@ -311,11 +311,28 @@ TEST(ConfigRecent, RulesOfTheList) {
   EXPECT_FALSE(fs::exists(d / "kelvaro.json.bak"));
 
   Config::note_recent_project(f, "/home/u/Projects/B/B.kelvaro");
-  Config::note_recent_project(f, "\\HOME\\u\\projects\\a\\a.KELVARO");
+  Config::note_recent_project(f, "\\home\\u\\Projects\\A\\A.kelvaro");
   Config c = Config::load(f);
-  EXPECT_EQ(c.dernier_projet, "\\HOME\\u\\projects\\a\\a.KELVARO");
+  EXPECT_EQ(c.dernier_projet, "\\home\\u\\Projects\\A\\A.kelvaro");
   EXPECT_EQ(c.projets_recents,
-            (std::vector<std::string>{"\\HOME\\u\\projects\\a\\a.KELVARO", "/home/u/Projects/B/B.kelvaro"}));
+            (std::vector<std::string>{"\\home\\u\\Projects\\A\\A.kelvaro", "/home/u/Projects/B/B.kelvaro"}));
+  if constexpr (dossier::kNativeCase == dossier::Case::Sensitive) {
+    // Names that differ only in case are two projects here: the one saved
+    // last is the one reopened.
+    Config::note_recent_project(f, "/home/u/Projects/a/a.kelvaro");
+    c = Config::load(f);
+    EXPECT_EQ(c.dernier_projet, "/home/u/Projects/a/a.kelvaro");
+    EXPECT_EQ(c.projets_recents.size(), 3u);
+  }
+  // Where case is ignored, a path that differs in case and separators
+  // leaves one entry, in the form just given, first.
+  Config w;
+  EXPECT_TRUE(w.note_recent("C:/Shows/A/A.kelvaro", dossier::Case::Insensitive));
+  EXPECT_TRUE(w.note_recent("C:/Shows/B/B.kelvaro", dossier::Case::Insensitive));
+  EXPECT_TRUE(w.note_recent("c:\\shows\\a\\a.KELVARO", dossier::Case::Insensitive));
+  EXPECT_FALSE(w.note_recent("C:/Shows/A/A.kelvaro", dossier::Case::Insensitive));
+  EXPECT_EQ(w.dernier_projet, "c:\\shows\\a\\a.KELVARO");
+  EXPECT_EQ(w.projets_recents, (std::vector<std::string>{"c:\\shows\\a\\a.KELVARO", "C:/Shows/B/B.kelvaro"}));
 
   for (int i = 0; i < 10; ++i) Config::note_recent_project(f, "/p/" + std::to_string(i) + ".kelvaro");
   c = Config::load(f);
@@ -349,10 +366,17 @@ TEST(ConfigRecent, ListingKeepsExistingFilesOnly) {
 }
 
 TEST(ConfigRecent, PathsDiffer) {
-  EXPECT_FALSE(Config::paths_differ("C:/Shows/Fête.kelvaro", "c:\\shows\\FÊTE.kelvaro"));
-  EXPECT_FALSE(Config::paths_differ("/a/b", "\\A\\B"));
-  EXPECT_TRUE(Config::paths_differ("/a/b", "/a/b/"));
-  EXPECT_TRUE(Config::paths_differ("/a/b", "/a/c"));
+  constexpr auto kIgnore = dossier::Case::Insensitive;
+  constexpr auto kKeep = dossier::Case::Sensitive;
+  EXPECT_FALSE(Config::paths_differ("C:/Shows/Fête.kelvaro", "c:\\shows\\FÊTE.kelvaro", kIgnore));
+  EXPECT_FALSE(Config::paths_differ("/a/b", "\\A\\B", kIgnore));
+  EXPECT_TRUE(Config::paths_differ("/a/b", "/a/b/", kIgnore));
+  EXPECT_TRUE(Config::paths_differ("/a/b", "/a/c", kIgnore));
+  EXPECT_FALSE(Config::paths_differ("/a/b", "\\a\\b", kKeep));
+  EXPECT_TRUE(Config::paths_differ("/a/b", "/A/b", kKeep));
+  EXPECT_TRUE(Config::paths_differ("/Projects/Fête/Fête.kelvaro", "/Projects/FÊTE/FÊTE.kelvaro", kKeep));
+  // The rule of this system by default.
+  EXPECT_EQ(Config::paths_differ("/a/b", "/A/B"), dossier::kNativeCase == kKeep);
 }
 
 TEST(ConfigConcurrency, EightThreadsLoseNoChange) {

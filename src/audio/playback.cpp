@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -18,10 +19,11 @@ namespace {
 
 constexpr std::size_t kReaderBlock = 16384;  // bytes: 4096 samples
 
+// Independent of the C locale (a French locale would write "12,500").
 std::string three_decimals(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3f", v);
-  return buf;
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+  return std::string(buf, r.ptr);
 }
 
 // A start time ffmpeg can take: finite and not negative.

@@ -482,6 +482,13 @@ TEST(PlaybackBad, PathsAreLocalFiles) {
     EXPECT_NE(std::find(args.begin(), args.end(), "-nostdin"), args.end());
     EXPECT_EQ(*(std::find(args.begin(), args.end(), "-ss") + 1), "1.250");
   }
+  {
+    const auto b = audio::decoder_args("ffmpeg", "/m/x.wav", 12.5, 2.0, 44100);
+    EXPECT_EQ(b[6], "12.500");
+    EXPECT_EQ(b[8], "2.000");
+    const auto nan = audio::decoder_args("ffmpeg", "/m/x.wav", std::nan(""), std::nullopt, 44100);
+    EXPECT_EQ(nan[6], "0.000");
+  }
   const auto a = audio::decoder_args("ffmpeg", "/m/x.wav", -3.0, 1.0, 44100);
   EXPECT_EQ(a, (std::vector<std::string>{"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-ss", "0.000",
                                          "-t", "1.000", "-i", "file:/m/x.wav", "-vn", "-f", "f32le", "-ac", "2",

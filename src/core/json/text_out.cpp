@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "core/number_text.h"
+#include "core/utf8.h"
 
 namespace core::json {
 
@@ -49,7 +50,8 @@ namespace {
 struct EscapeTable {
   bool needs[256];
   constexpr EscapeTable() : needs() {
-    for (int i = 0; i < 256; ++i) needs[i] = i < 0x20 || i == '"' || i == '\\';
+    // Bytes from 0x80 are checked as UTF-8.
+    for (int i = 0; i < 256; ++i) needs[i] = i < 0x20 || i == '"' || i == '\\' || i >= 0x80;
   }
 };
 constexpr EscapeTable escape_table;
@@ -62,6 +64,21 @@ void TextOut::append_quoted(std::string& out, std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (!escape_table.needs[c]) continue;
+    if (c >= 0x80) {
+      // Text that never came through the reader (a file name from the
+      // system, say) may hold bytes that are not UTF-8: they are written as
+      // U+FFFD, so that the file stays readable.
+      const utf8::Decoded d = utf8::decode(s, i);
+      if (d.valid) {
+        i += d.length - 1;
+        continue;
+      }
+      out.append(s.data() + run, i - run);
+      out += "\xEF\xBF\xBD";
+      i += d.length - 1;
+      run = i + 1;
+      continue;
+    }
     out.append(s.data() + run, i - run);
     run = i + 1;
     switch (c) {

@@ -224,3 +224,32 @@ TEST(EnginePulse, DefaultSinkChangeMovesPlayback) {
   EXPECT_LT(e.engine->transport->position.load() / 48000.0, before + 2.0);
   EXPECT_EQ(e.engine->status_text(), "▶ long.wav");
 }
+
+TEST(EnginePulse, OddSinksPlayAtTheirOwnRate) {
+  KELVARO_NEED_PULSEAUDIO();
+  struct Case {
+    std::string args;
+    std::uint32_t rate;
+  };
+  const Case cases[] = {{"rate=8000 channels=1", 8000}, {"rate=192000 channels=6 format=float32le", 192000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    PulseDaemon d(c.args);
+    ASSERT_TRUE(d.ok()) << d.log();
+    const auto fixture = d.dir() / "ton.wav";
+    auto mk = platform::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                             "sine=frequency=300:sample_rate=44100:duration=4", "-ac", "2", "file:" + fixture.string()},
+                            20s);
+    ASSERT_TRUE(mk.ok() && mk->exit_code == 0);
+    PulseEngine e(d);
+    e.engine->set_source(audio::File{fixture});
+    ASSERT_TRUE(e.status_is("▶ ton.wav"));
+    EXPECT_EQ(e.engine->transport->rate.load(), c.rate);
+    EXPECT_NEAR(static_cast<double>(e.engine->transport->duration.load()), 4.0 * c.rate, 0.05 * c.rate);
+    e.engine->transport->playing = true;
+    ASSERT_TRUE(eventually([&] { return e.engine->transport->position.load() > 0.3 * c.rate; }, 4000ms));
+    EXPECT_TRUE(eventually([&] { return e.tap_energy() > 0.002; }));
+    std::lock_guard l(e.engine->tap->mutex);
+    EXPECT_EQ(e.engine->tap->rate, c.rate);
+  }
+}

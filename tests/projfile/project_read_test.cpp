@@ -48,6 +48,10 @@ TEST(ProjectRead, OnlyNameGivesTheDefaults) {
   EXPECT_FALSE(p.playlists[0].style);
   EXPECT_TRUE(p.push);
   EXPECT_TRUE(p.path.empty());
+  // The playlist's id is new at every read, so the project asks to be saved
+  // with it before anything comes to point at it.
+  EXPECT_TRUE(p.modified);
+  EXPECT_NE(parse_ok(R"({"name": "Soirée"})").playlists[0].id, p.playlists[0].id);
 }
 
 TEST(ProjectRead, DefaultPalettes) {

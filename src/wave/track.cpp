@@ -219,6 +219,10 @@ std::optional<Decoded> decode_mono(const std::string& path, float start, std::op
     }
     const std::ptrdiff_t r = child->read_stdout(buf.data() + carry, buf.size() - carry);
     if (r <= 0) break;
+    // ffmpeg writes one small audio frame at a time; reading each as it
+    // comes costs a wake-up per frame on both sides. After a short read,
+    // let the pipe fill for a moment so that the next reads take whole blocks.
+    const bool short_read = static_cast<std::size_t>(r) < buf.size() - carry;
     const std::size_t have = carry + static_cast<std::size_t>(r);
     const std::size_t whole = have / 4;
     std::memcpy(samples.data(), buf.data(), whole * 4);
@@ -231,6 +235,7 @@ std::optional<Decoded> decode_mono(const std::string& path, float start, std::op
     }
     carry = have - whole * 4;
     if (carry > 0) std::memmove(buf.data(), buf.data() + whole * 4, carry);
+    if (short_read) std::this_thread::sleep_for(std::chrono::milliseconds(4));
   }
   if (child->wait_for(std::chrono::milliseconds(5000)) == std::nullopt) child->kill();
   if (out.frames.empty()) return std::nullopt;

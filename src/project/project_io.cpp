@@ -81,14 +81,8 @@ core::Result<Project> parse(std::string_view text) {
   Project p;
   p.stored() = std::move(rec.value());
 
-  // A MIDI binding answers to its channel and number from whichever input,
-  // and learning a control replaces the bindings of the same control with
-  // an empty input name: a stored input name would keep an old binding
-  // alive beside the new one, so it goes.
-  for (Assoc& a : p.midi) {
-    if (auto* cc = std::get_if<ctl::Cc>(&a.ctl)) cc->appareil.clear();
-    else if (auto* note = std::get_if<ctl::Note>(&a.ctl)) note->appareil.clear();
-  }
+  // MIDI input names are kept and written back: a binding learnt on one
+  // controller stays that controller's when several are plugged in.
   // Layers of unknown kinds are kept: a layer of a newer version survives a
   // save, and every part that draws or edits dressings passes over them.
   if (p.playlists.empty()) {

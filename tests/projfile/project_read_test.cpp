@@ -180,16 +180,16 @@ TEST(ProjectRead, RepairsAndKeptValues) {
   EXPECT_EQ(p.scenes[1].id, "s1");
   EXPECT_EQ(p.styles[1].id, "st1");
 
-  // MIDI bindings lose their input names; keyboard bindings keep their key.
+  // MIDI bindings keep their input names, keyboard bindings their key.
   p = parse_ok(R"({"name": "x", "midi": [{"ctl": {"type": "Cc", "canal": 2, "num": 7, "appareil": "nanoKONTROL2"}, "chemin": "live/auto"},
                                          {"ctl": {"type": "Touche", "nom": "KeyA"}, "chemin": "live/suivante"},
                                          {"ctl": {"type": "Note", "canal": 10, "num": 36, "appareil": "Pads"}, "chemin": "live/suivante"}],
                   "playlists": [{"id": "p1", "name": "A"}]})");
-  EXPECT_EQ(std::get<ctl::Cc>(p.midi[0].ctl), (ctl::Cc{2, 7, ""}));
+  EXPECT_EQ(std::get<ctl::Cc>(p.midi[0].ctl), (ctl::Cc{2, 7, "nanoKONTROL2"}));
   EXPECT_EQ(std::get<ctl::Touche>(p.midi[1].ctl).nom, "KeyA");
-  EXPECT_EQ(std::get<ctl::Note>(p.midi[2].ctl), (ctl::Note{10, 36, ""}));
+  EXPECT_EQ(std::get<ctl::Note>(p.midi[2].ctl), (ctl::Note{10, 36, "Pads"}));
   EXPECT_FALSE(p.modified);
-  EXPECT_EQ(file_text(p, "/p/x.kelvaro").find("appareil"), std::string::npos);
+  EXPECT_NE(file_text(p, "/p/x.kelvaro").find("\"appareil\": \"Pads\""), std::string::npos);
 
   // A key given twice keeps its last value (the file is read through a tree).
   p = parse_ok(R"({"name": "a", "name": "b"})");

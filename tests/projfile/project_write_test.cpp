@@ -340,13 +340,7 @@ TEST(ProjectWrite, RandomProjectsSurviveBothForms) {
     const std::string text = file_text(p, "/nowhere/x.kelvaro");
     auto back = parse(text);
     ASSERT_TRUE(back.ok()) << back.error() << "\n" << text;
-    // Reading a project drops the input names of MIDI bindings; all else
-    // comes back as written.
-    ProjectRecord expected = p.stored();
-    for (Assoc& a : expected.midi) {
-      if (auto* cc = std::get_if<ctl::Cc>(&a.ctl)) cc->appareil.clear();
-      if (auto* note = std::get_if<ctl::Note>(&a.ctl)) note->appareil.clear();
-    }
+    const ProjectRecord& expected = p.stored();
     ASSERT_TRUE(back->stored() == expected) << text;
     EXPECT_FALSE(back->modified);
     // Straight from text and from the tree: the same record.

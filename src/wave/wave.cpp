@@ -1,6 +1,7 @@
 #include "wave/wave.h"
 
 #include <algorithm>
+#include <exception>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -9,6 +10,8 @@
 #include <sstream>
 #include <thread>
 #include <variant>
+
+#include <spdlog/spdlog.h>
 
 #include "chemins/chemins.h"
 #include "core/json/record.h"
@@ -429,10 +432,16 @@ void update(Wave& w, live::Live& live, const Bands& bands, const Engine& engine,
     if (!w.requested || *w.requested != path) {
       w.requested = path;
       const std::uint64_t gen = w.generation->fetch_add(1) + 1;
-      if (w.launch) {
-        w.launch(path, gen);
-      } else {
-        std::thread(analysis_thread, path, w.analysis, w.generation, gen, w.options).detach();
+      try {
+        if (w.launch) {
+          w.launch(path, gen);
+        } else {
+          std::thread(analysis_thread, path, w.analysis, w.generation, gen, w.options).detach();
+        }
+      } catch (const std::exception& e) {
+        // No thread to be had: the song stays without analysis until it is
+        // chosen again, like a song ffmpeg cannot read.
+        spdlog::error("analyse du morceau : démarrage impossible ({}) : {}", path, e.what());
       }
     }
     a = shared_analysis(*w.analysis, path);

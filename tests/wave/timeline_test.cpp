@@ -2,11 +2,15 @@
 // transport and a fake tap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "live/live.h"
 #include "support/temp_dir.h"
+#include "helpers.h"
+#include "wave/cache.h"
 #include "wave/wave.h"
 
 namespace {
@@ -718,6 +722,57 @@ TEST_F(Timeline, TenThousandMarkers) {
   frame(3003.0f);
   EXPECT_EQ(w.markers.ajouts.size(), 10000u);
   EXPECT_TRUE(std::is_sorted(w.ruptures.begin(), w.ruptures.end()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TimelineThreads, SecondSongWinsAndBothAreCached) {
+  TempDir dir;
+  const fs::path a = dir / "a.wav", b = dir / "b.wav";
+  ASSERT_TRUE(wave_test::make_audio(a, "0.4*sin(2*PI*100*t)", 12.0));
+  ASSERT_TRUE(wave_test::make_audio(b, "if(lt(t\\,10)\\,0.5*sin(2*PI*80*t)\\,0.2*sin(2*PI*6000*t))", 20.0));
+  wave::Wave w;
+  w.options.cache_dir = dir / "analyses";
+  w.ruptures_file = dir / "ruptures.json";
+  live::Live live;
+  wave::Bands bands;
+  wave::Engine engine;
+  engine.tap = std::make_shared<audio::Tap>();
+  engine.transport = std::make_shared<audio::Transport>();
+  engine.live = std::make_shared<std::atomic<bool>>(false);
+  wave::Project project;
+  float clock = 0.0f;
+  auto frame = [&] {
+    clock += 0.016f;
+    wave::update(w, live, bands, engine, project, {0.016f, clock});
+  };
+  engine.source = audio::File{a};
+  frame();
+  engine.source = audio::File{b};
+  frame();
+  EXPECT_EQ(w.generation->load(), 2u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (w.song.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    frame();
+  }
+  EXPECT_EQ(w.song, b.string());
+  EXPECT_EQ(w.key, wave::song_key(b));
+  ASSERT_TRUE(live.song_breaks);
+  EXPECT_EQ(*live.song_breaks, w.ruptures.size());
+  EXPECT_TRUE(std::any_of(w.ruptures.begin(), w.ruptures.end(), [](float t) { return std::fabs(t - 10.0f) < 0.5f; }));
+  const fs::path cache_a = wave::cache_path(wave::song_key(a), w.options.cache_dir);
+  while (!fs::exists(cache_a) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(fs::exists(cache_a));
+  EXPECT_TRUE(fs::exists(wave::cache_path(wave::song_key(b), w.options.cache_dir)));
+  // The first song's late result never replaces the second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  frame();
+  EXPECT_EQ(w.song, b.string());
 }
 
 }  // namespace

@@ -79,14 +79,27 @@ TEST(Style, HundredThousandEffects) {
   std::string text = R"({"id":"st1","name":"long","effects":[)";
   for (int i = 0; i < 100000; ++i) {
     if (i) text += ',';
-    text += R"({"kind":"k)" + std::to_string(i % 117) + R"(","params":{"a":0.5},"react":[{"src":"bass","param":"a","amt":1}]})";
+    // Every tenth effect carries values and a reaction (kept light so the
+    // test stays quick under the sanitizers).
+    if (i % 10 == 0)
+      text += R"({"kind":"k)" + std::to_string(i % 117) +
+              R"(","params":{"a":0.5},"react":[{"src":"bass","param":"a","amt":1}]})";
+    else
+      text += R"({"kind":"k)" + std::to_string(i % 117) + R"("})";
   }
   const std::string good = text + "]}";
   const StyleDef s = ptest::read_ok<StyleDef>(good);
   ASSERT_EQ(s.effects.size(), 100000u);
   EXPECT_EQ(s.effects.back().kind, "k81");
-  ptest::round_trips(s);
-  ptest::read_fails<StyleDef>(text + R"(,{"kind":"k","react":[{"src":"bass","param":"a"}]}]})", "missing field `amt`");
+  EXPECT_EQ(s.effects[99990].react.size(), 1u);
+  std::string out;
+  s.to_json(out);
+  auto back = StyleDef::from_json(out);
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_TRUE(*back == s);
+  auto bad = StyleDef::from_json(text + R"(,{"kind":"k","react":[{"src":"bass","param":"a"}]}]})");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(ptest::strip_position(bad.error()), "missing field `amt`");
 }
 
 }  // namespace

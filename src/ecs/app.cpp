@@ -23,7 +23,6 @@ App::App() : clock_(steady_seconds) {
   add_systems(Schedule::First, system(steps::kTime, [this](World& w) {
                 if (auto t = w.res_mut<Time>()) t->advance_to(clock_ ? clock_() : 0.0);
               }));
-  add_systems(Schedule::First, system(steps::kMessages, [](World& w) { w.update_messages(); }));
   add_systems(Schedule::SpawnScene, system(steps::kSceneReady, [](World& w) {
                 std::vector<Entity> roots;
                 if (auto q = w.res_mut<SceneReadyQueue>()) roots.swap(q->roots);
@@ -78,6 +77,7 @@ void App::update() {
   schedule(Schedule::Render).run(world_);
   if (render_) render_(world_);
   check_exit();
+  world_.update_messages();
 }
 
 void App::check_exit() {

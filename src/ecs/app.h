@@ -50,7 +50,7 @@
 //
 // Frame (update()):
 //   first call only: PreStartup, Startup, PostStartup
-//   First       ecs::time (Time from the clock), ecs::messages (message buffers swapped)
+//   First       ecs::time (Time from the clock)
 //   PreUpdate, Update
 //   SpawnScene  ecs::scene_ready: one SceneInstanceReady trigger per root
 //               reported with ecs::report_scene_ready (scene spawners run
@@ -60,6 +60,9 @@
 //   Last
 //   RenderStartup (first frame only), then Render: systems preparing the
 //               frame's drawing; then the render hook (set_render)
+//   then        the message buffers are swapped, so that what the runner
+//               sends before the next frame (window events) is kept for two
+//               frames like every other message
 // Framework steps are ordinary named systems: order yours against them
 // with before/after (names in ecs::steps).
 //
@@ -123,7 +126,6 @@ void report_scene_ready(World& world, Entity root);
 
 namespace steps {
 inline constexpr const char* kTime = "ecs::time";
-inline constexpr const char* kMessages = "ecs::messages";
 inline constexpr const char* kSceneReady = "ecs::scene_ready";
 inline constexpr const char* kTransforms = "ecs::propagate_transforms";
 inline constexpr const char* kVisibility = "ecs::propagate_visibility";

@@ -66,6 +66,29 @@ TEST(App, MessagesReadOncePerReaderAndKeptTwoFrames) {
   EXPECT_EQ(late_seen, (std::vector<std::string>{"again2"}));
 }
 
+// What the frame loop sends before a frame (window and input events) is
+// kept for that frame and the next, like what systems send.
+TEST(App, MessagesSentBeforeAFrameAreKeptTwoFrames) {
+  ecs::App app;
+  int frame = 0;
+  std::vector<std::string> seen;
+  app.add_systems(Schedule::Update, ecs::system("reader", [&](ecs::SystemContext& ctx) {
+                                       for (const Note& n : ctx.read<Note>())
+                                         seen.push_back(n.text + std::to_string(frame));
+                                     }).run_if([&] { return frame == 1; }));
+  app.add_systems(Schedule::Last, ecs::system("late", [&](ecs::SystemContext& ctx) {
+                                     for (const Note& n : ctx.read<Note>())
+                                       seen.push_back("late:" + n.text + std::to_string(frame));
+                                   }).run_if([&] { return frame == 2; }));
+  app.world().send(Note{"event"});
+  app.update();  // frame 0: nobody reads
+  frame = 1;
+  app.update();
+  frame = 2;
+  app.update();  // gone by now
+  EXPECT_EQ(seen, (std::vector<std::string>{"event1"}));
+}
+
 TEST(App, ExitMessageEndsDefaultRunnerWithItsCode) {
   ecs::App app;
   int frames = 0;

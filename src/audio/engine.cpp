@@ -218,6 +218,9 @@ private:
     auto probe = probe_file(file.path, c_.probe_limit);
     if (!probe)
       return OpenFailure{i18n::tr_args("Fichier illisible : {e}", {{"e", probe.error()}}), true};
+    // Paused or playing is decided before the stream starts: its first
+    // callback raises `live`, and the demo's autoplay may act on it at once.
+    if (!resume) s_.transport->playing.store(files_autoplay());
     auto out = open_output_stream(backend, playback_, s_.tap, s_.transport, s_.live, lost_);
     if (!out) return device_fault(out.error());
     const std::uint32_t r = out->rate;
@@ -225,7 +228,6 @@ private:
     if (!dec) return device_fault(dec.error());
     s_.transport->rate.store(r);
     s_.transport->duration.store(core::sat_cast<std::uint64_t>(*probe * static_cast<double>(r)));
-    if (!resume) s_.transport->playing.store(files_autoplay());
     OpenedSource o;
     o.stream = std::move(out->stream);
     o.device_name = out->device_name;

@@ -13,6 +13,7 @@
 #include "main/startup/close.h"
 #include "main/startup/exit_status.h"
 #include "main/startup/sequence.h"
+#include "main/startup/sound.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ int run_app() {
   window.primary.high_dpi = !size.from_env;
   app.add_plugin(window);
   app.add_plugin(gui::GuiPlugin{});
+  startup::add_sound(app);
 
   app.add_systems(ecs::Schedule::Update, ecs::system("close_requests", startup::close_requests));
   startup::add_capture_harness(app);

@@ -1,5 +1,7 @@
 #include "audio/engine.h"
 
+#include "journal/plantage.h"
+
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -35,7 +37,10 @@ AudioEngine create_engine(EngineConfig config) {
   e.transport = std::make_shared<Transport>();
   e.live = std::make_shared<std::atomic<bool>>(false);
   EngineShared shared{std::move(rx), e.tap, e.status, e.transport, e.live};
-  std::thread(engine_thread, std::move(shared), std::move(config)).detach();
+  // The thread owns the move-only receiver; std::function wants a copyable body.
+  auto args = std::make_shared<std::pair<EngineShared, EngineConfig>>(std::move(shared), std::move(config));
+  if (!journal::spawn_detached("audio", [args] { engine_thread(std::move(args->first), std::move(args->second)); }))
+    journal::panic("audio : fil audio impossible à créer");
   return e;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/num.h"
 #include "i18n/i18n.h"
+#include "journal/plantage.h"
 #include "media/ffmpeg_path.h"
 #include "platform/process.h"
 
@@ -196,11 +197,8 @@ core::Result<Decoder> spawn_decoder(const std::filesystem::path& file, double st
     }
   }
   const std::size_t bound = 4 * static_cast<std::size_t>(rate);
-  try {
-    std::thread(pcm_reader_thread, playback, child, g, bound).detach();
-  } catch (const std::exception& e) {
-    return core::err(std::string("audio : lecteur impossible (") + e.what() + ")");
-  }
+  if (!journal::spawn_detached("audio-lecteur", [playback, child, g, bound] { pcm_reader_thread(playback, child, g, bound); }))
+    return core::err(std::string("audio : lecteur impossible"));
   return Decoder(std::move(child), playback);
 }
 
@@ -234,19 +232,12 @@ void loop_predecode(const std::filesystem::path& file, const std::shared_ptr<Pla
 
 void loop_predecode_thread(std::filesystem::path file, std::shared_ptr<Playback> playback, double loop_end,
                            double loop_start, std::uint64_t request, std::uint32_t rate) {
-  try {
-    std::thread([file = std::move(file), playback = std::move(playback), loop_end, loop_start, request, rate] {
-      try {
-        loop_predecode(file, playback, loop_end, loop_start, request, rate);
-      } catch (const std::exception& e) {
-        spdlog::error("audio : pré-lecture de boucle arrêtée ({})", e.what());
-      } catch (...) {
-        spdlog::error("audio : pré-lecture de boucle arrêtée (erreur inconnue)");
-      }
-    }).detach();
-  } catch (const std::exception& e) {
-    spdlog::warn("audio : pré-lecture de boucle impossible ({})", e.what());
-  }
+  // A failure inside is logged with a crash report by spawn_detached; a
+  // refused thread only means the loop falls back to a seek.
+  journal::spawn_detached("audio-boucle", [file = std::move(file), playback = std::move(playback), loop_end,
+                                           loop_start, request, rate] {
+    loop_predecode(file, playback, loop_end, loop_start, request, rate);
+  });
 }
 
 // ---------------------------------------------------------------- output callbacks

@@ -18,6 +18,7 @@
 #include "core/json/value.h"
 #include "core/num.h"
 #include "core/utf8.h"
+#include "journal/plantage.h"
 
 namespace wave {
 
@@ -436,7 +437,13 @@ void update(Wave& w, live::Live& live, const Bands& bands, const Engine& engine,
         if (w.launch) {
           w.launch(path, gen);
         } else {
-          std::thread(analysis_thread, path, w.analysis, w.generation, gen, w.options).detach();
+          auto analysis = w.analysis;
+          auto generation = w.generation;
+          auto options = w.options;
+          if (!journal::spawn_detached("analyse-morceau", [path, analysis, generation, gen, options] {
+                analysis_thread(path, analysis, generation, gen, options);
+              }))
+            spdlog::error("analyse du morceau : démarrage impossible ({})", path);
         }
       } catch (const std::exception& e) {
         // No thread to be had: the song stays without analysis until it is

@@ -61,7 +61,7 @@ TEST(Kelvaro, CaptureIntoAMissingFolderFails) {
                                 {"TIRLUNE_CAPTURE_AT", "0"},
                                 {"TIRLUNE_TAILLE", "320x200"}});
   EXPECT_FALSE(out.timed_out);
-  EXPECT_NE(out.exit_code, 0);
+  EXPECT_EQ(out.exit_code, 1) << "the exit message's code is the process status";
   const std::string log = out.out + out.err;
   EXPECT_NE(log.find("capture : image non écrite (" + shot.string() + ")"), std::string::npos) << log;
   EXPECT_FALSE(std::filesystem::exists(shot));

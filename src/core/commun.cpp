@@ -59,6 +59,7 @@ std::int64_t parse_timestamp(std::string_view s) {
 Rgb8 parse_hex_colour(std::string_view s) {
   std::size_t p = 0;
   while (p < s.size() && s[p] == '#') ++p;
+  if (p < s.size() && s[p] == '+') ++p;  // one sign, as a number text may have
   if (p == s.size()) return {};
   std::uint64_t v = 0;
   for (; p < s.size(); ++p) {

@@ -18,9 +18,12 @@ struct Rgb8 {
   friend bool operator==(const Rgb8&, const Rgb8&) = default;
 };
 
-// "#ff4d2e" (any number of leading "#", or none) read as a 32-bit hexadecimal
-// number whose low 24 bits are red, green and blue. Anything unreadable gives
-// black. A three-digit form is not expanded: "#abc" is (0x00, 0x0a, 0xbc).
+// "#ff4d2e" (any number of leading "#", or none, then one optional "+") read
+// as a 32-bit hexadecimal number whose low 24 bits are red, green and blue.
+// Anything unreadable gives black. A three-digit form is not expanded:
+// "#abc" is (0x00, 0x0a, 0xbc).
 Rgb8 parse_hex_colour(std::string_view text);
+// The palettes' name for the same reader.
+inline Rgb8 colour_from_hex(std::string_view text) { return parse_hex_colour(text); }
 
 }  // namespace commun

@@ -68,7 +68,9 @@ TEST(ParseHexColour, ReadsAndFallsBackToBlack) {
       {"", {0, 0, 0}},
       {"#", {0, 0, 0}},
       {"#1ff4d2e00", {0, 0, 0}},           // above 32 bits
-      {"#+ff", {0, 0, 0}},
+      {"#+ff", {0, 0, 0xff}},              // one sign, as a number may have
+      {"#++ff", {0, 0, 0}},
+      {"#+", {0, 0, 0}},
       {"#ff 4d2e", {0, 0, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(commun::parse_hex_colour(c.text), c.want) << c.text;

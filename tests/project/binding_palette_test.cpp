@@ -113,9 +113,8 @@ TEST(Palette, ColourTexts) {
   EXPECT_EQ(p.couleurs, (std::array<std::string, 3>{"##ff0000", "#ff", "rouge"}));
 }
 
-// A "+" may stand before the digits ("+ff" is a blue of 255); the shared
-// colour reader does not take it yet.
-TEST(Palette, DISABLED_ColourTextWithPlusSign) {
+// One "+" may stand before the digits ("+ff" is a blue of 255).
+TEST(Palette, ColourTextWithPlusSign) {
   EXPECT_EQ(commun::parse_hex_colour("+ff"), (commun::Rgb8{0, 0, 0xff}));
   EXPECT_EQ(commun::parse_hex_colour("#+ff"), (commun::Rgb8{0, 0, 0xff}));
   EXPECT_EQ(commun::parse_hex_colour("#++ff"), (commun::Rgb8{0, 0, 0}));

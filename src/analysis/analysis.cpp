@@ -248,12 +248,16 @@ float source_value(const Bands& bands, std::string_view s) {
   std::string_view num = s.substr(prefix.size());
   if (!num.empty() && num.front() == '+') num.remove_prefix(1);
   if (num.empty()) return 0.0f;
-  std::size_t band = 0;
+  // The number is read in 64 bits: one that does not fit is malformed (0),
+  // one that fits but lies above the last band reads the last band.
+  std::uint64_t band = 0;
   for (const char c : num) {
     if (c < '0' || c > '9') return 0.0f;
-    band = std::min<std::size_t>(band * 10 + static_cast<std::size_t>(c - '0'), kBands - 1);
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (band > (UINT64_MAX - digit) / 10) return 0.0f;
+    band = band * 10 + digit;
   }
-  return bands.spec[band];
+  return bands.spec[static_cast<std::size_t>(std::min<std::uint64_t>(band, kBands - 1))];
 }
 
 }  // namespace analysis

@@ -121,7 +121,7 @@ void analyse(Analyzer& an, Bands& bands, const Settings& settings, audio::Tap& t
 
 // The value of a reaction source keyword: "bass", "mid", "high", "beat",
 // "level", or "spec:" and a band number (a leading "+" allowed, above 63
-// read as 63); anything else gives 0.
+// read as 63, too large for 64 bits malformed); anything else gives 0.
 float source_value(const Bands& bands, std::string_view source);
 
 }  // namespace analysis

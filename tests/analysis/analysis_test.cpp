@@ -5,7 +5,10 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/rng.h"
@@ -144,6 +147,39 @@ TEST(Analysis, OneHopPendingIsOneSmoothingStep) {
   EXPECT_FLOAT_EQ(r.bands.mid, target * (1 - k) + before * k);
   r.run();  // nothing new: no hop, nothing moves
   EXPECT_EQ(r.an->taken.hops, 0u);
+}
+
+// The device callbacks must not wait for the FFTs: while one run analyses
+// its hops, another thread keeps pushing into the tap. A run that held the
+// lock through its hops would let no push in between its copy and its end.
+TEST(Analysis, TapLockIsFreeDuringTheHops) {
+  std::uint64_t best = 0;
+  for (int trial = 0; trial < 5 && best < 1000; ++trial) {
+    Rig r;
+    r.tap->rate = 8000;  // 80-sample hops: 60 hops per run, the most there is
+    r.sine(8192, 300.0, 0.4f);
+    r.run();
+    r.sine(4800, 300.0, 0.4f);
+    std::atomic<bool> inside{false}, stop{false};
+    std::atomic<std::uint64_t> during{0};
+    std::thread device([&] {
+      while (!stop.load()) {
+        if (!inside.load()) continue;
+        std::lock_guard lock(r.tap->mutex);
+        r.tap->push(0.1f);
+        during.fetch_add(1);
+      }
+    });
+    inside = true;
+    r.run();
+    inside = false;
+    stop = true;
+    device.join();
+    EXPECT_TRUE(r.all_finite());
+    // Pushes that beat the copy itself can make the run catch up instead.
+    if (r.an->taken.hops == 60) best = std::max<std::uint64_t>(best, during.load());
+  }
+  EXPECT_GE(best, 1000u) << "pushes while a run of 60 hops was going on";
 }
 
 TEST(Analysis, SteadyMidToneDrivesMidToSensitivity) {
@@ -320,7 +356,9 @@ TEST(Analysis, ReactionSources) {
   };
   for (Case c : {Case{"bass", 0.1f}, Case{"mid", 0.2f}, Case{"high", 0.3f}, Case{"beat", 0.4f}, Case{"level", 0.5f},
                  Case{"spec:5", 0.05f}, Case{"spec:+7", 0.07f}, Case{"spec:64", 0.63f},
-                 Case{"spec:99999999999999999999", 0.63f}, Case{"spec:", 0.0f}, Case{"spec:+", 0.0f},
+                 Case{"spec:1000", 0.63f}, Case{"spec:0012", 0.12f}, Case{"spec:18446744073709551615", 0.63f},
+                 Case{"spec:18446744073709551616", 0.0f}, Case{"spec:99999999999999999999", 0.0f},
+                 Case{"spec:", 0.0f}, Case{"spec:+", 0.0f}, Case{"spec:++5", 0.0f}, Case{"spec: 5", 0.0f},
                  Case{"spec:-1", 0.0f}, Case{"spec:1x", 0.0f}, Case{"Bass", 0.0f}, Case{"", 0.0f}}) {
     EXPECT_EQ(analysis::source_value(b, c.src), c.want) << c.src;
   }

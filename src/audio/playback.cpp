@@ -300,13 +300,22 @@ void fill(const Output& o, typename Fmt::T* data, std::size_t samples) {
   for (std::size_t i = 0; i < samples; i += c) {
     const std::size_t m = std::min(c, samples - i);
     float L = 0.0f, R = 0.0f;
+    bool taken = false;
     if (playing && pb) {
       if (loop_valid && J <= p && p < Z) {
-        const bool due = p + 1.0 >= Z || (pb->finished && pb->ring.size() < 2);
+        const bool dry = pb->finished && pb->ring.size() < 2;
+        const bool due = p + 1.0 >= Z || dry;
         if (due) {
           if (pb->loop_audio && std::fabs(pb->loop_audio_start - J) < 1.0) {
             // Seamless: the pre-decoded loop start plays in this very buffer
-            // and the engine continues decoding right after it.
+            // and the engine continues decoding right after it. The frame at
+            // p is still inside the loop: it plays first, so a turn lasts
+            // exactly the loop's length and does not drift against the beat.
+            if (!dry && pb->ring.size() >= 2) {
+              L = pb->ring.pop();
+              R = pb->ring.pop();
+              taken = true;
+            }
             pb->ring.clear();
             pb->ring.push(pb->loop_audio->data(), pb->loop_audio->size());
             ++pb->generation;
@@ -323,7 +332,9 @@ void fill(const Output& o, typename Fmt::T* data, std::size_t samples) {
           }
         }
       }
-      if (pb->ring.size() < 2) {
+      if (taken) {
+        // The last frame of the turn; the loop start follows it at J.
+      } else if (pb->ring.size() < 2) {
         if (pb->finished) ran_out = true;
       } else {
         L = pb->ring.pop();

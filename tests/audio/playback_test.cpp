@@ -237,8 +237,9 @@ TEST(Playback, SeamlessLoopContinuesAtLoopStart) {
     last = p;
   }
   ASSERT_GT(jump, 0u);
-  // The jump falls in the buffer that reaches the loop end, at frame Z - 1.
-  const std::size_t before = 2 * 48000 - 1;
+  // The jump falls in the buffer that reaches the loop end: every frame
+  // before 40 s plays, and the frame after the last one is 30 s.
+  const std::size_t before = 2 * 48000;
   const std::vector<float> head = reference(d.file, 38.0, 2.0, 48000);
   expect_same(d.played, 0, head, 2 * before, "before the loop end");
   const std::vector<float> ref = reference(d.file, 30.0, 3.0, 48000);
@@ -256,8 +257,8 @@ TEST(Playback, OneSecondLoopTurnsOnPreDecodedAudio) {
   d.tr->playing = true;
   for (int i = 0; i < 350; ++i) d.tick();  // 3.5 s: three turns
   const std::vector<float> turn = reference(d.file, 10.0, 1.0, 48000);
-  const std::size_t first = 24000 - 1;  // 10.5 s to the jump at frame Z - 1
-  const std::size_t len = 48000 - 1;
+  const std::size_t first = 24000;  // 10.5 s to the loop end
+  const std::size_t len = 48000;    // a turn lasts exactly the loop, frame for frame
   for (std::size_t k = 0; k < 3; ++k) {
     expect_same(d.played, 2 * (first + k * len), turn, 2 * len, "turn");
   }
@@ -311,7 +312,7 @@ TEST(Playback, PositionBeforeLoopPlaysIntoIt) {
   d.tr->playing = true;
   for (int i = 0; i < 200; ++i) d.tick();
   const std::vector<float> ref = reference(d.file, 29.5, 1.5, 48000);
-  expect_same(d.played, 0, ref, 2 * (72000 - 1), "into the loop");
+  expect_same(d.played, 0, ref, 2 * 72000, "into the loop");
   EXPECT_FALSE(d.continued.empty());
 }
 

@@ -224,7 +224,9 @@ void synthetic(Analyzer& an, Bands& bands, const Settings& settings, float t, fl
 void analyse(Analyzer& an, Bands& bands, const Settings& settings, audio::Tap& tap, bool live, float elapsed,
              float delta) {
   const float dt = std::fmax(std::fmin(delta, 0.1f), 0.0f);
-  const float t = elapsed;
+  // The synthetic picture is drawn from the clock: a clock that is not a
+  // number must not reach the bands through it.
+  const float t = std::isfinite(elapsed) ? elapsed : 0.0f;
   if (live) {
     {
       std::lock_guard lock(tap.mutex);

@@ -318,6 +318,11 @@ TEST(Analysis, NonFiniteInputNeverReachesBands) {
   r.run(nan);
   r.run(inf);
   EXPECT_TRUE(r.all_finite());
+  // A clock that is not a number on the synthetic path.
+  for (float t : {nan, inf, -inf}) {
+    analysis::analyse(*r.an, r.bands, r.settings, *r.tap, false, t, 1.0f / 60.0f);
+    EXPECT_TRUE(r.all_finite()) << t;
+  }
 }
 
 TEST(Analysis, LowAndHighRates) {

@@ -509,6 +509,18 @@ TEST(PlaybackBad, PathsAreLocalFiles) {
   fs::current_path(cwd);
 }
 
+TEST(PlaybackBad, FfmpegBesideTheProgramWins) {
+  testing_support::TempDir dir;
+  EXPECT_EQ(media::locate_ffmpeg(nullptr), fs::path("ffmpeg"));
+  const fs::path folder = dir.path();
+  EXPECT_EQ(media::locate_ffmpeg(&folder), fs::path("ffmpeg"));  // nothing there: PATH
+  fs::create_directory(dir / "ffmpeg");
+  EXPECT_EQ(media::locate_ffmpeg(&folder), fs::path("ffmpeg"));  // a folder is no program
+  fs::remove(dir / "ffmpeg");
+  testing_support::write_file(dir / "ffmpeg", "#!/bin/sh\n");
+  EXPECT_EQ(media::locate_ffmpeg(&folder), folder / "ffmpeg");
+}
+
 TEST(PlaybackBad, NoFfmpeg) {
   ASSERT_EQ(media::ffmpeg_path(), fs::path("ffmpeg"));
   const fs::path wav = Media::get().short_wav;  // made while ffmpeg is still found

@@ -262,4 +262,6 @@ float source_value(const Bands& bands, std::string_view s) {
   return bands.spec[static_cast<std::size_t>(std::min<std::uint64_t>(band, kBands - 1))];
 }
 
+float Bands::source_value(std::string_view source) const { return analysis::source_value(*this, source); }
+
 }  // namespace analysis

@@ -36,6 +36,9 @@ struct Bands {
   float high_raw = 0.0f;
   float level = 0.0f;       // loudness, -60 dBFS .. full scale as 0..1
   std::uint32_t beats = 0;  // beats since start-up
+
+  // The value of a reaction source word (see analysis::source_value).
+  float source_value(std::string_view source) const;
 };
 
 struct Settings {

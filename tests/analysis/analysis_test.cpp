@@ -366,6 +366,7 @@ TEST(Analysis, ReactionSources) {
                  Case{"spec:", 0.0f}, Case{"spec:+", 0.0f}, Case{"spec:++5", 0.0f}, Case{"spec: 5", 0.0f},
                  Case{"spec:-1", 0.0f}, Case{"spec:1x", 0.0f}, Case{"Bass", 0.0f}, Case{"", 0.0f}}) {
     EXPECT_EQ(analysis::source_value(b, c.src), c.want) << c.src;
+    EXPECT_EQ(b.source_value(c.src), c.want) << c.src;
   }
 }
 

@@ -31,6 +31,7 @@ TEST(Engine, DemoOpensNothingAndKeepsLiveLow) {
 }
 
 TEST(Engine, FileOpensThenShowsItsName) {
+  LogCapture logs;
   Rig r;
   r.e().set_source(File{fixtures().tone});
   EXPECT_EQ(r.status(), "Ouverture de ton.wav…");
@@ -47,6 +48,8 @@ TEST(Engine, FileOpensThenShowsItsName) {
   ASSERT_TRUE(eventually([&] { return r.seconds() > 0.3; }));
   EXPECT_GT(peak(r.fake->take_output("hp")), 0.05f);
   EXPECT_TRUE(r.e().live->load());
+  // Opening and playing a file is not an event of the log.
+  EXPECT_EQ(logs.lines(), Strings{});
 }
 
 TEST(Engine, TirluneSourceMakesFilesPlayAtOnce) {
@@ -122,6 +125,7 @@ TEST(Engine, InputAbsentThenPresentWithinASecond) {
 }
 
 TEST(Engine, LostOutputReconnectsAfter300msThenEverySecondAtThePosition) {
+  LogCapture logs;
   Rig r;
   r.e().set_source(File{fixtures().tone});
   ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
@@ -137,6 +141,18 @@ TEST(Engine, LostOutputReconnectsAfter300msThenEverySecondAtThePosition) {
   const auto took = std::chrono::steady_clock::now() - t0;
   EXPECT_GT(took, 1200ms);
   EXPECT_LT(took, 2200ms);
+  // The opens after the loss: the first 300 ms later (it fails), the next a second after it.
+  std::vector<std::chrono::steady_clock::time_point> after;
+  for (auto at : r.fake->open_attempts())
+    if (at > t0) after.push_back(at);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_GT(after[0] - t0, 280ms);
+  EXPECT_LT(after[0] - t0, 600ms);  // the file's probe runs first
+  EXPECT_GT(after[1] - after[0], 950ms);
+  EXPECT_LT(after[1] - after[0], 1300ms);
+  EXPECT_EQ(logs.count("audio : débranché"), 1u);
+  EXPECT_EQ(logs.count("audio : flux perdu (hp), reconnexion"), 1u);
+  EXPECT_EQ(logs.count("audio : reconnecté (hp)"), 1u);
   EXPECT_EQ(r.watch->seen(),
             (Strings{"Signal de démo", "Ouverture de ton.wav…", "▶ ton.wav", "Sortie audio perdue : reconnexion…",
                      "▶ ton.wav"}));
@@ -155,6 +171,7 @@ TEST(Engine, LostOutputReconnectsAfter300msThenEverySecondAtThePosition) {
 }
 
 TEST(Engine, DefaultOutputChangeMovesTheStreamKeepingThePosition) {
+  LogCapture logs;
   Rig r;
   r.e().set_source(File{fixtures().tone});
   ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
@@ -163,7 +180,12 @@ TEST(Engine, DefaultOutputChangeMovesTheStreamKeepingThePosition) {
   r.fake->add_output("casque", {44100, 1, pa::SampleFormat::I16});
   r.fake->set_default_output("casque");
   const double before = r.seconds();
+  const auto changed = std::chrono::steady_clock::now();
   ASSERT_TRUE(eventually([&] { return r.t().rate.load() == 44100u; }, 2500ms));
+  // The default output is compared once a second; the file's probe runs before the reopen.
+  EXPECT_LT(std::chrono::steady_clock::now() - changed, 1500ms);
+  EXPECT_EQ(logs.count("audio : sortie par défaut changée (hp → casque)"), 1u);
+  EXPECT_EQ(logs.count("audio : reconnecté (casque)"), 1u);
   ASSERT_TRUE(eventually([&] { return peak(r.fake->take_output("casque")) > 0.05f; }));
   const double after = r.seconds();
   EXPECT_GT(after, before - 0.05);
@@ -198,7 +220,11 @@ TEST(Engine, SeekBeyondTheEndEndsAtOnceAndPlayRestarts) {
   r.t().loop_start.store(1.0);
   r.t().loop_end.store(2.0);
   r.t().seek.store(1000.0);
-  ASSERT_TRUE(eventually([&] { return r.t().ended.load() || r.seconds() >= 1.0; }, 2000ms));
+  ASSERT_TRUE(eventually([&] { return r.t().ended.load(); }, 2000ms));
+  r.t().playing = true;
+  ASSERT_TRUE(eventually([&] { return !r.t().ended.load() && r.seconds() < 2.5; }));
+  ASSERT_TRUE(eventually([&] { return r.seconds() > 1.1; }));
+  EXPECT_LT(r.seconds(), 2.05);
 }
 
 TEST(Engine, SeekIsDroppedWhenTheSourceIsNotAFile) {
@@ -285,7 +311,10 @@ TEST(Engine, ServerDiesMidStream) {
 TEST(Engine, ThousandRapidSourceChanges) {
   Rig r;
   r.fake->add_input("micro", {48000, 1, pa::SampleFormat::F32});
+  // Paced so that the thread opens and closes a good part of them (files
+  // with their ffmpeg decoders among them), not just the newest of a burst.
   for (int i = 0; i < 1000; ++i) {
+    if (i % 8 == 0) std::this_thread::sleep_for(1ms);
     switch (i % 4) {
       case 0: r.e().set_source(PcSound{}); break;
       case 1: r.e().set_source(Input{"micro"}); break;
@@ -297,6 +326,11 @@ TEST(Engine, ThousandRapidSourceChanges) {
   ASSERT_TRUE(r.watch->wait_for("En direct : micro", 5000ms));
   EXPECT_EQ(r.fake->running_streams(), 1u);
   EXPECT_TRUE(std::holds_alternative<Input>(r.e().source));
+  // Every decoder the changes started is gone, reaped.
+  EXPECT_TRUE(eventually([] { return ffmpeg_children() == 0; }, 2000ms)) << ffmpeg_children();
+  // And the thread still answers at once.
+  r.e().set_source(PcSound{});
+  EXPECT_TRUE(r.watch->wait_for("En direct : son du PC (Sortie hp)", 500ms));
 }
 
 TEST(Engine, FileDeletedWhilePlaying) {
@@ -361,35 +395,21 @@ TEST(Engine, SilenceFillKeepsTimeAndIsBounded) {
   EXPECT_TRUE(r.watch->wait_for("Signal de démo", 200ms));
 }
 
-namespace {
-int ffmpeg_children() {
-  int n = 0;
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    std::ifstream in(e.path() / "stat");
-    std::string stat;
-    if (!in || !std::getline(in, stat)) continue;
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos || stat.find("(ffmpeg)") == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 2));
-    char state = 0;
-    int ppid = 0;
-    rest >> state >> ppid;
-    if (ppid == ::getpid()) ++n;
-  }
-  return n;
-}
-}  // namespace
-
 TEST(Engine, ClosedChannelEndsTheThreadAndFfmpeg) {
+  // Long enough that its paused decoder still runs, waiting for room.
+  testing_support::TempDir dir;
+  const auto song = make_audio(dir / "long.flac", "sine=frequency=220:sample_rate=44100:duration=120", {"-ac", "2"});
   auto r = std::make_unique<Rig>();
-  r->e().set_source(File{fixtures().tone});
-  ASSERT_TRUE(r->watch->wait_for("▶ ton.wav"));
-  EXPECT_GE(ffmpeg_children(), 1);
+  r->e().set_source(File{song});
+  ASSERT_TRUE(r->watch->wait_for("▶ long.flac", 5000ms));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(ffmpeg_children(true), 1);
   auto ended = r->ended;
   r->watch.reset();
   r->engine.reset();  // the only sender goes
   ASSERT_TRUE(eventually([&] { return ended->load(); }, 1000ms));
-  EXPECT_TRUE(eventually([&] { return ffmpeg_children() == 0; }, 1000ms));
+  // Killed and reaped by the time the thread has ended: no zombie.
+  EXPECT_EQ(ffmpeg_children(), 0);
   r.reset();
 }
 
@@ -426,6 +446,28 @@ TEST(Engine, AutoplayDemoWaitsForTheEffectsPassAndLiveAudio) {
   audio::autoplay_demo(mark2, r.e(), true);
   EXPECT_TRUE(mark2.done);
   EXPECT_FALSE(r.t().playing.load());
+  ::unsetenv("KELVARO_ASSET_ROOT");
+}
+
+TEST(Engine, DemoAutoplayWhileTheOutputStartsIsKept) {
+  // The output stream's first buffers raise `live` before the open returns;
+  // the frame loop's autoplay may start the demo track right then, and the
+  // rest of the open must not pause it again.
+  testing_support::TempDir assets;
+  fs::create_directories(assets / "assets" / "demarrage");
+  fs::copy_file(fixtures().tone, assets / "assets" / "demarrage" / "brainwashing.mp3");
+  ::setenv("KELVARO_ASSET_ROOT", assets.path().c_str(), 1);
+  Rig r;
+  r.fake->hold_opened(true);
+  r.e().set_source(File{audio::demo_track_path()});
+  ASSERT_TRUE(eventually([&] { return r.fake->open_waiting() && r.e().live->load(); }));
+  audio::AutoplayDemo mark;
+  audio::autoplay_demo(mark, r.e(), true);
+  ASSERT_TRUE(r.t().playing.load());
+  r.fake->release_opens();
+  ASSERT_TRUE(r.watch->wait_for("▶ brainwashing.mp3"));
+  EXPECT_TRUE(r.t().playing.load());
+  EXPECT_TRUE(eventually([&] { return r.seconds() > 0.2; }));
   ::unsetenv("KELVARO_ASSET_ROOT");
 }
 

@@ -2,11 +2,17 @@
 // An audio engine over the fake back end, with a watcher that records every
 // status text the engine shows, and fixtures made by ffmpeg at test time.
 #include <gtest/gtest.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -140,6 +146,61 @@ struct Rig {
     return t().position.load() / (r == 0.0 ? 1.0 : r);
   }
 };
+
+// The information and warning lines logged while it lives. Make it before
+// the rig and let it go after (the sink list is not changed under loggers).
+class LogCapture {
+  class Sink final : public spdlog::sinks::base_sink<std::mutex> {
+  public:
+    std::vector<std::string> lines() {
+      std::lock_guard<std::mutex> lock(this->mutex_);
+      return lines_;
+    }
+
+  protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+      if (msg.level >= spdlog::level::info) lines_.emplace_back(msg.payload.begin(), msg.payload.end());
+    }
+    void flush_() override {}
+
+  private:
+    std::vector<std::string> lines_;
+  };
+
+public:
+  LogCapture() : sink_(std::make_shared<Sink>()) { spdlog::default_logger()->sinks().push_back(sink_); }
+  ~LogCapture() {
+    auto& s = spdlog::default_logger()->sinks();
+    s.erase(std::remove(s.begin(), s.end(), sink_), s.end());
+  }
+  std::vector<std::string> lines() { return sink_->lines(); }
+  std::size_t count(const std::string& line) {
+    const auto l = lines();
+    return static_cast<std::size_t>(std::count(l.begin(), l.end(), line));
+  }
+
+private:
+  std::shared_ptr<Sink> sink_;
+};
+
+// ffmpeg processes whose parent is this test, zombies included (or only the
+// ones still running).
+inline int ffmpeg_children(bool running_only = false) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::ifstream in(e.path() / "stat");
+    std::string stat;
+    if (!in || !std::getline(in, stat)) continue;
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(ffmpeg)") == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    int ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == ::getpid() && !(running_only && (state == 'Z' || state == 'X'))) ++n;
+  }
+  return n;
+}
 
 inline float peak(const std::vector<float>& v) {
   float p = 0.0f;

@@ -121,7 +121,23 @@ void FakeBackend::hold_opens(bool hold) {
   cv_.notify_all();
 }
 
-void FakeBackend::release_opens() { hold_opens(false); }
+void FakeBackend::hold_opened(bool hold) {
+  std::lock_guard l(m_);
+  hold_opened_ = hold;
+  cv_.notify_all();
+}
+
+void FakeBackend::release_opens() {
+  std::lock_guard l(m_);
+  hold_ = false;
+  hold_opened_ = false;
+  cv_.notify_all();
+}
+
+std::vector<std::chrono::steady_clock::time_point> FakeBackend::open_attempts() const {
+  std::lock_guard l(m_);
+  return attempts_;
+}
 
 bool FakeBackend::open_waiting() const {
   std::lock_guard l(m_);
@@ -266,6 +282,7 @@ core::Result<std::unique_ptr<Stream>> FakeBackend::open_input(const Device& d, c
 core::Result<std::unique_ptr<Stream>> FakeBackend::open(const Device& d, const StreamConfig& c, OutputCallback out,
                                                         InputCallback in, ErrorCallback error) {
   std::unique_lock l(m_);
+  attempts_.push_back(std::chrono::steady_clock::now());
   if (hold_) {
     waiting_ = true;
     cv_.wait(l, [&] { return !hold_; });
@@ -285,6 +302,11 @@ core::Result<std::unique_ptr<Stream>> FakeBackend::open(const Device& d, const S
   s->error = std::move(error);
   streams_.push_back(s);
   ++opens_;
+  if (hold_opened_) {
+    waiting_ = true;
+    cv_.wait(l, [&] { return !hold_opened_; });
+    waiting_ = false;
+  }
   return std::unique_ptr<Stream>(std::make_unique<FakeStream>(shared_from_this(), s, m_));
 }
 

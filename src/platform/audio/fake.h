@@ -40,8 +40,14 @@ public:
   // Makes opening a stream on this device wait until release_opens() (a
   // device vanishing while it opens: the test removes it meanwhile).
   void hold_opens(bool hold);
+  // Makes opening a stream wait once the stream runs (it already gets its
+  // buffers from the clock) and before the open returns, until
+  // release_opens(): what a caller does while a device starts.
+  void hold_opened(bool hold);
   void release_opens();
   bool open_waiting() const;
+  // When each open of a stream was asked for, successful or not.
+  std::vector<std::chrono::steady_clock::time_point> open_attempts() const;
 
   // What an input stream on a capture device reads: sample for (frame, channel).
   void set_input_signal(std::function<float(std::uint64_t frame, unsigned channel)> f);
@@ -90,7 +96,9 @@ private:
   std::string fail_text_;
   int fail_count_ = 0;
   bool hold_ = false;
+  bool hold_opened_ = false;
   bool waiting_ = false;
+  std::vector<std::chrono::steady_clock::time_point> attempts_;
   std::function<float(std::uint64_t, unsigned)> signal_;
   std::vector<std::shared_ptr<StreamState>> streams_;
   std::map<std::string, std::vector<float>> written_;

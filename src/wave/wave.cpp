@@ -86,7 +86,11 @@ std::optional<std::vector<float>> number_list(const core::json::Value& v) {
   for (const auto& e : *arr) {
     double d = 0.0;
     if (!e.number(d)) return std::nullopt;
-    out.push_back(static_cast<float>(d));
+    // A time beyond the 32-bit range would reach the project file as a
+    // number no reader takes back: such a record is not of our form.
+    const auto f = static_cast<float>(d);
+    if (!std::isfinite(f)) return std::nullopt;
+    out.push_back(f);
   }
   return out;
 }
@@ -160,6 +164,9 @@ float snap_to_onset(const std::vector<float>& onset, float time) {
 }
 
 void move_rupture(Wave& w, Project& project, float from, float to, bool exact) {
+  // A break that is not a number cannot be recorded: the project file could
+  // not be read back.
+  if (!std::isfinite(from)) return;
   const auto a = shared_analysis(*w.analysis, w.song);
   if (!a) return;
   const float duration = static_cast<float>(a->frames.size()) * FRAME_SECONDS;
@@ -182,6 +189,9 @@ void move_rupture(Wave& w, Project& project, float from, float to, bool exact) {
 }
 
 void set_trigger(Wave& w, Project& project, float time, Side side, std::optional<std::string> id) {
+  // A time that is not a number would be stored as such and make the
+  // project file unreadable.
+  if (!std::isfinite(time)) return;
   Morceau& entry = markers_entry(w, project);
   auto& ds = entry.declencheurs;
   std::size_t k = 0;

@@ -106,10 +106,16 @@ TEST(AnalysisThread, ReadOnlyCacheStillPublishes) {
   testing_support::write_file(s.dir / "ro", "a file, not a folder");
   wave::Options ro = s.options;
   ro.cache_dir = s.dir / "ro" / "analyses";
+  wave_test::Warnings warnings;
   wave::analysis_thread(a.string(), s.slot, s.gen, s.raise(), ro);
   auto held = s.held();
   ASSERT_TRUE(held);
   EXPECT_EQ(held->frames.size(), 50u);
+  // One warning names the file that could not be kept.
+  const auto lines = warnings.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string file = wave::cache_path(wave::song_key(a), ro.cache_dir).string();
+  EXPECT_EQ(lines[0].rfind("analyse du morceau non gardée en cache (" + file + ") : ", 0), 0u) << lines[0];
 }
 
 TEST(AnalysisThread, SupersededRequestsQueueInsteadOfPilingUpDecoders) {

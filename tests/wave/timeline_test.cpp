@@ -570,6 +570,8 @@ TEST(OldEdits, Forms) {
       "", "nope", "[]", R"({"k": 3})", R"({"k": {"ajouts": ["1"]}})", R"({"k": {"ajouts": 1}})",
       R"({"k": [[1], [2], [3]]})", R"({"k": [[1], "x"]})", R"({"k": {"ajouts": [1]}} trailing)",
       R"({"autre": {"ajouts": [1]}})", "\xff\xfe",
+      // Beyond the 32-bit range: it would reach the project as infinity.
+      R"({"k": {"ajouts": [1e300]}})", R"({"k": [[1], [-1e39]]})",
   };
   for (const char* text : bad) EXPECT_FALSE(wave::parse_old_edits(text, key, path)) << text;
 }
@@ -701,6 +703,27 @@ TEST_F(Timeline, BrokenPositions) {
   frame(30.2f);
   EXPECT_TRUE(no_bound(engine.transport->loop_start));
   EXPECT_EQ(engine.transport->loop_end.load(), std::optional<double>(5.0));
+}
+
+TEST_F(Timeline, EditsAtTimesThatAreNotNumbersChangeNothing) {
+  publish(make_analysis(100.0f, {{42.0f, 9.0f}}));
+  frame(0.0f);
+  project.modified = false;
+  const float bad[] = {std::nanf(""), INFINITY, -INFINITY};
+  for (float t : bad) {
+    wave::set_trigger(w, project, t, wave::Side::Scene, "s2");
+    wave::move_rupture(w, project, t, 60.0f, true);
+  }
+  EXPECT_FALSE(project.modified);
+  EXPECT_TRUE(project.reperes.empty());
+  // A wanted time that is not a number is clamped like any other: to 0.
+  wave::move_rupture(w, project, 42.0f, std::nanf(""), true);
+  EXPECT_EQ(entry().ajouts, std::vector<float>{0.0f});
+  EXPECT_EQ(entry().retraits, std::vector<float>{42.0f});
+  // Negative times are times like any other for a timed change.
+  wave::set_trigger(w, project, -1.0f, wave::Side::Style, "st1");
+  ASSERT_EQ(entry().declencheurs.size(), 1u);
+  EXPECT_EQ(entry().declencheurs[0].t, -1.0f);
 }
 
 TEST_F(Timeline, TenThousandMarkers) {

@@ -125,6 +125,13 @@ private:
       playback_->loop_audio.reset();
       playback_->continue_at.reset();
       ++playback_->loop_request;
+      // What the dropped decoder left is not the new source's: a file that
+      // plays from its stream's first buffer on (set before the stream
+      // starts) would otherwise hear the old tail, or find the old end
+      // reached and stop at once.
+      playback_->ring.clear();
+      playback_->finished = false;
+      playback_->pending_position.reset();
     }
     s_.transport->ended.store(false);
     s_.live->store(false);

@@ -65,6 +65,27 @@ TEST(Engine, TirluneSourceMakesFilesPlayAtOnce) {
   ::unsetenv("TIRLUNE_SOURCE");
 }
 
+TEST(Engine, AFileAfterOneThatEndedPlaysAtOnce) {
+  // With TIRLUNE_SOURCE the next file plays from its first buffer on: what
+  // the last decoder left (its end reached, its ring drained) must not end it.
+  Rig r;
+  ::setenv("TIRLUNE_SOURCE", fixtures().tone.c_str(), 1);
+  r.e().set_source(File{fixtures().shortf});
+  ASSERT_TRUE(r.watch->wait_for("▶ court.wav"));
+  ASSERT_TRUE(eventually([&] { return r.t().ended.load(); }));
+  r.fake->hold_opened(true);
+  r.e().set_source(File{fixtures().tone});
+  ASSERT_TRUE(eventually([&] { return r.fake->open_waiting() && r.e().live->load(); }));
+  std::this_thread::sleep_for(30ms);  // a few buffers before the decoder starts
+  r.fake->release_opens();
+  ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(r.t().playing.load());
+  EXPECT_FALSE(r.t().ended.load());
+  EXPECT_TRUE(eventually([&] { return r.seconds() > 0.2 && r.seconds() < 1.5; })) << r.seconds();
+  ::unsetenv("TIRLUNE_SOURCE");
+}
+
 TEST(Engine, UnreadableFilesShowTheReason) {
   testing_support::TempDir dir;
   struct Case {

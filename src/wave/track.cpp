@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -152,10 +153,12 @@ void BandMeter::push(const float* samples, std::size_t count, std::vector<Frame>
 
 namespace {
 
+// Always with a decimal point, whatever locale a library may have set.
 std::string three_decimals(float v) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(v));
-  return buf;
+  const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 3);
+  if (r.ec != std::errc()) return "0.000";
+  return std::string(buf, r.ptr);
 }
 
 std::string file_input(const std::string& path) {

@@ -149,6 +149,29 @@ TEST(Decode, StartDurationAndHop) {
   EXPECT_EQ(fine->frames.size(), 16000u / 41u);
 }
 
+TEST(Decode, CommandLine) {
+  TempDir dir;
+  const fs::path p = dir / "s.wav";
+  ASSERT_TRUE(wave_test::make_audio(p, "0.3*sin(2*PI*440*t)", 1.0));
+  // A stand-in that writes its arguments, one a line, then decodes for real.
+  const fs::path args = dir / "args";
+  const fs::path fake = dir / "ffmpeg-args";
+  testing_support::write_file(fake, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + args.string() +
+                                        "'\nexec ffmpeg \"$@\"\n");
+  fs::permissions(fake, fs::perms::owner_all);
+  wave::Options o;
+  o.ffmpeg = fake;
+  const std::string tail = "-i\nfile:" + p.string() + "\n-vn\n-f\nf32le\n-ac\n1\n-ar\n32000\n-\n";
+  const std::string head = "-hide_banner\n-loglevel\nerror\n-nostdin\n";
+  // A stretch from 0: no "-ss", the duration always, with three decimals.
+  ASSERT_TRUE(wave::decode_mono(p.string(), 0.0f, 0.5f, 0.001f, o));
+  EXPECT_EQ(testing_support::read_file(args), head + "-t\n0.500\n" + tail);
+  ASSERT_TRUE(wave::decode_mono(p.string(), 0.25f, 0.5f, 0.02f, o));
+  EXPECT_EQ(testing_support::read_file(args), head + "-ss\n0.250\n-t\n0.500\n" + tail);
+  ASSERT_TRUE(wave::decode_mono(p.string(), 0.0f, std::nullopt, 0.02f, o));
+  EXPECT_EQ(testing_support::read_file(args), head + tail);
+}
+
 TEST(Decode, NamesThatLookLikeOptionsOrProtocolsAreFiles) {
   TempDir dir;
   ASSERT_TRUE(wave_test::make_audio(dir / "-i.wav", "0.3*sin(2*PI*440*t)", 0.5));

@@ -22,6 +22,7 @@
 #include "audio/engine.h"
 #include "platform/audio/fake.h"
 #include "platform/process.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace rig {
@@ -147,40 +148,10 @@ struct Rig {
   }
 };
 
-// The information and warning lines logged while it lives. Make it before
-// the rig and let it go after (the sink list is not changed under loggers).
-class LogCapture {
-  class Sink final : public spdlog::sinks::base_sink<std::mutex> {
-  public:
-    std::vector<std::string> lines() {
-      std::lock_guard<std::mutex> lock(this->mutex_);
-      return lines_;
-    }
-
-  protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override {
-      if (msg.level >= spdlog::level::info) lines_.emplace_back(msg.payload.begin(), msg.payload.end());
-    }
-    void flush_() override {}
-
-  private:
-    std::vector<std::string> lines_;
-  };
-
+// The information and warning lines logged while it lives.
+class LogCapture : public testing_support::LogCapture {
 public:
-  LogCapture() : sink_(std::make_shared<Sink>()) { spdlog::default_logger()->sinks().push_back(sink_); }
-  ~LogCapture() {
-    auto& s = spdlog::default_logger()->sinks();
-    s.erase(std::remove(s.begin(), s.end(), sink_), s.end());
-  }
-  std::vector<std::string> lines() { return sink_->lines(); }
-  std::size_t count(const std::string& line) {
-    const auto l = lines();
-    return static_cast<std::size_t>(std::count(l.begin(), l.end(), line));
-  }
-
-private:
-  std::shared_ptr<Sink> sink_;
+  LogCapture() : testing_support::LogCapture(spdlog::level::info) {}
 };
 
 // ffmpeg processes whose parent is this test, zombies included (or only the

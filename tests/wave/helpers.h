@@ -12,6 +12,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/process.h"
+#include "support/log_capture.h"
 
 namespace wave_test {
 
@@ -25,36 +26,6 @@ inline bool make_audio(const std::filesystem::path& out, const std::string& expr
 }
 
 // Collects the warnings logged while it lives.
-class Warnings {
-  class Sink final : public spdlog::sinks::base_sink<std::mutex> {
-  public:
-    std::vector<std::string> lines() {
-      std::lock_guard<std::mutex> lock(this->mutex_);
-      return lines_;
-    }
-
-  protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override {
-      if (msg.level >= spdlog::level::warn) lines_.emplace_back(msg.payload.begin(), msg.payload.end());
-    }
-    void flush_() override {}
-
-  private:
-    std::vector<std::string> lines_;
-  };
-
-public:
-  Warnings() : sink_(std::make_shared<Sink>()) { spdlog::default_logger()->sinks().push_back(sink_); }
-  ~Warnings() {
-    auto& s = spdlog::default_logger()->sinks();
-    s.erase(std::remove(s.begin(), s.end(), sink_), s.end());
-  }
-  Warnings(const Warnings&) = delete;
-  Warnings& operator=(const Warnings&) = delete;
-  std::vector<std::string> lines() { return sink_->lines(); }
-
-private:
-  std::shared_ptr<Sink> sink_;
-};
+using Warnings = testing_support::LogCapture;
 
 }  // namespace wave_test

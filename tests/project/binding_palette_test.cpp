@@ -12,10 +12,10 @@ using namespace project;
 namespace {
 
 TEST(Binding, GoldenAndDefaults) {
-  const Assoc a{ctl::Cc{1, 7, "nanoKONTROL2"}, "son/sens", 0.25f, 0.75f, false, true};
+  const Assoc a{ctl::Cc{1, 7, "Table de mixage"}, "son/sens", 0.25f, 0.75f, false, true};
   EXPECT_EQ(json::to_text(a),
             "{\n  \"ctl\": {\n    \"type\": \"Cc\",\n    \"canal\": 1,\n    \"num\": 7,\n"
-            "    \"appareil\": \"nanoKONTROL2\"\n  },\n  \"chemin\": \"son/sens\",\n  \"min\": 0.25,\n"
+            "    \"appareil\": \"Table de mixage\"\n  },\n  \"chemin\": \"son/sens\",\n  \"min\": 0.25,\n"
             "  \"max\": 0.75,\n  \"tenu\": false,\n  \"relatif\": true\n}");
   ptest::round_trips(a);
   const Assoc nameless{ctl::Note{2, 60, ""}, "live/auto"};

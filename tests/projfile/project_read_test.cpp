@@ -181,11 +181,11 @@ TEST(ProjectRead, RepairsAndKeptValues) {
   EXPECT_EQ(p.styles[1].id, "st1");
 
   // MIDI bindings keep their input names, keyboard bindings their key.
-  p = parse_ok(R"({"name": "x", "midi": [{"ctl": {"type": "Cc", "canal": 2, "num": 7, "appareil": "nanoKONTROL2"}, "chemin": "live/auto"},
+  p = parse_ok(R"({"name": "x", "midi": [{"ctl": {"type": "Cc", "canal": 2, "num": 7, "appareil": "Table de mixage"}, "chemin": "live/auto"},
                                          {"ctl": {"type": "Touche", "nom": "KeyA"}, "chemin": "live/suivante"},
                                          {"ctl": {"type": "Note", "canal": 10, "num": 36, "appareil": "Pads"}, "chemin": "live/suivante"}],
                   "playlists": [{"id": "p1", "name": "A"}]})");
-  EXPECT_EQ(std::get<ctl::Cc>(p.midi[0].ctl), (ctl::Cc{2, 7, "nanoKONTROL2"}));
+  EXPECT_EQ(std::get<ctl::Cc>(p.midi[0].ctl), (ctl::Cc{2, 7, "Table de mixage"}));
   EXPECT_EQ(std::get<ctl::Touche>(p.midi[1].ctl).nom, "KeyA");
   EXPECT_EQ(std::get<ctl::Note>(p.midi[2].ctl), (ctl::Note{10, 36, "Pads"}));
   EXPECT_FALSE(p.modified);

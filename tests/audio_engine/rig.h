@@ -23,6 +23,7 @@
 #include "platform/audio/fake.h"
 #include "platform/process.h"
 #include "support/log_capture.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 namespace rig {
@@ -31,15 +32,7 @@ namespace fs = std::filesystem;
 namespace pa = platform::audio;
 using namespace std::chrono_literals;
 
-template <typename F>
-bool eventually(F f, std::chrono::milliseconds limit = 3000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (f()) return true;
-    std::this_thread::sleep_for(2ms);
-  }
-  return f();
-}
+using testing_support::eventually;
 
 // Makes an audio file with ffmpeg's lavfi sources.
 inline fs::path make_audio(const fs::path& out, const std::string& lavfi, std::vector<std::string> extra = {}) {

@@ -12,6 +12,7 @@
 #include "audio/engine.h"
 #include "platform/audio/pulse.h"
 #include "platform_audio/pulse_daemon.h"
+#include "support/eventually.h"
 
 namespace pa = platform::audio;
 namespace fs = std::filesystem;
@@ -20,15 +21,7 @@ using testing_support::PulseDaemon;
 
 namespace {
 
-template <typename F>
-bool eventually(F f, std::chrono::milliseconds limit = 3000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (f()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return f();
-}
+using testing_support::eventually;
 
 struct PulseEngine {
   std::shared_ptr<pa::Backend> backend;

@@ -14,6 +14,7 @@
 #include "core/rng.h"
 #include "platform/audio/pulse.h"
 #include "platform_audio/pulse_daemon.h"
+#include "support/eventually.h"
 
 namespace pa = platform::audio;
 using namespace std::chrono_literals;
@@ -21,15 +22,7 @@ using testing_support::PulseDaemon;
 
 namespace {
 
-template <typename F>
-bool eventually(F f, std::chrono::milliseconds limit = 3000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (f()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return f();
-}
+using testing_support::eventually;
 
 std::shared_ptr<pa::Backend> backend_for(const PulseDaemon& d) {
   pa::PulseOptions o;

@@ -65,18 +65,17 @@ inline Fixtures& fixtures() {
   return f;
 }
 
-// Records each distinct status text in order.
+// Records each distinct status text in order. A text the test waited for is
+// always recorded, even when a loaded machine kept the polling thread from
+// seeing it before the next change: both read the status under one lock, so
+// the order stays the order of the reads.
 class StatusWatch {
 public:
   explicit StatusWatch(std::shared_ptr<audio::StatusText> s) : s_(std::move(s)) {
     seen_.push_back(s_->get());
     t_ = std::thread([this] {
       while (run_) {
-        auto now = s_->get();
-        {
-          std::lock_guard l(m_);
-          if (seen_.back() != now) seen_.push_back(now);
-        }
+        sample();
         std::this_thread::sleep_for(500us);
       }
     });
@@ -86,16 +85,22 @@ public:
     t_.join();
   }
   std::vector<std::string> seen() {
+    sample();
     std::lock_guard l(m_);
-    auto now = s_->get();
-    if (seen_.back() != now) seen_.push_back(now);
     return seen_;
   }
   bool wait_for(const std::string& text, std::chrono::milliseconds limit = 3000ms) {
-    return eventually([&] { return s_->get() == text; }, limit);
+    return eventually([&] { return sample() == text; }, limit);
   }
 
 private:
+  std::string sample() {
+    std::lock_guard l(m_);
+    auto now = s_->get();
+    if (seen_.back() != now) seen_.push_back(now);
+    return now;
+  }
+
   std::shared_ptr<audio::StatusText> s_;
   std::mutex m_;
   std::vector<std::string> seen_;

@@ -1,0 +1,79 @@
+#pragma once
+// Cameras: what a camera entity carries (with ecs::Transform and
+// ecs::GlobalTransform; the camera looks down its local -Z with +Y up).
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+#include <glm/glm.hpp>
+
+#include "gfx/assets/assets.h"
+#include "gfx/render_target.h"
+#include "gfx/window.h"
+
+namespace gfx {
+
+// Which render layers an entity is on, or a camera draws (bit i: layer i).
+// An entity without it is on layer 0; a camera without it draws layer 0.
+struct RenderLayers {
+  std::uint32_t mask = 1u;
+  static RenderLayers layer(unsigned i) { return RenderLayers{1u << i}; }
+  static RenderLayers none() { return RenderLayers{0u}; }
+  bool intersects(RenderLayers o) const { return (mask & o.mask) != 0; }
+  friend bool operator==(const RenderLayers&, const RenderLayers&) = default;
+};
+
+struct Perspective {
+  float fov_y = 0.7853982f;  // radians
+  float near = 0.1f;
+  float far = 1000.0f;
+  // Aspect ratio from the target's size each frame.
+};
+
+enum class Tonemapping : std::uint8_t {
+  None,    // HDR values clamped on presentation
+  Filmic,  // log-encoded filmic curve, medium contrast
+};
+
+enum class BloomComposite : std::uint8_t { EnergyConserving, Additive };
+
+struct Bloom {
+  float intensity = 0.25f;
+  float low_frequency_boost = 0.7f;
+  float low_frequency_boost_curvature = 0.95f;
+  float high_pass_frequency = 1.0f;
+  float threshold = 0.0f;
+  float threshold_softness = 0.0f;
+  BloomComposite composite = BloomComposite::EnergyConserving;
+  std::uint32_t max_mip_dimension = 512;
+  glm::vec2 scale{1.0f, 1.0f};
+};
+
+// An offscreen picture a camera draws into (the asset of
+// Assets<RenderImage>): the GUI shows it as a texture, read-backs read it.
+struct RenderImage {
+  Size size{1, 1};
+  TargetFormat format = TargetFormat::Srgb8Alpha8;
+};
+
+// Where the camera's picture goes.
+struct WindowTarget {
+  WindowId window = kNoWindow;  // kNoWindow: the main window
+};
+using CameraTarget = std::variant<WindowTarget, Handle<RenderImage>>;
+
+struct Camera {
+  std::int32_t order = 0;  // lower first; equal orders keep spawn order
+  bool active = true;      // an inactive camera draws nothing and frees its targets
+  Perspective projection;
+  // Linear RGBA; no value: draw over what the target already holds.
+  std::optional<glm::vec4> clear_colour = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+  CameraTarget target = WindowTarget{};
+  bool hdr = true;
+  float exposure_ev100 = 9.7f;
+  Tonemapping tonemapping = Tonemapping::Filmic;
+  std::optional<Bloom> bloom;  // none: no bloom
+  std::uint32_t msaa_samples = 4;  // 1: none
+};
+
+}  // namespace gfx

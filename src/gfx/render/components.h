@@ -1,0 +1,38 @@
+#pragma once
+// What an entity carries to be drawn (with ecs::Transform/GlobalTransform;
+// ecs::Visibility and gfx::RenderLayers apply when present).
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "ecs/entity.h"
+#include "gfx/assets/assets.h"
+#include "gfx/render/material.h"
+#include "gfx/render/mesh.h"
+
+namespace gfx {
+
+struct Mesh3d {
+  Handle<Mesh> mesh;
+};
+// One of these two picks the material; an entity with a mesh and neither is
+// drawn with the default standard material.
+struct StandardMaterial3d {
+  Handle<StandardMaterial> material;
+};
+struct CustomMaterial3d {
+  Handle<CustomMaterial> material;
+};
+
+// Skinning: the joint entities (their GlobalTransform) and the inverse
+// bind matrices, one per joint.
+struct SkinnedMesh {
+  std::vector<ecs::Entity> joints;
+  std::vector<glm::mat4> inverse_bind;
+};
+// The weights of the mesh's morph targets (missing ones count as 0).
+struct MorphWeights {
+  std::vector<float> weights;
+};
+
+}  // namespace gfx

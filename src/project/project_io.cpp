@@ -147,9 +147,9 @@ std::string file_text(const ProjectRecord& p, const fs::path& file) {
   return text;
 }
 
-void save(Project& p) { save(p, Config::path()); }
+core::Status save(Project& p) { return save(p, Config::path()); }
 
-void save(Project& p, const fs::path& settings_file) {
+core::Status save(Project& p, const fs::path& settings_file) {
   core::Status st = p.path.empty() ? core::Status(core::err("projet sans fichier"))
                                    : dossier::write_atomic(p.path, file_text(p, p.path));
   if (st) {
@@ -161,6 +161,7 @@ void save(Project& p, const fs::path& settings_file) {
     notify(i18n::tr_args("Le projet n'est pas enregistré : {erreur}", {{"erreur", st.error()}}));
   }
   if (!p.path.empty()) Config::note_recent_project(settings_file, p.path);
+  return st;
 }
 
 }  // namespace project

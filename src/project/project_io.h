@@ -39,9 +39,11 @@ std::string file_text(const ProjectRecord& p, const std::filesystem::path& file)
 
 // Writes the project to its path with the safe write (the previous file
 // kept as ".bak"). Success clears the modified and save-failure flags; the
-// first failure of a run is logged and queued as a notice. In both cases the
-// path is then noted as the most recent project in the settings file.
-void save(Project& p);
-void save(Project& p, const std::filesystem::path& settings_file);
+// first failure of a run is logged and queued as a notice, and the project
+// stays modified so that the autosave tries again. In both cases the path is
+// then noted as the most recent project in the settings file. The result
+// tells the caller whether the file was written (the error text is French).
+core::Status save(Project& p);
+core::Status save(Project& p, const std::filesystem::path& settings_file);
 
 }  // namespace project

@@ -462,7 +462,7 @@ TEST(ProjectFiles, StoredPathsAreRelativeInsideTheFolder) {
 
   EXPECT_EQ(referenced_paths(p), (std::vector<std::string>{base + "\\medias\\robot.glb", "D:\\x.png", base,
                                                             "/srv/model.glb", base + "/medias/logo.png"}));
-  save(p, d / "kelvaro.json");
+  EXPECT_TRUE(save(p, d / "kelvaro.json"));
   EXPECT_FALSE(p.modified);
   // The project in memory keeps its paths.
   EXPECT_EQ(std::get<repr::Blender>(p.scenes[0].source).fichier, base + "\\medias\\robot.glb");
@@ -483,7 +483,7 @@ TEST(ProjectFiles, StoredPathsAreRelativeInsideTheFolder) {
 
   // A second save keeps the first file as the backup.
   p.name = "Fête 2";
-  save(p, d / "kelvaro.json");
+  EXPECT_TRUE(save(p, d / "kelvaro.json"));
   EXPECT_EQ(read_file(dir / "Fête.kelvaro.bak"), text);
 }
 
@@ -514,8 +514,8 @@ TEST(ProjectFiles, SaveFailuresAreReportedOncePerRun) {
   Project p = new_project("x");
   p.path = d / "plain" / "x.kelvaro";
   LogCapture log;
-  save(p, settings);
-  save(p, settings);
+  EXPECT_FALSE(save(p, settings));
+  EXPECT_FALSE(save(p, settings));
   EXPECT_TRUE(p.modified);
   EXPECT_TRUE(p.save_failed);
   auto notices = NOTICES.drain();
@@ -526,12 +526,12 @@ TEST(ProjectFiles, SaveFailuresAreReportedOncePerRun) {
 
   const fs::path bad = p.path;
   p.path = d / "ok" / "x.kelvaro";
-  save(p, settings);
+  EXPECT_TRUE(save(p, settings));
   EXPECT_FALSE(p.modified);
   EXPECT_FALSE(p.save_failed);
   p.modified = true;
   p.path = bad;
-  save(p, settings);
+  EXPECT_FALSE(save(p, settings));
   EXPECT_EQ(NOTICES.drain().size(), 1u);
   EXPECT_EQ(log.count_containing("projet non enregistré : "), 2u);
 }
@@ -550,7 +550,7 @@ TEST(ProjectFiles, NonFiniteValueSetJustBeforeASave) {
   p.scenes = {s};
   p.settings.fade = std::nanf("");
   LogCapture log;
-  save(p, d / "kelvaro.json");
+  EXPECT_TRUE(save(p, d / "kelvaro.json"));
   EXPECT_EQ(log.count_containing("non finie"), 1u);
   auto back = load(p.path);
   ASSERT_TRUE(back);

@@ -1,0 +1,191 @@
+#include "model/sources.h"
+
+#include <algorithm>
+#include <variant>
+
+#include "chemins/chemins.h"
+#include "i18n/i18n.h"
+#include "media/source_key.h"
+
+namespace model {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::pair<std::string_view, std::string_view>>& proc_kinds() {
+  static const std::vector<std::pair<std::string_view, std::string_view>> kinds = {
+      {"relief", "Relief"},
+      {"orbites", "Orbites"},
+      {"tunnel", "Tunnel"},
+      {"constellation", "Constellation"},
+      {"eclats", "Éclats"},
+      {"mur", "Mur"},
+      {"ocean", "Océan"},
+      {"hyperespace", "Hyperespace"},
+      {"essaim", "Essaim"},
+      {"champ", "Champ"},
+      {"geode", "Géode"},
+      {"gyroide", "Gyroïde"},
+      {"trou-noir", "Trou noir"},
+      {"averse", "Averse"},
+      {"meduse", "Méduse"},
+      {"lanternes", "Lanternes"},
+      {"prairie", "Prairie"},
+      {"asteroides", "Astéroïdes"},
+      {"tambour", "Tambour"},
+      {"systeme", "Système"},
+      {"cordes", "Cordes"},
+      {"lissajous", "Lissajous"},
+      {"polyedres", "Polyèdres"},
+      {"rubans", "Rubans"},
+      {"aurore", "Aurore"},
+      {"fumee", "Fumée"},
+      {"cristaux", "Cristaux"},
+      {"bulles", "Bulles"},
+      {"egaliseur", "Égaliseur 3D"},
+      {"lasers", "Lasers"},
+      {"strobo", "Stroboscope"},
+      {"turing", "Réaction-diffusion"},
+      {"mandala", "Mandala"},
+      {"flux", "Flux"},
+      {"retroaction", "Rétroaction"},
+      {"oscilloscope", "Oscilloscope"},
+      {"verre", "Verre"},
+      {"kaleidoscope", "Kaléidoscope"},
+      {"sphere-pulsante", "Sphère pulsante"},
+      {"nuage", "Nuage de points"},
+      {"cretes", "Crêtes"},
+      {"glitch-3d", "Glitch 3D"},
+      {"typo", "Typo"},
+      {"op-art", "Op-art"},
+      {"rayons", "Rayons"},
+      {"nebuleuse", "Nébuleuse"},
+      {"meteores", "Diagonales"},
+      {"vortex", "Vortex"},
+      {"lucioles", "Lucioles"},
+      {"eclairs", "Éclairs"},
+      {"feu", "Feu"},
+      {"petales", "Pétales"},
+      {"couloir", "Couloir"},
+      {"tesseract", "Tesseract"},
+      {"fibonacci", "Fibonacci"},
+      {"grille", "Grille"},
+      {"pendules", "Pendules"},
+      {"cellules", "Cellules"},
+      {"tentacules", "Tentacules"},
+      {"lave", "Lave"},
+      {"neurones", "Neurones"},
+      {"boule", "Boule à facettes"},
+      {"pluie-code", "Pluie de code"},
+      {"pixels", "Pixels"},
+      {"esp-spheres", "Sphères infinies"},
+      {"esp-treillis", "Treillis"},
+      {"esp-colonnes", "Colonnes torsadées"},
+      {"esp-fractale", "Cathédrale fractale"},
+      {"esp-alveoles", "Alvéoles"},
+      {"esp-ondes", "Entre deux ondes"},
+      {"esp-anneaux", "Anneaux entrelacés"},
+      {"esp-nebuleuse", "Traversée de nébuleuse"},
+      {"esp-kaleido", "Kaléidoscope 3D"},
+      {"esp-rubans", "Tubes entrelacés"},
+      {"galaxie", "Galaxie"},
+  };
+  return kinds;
+}
+
+std::optional<std::string_view> proc_name(std::string_view key) {
+  constexpr std::string_view prefix = "proc:";
+  if (key.substr(0, prefix.size()) != prefix) return std::nullopt;
+  const std::string_view id = key.substr(prefix.size());
+  for (const auto& [kind, name] : proc_kinds())
+    if (kind == id) return name;
+  return std::nullopt;
+}
+
+std::string_view last_segment(std::string_view text) {
+  const std::size_t slash = text.rfind('/');
+  return slash == std::string_view::npos ? text : text.substr(slash + 1);
+}
+
+namespace {
+
+// File name without its extension ("." at the start of a name does not
+// start an extension); the whole text when it has no file name.
+std::string stem_of(std::string_view text) {
+  std::string norm(text);
+  std::replace(norm.begin(), norm.end(), '\\', '/');
+  std::string_view name = last_segment(norm);
+  if (name.empty()) return std::string(text);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  return std::string(name);
+}
+
+}  // namespace
+
+std::string source_label(std::string_view key) {
+  if (auto name = proc_name(key)) return std::string(i18n::tr(*name));
+  const project::SceneSource src = media::parse_source_key(key);
+  if (const auto* v = std::get_if<project::repr::Video>(&src)) return stem_of(v->fichier);
+  if (const auto* c = std::get_if<project::repr::Camera>(&src)) return c->nom;
+  if (const auto* s = std::get_if<project::repr::Ecran>(&src)) return s->nom;
+  if (const auto* w = std::get_if<project::repr::Fenetre>(&src)) return w->titre;
+  return stem_of(key);
+}
+
+bool valid_kind_id(std::string_view id) {
+  return std::all_of(id.begin(), id.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
+}
+
+bool is_absolute_path(std::string_view p) {
+  if (!p.empty() && (p.front() == '/' || p.front() == '\\')) return true;
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  return p.size() >= 3 && letter(p[0]) && p[1] == ':' && (p[2] == '/' || p[2] == '\\');
+}
+
+std::optional<fs::path> react_json_path(std::string_view key) { return react_json_path(key, chemins::assets_dir()); }
+
+std::optional<fs::path> react_json_path(std::string_view key, const fs::path& assets) {
+  constexpr std::string_view prefix = "proc:";
+  if (key.size() > 4 && key.substr(0, prefix.size()) == prefix) {
+    const std::string_view id = key.substr(prefix.size());
+    if (!valid_kind_id(id)) return std::nullopt;
+    return assets / "procedural" / (std::string(id) + ".react.json");
+  }
+  std::string path(key);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  const bool absolute = is_absolute_path(path);
+  if (!absolute) {
+    // A relative path stays inside the assets folder: no component may
+    // climb above where it started.
+    int depth = 0;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+      const std::size_t slash = path.find('/', start);
+      const std::string_view part =
+          std::string_view(path).substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+      if (part == "..") {
+        if (--depth < 0) return std::nullopt;
+      } else if (!part.empty() && part != ".") {
+        ++depth;
+      }
+      if (slash == std::string::npos) break;
+      start = slash + 1;
+    }
+  }
+  // Replace the extension of the file name (the text after its last "." that
+  // is not the name's first character), or append one.
+  const std::size_t slash = path.rfind('/');
+  const std::size_t name_at = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = path.rfind('.');
+  if (dot != std::string::npos && dot > name_at) {
+    path.resize(dot + 1);
+    path += "react.json";
+  } else {
+    path += ".react.json";
+  }
+  if (absolute) return fs::path(path);
+  return assets / fs::path(path);
+}
+
+}  // namespace model

@@ -5,13 +5,40 @@
 
 namespace startup {
 
+CloseDecision decide_close(bool primary, RecorderState recorder, bool show_running, bool quit_confirmed) {
+  if (!primary) return CloseDecision::Close;
+  if (recorder == RecorderState::Recording || recorder == RecorderState::Writing)
+    return CloseDecision::HoldForRecording;
+  if (show_running && !quit_confirmed) return CloseDecision::AskToQuit;
+  return CloseDecision::Close;
+}
+
 void close_requests(ecs::SystemContext& ctx) {
   auto requests = ctx.read<gfx::WindowCloseRequested>();
   if (requests.empty()) return;
   auto m = ctx.res_mut<gfx::Display>();
   if (!m) return;
   gfx::Display& display = m.bypass_change_detection();
-  for (const gfx::WindowCloseRequested& r : requests) display.close_window(r.window);
+  for (const gfx::WindowCloseRequested& r : requests) {
+    if (!display.has_window(r.window)) continue;
+    const bool primary = r.window == display.main_window();
+    const RecorderStatus* rec = ctx.res<RecorderStatus>();
+    const ShowStatus* show = ctx.res<ShowStatus>();
+    switch (decide_close(primary, rec ? rec->state : RecorderState::Idle, show && show->show_running,
+                         show && show->quit_confirmed)) {
+      case CloseDecision::HoldForRecording: ctx.res_mut<RecorderStatus>()->close_request = true; break;
+      case CloseDecision::AskToQuit: ctx.res_mut<ShowStatus>()->pending = Confirmation::Quit; break;
+      case CloseDecision::Close: display.close_window(r.window); break;
+    }
+  }
+}
+
+void quit_when_recorded(ecs::SystemContext& ctx) {
+  const RecorderStatus* rec = ctx.res<RecorderStatus>();
+  bool& sent = ctx.local<bool>();
+  if (sent || !rec || !rec->quit_after_recording || rec->state != RecorderState::Idle) return;
+  sent = true;
+  ctx.send(ecs::AppExit{0});
 }
 
 }  // namespace startup

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <exception>
+#include <string>
 #include <system_error>
 
 #include <spdlog/spdlog.h>
@@ -83,6 +85,30 @@ void run_sequence() {
   journal::install(journal::layer());
   const project::Config config = project::Config::load();
   i18n::LANGUE = choose_language(env_text("TIRLUNE_LANG"), config.langue, platform::interface_language());
+}
+
+int guarded(const std::function<void()>& steps) {
+  std::string message, where;
+  try {
+    steps();
+    return 0;
+  } catch (const journal::Panic& p) {
+    message = p.what();
+    where = std::string(p.where().file_name()) + ":" + std::to_string(p.where().line());
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+    message = "erreur inconnue";
+  }
+  spdlog::critical("démarrage : arrêt ({})", message);
+  journal::write_report(message, where, journal::thread_name());
+  flush_logs();
+  return kStartupFailed;
+}
+
+void flush_logs() {
+  spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
+  spdlog::default_logger()->flush();
 }
 
 }  // namespace startup

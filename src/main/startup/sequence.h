@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,5 +38,17 @@ std::uint8_t choose_language(const std::optional<std::string>& env_lang,
 // creates the data folders, installs the crash hook, opens the log file and
 // stores the chosen language in i18n::LANGUE.
 void run_sequence();
+
+// The status of a start-up that failed: a worker thread that could not be
+// created, or any other fatal error while the application was composed.
+inline constexpr int kStartupFailed = 70;
+// Runs the start-up steps; 0 when they finished. A failure writes a crash
+// report (message, place, thread) and logs "démarrage : arrêt (...)"; the
+// status is then kStartupFailed.
+int guarded(const std::function<void()>& steps);
+
+// Flushes every logger (the loggers stay: a detached worker may still log
+// while the process ends).
+void flush_logs();
 
 }  // namespace startup

@@ -3,18 +3,19 @@
 #include <utility>
 
 #include "analysis/analysis.h"
-#include "audio/engine.h"
-#include "audio/engine_plugin.h"
-#include "ecs/app.h"
-#include "i18n/i18n.h"
+#include "gfx/window_plugin.h"
 #include "live/live.h"
-#include "project/config.h"
+#include "platform/audio/pulse.h"
 #include "project/project.h"
 #include "wave/wave.h"
 
 namespace startup {
 
-namespace {
+audio::AudioEngine start_audio_engine(std::shared_ptr<platform::audio::Backend> backend) {
+  audio::EngineConfig c;
+  c.backend = backend ? std::move(backend) : platform::audio::make_pulse_backend();
+  return audio::create_engine(std::move(c));
+}
 
 void analyse(ecs::SystemContext& ctx) {
   auto an = ctx.res_mut<analysis::Analyzer>();
@@ -36,24 +37,14 @@ void update_wave(ecs::SystemContext& ctx) {
   wave::update(*w, *live, *bands, *engine, *project, {ctx.time().delta(), ctx.time().elapsed()});
 }
 
-}  // namespace
-
-void add_sound(ecs::App& app) {
-  app.add_plugin(audio::AudioPlugin{
-      .audio_setting = [] { return project::Config::load().audio; },
-  });
-  ecs::World& world = app.world();
-  world.init_resource<analysis::Analyzer>();
-  world.init_resource<analysis::Bands>();
-  world.init_resource<analysis::Settings>();
-  world.init_resource<live::Live>();
-  world.init_resource<wave::Wave>();
-  // Until the project operations open the user's last project, the timeline
-  // works on a new, unsaved one.
-  if (!world.res<project::Project>())
-    world.insert_resource(project::new_project(std::string(i18n::tr("Mon premier projet"))));
-  app.add_systems(ecs::Schedule::Update, ecs::chain(ecs::system("analysis::analyse", analyse),
-                                                    ecs::system("wave::update", update_wave)));
+void autoplay_demo(ecs::SystemContext& ctx) {
+  const audio::AudioEngine* e = ctx.res<audio::AudioEngine>();
+  if (!e) return;
+  // The effects pass raises its own flag once it exists; until then the
+  // first frame shown stands for its first pass.
+  const gfx::FrameStats* stats = ctx.res<gfx::FrameStats>();
+  const bool shown = stats && stats->presented > 0;
+  audio::autoplay_demo(ctx.local<audio::AutoplayDemo>(), *e, shown);
 }
 
 }  // namespace startup

@@ -1,0 +1,239 @@
+#include "main/startup/compose.h"
+
+#include <algorithm>
+#include <set>
+
+#include <spdlog/spdlog.h>
+
+#include "analysis/analysis.h"
+#include "brand/brand.h"
+#include "cadence/cadence.h"
+#include "fenetre/fenetre.h"
+#include "gfx/render/camera.h"
+#include "gfx/window_plugin.h"
+#include "gui/gui_plugin.h"
+#include "i18n/i18n.h"
+#include "live/live.h"
+#include "main/startup/app_systems.h"
+#include "main/startup/capture.h"
+#include "main/startup/close.h"
+#include "main/startup/orbit.h"
+#include "main/startup/sound.h"
+#include "model/view.h"
+#include "project/config.h"
+#include "project/project.h"
+#include "wave/wave.h"
+
+namespace startup {
+
+gfx::WindowDesc main_window(const WindowSize& size) {
+  gfx::WindowDesc d;
+  d.title = "kelvaro";
+  d.width = size.width;
+  d.height = size.height;
+  d.high_dpi = !size.from_env;
+  return d;
+}
+
+const std::vector<std::vector<std::string>>& main_chain_steps() {
+  static const std::vector<std::vector<std::string>> steps = {
+      {"project::sync", "project::scene_render", "project::edit_render"},
+      {"live::startup_scene"},
+      {"analysis::analyse", "wave::update"},
+      {"live::preload"},
+      {"live::tick"},
+      {"live::keyboard"},
+      {"record::update"},
+      {"drop_files"},
+      {"transition::begin"},
+      {"model::load_model", "model::load_edit", "web::build"},
+      {"model::proc_ready", "model::check_load"},
+      {"model::start_animations"},
+      {"model::sync_camera"},
+      {"model::animation_speed"},
+      {"model::reset_reactive"},
+      {"procedural::clock"},
+      {"procedural::animate_galaxy", "web::animate"},
+      {"orbit"},
+      {"live::camera_fade"},
+      {"live::output_image", "live::sync_output"},
+  };
+  return steps;
+}
+
+namespace {
+
+// Inserts resources in order and keeps the order for the tests.
+class Resources {
+public:
+  Resources(ecs::World& world, Composition& out) : world_(world), out_(out) {}
+  template <typename T>
+  void init(const char* name) {
+    world_.init_resource<T>();
+    out_.resources.emplace_back(name);
+  }
+  template <typename T>
+  void insert(const char* name, T value) {
+    world_.insert_resource(std::move(value));
+    out_.resources.emplace_back(name);
+  }
+
+private:
+  ecs::World& world_;
+  Composition& out_;
+};
+
+// Each step of the main chain after the step before, for the steps whose
+// systems are registered (their owners add them, plug-in by plug-in).
+void chain_main_steps(ecs::App& app) {
+  if (auto st = app.build(); !st) return;  // the error is reported by run()
+  const std::vector<std::string> order = app.system_order(ecs::Schedule::Update);
+  const std::set<std::string> present(order.begin(), order.end());
+  std::vector<std::string> previous;
+  for (const auto& step : main_chain_steps()) {
+    std::vector<std::string> members;
+    for (const std::string& n : step)
+      if (present.count(n)) members.push_back(n);
+    if (members.empty()) continue;
+    for (const std::string& a : previous)
+      for (const std::string& b : members) app.add_order(ecs::Schedule::Update, a, b);
+    previous = std::move(members);
+  }
+}
+
+}  // namespace
+
+Composition compose(ecs::App& app, const ComposeOptions& options) {
+  Composition out;
+  ecs::World& world = app.world();
+  Resources res(world, out);
+
+  // --- The framework's plug-ins: window, assets, log, renderer.
+  gfx::WindowPlugin window;
+  window.primary = options.window;
+  app.add_plugin(window);
+  out.plugins.emplace_back("gfx::WindowPlugin");
+  // place: assets: the asset server's plug-in, with the assets folder and paths outside it allowed
+  // place: renderer: gfx::RenderPlugin
+  // The log file layer is installed by the start-up sequence, before anything logs much.
+  {
+    Adapters a;
+    if (const gfx::Display* d = world.res<gfx::Display>(); d && d->is_open()) a.cartes = adapter_list(d->info());
+    a.carte_choisie = project::Config::load().carte_graphique;
+    set_adapters(std::move(a));
+  }
+
+  // --- The program's own plug-ins.
+  app.add_plugin(gui::GuiPlugin{});
+  out.plugins.emplace_back("gui::GuiPlugin");
+  // place: fxpass::FxPassPlugin: the effects pass
+  // place: mesure::plugin: the measurement run
+  fenetre::plugin(app);
+  out.plugins.emplace_back("fenetre::plugin");
+  // place: material plug-in of web::WebMat
+  // place: material plug-in of procedural::GalaxyMat
+  // place: material plug-in of media::VideoMat
+  // place: material plug-in of live::OutputMat
+
+  // --- First resources and the audio engine.
+  // place: effects::FxRuntime
+  res.insert("audio::AudioEngine", start_audio_engine(options.audio_backend));
+  res.init<analysis::Analyzer>("analysis::Analyzer");
+  res.init<analysis::Bands>("analysis::Bands");
+  res.init<analysis::Settings>("analysis::Settings");
+  res.insert("model::ModelState", model::ModelState{});
+  res.init<model::Edit>("model::Edit");
+  // place: ui::UiState
+  res.init<live::Live>("live::Live");
+  {
+    // The frame-rate choice and the stream rate, until the live mode and the
+    // stream output keep them.
+    const project::Config config = project::Config::load();
+    res.insert("cadence::Settings", cadence::Settings{config.frame_cap(), config.stream_fps()});
+  }
+  // place: live::OutputImage
+
+  // --- Show and output resources.
+  // place: project::Library
+  // place: thumbs::Thumbs
+  // place: transition::Cross
+  res.init<model::LoadRequest>("model::LoadRequest");
+  // place: media::VideoCtl
+  res.init<wave::Wave>("wave::Wave");
+  // Until the project operations open the user's last project, the timeline
+  // works on a new, unsaved one.
+  if (!world.res<project::Project>())
+    res.insert("project::Project", project::new_project(std::string(i18n::tr("Mon premier projet"))));
+  // place: encoder probe thread: record::probe_thread
+  // place: the settings read again and the recordings folder listed, for record::Recorder
+  // place: record::Recorder
+  // place: stream::Stream
+  // place: stream::manage with stream::deliver before record::update
+
+  // --- Service resources.
+  // place: effects::TestFx
+  // place: effects::FxImageSlots
+  // place: overlay::Overlay
+  // place: catalogue::Catalogue from catalogue::Catalogue::load
+  // place: maj::Maj
+  // place: maj::update
+  // place: texte::Texts: starts the text worker thread
+  // place: midi::Midi: starts the MIDI input thread
+  // place: media::FrameGrabber
+
+  // --- Systems.
+  // Render layers and the studio marker given down the hierarchy, before the visibility check.
+  app.add_systems(ecs::Schedule::PostUpdate,
+                  ecs::system("propagate::render_layers",
+                              [](ecs::World& w) { ecs::propagate<gfx::RenderLayers>(w); })
+                      .before(ecs::steps::kVisibility));
+  app.add_systems(ecs::Schedule::PostUpdate,
+                  ecs::system("propagate::in_edit", [](ecs::World& w) { ecs::propagate<model::InEdit>(w); })
+                      .before(ecs::steps::kVisibility));
+  // place: observer model::on_ready
+  app.add_systems(ecs::Schedule::Update, ecs::system(brand::kWindowIconName, brand::window_icon));
+  app.add_systems(ecs::Schedule::Update, ecs::group(ecs::system("close_requests", close_requests),
+                                                    ecs::system("quit_when_recorded", quit_when_recorded)));
+  app.add_systems(ecs::Schedule::Update, ecs::system("gpu_name", gpu_name).run_if(adapter_name_unset));
+  app.add_systems(ecs::Schedule::Startup, ecs::group(ecs::system("setup", setup),
+                                                     // place: project::startup, run if not_vitrine
+                                                     // place: effects::reserve
+                                                     // place: effects::setup_images
+                                                     ecs::system("maximize", maximize)));
+  // The main chain: the steps registered here; main_chain_steps() orders
+  // them with the steps their owners register.
+  app.add_systems(ecs::Schedule::Update,
+                  ecs::chain(ecs::system("analysis::analyse", analyse), ecs::system("wave::update", update_wave)));
+  app.add_systems(ecs::Schedule::Update, ecs::system("drop_files", drop_files).run_if(not_vitrine));
+  app.add_systems(ecs::Schedule::Update, ecs::system(kOrbitName, orbit));
+  // place: PostUpdate, the chain model::apply_reactions, model::apply_hidden, model::update_lights
+  // place: PostUpdate, model::refresh_morph_meshes after the transform propagation
+  // place: PostUpdate, stream::whole_frustum before the visibility check
+  // place: PostUpdate, model::align_mesh_indices after the asset events
+  // place: GUI pass: ui::ui, run if not_vitrine
+  app.add_systems(ecs::Schedule::Last, ecs::group(
+                                           // place: model::save_on_exit, run if not_vitrine
+                                           ecs::system(cadence::kLimitName, cadence::limit)));
+  app.add_systems(ecs::Schedule::Update, ecs::system("audio::autoplay_demo", autoplay_demo).run_if(not_vitrine));
+  // The free group.
+  add_capture_harness(app);
+  // place: ui::studio::pick_object, run if not_vitrine
+  // place: project::autosave, run if not_vitrine
+  // place: model::save_camera, after orbit
+  // place: thumbs::capture, after model::load_model
+  // place: catalogue::update, before effects::update
+  // place: midi::update, before effects::update
+  // place: effects::update
+  // place: media::update
+  // place: media::tonemapping
+  // place: media::background
+  // place: effects::release_reserve
+  // place: project::live_inputs
+  // place: transition::run, after model::load_model
+  // place: render: the stale view targets of cameras that do not draw this frame are dropped
+
+  chain_main_steps(app);
+  return out;
+}
+
+}  // namespace startup

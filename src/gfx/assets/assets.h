@@ -43,6 +43,10 @@ struct HandleCore {
 
 template <typename T>
 class Assets;
+template <typename T>
+class WeakHandle;
+class AssetServer;
+class PublishContext;
 
 template <typename T>
 class Handle {
@@ -54,8 +58,30 @@ public:
 
 private:
   friend class Assets<T>;
+  friend class WeakHandle<T>;
+  friend class AssetServer;
+  friend class PublishContext;
   explicit Handle(std::shared_ptr<const detail::HandleCore> core) : core_(std::move(core)) {}
   std::shared_ptr<const detail::HandleCore> core_;
+};
+
+// Names an asset without keeping it alive: lock() gives a strong handle
+// while some other strong handle still exists.
+template <typename T>
+class WeakHandle {
+public:
+  WeakHandle() = default;
+  explicit WeakHandle(const Handle<T>& h) : id_(h.id()), core_(h.core_) {}
+  AssetId id() const { return id_; }
+  bool expired() const { return core_.expired(); }
+  std::optional<Handle<T>> lock() const {
+    if (auto c = core_.lock()) return Handle<T>(std::move(c));
+    return std::nullopt;
+  }
+
+private:
+  AssetId id_;
+  std::weak_ptr<const detail::HandleCore> core_;
 };
 
 enum class AssetEventKind : std::uint8_t { Added, Modified, Removed };

@@ -1,0 +1,58 @@
+#include "model/sources.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ReactJsonPath, Table) {
+  const fs::path assets = "/opt/k/assets";
+  struct Row {
+    const char* key;
+    std::optional<fs::path> path;
+  };
+  const Row rows[] = {
+      {"proc:orbites", assets / "procedural" / "orbites.react.json"},
+      {"proc:trou-noir", assets / "procedural" / "trou-noir.react.json"},
+      {"proc:", assets / "procedural" / ".react.json"},
+      {"modeles/robot.glb", assets / "modeles/robot.react.json"},
+      {"robot", assets / "robot.react.json"},
+      {"modeles/.cache", assets / "modeles/.cache.react.json"},
+      {"a.b/robot", assets / "a.b/robot.react.json"},
+      {"modeles\\robot.gltf", assets / "modeles/robot.react.json"},
+      {"set #2/robot.glb", assets / "set #2/robot.react.json"},
+      {"/home/u/robot.glb", fs::path("/home/u/robot.react.json")},
+      {"D:\\m\\robot.glb", fs::path("D:/m/robot.react.json")},
+      {"a/../b.glb", assets / "a/../b.react.json"},
+      // Nothing outside the assets folder, nothing built from a bad kind id.
+      {"proc:../../x", std::nullopt},
+      {"proc:Galaxie", std::nullopt},
+      {"proc:a/b", std::nullopt},
+      {"../x.glb", std::nullopt},
+      {"a/../../x.glb", std::nullopt},
+      {"..\\..\\x.glb", std::nullopt},
+  };
+  for (const Row& r : rows) EXPECT_EQ(model::react_json_path(r.key, assets), r.path) << r.key;
+}
+
+TEST(SourceNames, LabelsAndKinds) {
+  EXPECT_EQ(model::proc_name("proc:galaxie"), "Galaxie");
+  EXPECT_EQ(model::proc_name("proc:trou-noir"), "Trou noir");
+  EXPECT_FALSE(model::proc_name("proc:inconnu"));
+  EXPECT_FALSE(model::proc_name("galaxie"));
+  EXPECT_EQ(model::proc_kinds().size(), 75u);
+  for (const auto& [id, name] : model::proc_kinds()) EXPECT_TRUE(model::valid_kind_id(id)) << id;
+
+  EXPECT_EQ(model::source_label("proc:galaxie"), "Galaxie");
+  EXPECT_EQ(model::source_label("proc:inconnu"), "proc:inconnu");
+  EXPECT_EQ(model::source_label("video:/m/clip.mp4"), "clip");
+  EXPECT_EQ(model::source_label("camera:Webcam"), "Webcam");
+  EXPECT_EQ(model::source_label("window:Terminal"), "Terminal");
+  EXPECT_EQ(model::source_label("modeles/robot.glb"), "robot");
+  EXPECT_EQ(model::source_label("set #2\\robot.glb"), "robot");
+  EXPECT_EQ(model::last_segment("a/b/c.glb"), "c.glb");
+  EXPECT_EQ(model::last_segment("c.glb"), "c.glb");
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -44,6 +45,10 @@ struct Reaction {
   float angle = 0.0f;  // accumulated angle of a spin target, radians
   friend bool operator==(const Reaction&, const Reaction&) = default;
 };
+
+// (object name, reaction text) of each reactive node of a view, collected
+// for saving its edits.
+using ReactionEntries = std::vector<std::pair<std::string, std::string>>;
 
 // One object of a ready scene, as listed for the studio.
 struct ObjectEntry {

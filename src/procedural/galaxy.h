@@ -87,8 +87,8 @@ void animate_galaxy(ecs::SystemContext& ctx);
 inline constexpr const char* kClockSystem = "procedural::clock";
 inline constexpr const char* kAnimateSystem = "procedural::animate_galaxy";
 
-// Registers the stores the galaxy needs (when no renderer added them) and
-// the two systems as a chain of their own in Update ("procedural::clock",
+// Holds the stores the galaxy needs (the renderer's plug-in registers them
+// too; either may come first) and registers the two systems as a chain of their own in Update ("procedural::clock",
 // then "procedural::animate_galaxy"). The caller orders that chain after
 // "model::reset_reactive" and before "orbit".
 void add_to_app(ecs::App& app);

@@ -24,9 +24,9 @@ struct Project;
 
 namespace model {
 
-// (object name, canonical reaction text; empty for an object without any).
-using ReactionEntry = std::pair<std::string, std::string>;
-using ReactionEntries = std::vector<ReactionEntry>;
+// One of ReactionEntries (model/view.h): (object name, canonical reaction
+// text; empty for an object without any).
+using ReactionEntry = ReactionEntries::value_type;
 
 // The entries of the reactive nodes (name + model::Reactive) of the studio
 // (studio true: those with model::InEdit) or of the live view (without).

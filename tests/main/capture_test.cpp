@@ -16,30 +16,11 @@
 #include "main/startup/capture.h"
 #include "main/startup/close.h"
 #include "main/startup/watchdog.h"
+#include "main/env_var.h"
 
 namespace {
 
-// Sets (or unsets, with nullptr) an environment variable for one test.
-class EnvVar {
-public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~EnvVar() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
-private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing_main::EnvVar;
 
 // An app with the harness, a clock the test moves, and a present step that
 // counts frames (once `showing`) and answers screenshot requests.

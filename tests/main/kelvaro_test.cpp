@@ -2,6 +2,9 @@
 // and exits with the capture's status.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +68,51 @@ TEST(Kelvaro, CaptureIntoAMissingFolderFails) {
   const std::string log = out.out + out.err;
   EXPECT_NE(log.find("capture : image non écrite (" + shot.string() + ")"), std::string::npos) << log;
   EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
+TEST(Kelvaro, AFirstRunMakesTheDataFoldersAndOneLogFile) {
+  namespace fs = std::filesystem;
+  testing_support::TempDir dir;
+  const fs::path root = dir / "donnees";
+  const auto shot = dir / "shot.png";
+  const auto out = run_kelvaro({{"KELVARO_DONNEES", root.string()},
+                                {"TIRLUNE_CAPTURE", shot.string()},
+                                {"TIRLUNE_CAPTURE_AT", "0.5"},
+                                {"TIRLUNE_TAILLE", "320x200"}});
+  EXPECT_FALSE(out.timed_out);
+  EXPECT_EQ(out.exit_code, 0) << out.err;
+  auto img = gfx::read_image(shot);
+  ASSERT_TRUE(img.ok()) << img.error();
+  EXPECT_EQ(img->width, 320u);
+
+  std::set<std::string> folders;
+  std::vector<fs::path> logs;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(e.path(), root).generic_string();
+    if (e.is_directory()) folders.insert(rel);
+    else if (rel.starts_with("AppData/kelvaro/journal/")) logs.push_back(e.path());
+  }
+  // The song timeline keeps the analysis of the demo track in the cache.
+  folders.erase("AppData/kelvaro/cache/analyses");
+  const std::set<std::string> want = {
+      "AppData", "AppData/kelvaro", "AppData/kelvaro/cache", "AppData/kelvaro/cache/catalogue",
+      "AppData/kelvaro/cache/thumbnails", "AppData/kelvaro/journal", "Documents", "Documents/kelvaro",
+      "Documents/kelvaro/Content", "Documents/kelvaro/Projects", "Documents/kelvaro/Recordings",
+      "Documents/kelvaro/Library", "Documents/kelvaro/Library/Templates"};
+  EXPECT_EQ(folders, want);
+
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_TRUE(std::regex_match(logs[0].filename().string(),
+                               std::regex(R"(journal-\d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}\.txt)")))
+      << logs[0];
+  std::ifstream f(logs[0]);
+  const std::regex record(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{6}Z (TRACE|DEBUG| INFO| WARN|ERROR|FATAL) [^ :]+: .*)");
+  std::size_t lines = 0;
+  for (std::string line; std::getline(f, line); ++lines) {
+    EXPECT_TRUE(std::regex_match(line, record)) << line;
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << "no colour codes: " << line;
+  }
+  EXPECT_GE(lines, 1u);
 }
 
 }  // namespace

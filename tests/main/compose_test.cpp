@@ -1,0 +1,172 @@
+// The composed application: the order in which resources are inserted and
+// the order of one frame's systems, for what is registered; a failed
+// start-up step; the program's mark.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "brand/brand.h"
+#include "cadence/cadence.h"
+#include "model/view.h"
+#include "chemins/chemins.h"
+#include "ecs/app.h"
+#include "fenetre/fenetre.h"
+#include "journal/plantage.h"
+#include "main/startup/compose.h"
+#include "main/startup/sequence.h"
+#include "platform/audio/fake.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Composed {
+  ecs::App app;
+  startup::Composition composition;
+  Composed() {
+    startup::ComposeOptions o;
+    o.window.width = 64;
+    o.window.height = 48;
+    o.window.hidden = true;
+    o.audio_backend = std::make_shared<platform::audio::FakeBackend>();
+    composition = startup::compose(app, o);
+  }
+};
+
+std::size_t index_of(const std::vector<std::string>& v, const std::string& name) {
+  return static_cast<std::size_t>(std::find(v.begin(), v.end(), name) - v.begin());
+}
+
+TEST(Compose, ResourcesAreInsertedInTheAgreedOrder) {
+  Composed c;
+  const std::vector<std::string> want = {
+      "audio::AudioEngine", "analysis::Analyzer", "analysis::Bands",    "analysis::Settings",
+      "model::ModelState",  "model::Edit",        "live::Live",         "cadence::Settings",
+      "model::LoadRequest", "wave::Wave",         "project::Project",
+  };
+  EXPECT_EQ(c.composition.resources, want);
+  EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gui::GuiPlugin", "fenetre::plugin"}));
+}
+
+TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
+  Composed c;
+  ASSERT_TRUE(c.app.build().ok());
+  const auto startup = c.app.system_order(ecs::Schedule::Startup);
+  for (const char* s : {"setup", "maximize"}) EXPECT_NE(index_of(startup, s), startup.size()) << s;
+
+  const auto update = c.app.system_order(ecs::Schedule::Update);
+  for (const char* s : {"brand::window_icon", "close_requests", "quit_when_recorded", "gpu_name", "audio::autoplay_demo",
+                        "fenetre::watch", "test_capture"})
+    EXPECT_NE(index_of(update, s), update.size()) << s;
+  // The main chain's steps, each after the one before, for those registered.
+  std::vector<std::string> chain;
+  for (const auto& step : startup::main_chain_steps())
+    for (const auto& name : step)
+      if (index_of(update, name) != update.size()) chain.push_back(name);
+  ASSERT_GE(chain.size(), 4u);
+  for (std::size_t i = 1; i < chain.size(); ++i)
+    EXPECT_LT(index_of(update, chain[i - 1]), index_of(update, chain[i])) << chain[i - 1] << " before " << chain[i];
+  EXPECT_LT(index_of(update, "analysis::analyse"), index_of(update, "wave::update"));
+  EXPECT_LT(index_of(update, "wave::update"), index_of(update, "drop_files"));
+  EXPECT_LT(index_of(update, "drop_files"), index_of(update, "orbit"));
+
+  const auto post = c.app.system_order(ecs::Schedule::PostUpdate);
+  EXPECT_LT(index_of(post, "propagate::render_layers"), index_of(post, ecs::steps::kVisibility));
+  EXPECT_LT(index_of(post, "propagate::in_edit"), index_of(post, ecs::steps::kVisibility));
+  EXPECT_LT(index_of(post, "propagate::render_layers"), index_of(post, "propagate::in_edit"));
+
+  const auto last = c.app.system_order(ecs::Schedule::Last);
+  EXPECT_NE(index_of(last, "cadence::limit"), last.size());
+}
+
+TEST(Compose, TheFirstFrameSpawnsTheCamerasAndRuns) {
+  Composed c;
+  c.app.world().insert_resource(cadence::Settings{0, 30});  // no sleeping in the test
+  c.app.update();
+  c.app.update();
+  EXPECT_EQ((c.app.world().query<ecs::Entity, ecs::With<model::MainCam>>().count()), 1u);
+  EXPECT_EQ((c.app.world().query<ecs::Entity, ecs::With<model::EditCam>>().count()), 1u);
+  EXPECT_FALSE(c.app.exit_code());
+}
+
+TEST(Startup, AFailedStepWritesACrashReportAndStopsWithAFailureStatus) {
+  const fs::path journal = chemins::journal_dir();
+  auto reports = [&] {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(journal, ec))
+      if (e.path().filename().string().starts_with("plantage-")) ++n;
+    return n;
+  };
+  const std::size_t before = reports();
+  bool after_ran = false;
+  const int status = startup::guarded([&] {
+    journal::panic("audio : fil audio impossible à créer");
+    after_ran = true;
+  });
+  EXPECT_EQ(status, startup::kStartupFailed);
+  EXPECT_NE(status, 0);
+  EXPECT_FALSE(after_ran);
+  EXPECT_EQ(reports(), before + 1);
+  EXPECT_EQ(startup::guarded([] {}), 0);
+}
+
+TEST(Brand, LoadImageTable) {
+  testing_support::TempDir dir;
+  gfx::Image img(3, 2);
+  img.pixel(2, 1)[0] = 200;
+  ASSERT_TRUE(gfx::write_png(dir / "icone.png", img).ok());
+  testing_support::write_file(dir / "abime.png", "pas une image");
+  auto got = brand::load_image_from(dir.path(), "icone.png");
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->width, 3u);
+  EXPECT_EQ(got->height, 2u);
+  EXPECT_EQ(got->pixel(2, 1)[0], 200);
+  for (const char* bad : {"absent.png", "abime.png", "", ".", "..", "../icone.png", "x/icone.png"})
+    EXPECT_FALSE(brand::load_image_from(dir.path(), bad)) << bad;
+  EXPECT_FALSE(brand::load_image_from(dir.path(), (dir / "icone.png").string())) << "an absolute path";
+}
+
+TEST(Brand, TheShippedImagesAreRgbaPictures) {
+  const fs::path assets = KELVARO_ASSETS_DIR;
+  for (const char* name : {brand::kIcon, brand::kLogo}) {
+    auto img = brand::load_image_from(assets / "branding", name);
+    ASSERT_TRUE(img) << name;
+    EXPECT_GE(img->width, 32u) << name;
+    EXPECT_EQ(img->width, img->height) << name;
+  }
+}
+
+TEST(Brand, EachWindowGetsTheIconOnce) {
+  std::vector<gfx::WindowId> done;
+  EXPECT_EQ(brand::windows_to_give(done, {1}), std::vector<gfx::WindowId>{1});
+  EXPECT_TRUE(brand::windows_to_give(done, {1}).empty());
+  EXPECT_EQ(brand::windows_to_give(done, {1, 5}), std::vector<gfx::WindowId>{5}) << "the output window, once open";
+  EXPECT_TRUE(brand::windows_to_give(done, {1, 5}).empty());
+  EXPECT_TRUE(brand::windows_to_give(done, {1}).empty());
+  EXPECT_EQ(done, std::vector<gfx::WindowId>{1}) << "a closed window leaves the list";
+  EXPECT_EQ(brand::windows_to_give(done, {1, 5}), std::vector<gfx::WindowId>{5});
+}
+
+TEST(WindowWatch, OnlyTheKeyMenuWithoutSpaceIsSwallowed) {
+  struct Row {
+    std::uint32_t msg;
+    std::uintptr_t wparam;
+    std::intptr_t lparam;
+    bool swallowed;
+  };
+  const Row rows[] = {
+      {0x0112, 0xF100, 0, true},      // Alt alone, F10
+      {0x0112, 0xF100, 'f', true},    // Alt with a letter
+      {0x0112, 0xF103, 0, true},      // low four bits ignored
+      {0x0112, 0xF100, 0x20, false},  // Alt+Space opens the system menu
+      {0x0112, 0xF060, 0, false},     // SC_CLOSE
+      {0x0100, 0xF100, 0, false},     // another message
+  };
+  for (const Row& r : rows) EXPECT_EQ(fenetre::swallows(r.msg, r.wparam, r.lparam), r.swallowed) << std::hex << r.wparam;
+}
+
+}  // namespace

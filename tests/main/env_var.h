@@ -1,0 +1,32 @@
+#pragma once
+// Sets (or unsets, with nullptr) an environment variable for one scope.
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace testing_main {
+
+class EnvVar {
+public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~EnvVar() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace testing_main

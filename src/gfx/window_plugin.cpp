@@ -42,6 +42,13 @@ void clear_windows(ecs::World& world) {
     glClear(GL_COLOR_BUFFER_BIT);
   }
   display->make_current(display->main_window());
+  if (const WindowPasses* wp = world.res<WindowPasses>())
+    for (const auto& [name, pass] : wp->passes) {
+      pass(world);
+      display = display_of(world);
+      if (!display) return;
+      display->make_current(display->main_window());
+    }
 }
 
 void take_screenshots(ecs::World& world, Display& display) {
@@ -168,6 +175,7 @@ void WindowPlugin::build(ecs::App& app) {
   world.init_resource<ClearColour>();
   world.init_resource<Screenshots>();
   world.init_resource<FrameStats>();
+  world.init_resource<WindowPasses>();
   world.messages<WindowCloseRequested>();
   world.messages<WindowResized>();
   world.messages<WindowFocused>();

@@ -4,8 +4,9 @@
 //
 //   each frame   SDL events -> messages of gfx/events.h
 //                app.update(): every schedule, then in Render
-//                  "gfx::clear_windows" (every window to the clear colour),
-//                  the passes ordered after it (the GUI, later the cameras),
+//                  "gfx::clear_windows" (every window to the clear colour,
+//                  then the window passes: the renderer's cameras), then
+//                  the systems ordered after it (the GUI),
 //                then the present step: screenshots read back, every window
 //                swapped, FrameStats::presented counted
 //   it ends      when an ecs::AppExit is sent (its code is returned), or
@@ -16,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +65,17 @@ struct FrameStats {
 namespace steps {
 inline constexpr const char* kClearWindows = "gfx::clear_windows";
 }
+
+// Drawing that belongs right after the windows are cleared and before
+// anything ordered after "gfx::clear_windows" (the GUI draws last): the
+// renderer adds its cameras here. Passes run in the order added, with the
+// context current on the main window.
+struct WindowPasses {
+  std::vector<std::pair<std::string, std::function<void(ecs::World&)>>> passes;
+  void add(std::string name, std::function<void(ecs::World&)> pass) {
+    passes.emplace_back(std::move(name), std::move(pass));
+  }
+};
 
 struct WindowPlugin {
   WindowDesc primary;

@@ -1,0 +1,28 @@
+// Colour helpers of the post passes.
+#ifndef KELVARO_COULEUR_GLSL
+#define KELVARO_COULEUR_GLSL
+
+vec3 linear_to_srgb(vec3 c) {
+  c = clamp(c, 0.0, 1.0);
+  vec3 lo = c * 12.92;
+  vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;
+  return mix(hi, lo, lessThanEqual(c, vec3(0.0031308)));
+}
+
+vec3 srgb_to_linear(vec3 c) {
+  c = clamp(c, 0.0, 1.0);
+  vec3 lo = c / 12.92;
+  vec3 hi = pow((c + 0.055) / 1.055, vec3(2.4));
+  return mix(hi, lo, lessThanEqual(c, vec3(0.04045)));
+}
+
+// Non-finite channels become 0 and values stay within half-float range, so
+// one bad pixel cannot spread through filters that read it.
+vec4 finite_or_zero(vec4 c) {
+  bvec4 bad = bvec4(isnan(c.x) || isinf(c.x), isnan(c.y) || isinf(c.y), isnan(c.z) || isinf(c.z),
+                    isnan(c.w) || isinf(c.w));
+  c = mix(c, vec4(0.0), bad);
+  return clamp(c, vec4(-65504.0), vec4(65504.0));
+}
+
+#endif

@@ -1,0 +1,92 @@
+#pragma once
+// The renderer: keeps the GPU copies of meshes, textures and materials and
+// the per-camera targets, and draws every active camera each frame (see
+// render_plugin.h for where it runs).
+//
+// Per camera, in order (lowest Camera::order first, equal orders in entity
+// order): the scene into an RGBA16F target with depth (multisampled when
+// msaa_samples > 1, then resolved), opaque and masked draws first, then
+// blended and additive draws from back to front (additive writes no
+// depth); bloom; tone mapping into the view's colour textures; the post
+// passes (post.h); presentation into the camera's window or RenderImage.
+// Targets of cameras that did not draw this frame are freed.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "ecs/entity.h"
+#include "gfx/assets/assets.h"
+#include "gfx/image.h"
+#include "gfx/render/camera.h"
+#include "gfx/render/post.h"
+#include "gfx/render/shader_loader.h"
+
+namespace ecs {
+class World;
+}
+
+namespace gfx {
+
+struct RenderStats {
+  std::uint64_t frames = 0;
+  std::uint32_t cameras = 0;        // drawn last frame
+  std::uint32_t draws = 0;          // draw calls of scene objects last frame
+  std::uint32_t skipped = 0;        // scene objects not drawn last frame (missing attribute, bad shader...)
+  std::uint64_t mesh_uploads = 0;   // meshes uploaded (first or again), ever
+  std::uint64_t upload_bytes = 0;   // bytes of vertex and index data uploaded, ever
+  std::uint64_t allocations = 0;    // GPU buffers and textures given new storage, ever
+};
+
+class Renderer {
+public:
+  explicit Renderer(std::filesystem::path shader_dir);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Draws every active camera (the shared context current on the main window).
+  void render(ecs::World& world);
+
+  // --- pictures ------------------------------------------------------------
+  // The GL texture of a RenderImage (made on first use, 0 when the image
+  // does not exist or has size 0); for the GUI to show it.
+  std::uint32_t image_texture(ecs::World& world, AssetId image);
+  // What the camera presented in its last frame, as 8-bit RGBA (top row
+  // first): the image's own bytes for an image target, the picture it laid
+  // over its window otherwise (sRGB-encoded like the window's bytes).
+  core::Result<Image> read_camera(ecs::Entity camera) const;
+  // The camera's HDR picture after bloom, before tone mapping (linear floats).
+  core::Result<FloatImage> read_camera_hdr(ecs::Entity camera) const;
+  // Replaces the camera's HDR picture before its next frame's bloom (tests
+  // that need a given value in the target, NaN included): the pixels are
+  // written after the scene is drawn.
+  void inject_hdr(ecs::Entity camera, FloatImage pixels);
+
+  // --- the post slot ---------------------------------------------------------
+  void add_post_pass(std::string name, PostPass pass);
+
+  // --- programs for passes and materials --------------------------------------
+  const ShaderLoader& shaders() const { return loader_; }
+  // A program built from two shader files (cached by files and defines);
+  // 0 when it cannot be built (logged once).
+  std::uint32_t program(const std::string& vertex, const std::string& fragment,
+                        const std::vector<std::string>& defines = {});
+
+  // --- state ---------------------------------------------------------------------
+  bool has_targets(ecs::Entity camera) const;
+  std::size_t target_count() const;
+  const RenderStats& stats() const;
+  void set_gpu_timings(bool on);
+  bool gpu_timings() const;
+
+  struct State;
+
+private:
+  ShaderLoader loader_;
+  std::unique_ptr<State> s_;
+};
+
+}  // namespace gfx

@@ -84,3 +84,8 @@ void main() {
 #endif
 }
 #endif
+
+// Variants the shader check also builds:
+// variante : BLOOM_FIRST
+// variante : BLOOM_DOWNSAMPLE
+// variante : BLOOM_UPSAMPLE

@@ -39,3 +39,6 @@ void main() {
 #endif
 }
 #endif
+
+// Variants the shader check also builds:
+// variante : TONEMAP_FILMIC

@@ -29,3 +29,6 @@ layout(location = 0) in vec4 v_colour;
 layout(location = 0) out vec4 colour;
 void main() { colour = v_colour; }
 #endif
+
+// Variants the shader check also builds:
+// variante : UNI_VERTEX_COLOUR

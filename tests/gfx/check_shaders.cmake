@@ -1,7 +1,28 @@
-# Validates every stage file of the shader folder with glslangValidator.
-# Usage: cmake -DVALIDATOR=... -DDIR=... -P check_shaders.cmake
+# Validates every shader file of the shader folder with glslangValidator.
+# Usage: cmake -DVALIDATOR=... -DDIR=... [-DSTAGES=... -DWORK=...] -P check_shaders.cmake
+# Files whose extension names their stage are checked as they are; .glsl
+# files are first put together by the renderer's loader (STAGES, the tool
+# kelvaro_shader_stages), one check per stage and variant they hold.
 file(GLOB shaders ${DIR}/*.vert ${DIR}/*.frag ${DIR}/*.comp ${DIR}/*.geom ${DIR}/*.tesc ${DIR}/*.tese)
 set(failed 0)
+if(STAGES)
+  file(GLOB glsl RELATIVE ${DIR} ${DIR}/*.glsl)
+  file(REMOVE_RECURSE ${WORK})
+  foreach(g ${glsl})
+    execute_process(COMMAND ${STAGES} ${DIR} ${g} ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+      message("${g}:\n${err}")
+      math(EXPR failed "${failed} + 1")
+    else()
+      string(REPLACE "\n" ";" made "${out}")
+      foreach(m ${made})
+        if(m)
+          list(APPEND shaders ${m})
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+endif()
 foreach(shader ${shaders})
   execute_process(COMMAND ${VALIDATOR} ${shader} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)

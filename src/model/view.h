@@ -58,6 +58,7 @@ struct ObjectEntry {
   ecs::Entity entity;
   std::string name;
   std::vector<std::string> shape_keys;  // morph target names of its first mesh
+  friend bool operator==(const ObjectEntry&, const ObjectEntry&) = default;
 };
 
 // The live view. Edit (the studio) starts with the same fields.
@@ -125,6 +126,7 @@ struct Reactive {
   std::optional<std::vector<float>> base_weights;  // saved on the first reset
   std::vector<Reaction> reactions;
   bool fresh = true;  // first frame after creation or a change of reactions
+  friend bool operator==(const Reactive&, const Reactive&) = default;
 };
 
 // Material values at preparation (linear RGBA).
@@ -133,18 +135,22 @@ struct MatBase {
   glm::vec4 glow{1.0f};
   glm::vec4 base_colour{1.0f};
   bool dark = true;
+  friend bool operator==(const MatBase&, const MatBase&) = default;
 };
 
 struct LightBase {
   float intensity = 0.0f;
+  friend bool operator==(const LightBase&, const LightBase&) = default;
 };
 struct LightBoost {
   float boost = 0.0f;
+  friend bool operator==(const LightBoost&, const LightBoost&) = default;
 };
 
 // On an animation player: the graph nodes of every clip of the file.
 struct PlayAll {
   std::vector<std::uint32_t> nodes;
+  friend bool operator==(const PlayAll&, const PlayAll&) = default;
 };
 
 // The node has its own copy of its material (made by the reactions).
@@ -153,6 +159,7 @@ struct OwnMaterial {};
 // A reaction text a spawned node brings when it has no glTF extras one.
 struct ReactDefault {
   std::string text;
+  friend bool operator==(const ReactDefault&, const ReactDefault&) = default;
 };
 
 }  // namespace model

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace gfx::gl {
@@ -116,6 +117,41 @@ core::Result<Object> build_program(const std::string& vertex, const std::string&
     return core::err(e);
   }
   return Object(Kind::Program, p);
+}
+
+std::int32_t BlockLayout::offset_of(const std::string& suffix) const {
+  for (const BlockMember& m : members)
+    if (m.name.size() >= suffix.size() && m.name.compare(m.name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      return m.offset;
+  return -1;
+}
+
+core::Result<BlockLayout> block_layout(std::uint32_t program, const std::string& block, bool storage) {
+  const GLenum iface = storage ? GL_SHADER_STORAGE_BLOCK : GL_UNIFORM_BLOCK;
+  const GLenum member_iface = storage ? GL_BUFFER_VARIABLE : GL_UNIFORM;
+  const GLuint index = glGetProgramResourceIndex(program, iface, block.c_str());
+  if (index == GL_INVALID_INDEX) return core::err("bloc " + block + " absent du programme");
+  BlockLayout out;
+  const GLenum props[] = {GL_BUFFER_DATA_SIZE, GL_BUFFER_BINDING, GL_NUM_ACTIVE_VARIABLES};
+  GLint vals[3] = {0, 0, 0};
+  glGetProgramResourceiv(program, iface, index, 3, props, 3, nullptr, vals);
+  out.size = vals[0];
+  out.binding = vals[1];
+  std::vector<GLint> vars(static_cast<std::size_t>(std::max(vals[2], 0)));
+  const GLenum active = GL_ACTIVE_VARIABLES;
+  if (!vars.empty())
+    glGetProgramResourceiv(program, iface, index, 1, &active, static_cast<GLsizei>(vars.size()), nullptr, vars.data());
+  for (GLint v : vars) {
+    char name[256] = {0};
+    glGetProgramResourceName(program, member_iface, static_cast<GLuint>(v), sizeof name, nullptr, name);
+    const GLenum off = GL_OFFSET;
+    GLint offset = 0;
+    glGetProgramResourceiv(program, member_iface, static_cast<GLuint>(v), 1, &off, 1, nullptr, &offset);
+    out.members.push_back(BlockMember{name, offset});
+  }
+  std::sort(out.members.begin(), out.members.end(),
+            [](const BlockMember& a, const BlockMember& b) { return a.offset < b.offset; });
+  return out;
 }
 
 }  // namespace gfx::gl

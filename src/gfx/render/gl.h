@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/result.h"
 
@@ -48,6 +49,20 @@ Object make_query(std::uint32_t target);
 // `label` and carries the driver's log.
 core::Result<Object> build_program(const std::string& vertex, const std::string& fragment,
                                    const std::string& label);
+
+// A uniform or storage block of a linked program as GL lays it out.
+struct BlockMember {
+  std::string name;  // as GL names it, e.g. "View.camera_position", "Uni.values[0]"
+  std::int32_t offset = 0;
+};
+struct BlockLayout {
+  std::int32_t size = 0;
+  std::int32_t binding = -1;
+  std::vector<BlockMember> members;  // by offset
+  // The offset of the member whose name ends with `suffix`, or -1.
+  std::int32_t offset_of(const std::string& suffix) const;
+};
+core::Result<BlockLayout> block_layout(std::uint32_t program, const std::string& block, bool storage = false);
 
 // Rounds n up to a multiple of a (a > 0).
 inline std::size_t align_up(std::size_t n, std::size_t a) { return (n + a - 1) / a * a; }

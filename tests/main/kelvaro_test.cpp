@@ -2,6 +2,9 @@
 // and exits with the capture's status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -10,6 +13,9 @@
 #include <vector>
 
 #include "gfx/image.h"
+#include "gfx/render/testing.h"
+#include "gfx/window_plugin.h"
+#include "main/startup/app_systems.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
 
@@ -25,7 +31,22 @@ platform::RunOutput run_kelvaro(std::vector<std::pair<std::string, std::string>>
   return r.ok() ? *r : platform::RunOutput{};
 }
 
-TEST(Kelvaro, CapturesTheClearedMainWindowAndExitsWithSuccess) {
+// What the live camera draws of an empty scene: the clear colour through
+// the camera's picture settings (exposure, bloom, tone mapping).
+std::array<std::uint8_t, 4> empty_scene_pixel() {
+  gfx::testing::Headless h({16, 16});
+  if (!h.ok()) return {0, 0, 0, 0};
+  const gfx::ClearColour clear = gfx::ClearColour::srgb(0.035f, 0.035f, 0.04f);
+  const auto img = h.image({8, 8});
+  const ecs::Entity cam = h.camera(img, {0, 3, 10}, {0, 1, 0}, startup::picture_settings(&clear));
+  h.frame(2);
+  auto pic = h.read(cam);
+  if (!pic) return {0, 0, 0, 0};
+  const std::uint8_t* p = pic->pixel(4, 4);
+  return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(Kelvaro, CapturesTheLiveCamerasPictureAndExitsWithSuccess) {
   testing_support::TempDir dir;
   const auto shot = dir / "shot.png";
   const auto out = run_kelvaro({{"TIRLUNE_CAPTURE", shot.string()},
@@ -37,11 +58,16 @@ TEST(Kelvaro, CapturesTheClearedMainWindowAndExitsWithSuccess) {
   ASSERT_TRUE(img.ok()) << img.error() << "\n" << out.err;
   EXPECT_EQ(img->width, 1600u);
   EXPECT_EQ(img->height, 900u);
+  const auto want = empty_scene_pixel();
+  ASSERT_EQ(want[3], 255);
   std::size_t off = 0;
-  for (std::size_t i = 0; i < img->rgba.size(); i += 4)
-    if (img->rgba[i] != 9 || img->rgba[i + 1] != 9 || img->rgba[i + 2] != 10 || img->rgba[i + 3] != 255)
-      ++off;
-  EXPECT_EQ(off, 0u) << "pixels that are not the clear colour";
+  for (std::size_t i = 0; i < img->rgba.size(); i += 4) {
+    int d = 0;
+    for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(int(img->rgba[i + c]) - int(want[c])));
+    if (d > 1) ++off;
+  }
+  EXPECT_EQ(off, 0u) << "pixels that are not the live camera's empty scene (" << int(want[0]) << ", "
+                     << int(want[1]) << ", " << int(want[2]) << ")";
 }
 
 TEST(Kelvaro, WindowTakesTheSizeOfTirluneTaille) {

@@ -38,9 +38,7 @@ std::optional<audio::Source> first_source(const std::optional<std::string>& tirl
   return audio::startup_source(std::nullopt, setting, demo_track);
 }
 
-namespace {
-
-gfx::Camera picture_settings(const ecs::World& world) {
+gfx::Camera picture_settings(const gfx::ClearColour* cc) {
   gfx::Camera c;
   c.hdr = true;
   c.tonemapping = gfx::Tonemapping::Filmic;
@@ -57,12 +55,14 @@ gfx::Camera picture_settings(const ecs::World& world) {
   b.scale = glm::vec2(1.0f, 1.0f);
   c.bloom = b;
   // Behind the scene: the program's clear colour.
-  if (const gfx::ClearColour* cc = world.res<gfx::ClearColour>()) {
+  if (cc) {
     const auto l = cc->linear();
     c.clear_colour = glm::vec4(l[0], l[1], l[2], l[3]);
   }
   return c;
 }
+
+namespace {
 
 ecs::Transform start_pose() {
   const glm::vec3 from(kCameraStart[0], kCameraStart[1], kCameraStart[2]);
@@ -88,10 +88,10 @@ void setup(ecs::SystemContext& ctx) {
 
   // The GUI integration draws its own context over the main window after
   // every camera: it needs no camera entity of its own.
-  gfx::Camera live = picture_settings(ctx.world());
+  gfx::Camera live = picture_settings(ctx.res<gfx::ClearColour>());
   live.order = 0;
   live.active = true;
-  gfx::Camera studio = picture_settings(ctx.world());
+  gfx::Camera studio = picture_settings(ctx.res<gfx::ClearColour>());
   studio.order = -2;
   studio.active = false;
   // An empty effects uniform joins each 3D camera once the effects pass exists.

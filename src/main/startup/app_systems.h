@@ -11,6 +11,8 @@
 #include "audio/source.h"
 #include "ecs/app.h"
 #include "gfx/display.h"
+#include "gfx/render/camera.h"
+#include "gfx/window_plugin.h"
 
 namespace startup {
 
@@ -27,6 +29,12 @@ std::optional<std::string> env_text(const char* name);
 std::optional<audio::Source> first_source(const std::optional<std::string>& tirlune_source,
                                           const std::function<std::optional<std::string>()>& audio_setting,
                                           const std::filesystem::path& demo_track);
+
+// The picture settings of both 3D cameras: HDR, the filmic curve, exposure
+// EV100 9.7, bloom 0.25 (low-frequency boost 0.7, curvature 0.95, high pass
+// 1, no threshold, energy-conserving, mips up to 512); they clear to the
+// program's clear colour (none given: the renderer's default).
+gfx::Camera picture_settings(const gfx::ClearColour* clear);
 
 // The Startup system "setup": TIRLUNE_MODEL into model::LoadRequest,
 // TIRLUNE_EDIT into model::Edit's request, the first sound source, and the

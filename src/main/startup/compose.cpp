@@ -10,6 +10,7 @@
 #include "cadence/cadence.h"
 #include "fenetre/fenetre.h"
 #include "gfx/render/camera.h"
+#include "gfx/render/render_plugin.h"
 #include "gfx/window_plugin.h"
 #include "gui/gui_plugin.h"
 #include "i18n/i18n.h"
@@ -114,7 +115,8 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   app.add_plugin(window);
   out.plugins.emplace_back("gfx::WindowPlugin");
   // place: assets: the asset server's plug-in, with the assets folder and paths outside it allowed
-  // place: renderer: gfx::RenderPlugin
+  app.add_plugin(gfx::RenderPlugin{});
+  out.plugins.emplace_back("gfx::RenderPlugin");
   // The log file layer is installed by the start-up sequence, before anything logs much.
   {
     Adapters a;

@@ -1,0 +1,97 @@
+// A static scene costs no heap allocation per frame in the renderer: every
+// per-frame list keeps its capacity and no GPU object is made again.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+// The replacements pair malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include "gfx/render/light.h"
+#include "gfx/render/material.h"
+#include "gfx/render/shapes.h"
+#include "gfx/render/testing.h"
+
+namespace {
+thread_local bool t_counting = false;
+thread_local std::size_t t_allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (t_counting) ++t_allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+  if (t_counting) ++t_allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+TEST(Allocations, AStaticSceneAllocatesNothingPerFrame) {
+  gfx::testing::Headless h;
+  auto img = h.image({32, 32});
+  gfx::Camera c;  // HDR, bloom, filmic, MSAA
+  c.bloom = gfx::Bloom{};
+  auto cam = h.camera(img, {0, 1, 6}, {0, 0, 0}, c);
+  gfx::Camera window_cam;  // a second camera, into the window
+  window_cam.order = 1;
+  window_cam.clear_colour.reset();
+  h.world().spawn(window_cam, gfx::testing::looking_at({0, 0, 5}, {0, 0, 0}), ecs::GlobalTransform{});
+  for (int i = 0; i < 3; ++i) {
+    gfx::StandardMaterial m;
+    m.base_colour = glm::vec4(0.2f + 0.3f * i, 0.5f, 0.8f, 1.0f);
+    m.metallic = 0.5f * i;
+    h.spawn_mesh(gfx::shapes::sphere(0.5f, 16, 8), m, {-1.5f + 1.5f * i, 0, 0});
+  }
+  gfx::StandardMaterial pane;
+  pane.base_colour = glm::vec4(0.3f, 0.6f, 1.0f, 0.4f);
+  pane.alpha_mode = gfx::AlphaMode::Blend;
+  pane.double_sided = true;
+  h.spawn_mesh(gfx::shapes::quad(2, 2), pane, {0, 0, 1});
+  gfx::CustomMaterial glow;
+  glow.vertex_shader = glow.fragment_shader = "uni.glsl";
+  glow.uniforms.assign(16, 0);
+  const float v[4] = {4, 3, 1, 1};
+  std::memcpy(glow.uniforms.data(), v, 16);
+  glow.layout = {{std::string(gfx::attr::kPosition), 0}};
+  glow.alpha_mode = gfx::AlphaMode::Additive;
+  h.spawn_mesh(gfx::shapes::cube(0.4f), glow, {0, 1.2f, 0});
+  gfx::PointLight l;
+  l.intensity = 100000.0f;
+  h.world().spawn(l, ecs::Transform::from_translation({2, 2, 2}), ecs::GlobalTransform{});
+  h.world().spawn(gfx::DirectionalLight{}, gfx::testing::looking_at({1, 1, 1}, {0, 0, 0}), ecs::GlobalTransform{});
+  h.renderer().add_post_pass("essai", [](ecs::World&, gfx::PostView& view) { (void)view.write(); });
+  h.frame(5);
+  ASSERT_TRUE(h.read(cam).ok());
+
+  // The counter sees allocations of this thread.
+  static std::vector<int>* volatile sink = nullptr;
+  t_counting = true;
+  sink = new std::vector<int>(100);
+  t_counting = false;
+  ASSERT_GE(t_allocations, 1u);
+  delete sink;
+
+  gfx::Renderer& r = h.renderer();
+  const auto gpu_before = r.stats().allocations;
+  t_allocations = 0;
+  t_counting = true;
+  for (int i = 0; i < 5; ++i) r.render(h.world());
+  t_counting = false;
+  EXPECT_EQ(t_allocations, 0u);
+  EXPECT_EQ(r.stats().allocations, gpu_before);
+  EXPECT_EQ(r.stats().cameras, 2u);
+  EXPECT_GE(r.stats().draws, 10u);
+}
+
+}  // namespace

@@ -48,7 +48,7 @@ TEST(Compose, ResourcesAreInsertedInTheAgreedOrder) {
       "model::LoadRequest", "wave::Wave",         "project::Project",
   };
   EXPECT_EQ(c.composition.resources, want);
-  EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gfx::RenderPlugin", "gui::GuiPlugin", "fenetre::plugin"}));
+  EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gfx::RenderPlugin", "gui::GuiPlugin", "fenetre::plugin", "procedural::add_to_app"}));
 }
 
 TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {

@@ -21,6 +21,7 @@
 #include "main/startup/orbit.h"
 #include "main/startup/sound.h"
 #include "model/view.h"
+#include "procedural/galaxy.h"
 #include "project/config.h"
 #include "project/project.h"
 #include "wave/wave.h"
@@ -133,7 +134,9 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   fenetre::plugin(app);
   out.plugins.emplace_back("fenetre::plugin");
   // place: material plug-in of web::WebMat
-  // place: material plug-in of procedural::GalaxyMat
+  // The galaxy's material and its two systems (ordered in the main chain below).
+  procedural::add_to_app(app);
+  out.plugins.emplace_back("procedural::add_to_app");
   // place: material plug-in of media::VideoMat
   // place: material plug-in of live::OutputMat
 

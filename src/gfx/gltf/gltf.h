@@ -109,7 +109,8 @@ struct Primitive {
 struct MeshInfo {
   std::string name;  // as in the file ("" when none)
   std::vector<Primitive> primitives;
-  std::vector<std::string> target_names;
+  std::size_t target_count = 0;  // morph targets of every primitive
+  std::vector<std::string> target_names;  // empty, or one per target
   std::vector<float> weights;  // the mesh's default morph weights
   std::optional<std::string> extras;
 };

@@ -10,6 +10,7 @@
 #include "gfx/render/light.h"
 #include "gfx/render/material.h"
 #include "gfx/render/mesh.h"
+#include "gfx/render/readback.h"
 #include "gfx/render/texture.h"
 #include "gfx/window_plugin.h"
 
@@ -24,6 +25,7 @@ void RenderPlugin::build(ecs::App& app) {
   ecs::World& world = app.world();
   world.init_resource<AmbientLight>();
   world.init_resource<RenderDiagnostics>();
+  world.messages<ReadbackComplete>();
   Renderer& r = world.emplace_resource<Renderer>(shader_dir.empty() ? default_shader_dir() : shader_dir);
   r.set_gpu_timings(gpu_timings || std::getenv("TIRLUNE_MESURE") != nullptr);
   WindowPasses& passes = world.init_resource<WindowPasses>();

@@ -25,6 +25,7 @@
 #include "gfx/render/light.h"
 #include "gfx/render/material.h"
 #include "gfx/render/mesh.h"
+#include "gfx/render/readback.h"
 #include "gfx/render/shader_interface.h"
 #include "gfx/render/texture.h"
 #include "gfx/render/tonemap.h"
@@ -141,10 +142,31 @@ struct ViewTargets {
   std::vector<Size> bloom_sizes;
   Size bloom_base;
   std::optional<FloatImage> inject;
+  // Asynchronous read-back: a ring of pixel buffers with their fences.
+  struct Pending {
+    gl::Object pbo;
+    std::size_t capacity = 0;
+    GLsync fence = nullptr;
+    Size size;
+    std::uint64_t frame = 0;
+  };
+  Pending pending[3];
+  int next_pending = 0;
+  std::uint32_t readback_count = 0;
+  gl::Object rb_tex, rb_fbo;  // sRGB copy of a window camera's picture
+  Size rb_size;
   // What the last frame presented into.
   bool to_image = false;
   AssetId image;
 };
+
+void drop_fences(ViewTargets& t) {
+  for (auto& p : t.pending)
+    if (p.fence) {
+      glDeleteSync(p.fence);
+      p.fence = nullptr;
+    }
+}
 
 struct DrawItem {
   ecs::Entity entity;
@@ -302,6 +324,7 @@ struct Renderer::State {
   std::vector<float> scratch_floats;
 
   std::vector<std::unique_ptr<PostEntry>> post;
+  std::vector<ReadbackComplete> completed;
   GpuTimers timers;
   RenderStats stats;
 
@@ -319,6 +342,8 @@ struct Renderer::State {
 Renderer::Renderer(std::filesystem::path shader_dir) : loader_(std::move(shader_dir)), s_(std::make_unique<State>()) {}
 
 Renderer::~Renderer() {
+  if (s_)
+    for (ViewTargets& v : s_->views) drop_fences(v);
   if (s_ && s_->empty_vao && detail::g_fullscreen_vao == s_->empty_vao.id()) detail::g_fullscreen_vao = 0;
 }
 
@@ -1145,6 +1170,73 @@ Drawn draw_item(FrameCtx& f, const DrawItem& it, bool transparent_pass) {
   return Drawn::Yes;
 }
 
+// Copies the camera's presented picture into the next free pixel buffer.
+void start_readback(Renderer::State& s, ViewTargets& t, GpuImage* image, Size size) {
+  ViewTargets::Pending& p = t.pending[t.next_pending];
+  if (p.fence) return;  // every buffer still in flight: skip this frame rather than wait
+  GLuint src = 0;
+  if (image) {
+    src = image->fbo.id();
+  } else {
+    // A window camera: its picture once more, into an sRGB copy.
+    if (!t.rb_tex || t.rb_size != size) {
+      make_colour(t.rb_tex, t.rb_fbo, size, GL_SRGB8_ALPHA8);
+      t.rb_size = size;
+      ++s.stats.allocations;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, t.rb_fbo.id());
+    glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
+    glEnable(GL_FRAMEBUFFER_SRGB);
+    glUseProgram(s.present);
+    glProgramUniform1i(s.present, 0, 0);
+    glBindTextureUnit(0, t.post_tex[t.current].id());
+    draw_fullscreen_triangle();
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    src = t.rb_fbo.id();
+  }
+  const std::size_t bytes = std::size_t{size.width} * size.height * 4;
+  if (!p.pbo) p.pbo = gl::make_buffer();
+  if (p.capacity < bytes) {
+    glNamedBufferData(p.pbo.id(), static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+    p.capacity = bytes;
+    ++s.stats.allocations;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, p.pbo.id());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glReadPixels(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height), GL_RGBA, GL_UNSIGNED_BYTE,
+               nullptr);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  p.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  p.size = size;
+  p.frame = s.stats.frames;
+  t.next_pending = (t.next_pending + 1) % 3;
+}
+
+// Hands over every copy the GPU has finished (never waits).
+void collect_readbacks(Renderer::State& s, ViewTargets& t) {
+  for (int k = 0; k < 3; ++k) {
+    ViewTargets::Pending& p = t.pending[(t.next_pending + k) % 3];
+    if (!p.fence) continue;
+    const GLenum st = glClientWaitSync(p.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0);
+    if (st != GL_ALREADY_SIGNALED && st != GL_CONDITION_SATISFIED) continue;
+    glDeleteSync(p.fence);
+    p.fence = nullptr;
+    const std::size_t row = std::size_t{p.size.width} * 4;
+    auto out = std::make_shared<std::vector<std::uint8_t>>(row * p.size.height);
+    const auto* src = static_cast<const std::uint8_t*>(
+        glMapNamedBufferRange(p.pbo.id(), 0, static_cast<GLsizeiptr>(out->size()), GL_MAP_READ_BIT));
+    if (!src) continue;
+    for (std::uint32_t y = 0; y < p.size.height; ++y)
+      std::memcpy(out->data() + (p.size.height - 1 - y) * row, src + std::size_t{y} * row, row);
+    glUnmapNamedBuffer(p.pbo.id());
+    s.completed.push_back(ReadbackComplete{t.camera, p.size, std::move(out), p.frame});
+  }
+}
+
 Size target_size(FrameCtx& f, const Camera& cam, GpuImage** image) {
   *image = nullptr;
   if (const auto* h = std::get_if<Handle<RenderImage>>(&cam.target)) {
@@ -1315,6 +1407,16 @@ void draw_camera(FrameCtx& f, const CamItem& ci, ViewTargets& t, Size size, GpuI
   glDisable(GL_FRAMEBUFFER_SRGB);
   s.timers.end();
   if (window != kNoWindow && window != f.display->main_window()) f.display->make_current(f.display->main_window());
+
+  if (const Readback* rb = f.world.get<Readback>(ci.entity)) {
+    const std::uint32_t every = std::max<std::uint32_t>(rb->every, 1);
+    if (t.readback_count++ % every == 0) start_readback(s, t, image, size);
+  } else if (t.rb_tex || t.pending[0].pbo) {
+    drop_fences(t);
+    for (auto& p : t.pending) p = ViewTargets::Pending{};
+    t.rb_tex.reset();
+    t.rb_fbo.reset();
+  }
 }
 
 }  // namespace
@@ -1431,14 +1533,26 @@ void Renderer::render(ecs::World& world) {
     draw_camera(f, ci, *t, size, image);
     ++s.stats.cameras;
   }
-  // Cameras that did not draw give their targets back.
-  std::erase_if(s.views, [](const ViewTargets& v) { return !v.used && !v.inject; });
+  // Finished read-backs, then cameras that did not draw give their targets back.
+  for (ViewTargets& t : s.views) collect_readbacks(s, t);
+  std::erase_if(s.views, [](ViewTargets& v) {
+    if (v.used || v.inject) return false;
+    drop_fences(v);
+    return true;
+  });
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glUseProgram(0);
   glBindVertexArray(0);
   const ecs::Time* time = world.res<ecs::Time>();
   s.timers.next_frame(world, time ? time->elapsed_f64() : 0.0);
+  if (!s.completed.empty()) {
+    for (const ReadbackComplete& rc : s.completed) {
+      world.trigger(rc);
+      world.send(rc);
+    }
+    s.completed.clear();
+  }
 }
 
 std::uint32_t Renderer::image_texture(ecs::World& world, AssetId image) {

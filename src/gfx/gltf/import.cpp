@@ -21,7 +21,6 @@
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
-#define STBI_MAX_DIMENSIONS 65536
 #include <stb_image.h>
 
 #include "gfx/gltf/animation.h"
@@ -212,8 +211,11 @@ core::Status precheck(const json& doc, const gfx::LoadContext& ctx, const Import
         if (!uri->is_string()) return core::err("adresse de tampon invalide");
         const std::string u = uri->get<std::string>();
         if (!is_data_uri(u)) {
-          auto p = ctx.resolve_beside(percent_decode(u));
+          const std::string ref = percent_decode(u);
+          auto p = ctx.resolve_beside(ref);
           if (!p) return core::err(p.error());
+          std::error_code ec;
+          if (!fs::is_regular_file(*p, ec)) return core::err("fichier introuvable : " + ref.substr(0, 200));
         }
       } else if (!(glb && i == 0)) {
         return core::err("tampon " + std::to_string(i) + " sans données");
@@ -317,14 +319,30 @@ bool load_image(tg::Image* image, const int index, std::string* err, std::string
     if (err) *err += which + " trop lourde\n";
     return false;
   }
+  auto too_large = [&](std::uint64_t w, std::uint64_t h) {
+    return w == 0 || h == 0 || w > cb.limits->max_image_side || h > cb.limits->max_image_side ||
+           w * h > cb.limits->max_image_pixels;
+  };
+  // PNG: the header's size before anything else (the decoder refuses very
+  // large pictures without saying how large).
+  static const unsigned char png_sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (size >= 24 && std::memcmp(bytes, png_sig, 8) == 0) {
+    auto be32 = [&](int at) {
+      return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+             (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+    };
+    const std::uint32_t pw = be32(16), ph = be32(20);
+    if (too_large(pw, ph)) {
+      if (err) *err += which + " trop grande (" + std::to_string(pw) + " × " + std::to_string(ph) + ")\n";
+      return false;
+    }
+  }
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(bytes, size, &w, &h, &comp)) {
     if (err) *err += which + " illisible (PNG ou JPEG attendu)\n";
     return false;
   }
-  if (w <= 0 || h <= 0 || static_cast<std::uint32_t>(w) > cb.limits->max_image_side ||
-      static_cast<std::uint32_t>(h) > cb.limits->max_image_side ||
-      std::uint64_t(w) * std::uint64_t(h) > cb.limits->max_image_pixels) {
+  if (w <= 0 || h <= 0 || too_large(std::uint64_t(w), std::uint64_t(h))) {
     if (err) *err += which + " trop grande (" + std::to_string(w) + " × " + std::to_string(h) + ")\n";
     return false;
   }
@@ -1213,6 +1231,7 @@ core::Result<std::shared_ptr<Imported>> import(const gfx::LoadContext& ctx, cons
   auto bytes = ctx.read_own();
   if (!bytes) return core::err(bytes.error());
   if (bytes->size() > limits.max_file_bytes) return core::err("fichier trop grand");
+  if (bytes->empty()) return core::err("fichier vide");
   const bool glb = bytes->size() >= 4 && std::memcmp(bytes->data(), "glTF", 4) == 0;
   std::string_view text;
   std::size_t bin_size = 0;

@@ -8,6 +8,7 @@
 #include "ecs/query.h"
 #include "gfx/events.h"
 #include "media/source_key.h"
+#include "model/save_edits.h"
 #include "project/project.h"
 
 namespace model {
@@ -223,6 +224,13 @@ void save_camera(ecs::SystemContext& ctx) {
       break;
     }
   p->modified = true;
+}
+
+void add_camera_systems(ecs::App& app) {
+  app.world().init_resource<CameraUi>();
+  app.add_systems(ecs::Schedule::Update, ecs::system(kSyncCamera, sync_camera));
+  app.add_systems(ecs::Schedule::Update, ecs::system(kSaveCamera, save_camera).after("orbit"));
+  app.add_systems(ecs::Schedule::Last, ecs::system(kSaveOnExit, save_on_exit));
 }
 
 }  // namespace model

@@ -1,5 +1,6 @@
 // Scene cameras: the stored pose, following the scene's own camera and
 // storing the user's pose back into the project.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -358,6 +359,24 @@ TEST_F(CameraApp, NanPoseInAProjectIsNotApplied) {
   const ecs::Transform& t = *app.world().get<ecs::Transform>(main_cam);
   EXPECT_EQ(t.translation, glm::vec3(1, 0, 0));
   EXPECT_FALSE(app.world().res<ModelState>()->stored_camera);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CameraSystems, RegisteredInTheirPlaces) {
+  ecs::App app;
+  app.add_systems(ecs::Schedule::Update, ecs::system("orbit", [] {}));
+  model::add_camera_systems(app);
+  ASSERT_TRUE(app.build());
+  const auto update = app.system_order(ecs::Schedule::Update);
+  const auto at = [&](const char* name) { return std::find(update.begin(), update.end(), name) - update.begin(); };
+  EXPECT_LT(at("orbit"), at("model::save_camera"));
+  EXPECT_LT(at("model::sync_camera"), static_cast<long>(update.size()));
+  const auto last = app.system_order(ecs::Schedule::Last);
+  EXPECT_NE(std::find(last.begin(), last.end(), "model::save_on_exit"), last.end());
+  EXPECT_NE(app.world().res<model::CameraUi>(), nullptr);
 }
 
 }  // namespace

@@ -126,7 +126,19 @@ fs::path default_shader_dir() {
     const char* v = std::getenv(var);
     if (v && *v) return fs::path(v) / "assets" / "shaders";
   }
-  if (auto exe = platform::executable_path()) return exe->parent_path() / "assets" / "shaders";
+  if (auto exe = platform::executable_path()) {
+    // The executable's folder (the installed layout), else the nearest
+    // folder above it that holds the shaders (tools and benchmarks in
+    // sub-folders of a build folder).
+    const fs::path own = exe->parent_path() / "assets" / "shaders";
+    std::error_code ec;
+    fs::path dir = exe->parent_path();
+    for (int i = 0; i < 4 && !fs::exists(own / "vue.glsl", ec); ++i) {
+      dir = dir.parent_path();
+      if (fs::exists(dir / "assets" / "shaders" / "vue.glsl", ec)) return dir / "assets" / "shaders";
+    }
+    return own;
+  }
   return fs::path("assets") / "shaders";
 }
 

@@ -35,7 +35,8 @@ private:
 
 // The shader folder: the environment variable KELVARO_ASSET_ROOT, then
 // KELVARO_SOURCE (each naming the folder that holds "assets"), then the
-// executable's folder; joined with "assets/shaders".
+// executable's folder, joined with "assets/shaders" (when that holds no
+// shaders, the nearest of the four folders above it that does).
 std::filesystem::path default_shader_dir();
 
 }  // namespace gfx

@@ -58,6 +58,16 @@ private:
   bool ok_ = false;
 };
 
+// The renderer's test scene (render_probe, bench/render): five PBR spheres
+// from rough dielectric to polished metal on a grey floor, a warm
+// directional light, a cool point light and a pink spot light, an emissive
+// cube above the row that blooms, a transparent blue pane in front of it.
+void spawn_test_scene(Headless& scene);
+// Its camera: the start-up cameras' picture settings (HDR, EV100 9.7,
+// filmic, bloom, MSAA 4), a dark blue background; and where it stands.
+Camera test_scene_camera();
+ecs::Transform test_scene_view();
+
 // The transform of an entity at `position` looking at `target` (+Y up).
 ecs::Transform looking_at(glm::vec3 position, glm::vec3 target, glm::vec3 up = glm::vec3(0, 1, 0));
 

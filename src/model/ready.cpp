@@ -259,14 +259,20 @@ void prepare_scene(ecs::World& w, ecs::Entity root, bool studio) {
     if (const auto* extras = w.get<gltf::Extras>(v.e)) default_text = extras_reaction(extras->json);
     if (!default_text)
       if (const auto* rd = w.get<ReactDefault>(v.e)) default_text = rd->text;
-    if (default_text) view.default_reactions[object] = reactions_text(parse_reactions(*default_text));
+    std::optional<std::vector<Reaction>> default_list;
+    if (default_text) {
+      default_list = parse_reactions(*default_text);
+      view.default_reactions[object] = reactions_text(*default_list);
+    }
 
     std::vector<std::string> keys = shape_keys_below(w, v.e, meshes);
     std::optional<std::string> text;
-    if (auto it = view.reactions.find(object); it != view.reactions.end()) text = it->second;
+    const auto own = view.reactions.find(object);
+    if (own != view.reactions.end()) text = own->second;
     else text = default_text;
     if (text) {
-      std::vector<Reaction> list = parse_reactions(*text);
+      // The default text is read once (its warnings are logged once).
+      std::vector<Reaction> list = own == view.reactions.end() ? std::move(*default_list) : parse_reactions(*text);
       if (!list.empty()) {
         reaction_count += list.size();
         Reactive r;

@@ -228,7 +228,6 @@ void save_camera(ecs::SystemContext& ctx) {
 
 void add_camera_systems(ecs::App& app) {
   app.world().init_resource<CameraUi>();
-  app.add_systems(ecs::Schedule::Update, ecs::system(kSyncCamera, sync_camera));
   app.add_systems(ecs::Schedule::Update, ecs::system(kSaveCamera, save_camera).after("orbit"));
   app.add_systems(ecs::Schedule::Last, ecs::system(kSaveOnExit, save_on_exit));
 }

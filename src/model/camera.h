@@ -62,9 +62,10 @@ void save_camera(ecs::SystemContext& ctx);
 inline constexpr const char* kSyncCamera = "model::sync_camera";
 inline constexpr const char* kSaveCamera = "model::save_camera";
 
-// Registers sync_camera (Update; the main chain orders it after
-// model::start_animations), save_camera (Update, after "orbit", which must
-// exist) and save_on_exit (Last), and holds the CameraUi resource.
+// Registers what model::add_to_app leaves to its owners' places:
+// save_camera (Update, after "orbit", which must exist) and save_on_exit
+// (Last), and holds the CameraUi resource. (sync_camera is in the model's
+// own chain.)
 void add_camera_systems(ecs::App& app);
 
 // The pose to store for a view (none: nothing to store this frame).

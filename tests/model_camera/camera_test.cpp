@@ -373,7 +373,6 @@ TEST(CameraSystems, RegisteredInTheirPlaces) {
   const auto update = app.system_order(ecs::Schedule::Update);
   const auto at = [&](const char* name) { return std::find(update.begin(), update.end(), name) - update.begin(); };
   EXPECT_LT(at("orbit"), at("model::save_camera"));
-  EXPECT_LT(at("model::sync_camera"), static_cast<long>(update.size()));
   const auto last = app.system_order(ecs::Schedule::Last);
   EXPECT_NE(std::find(last.begin(), last.end(), "model::save_on_exit"), last.end());
   EXPECT_NE(app.world().res<model::CameraUi>(), nullptr);

@@ -41,7 +41,7 @@ void main() {
   vec3 p = a_position;
   vec3 n = a_normal;
   vec3 t = a_tangent.xyz;
-  uint targets = dessin.flags.y;
+  uint targets = min(dessin.flags.y, uint(morph_weights.length()));
   if (targets > 0u) {
     int vc = int(dessin.flags.z);
     for (uint i = 0u; i < targets; ++i) {
@@ -56,8 +56,10 @@ void main() {
   mat4 model = dessin.model;
   mat3 normal_matrix = mat3(dessin.normal_matrix);
   if ((dessin.flags.x & kSkinned) != 0u) {
-    mat4 skin = a_weights.x * joints[a_joints.x] + a_weights.y * joints[a_joints.y] +
-                a_weights.z * joints[a_joints.z] + a_weights.w * joints[a_joints.w];
+    // Joint numbers beyond the skin's joints read the last one, never past the block.
+    uvec4 j = min(a_joints, uvec4(uint(max(joints.length() - 1, 0))));
+    mat4 skin = a_weights.x * joints[j.x] + a_weights.y * joints[j.y] + a_weights.z * joints[j.z] +
+                a_weights.w * joints[j.w];
     model = skin;
     normal_matrix = transpose(inverse(mat3(skin)));
   }

@@ -326,4 +326,43 @@ TEST(Meshes, ADynamicMeshIsUploadedAgainOnlyWhenItChanges) {
   EXPECT_EQ(pic->pixel(4, 4)[0], 0);
 }
 
+TEST(Meshes, BadMeshesAreRefusedNotReadPastTheirEnd) {
+  struct Case {
+    const char* name;
+    int kind;
+    const char* log;
+  };
+  for (const Case c : {Case{"index beyond the vertices", 0, "indices hors des sommets"},
+                       Case{"attribute shorter than the positions", 1, "trop court"},
+                       Case{"uniform bytes shorter than the block", 2, "complété par des zéros"}}) {
+    SCOPED_TRACE(c.name);
+    testing_support::LogCapture log;
+    Headless h;
+    auto img = h.image({8, 8});
+    auto cam = h.camera(img, {0, 0, 3});
+    gfx::Mesh m = gfx::shapes::quad(10, 10);
+    gfx::CustomMaterial mat = uni({1, 1, 1, 1});
+    if (c.kind == 0) m.indices = std::vector<std::uint16_t>{0, 1, 2, 0, 2, 40000};
+    if (c.kind == 1) {
+      mat.defines = {"UNI_VERTEX_COLOUR"};
+      mat.layout.push_back({std::string(gfx::attr::kColour), 1});
+      m.set(gfx::attr::kColour, std::vector<glm::vec4>(3, glm::vec4(1.0f)));
+    }
+    if (c.kind == 2) mat.uniforms.resize(4);  // red only
+    h.spawn_mesh(std::move(m), mat);
+    h.frame(2);
+    auto pic = h.read(cam);
+    ASSERT_TRUE(pic.ok());
+    if (c.kind == 2) {
+      // The missing bytes read as zeros: red 1, green and blue 0, alpha 0.
+      EXPECT_EQ(pic->pixel(4, 4)[0], 255);
+      EXPECT_EQ(pic->pixel(4, 4)[1], 0);
+    } else {
+      EXPECT_EQ(pic->pixel(4, 4)[0], 0);
+      EXPECT_EQ(h.renderer().stats().skipped, 1u);
+    }
+    EXPECT_EQ(log.count_containing(c.log), 1u);
+  }
+}
+
 }  // namespace

@@ -86,10 +86,13 @@ struct GpuMesh {
   std::uint32_t morph_targets = 0;
   std::vector<std::pair<std::uint64_t, gl::Object>> vaos;
   bool has_normal = false, has_tangent = false, has_joints = false, has_weights = false;
+  bool bad_indices = false;  // an index beyond the vertices: the mesh is not drawn
 
+  // The attribute of that name when it has a value for every vertex (a
+  // shorter one counts as absent: the GPU must not read past it).
   const GpuAttr* attr(std::string_view n) const {
     for (const GpuAttr& a : attrs)
-      if (a.name == n) return &a;
+      if (a.name == n) return a.count >= vertex_count ? &a : nullptr;
     return nullptr;
   }
 };
@@ -302,6 +305,8 @@ struct Renderer::State {
   std::size_t draw_capacity = 0, lights_capacity = 0, joints_capacity = 0, morph_capacity = 0;
 
   std::unordered_map<std::string, gl::Object> programs;
+  std::unordered_map<GLuint, std::size_t> material_block_size;  // bytes of the block at binding 1
+  std::vector<std::uint8_t> scratch_bytes;
   std::set<std::string> failed_programs;
   std::set<std::string> logged;
 
@@ -370,6 +375,16 @@ std::uint32_t Renderer::program(const std::string& vertex, const std::string& fr
     return 0;
   }
   const GLuint id = p->id();
+  // The size of the material block, so that short uniform bytes are padded
+  // with zeros rather than leaving the shader to read past them.
+  GLint blocks = 0;
+  glGetProgramInterfaceiv(id, GL_UNIFORM_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
+  for (GLint b = 0; b < blocks; ++b) {
+    const GLenum props[] = {GL_BUFFER_BINDING, GL_BUFFER_DATA_SIZE};
+    GLint vals[2] = {-1, 0};
+    glGetProgramResourceiv(id, GL_UNIFORM_BLOCK, static_cast<GLuint>(b), 2, props, 2, nullptr, vals);
+    if (vals[0] == static_cast<GLint>(kMaterialBinding)) s_->material_block_size[id] = static_cast<std::size_t>(vals[1]);
+  }
   s_->programs.emplace(std::move(key), std::move(*p));
   return id;
 }
@@ -529,7 +544,18 @@ bool upload_mesh(Renderer::State& s, GpuMesh& g, const Mesh& m) {
   }
 
   const VertexAttribute* pos = m.attribute(attr::kPosition);
-  g.vertex_count = pos ? static_cast<std::uint32_t>(pos->count()) : 0;
+  g.vertex_count = pos ? static_cast<std::uint32_t>(std::min<std::size_t>(pos->count(), 0xFFFFFFFFu)) : 0;
+  g.bad_indices = false;
+  std::visit(
+      [&](const auto& v) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(v)>, std::monostate>)
+          for (const auto i : v)
+            if (static_cast<std::size_t>(i) >= g.vertex_count) {
+              g.bad_indices = true;
+              break;
+            }
+      },
+      m.indices);
   g.mode = m.topology == Topology::Lines ? GL_LINES : GL_TRIANGLES;
 
   // Morph targets: displacements as RGBA32F texels (see shader_interface.h).
@@ -619,8 +645,12 @@ GpuMesh* mesh_for(Renderer::State& s, const Assets<Mesh>& store, AssetId id) {
   if (g.revision != rev) {
     upload_mesh(s, g, *m);
     g.revision = rev;
+    if (g.bad_indices)
+      s.log_once("idx/" + std::to_string(id.index) + "/" + std::to_string(id.generation) + "/" + std::to_string(rev),
+                 "rendu : maillage aux indices hors des sommets (" + std::to_string(g.vertex_count) +
+                     " sommets), non dessiné");
   }
-  return g.vertex_count > 0 ? &g : nullptr;
+  return g.vertex_count > 0 && !g.bad_indices ? &g : nullptr;
 }
 
 GLuint texture_for(Renderer::State& s, const Assets<Texture>* store, const Handle<Texture>& h) {
@@ -730,15 +760,28 @@ GpuCustom* custom_for(Renderer& r, Renderer::State& s, const Assets<CustomMateri
     g.program = r.program(m->vertex_shader, m->fragment_shader, m->defines);
   }
   g.layout_key = hash_layout(m->layout);
-  g.ubo_size = m->uniforms.size();
-  if (!m->uniforms.empty()) {
+  std::size_t need = 0;
+  if (auto it = s.material_block_size.find(g.program); it != s.material_block_size.end()) need = it->second;
+  const std::uint8_t* bytes = m->uniforms.data();
+  std::size_t size = m->uniforms.size();
+  if (size < need) {
+    s.log_once("ubo/" + std::to_string(id.index) + "/" + std::to_string(size),
+               "rendu : bloc uniforme du matériau trop court (" + std::to_string(size) + " octets, " +
+                   std::to_string(need) + " attendus par " + m->vertex_shader + "), complété par des zéros");
+    s.scratch_bytes.assign(need, 0);
+    if (size) std::memcpy(s.scratch_bytes.data(), bytes, size);
+    bytes = s.scratch_bytes.data();
+    size = need;
+  }
+  g.ubo_size = size;
+  if (size > 0) {
     if (!g.ubo) g.ubo = gl::make_buffer();
-    if (m->uniforms.size() > g.ubo_capacity) {
-      glNamedBufferData(g.ubo.id(), static_cast<GLsizeiptr>(m->uniforms.size()), m->uniforms.data(), GL_DYNAMIC_DRAW);
-      g.ubo_capacity = m->uniforms.size();
+    if (size > g.ubo_capacity) {
+      glNamedBufferData(g.ubo.id(), static_cast<GLsizeiptr>(size), bytes, GL_DYNAMIC_DRAW);
+      g.ubo_capacity = size;
       ++s.stats.allocations;
     } else {
-      glNamedBufferSubData(g.ubo.id(), 0, static_cast<GLsizeiptr>(m->uniforms.size()), m->uniforms.data());
+      glNamedBufferSubData(g.ubo.id(), 0, static_cast<GLsizeiptr>(size), bytes);
     }
   }
   return g.program ? &g : nullptr;
@@ -943,7 +986,11 @@ void collect_items(Renderer::State& s, ecs::World& world, const Assets<Mesh>* me
         if (vis && !vis->visible) return;
         if (mesh.mesh.is_placeholder() || !meshes) return;
         const GpuMesh* g = mesh_for(s, *meshes, mesh.mesh.id());
-        if (!g) return;
+        if (!g) {
+          const Mesh* cpu = meshes->get(mesh.mesh.id());
+          if (cpu && cpu->vertex_count() > 0) ++s.stats.skipped;  // there, but refused
+          return;
+        }
         DrawItem it;
         it.entity = e;
         it.mesh = mesh.mesh.id();
@@ -1104,11 +1151,11 @@ Drawn draw_item(FrameCtx& f, const DrawItem& it, bool transparent_pass) {
     const bool transparent = mode == AlphaMode::Blend || mode == AlphaMode::Additive;
     if (transparent != transparent_pass) return Drawn::OtherPass;
     for (const VertexInput& in : m->layout)
-      if (!g->attr(in.attribute)) {
+      if (!g->attr(in.attribute) || in.location >= 16) {
         s.log_once("attr/" + std::to_string(it.mesh.index) + "/" + std::to_string(it.mesh.generation) + "/" +
                        std::to_string(it.material.index) + "/" + in.attribute,
-                   "rendu : maillage sans l'attribut " + in.attribute + " demandé par le matériau (" + m->vertex_shader +
-                       "), non dessiné");
+                   "rendu : maillage sans l'attribut " + in.attribute + " (ou trop court) demandé par le matériau (" +
+                       m->vertex_shader + "), non dessiné");
         return Drawn::No;
       }
     program = c->program;

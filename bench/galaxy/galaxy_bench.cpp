@@ -85,6 +85,8 @@ void BM_AnimateStep(benchmark::State& state) {
     *now += 1.0 / 60.0;
     app.update();
   }
+  // Shows that the galaxy did move (its own time after the run).
+  for (auto [cloud] : ecs::Query<const procedural::GalaxyCloud>(w, 0, 1)) state.counters["galaxy_time"] = cloud.time;
 }
 BENCHMARK(BM_AnimateStep)->Unit(benchmark::kMicrosecond);
 

@@ -1,5 +1,7 @@
 // Load requests of both views and the spawning of a scene source.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <array>
 #include <utility>
 
@@ -7,6 +9,8 @@
 
 #include "core/colour.h"
 #include "core/commun.h"
+#include "core/json/record.h"
+#include "core/json/text_in.h"
 #include "ecs/name.h"
 #include "gfx/gltf/gltf.h"
 #include "gfx/render/camera.h"
@@ -68,6 +72,23 @@ void reset_keeping_clock(ModelState& view) {
 }
 
 }  // namespace
+
+std::map<std::string, std::string> read_side_car(const std::filesystem::path& file) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return out;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec || size > (std::uintmax_t{1} << 20)) return out;
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto value = core::json::parse(core::json::skip_byte_order_marks(text));
+  if (!value) return out;
+  const core::json::Object* members = value->if_object();
+  if (!members) return out;
+  for (const core::json::Member& m : *members)
+    if (const std::string* t = m.value.if_string()) out.emplace(m.key, *t);
+  return out;
+}
 
 void flush_edits(ModelState& view, std::optional<ReactionEntries> entries, project::Project* project) {
   if (!entries || !view.edited) return;
@@ -166,6 +187,16 @@ void spawn_source(ecs::SystemContext& ctx, std::string_view text, ModelState& vi
       }
       view.root = commands.spawn(ecs::Name{"Modèle"}, ecs::Transform{}, ecs::GlobalTransform{},
                                  ecs::Visibility::Inherited, gltf::SceneRoot{scene_handle});
+      // Without a project scene, the model's side-car file says what its
+      // objects react to (a project scene has copied it already).
+      if (!scene) {
+        const std::optional<std::filesystem::path> side =
+            server ? react_json_path(key, server.read().base()) : react_json_path(key);
+        if (side) {
+          SideCar car{read_side_car(*side)};
+          if (!car.reactions.empty()) commands.insert(*view.root, std::move(car));
+        }
+      }
       view.name = std::string(last_segment(key));
     } else {
       // 8. Media source: its decoder is not part of this build yet, so the

@@ -16,6 +16,8 @@
 // "model::align_mesh_indices" (after the mesh events). The observer
 // model::on_ready prepares glTF scenes as their instance is reported.
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <functional>
 #include <optional>
 #include <string>
@@ -101,6 +103,11 @@ void prepare_scene(ecs::World& world, ecs::Entity root, bool studio);
 // under "react" of an object; none for anything else (read without
 // exceptions, with depth and size limits).
 std::optional<std::string> extras_reaction(std::string_view json);
+
+// The texts of a side-car reactions file: a JSON object of texts (other
+// members are skipped). Empty when the file is missing, too large (over
+// 1 MiB) or not such an object.
+std::map<std::string, std::string> read_side_car(const std::filesystem::path& file);
 
 // --- Per frame ---------------------------------------------------------------
 

@@ -202,6 +202,7 @@ void prepare_scene(ecs::World& w, ecs::Entity root, bool studio) {
   const gfx::Assets<gfx::StandardMaterial>* materials = w.res<gfx::Assets<gfx::StandardMaterial>>();
   const gfx::Assets<gfx::Mesh>* meshes = w.res<gfx::Assets<gfx::Mesh>>();
   const gfx::Assets<gltf::Gltf>* files = w.res<gfx::Assets<gltf::Gltf>>();
+  const SideCar* side_car = w.get<SideCar>(root);
 
   struct Visit {
     ecs::Entity e;
@@ -256,7 +257,10 @@ void prepare_scene(ecs::World& w, ecs::Entity root, bool studio) {
 
     const std::string& object = name->value;
     std::optional<std::string> default_text;
-    if (const auto* extras = w.get<gltf::Extras>(v.e)) default_text = extras_reaction(extras->json);
+    if (side_car)
+      if (auto it = side_car->reactions.find(object); it != side_car->reactions.end()) default_text = it->second;
+    if (!default_text)
+      if (const auto* extras = w.get<gltf::Extras>(v.e)) default_text = extras_reaction(extras->json);
     if (!default_text)
       if (const auto* rd = w.get<ReactDefault>(v.e)) default_text = rd->text;
     std::optional<std::vector<Reaction>> default_list;

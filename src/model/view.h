@@ -156,6 +156,14 @@ struct PlayAll {
 // The node has its own copy of its material (made by the reactions).
 struct OwnMaterial {};
 
+// On the root of a model file shown without a project scene: the texts of
+// the model's side-car reactions file, by object name. They stand for the
+// texts the objects come with, before their glTF extras.
+struct SideCar {
+  std::map<std::string, std::string> reactions;
+  friend bool operator==(const SideCar&, const SideCar&) = default;
+};
+
 // A reaction text a spawned node brings when it has no glTF extras one.
 struct ReactDefault {
   std::string text;

@@ -101,6 +101,29 @@ TEST(ModelFiles, NamedNodesReact) {
   EXPECT_NEAR(rig.world().get<ecs::GlobalTransform>(head)->translation().y, 4.0f, 1e-4f);
 }
 
+TEST(ModelFiles, SideCarReactions) {
+  Rig rig;
+  puppet().write_gltf(rig.dir.path() / "robot.gltf");
+  Writer::save_text(rig.dir.path() / "robot.react.json",
+                    R"({"Socle": "high posx 1 0", "Corps": "bass scale 3", "Autre": 5})");
+  rig.request("robot.gltf");
+  ASSERT_TRUE(rig.until_ready());
+  const model::ModelState& v = rig.live();
+  EXPECT_EQ(v.default_reactions.at("Socle"), "high posx 1 0");
+  EXPECT_EQ(v.default_reactions.at("Corps"), "bass scale 3") << "the side-car comes before the extras";
+  EXPECT_EQ(v.default_reactions.at("Tete"), "mid posz 1 0");
+  EXPECT_EQ(v.status, "3 objets · 3 réactions · 0 animation");
+
+  // Damaged side-car files are passed over.
+  for (const char* bad : {"[1, 2]", "{\"Socle\":", "", "\xef\xbb\xbf{\"Socle\": 7}"}) {
+    Writer::save_text(rig.dir.path() / "robot.react.json", bad);
+    EXPECT_TRUE(model::read_side_car(rig.dir.path() / "robot.react.json").empty()) << bad;
+  }
+  EXPECT_TRUE(model::read_side_car(rig.dir.path() / "absent.react.json").empty());
+  Writer::save_text(rig.dir.path() / "gros.react.json", "{\"a\": \"" + std::string(2 << 20, 'x') + "\"}");
+  EXPECT_TRUE(model::read_side_car(rig.dir.path() / "gros.react.json").empty());
+}
+
 TEST(ModelFiles, BadFilesGiveUpOnce) {
   struct Row {
     const char* file;

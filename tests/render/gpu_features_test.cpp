@@ -169,3 +169,44 @@ TEST(Window, ACameraDrawsIntoTheWindowBeforeWhatComesAfterTheClear) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Images, ACameraPictureIsSampledTheRightWayUpByALaterCamera) {
+  Headless h;
+  auto live = h.image({8, 8});
+  auto out = h.image({8, 8});
+  gfx::Camera first = Headless::plain_camera();
+  first.order = 0;
+  auto live_cam = h.camera(live, {0, 0, 3}, {0, 0, 0}, first);
+  h.world().insert(live_cam, gfx::RenderLayers::layer(1));
+  gfx::Camera second = Headless::plain_camera();
+  second.order = 1;
+  auto out_cam = h.camera(out, {0, 0, 3}, {0, 0, 0}, second);
+  h.world().insert(out_cam, gfx::RenderLayers::layer(2));
+  // Green over the top half of the live picture only.
+  gfx::StandardMaterial green = white();
+  green.base_colour = glm::vec4(0, 1, 0, 1);
+  auto e = h.spawn_mesh(gfx::shapes::quad(10, 5), green, {0, 2.5f, 0});
+  h.world().insert(e, gfx::RenderLayers::layer(1));
+  // The output quad of the output window, through sortie.glsl.
+  gfx::Mesh q;
+  q.set(gfx::attr::kPosition, std::vector<glm::vec3>{{1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}, {1, -1, 0}});
+  q.set(gfx::attr::kUv0, std::vector<glm::vec2>{{1, 0}, {0, 0}, {0, 1}, {1, 1}});
+  q.indices = std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3};
+  gfx::CustomMaterial m;
+  m.vertex_shader = m.fragment_shader = "sortie.glsl";
+  m.uniforms.assign(16, 0);
+  m.images = {live, live};
+  m.cull = gfx::CullMode::None;
+  m.layout = {{std::string(gfx::attr::kPosition), 0}, {std::string(gfx::attr::kUv0), 1}};
+  auto o = h.spawn_mesh(std::move(q), m);
+  h.world().insert(o, gfx::RenderLayers::layer(2));
+  h.frame();
+  auto pic = h.read(out_cam);
+  ASSERT_TRUE(pic.ok()) << pic.error();
+  EXPECT_EQ(pic->pixel(4, 1)[1], 255);  // top: green
+  EXPECT_EQ(pic->pixel(4, 6)[1], 0);    // bottom: black
+}
+
+}  // namespace

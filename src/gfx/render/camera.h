@@ -50,7 +50,11 @@ struct Bloom {
 };
 
 // An offscreen picture a camera draws into (the asset of
-// Assets<RenderImage>): the GUI shows it as a texture, read-backs read it.
+// Assets<RenderImage>): the GUI shows it as a texture (Renderer::
+// image_texture), custom materials sample it (CustomMaterial::images),
+// read-backs read it. It starts transparent black. As GL draws it, its
+// bottom row comes first: a shader samples its top row at v = 1 (texture
+// assets, uploaded top row first, have theirs at v = 0).
 struct RenderImage {
   Size size{1, 1};
   TargetFormat format = TargetFormat::Srgb8Alpha8;
@@ -66,14 +70,16 @@ struct Camera {
   std::int32_t order = 0;  // lower first; equal orders keep spawn order
   bool active = true;      // an inactive camera draws nothing and frees its targets
   Perspective projection;
-  // Linear RGBA; no value: draw over what the target already holds.
+  // Linear RGBA; no value: the picture starts transparent and is laid over
+  // what the target already holds (colour: source alpha, one minus source
+  // alpha; alpha: one, one minus source alpha).
   std::optional<glm::vec4> clear_colour = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
   CameraTarget target = WindowTarget{};
-  bool hdr = true;
-  float exposure_ev100 = 9.7f;
+  bool hdr = true;  // false: no bloom (the target stays RGBA16F)
+  float exposure_ev100 = 9.7f;  // see docs/architecture.md, "Light and exposure"
   Tonemapping tonemapping = Tonemapping::Filmic;
-  std::optional<Bloom> bloom;  // none: no bloom
-  std::uint32_t msaa_samples = 4;  // 1: none
+  std::optional<Bloom> bloom;  // none (or intensity 0): no bloom
+  std::uint32_t msaa_samples = 4;  // 1: none; clamped to what the GPU offers
 };
 
 }  // namespace gfx

@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 
 #include "gfx/assets/assets.h"
+#include "gfx/render/camera.h"
 #include "gfx/render/texture.h"
 
 namespace gfx {
@@ -53,14 +54,20 @@ struct VertexInput {
 // A custom material (the asset of Assets<CustomMaterial>). The renderer
 // builds the program from the two files of assets/shaders (through the
 // #include/#define loader), binds `uniforms` as the uniform block at
-// binding 1 (binding 0 is the renderer's view block) and the textures at
-// units 0.., in order.
+// binding 1 (binding 0 is the renderer's view block; see
+// shader_interface.h) and the textures at units 0.., in order, then the
+// render images (camera pictures, e.g. the output window's) at the units
+// after them. Bytes shorter than the shader's block are padded with zeros;
+// a mesh lacking an attribute of `layout` is not drawn (logged once).
+// Opaque draws in the opaque pass; Blend and Additive in the transparent
+// pass, back to front (Mask counts as Opaque here).
 struct CustomMaterial {
   std::string vertex_shader;    // file under assets/shaders, e.g. "galaxie.glsl"
   std::string fragment_shader;  // may be the same file (stages chosen by defines)
   std::vector<std::string> defines;
   std::vector<std::uint8_t> uniforms;  // std140 bytes
   std::vector<Handle<Texture>> textures;
+  std::vector<Handle<RenderImage>> images;   // units after the textures
   AlphaMode alpha_mode = AlphaMode::Opaque;  // Opaque, Blend or Additive
   CullMode cull = CullMode::Back;
   std::vector<VertexInput> layout;

@@ -28,6 +28,13 @@ void RenderPlugin::build(ecs::App& app) {
   world.messages<ReadbackComplete>();
   Renderer& r = world.emplace_resource<Renderer>(shader_dir.empty() ? default_shader_dir() : shader_dir);
   r.set_gpu_timings(gpu_timings || std::getenv("TIRLUNE_MESURE") != nullptr);
+  if (const Display* d = world.res<Display>(); d && d->is_open()) {
+    const GlInfo& gi = d->info();
+    const bool software = gi.renderer.find("llvmpipe") != std::string::npos ||
+                          gi.renderer.find("softpipe") != std::string::npos ||
+                          gi.renderer.find("SwiftShader") != std::string::npos;
+    world.insert_resource(RenderAdapter{gi.renderer, gi.vendor, gi.version, software});
+  }
   WindowPasses& passes = world.init_resource<WindowPasses>();
   passes.add("gfx::cameras", [](ecs::World& w) {
     if (auto m = w.res_mut<Renderer>()) m.bypass_change_detection().render(w);

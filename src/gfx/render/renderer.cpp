@@ -1163,8 +1163,13 @@ Drawn draw_item(FrameCtx& f, const DrawItem& it, bool transparent_pass) {
     cull = m->cull == CullMode::Back;
     if (c->ubo_size > 0)
       glBindBufferRange(GL_UNIFORM_BUFFER, kMaterialBinding, c->ubo.id(), 0, static_cast<GLsizeiptr>(c->ubo_size));
-    for (std::size_t i = 0; i < m->textures.size() && i < 15; ++i)
-      glBindTextureUnit(static_cast<GLuint>(i), texture_for(s, f.textures, m->textures[i]));
+    std::size_t unit = 0;
+    for (std::size_t i = 0; i < m->textures.size() && unit < kMorphTextureUnit; ++i, ++unit)
+      glBindTextureUnit(static_cast<GLuint>(unit), texture_for(s, f.textures, m->textures[i]));
+    for (std::size_t i = 0; i < m->images.size() && unit < kMorphTextureUnit; ++i, ++unit) {
+      GpuImage* gi = image_for(s, f.images, m->images[i].id());
+      glBindTextureUnit(static_cast<GLuint>(unit), gi ? gi->tex.id() : s.white.id());
+    }
   } else {
     GpuStd* m = std_for(s, f.std_store, it.material);
     if (!m) return Drawn::No;

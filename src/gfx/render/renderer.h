@@ -30,6 +30,14 @@ class World;
 
 namespace gfx {
 
+// The graphics adapter the renderer draws with (a resource).
+struct RenderAdapter {
+  std::string name;    // GL_RENDERER
+  std::string vendor;  // GL_VENDOR
+  std::string version;
+  bool software = false;  // a software rasteriser (llvmpipe, softpipe, ...)
+};
+
 struct RenderStats {
   std::uint64_t frames = 0;
   std::uint32_t cameras = 0;        // drawn last frame

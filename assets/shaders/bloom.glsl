@@ -3,8 +3,10 @@
 //   BLOOM_FIRST       the picture into mip 0: bad values dropped, the
 //                     threshold applied, bright single pixels tamed
 //   BLOOM_DOWNSAMPLE  mip i-1 into mip i (13 taps)
-//   BLOOM_UPSAMPLE    mip i into mip i-1, and mip 0 into the picture (3x3
-//                     tent; the blending does the mixing)
+//   BLOOM_UPSAMPLE    mip i into mip i-1 (3x3 tent; the blending does the
+//                     mixing)
+//   BLOOM_COMPOSITE   mip 0 into the picture: one bilinear tap (mip 0 is
+//                     smooth already, and this pass covers every pixel)
 #include "plein_ecran.glsl"
 #include "couleur.glsl"
 
@@ -73,6 +75,8 @@ vec3 downsample() {
 void main() {
 #if defined(BLOOM_FIRST) || defined(BLOOM_DOWNSAMPLE)
   colour = vec4(downsample(), 1.0);
+#elif defined(BLOOM_COMPOSITE)
+  colour = vec4(tap(uv), 1.0);
 #else
   vec2 r = texel * radius;
   vec3 s = tap(uv) * 4.0;
@@ -89,3 +93,4 @@ void main() {
 // variante : BLOOM_FIRST
 // variante : BLOOM_DOWNSAMPLE
 // variante : BLOOM_UPSAMPLE
+// variante : BLOOM_COMPOSITE

@@ -297,7 +297,7 @@ struct Renderer::State {
   GLint ubo_align = 256, ssbo_align = 256, max_samples = 4;
 
   GLuint pbr = 0, tonemap_filmic = 0, tonemap_clamp = 0, present = 0;
-  GLuint bloom_first = 0, bloom_down = 0, bloom_up = 0;
+  GLuint bloom_first = 0, bloom_down = 0, bloom_up = 0, bloom_composite = 0;
   gl::Object empty_vao;
   gl::Object white;        // 1x1 white texture for absent maps
   gl::Object empty_tbo_buf, empty_tbo;
@@ -456,8 +456,9 @@ bool init_state(Renderer& r, Renderer::State& s) {
   s.bloom_first = r.program("bloom.glsl", "bloom.glsl", {"BLOOM_FIRST"});
   s.bloom_down = r.program("bloom.glsl", "bloom.glsl", {"BLOOM_DOWNSAMPLE"});
   s.bloom_up = r.program("bloom.glsl", "bloom.glsl", {"BLOOM_UPSAMPLE"});
+  s.bloom_composite = r.program("bloom.glsl", "bloom.glsl", {"BLOOM_COMPOSITE"});
   const bool ok = s.pbr && s.tonemap_filmic && s.tonemap_clamp && s.present && s.bloom_first &&
-                  s.bloom_down && s.bloom_up;
+                  s.bloom_down && s.bloom_up && s.bloom_composite;
   if (!ok) spdlog::error("rendu : shaders du moteur de rendu absents ou invalides ({})", r.shaders().root().string());
   return ok;
 }
@@ -950,10 +951,9 @@ void run_bloom(Renderer::State& s, ViewTargets& t, const Bloom& b) {
     draw_fullscreen_triangle();
   }
   // Mip 0 over the picture (colour only: the picture's alpha stays).
+  glUseProgram(s.bloom_composite);
   glTextureParameteri(t.bloom_tex.id(), GL_TEXTURE_BASE_LEVEL, 0);
   glTextureParameteri(t.bloom_tex.id(), GL_TEXTURE_MAX_LEVEL, 0);
-  glProgramUniform2f(s.bloom_up, 0, 1.0f / static_cast<float>(t.bloom_sizes[0].width),
-                     1.0f / static_cast<float>(t.bloom_sizes[0].height));
   set_blend(blend_factor(b, 0.0f, max_mip));
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
   glBindFramebuffer(GL_FRAMEBUFFER, t.hdr_fbo.id());

@@ -21,6 +21,7 @@
 #include "model/reactions.h"
 #include "project/project.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -233,6 +234,39 @@ TEST(Loading, EmptyRequestClears) {
   EXPECT_EQ(rig.edit().halo, 0.7f);
   EXPECT_EQ(rig.edit().lamps, 3.0f);
   EXPECT_FALSE(rig.edit().request);
+}
+
+TEST(Loading, EditsAreSavedBeforeTheSceneGoes) {
+  testing_support::TempDir dir;
+  Rig rig;
+  rig.project().path = dir.path() / "projet.kelvaro";
+  project::SceneDef s;
+  s.id = "s1";
+  s.name = "Nuit";
+  s.source = project::repr::Procedurale{"galaxie"};
+  rig.project().scenes.push_back(s);
+  for (const bool edited : {false, true}) {
+    rig.request("scene:s1");
+    rig.frame();
+    ASSERT_TRUE(rig.live().ready);
+    const ecs::Entity galaxy = rig.live().objects.at(0).entity;
+    model::Reactive r;
+    r.reactions = model::parse_reactions("bass scale 2");
+    rig.world().insert(galaxy, std::move(r));
+    rig.live().edited = edited;
+    testing_support::LogCapture log(spdlog::level::info);
+    rig.request("");
+    rig.frame();
+    EXPECT_FALSE(rig.live().root);
+    EXPECT_EQ(log.count_containing("(automatique)"), edited ? 1u : 0u);
+    const auto& stored = rig.project().scenes[0].reactions;
+    if (edited) {
+      ASSERT_EQ(stored.count("Galaxie"), 1u);
+      EXPECT_EQ(stored.at("Galaxie"), "bass scale 2");
+    } else {
+      EXPECT_TRUE(stored.empty()) << "edits not marked are never saved";
+    }
+  }
 }
 
 TEST(Loading, StudioTreeCarriesItsMarkerAndLayer) {

@@ -528,8 +528,16 @@ struct Reader {
       auto st = sparse(a, width, cs, out, what);
       if (!st) return st;
     }
-    for (std::size_t i = 0; i < count * width; ++i)
-      if (!std::isfinite(out[i])) out[i] = 0.0f;
+    // Non-finite values become 0 (a branch-free scan first: they are rare).
+    std::uint32_t any = 0;
+    for (std::size_t i = 0; i < count * width; ++i) {
+      std::uint32_t bits;
+      std::memcpy(&bits, out + i, 4);
+      any |= static_cast<std::uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
+    }
+    if (any)
+      for (std::size_t i = 0; i < count * width; ++i)
+        if (!std::isfinite(out[i])) out[i] = 0.0f;
     return {};
   }
 
@@ -897,6 +905,54 @@ private:
     return out;
   }
 
+  // The index list of a primitive (other modes become lists), every index
+  // checked against the vertex count.
+  core::Status indices(const tg::Primitive& p, std::size_t vertices, gfx::Mesh& mesh, const std::string& what) {
+    if (p.indices >= 0 && (p.mode == TINYGLTF_MODE_TRIANGLES || p.mode == TINYGLTF_MODE_LINE)) {
+      // Lists: read straight into the mesh's own index type.
+      auto acc = r_.accessor(p.indices, what + ", indices");
+      if (!acc) return core::err(acc.error());
+      const tg::Accessor& a = **acc;
+      if (a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT && a.type == TINYGLTF_TYPE_SCALAR &&
+          !a.sparse.isSparse && a.bufferView >= 0) {
+        auto span = view_span(m_, a.bufferView, a.byteOffset, a.count, 2, 0, what + ", indices");
+        if (!span) return core::err(span.error());
+        std::vector<std::uint16_t> list(a.count);
+        if (span->stride == 2) {
+          if (a.count) std::memcpy(list.data(), span->data, a.count * 2);
+        } else {
+          for (std::size_t i = 0; i < a.count; ++i) std::memcpy(&list[i], span->data + i * span->stride, 2);
+        }
+        std::uint16_t top = 0;
+        for (std::uint16_t i : list) top = std::max(top, i);
+        if (!list.empty() && top >= vertices)
+          return core::err(what + " : indice hors limites (" + std::to_string(top) + ")");
+        mesh.indices = std::move(list);
+        return {};
+      }
+    }
+    if (p.indices >= 0) {
+      int ct = 0;
+      auto idx = r_.uints(p.indices, 1, what + ", indices", &ct);
+      if (!idx) return core::err(idx.error());
+      for (std::uint32_t i : *idx)
+        if (i >= vertices) return core::err(what + " : indice hors limites (" + std::to_string(i) + ")");
+      std::vector<std::uint32_t> list = to_list(p.mode, *idx);
+      if (ct != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
+        std::vector<std::uint16_t> small(list.begin(), list.end());
+        mesh.indices = std::move(small);
+      } else {
+        mesh.indices = std::move(list);
+      }
+    } else if (p.mode != TINYGLTF_MODE_TRIANGLES && p.mode != TINYGLTF_MODE_LINE) {
+      std::vector<std::uint32_t> seq(vertices);
+      for (std::size_t i = 0; i < vertices; ++i) seq[i] = std::uint32_t(i);
+      mesh.indices = to_list(p.mode, seq);
+    }
+
+    return {};
+  }
+
   core::Result<std::optional<gfx::Mesh>> primitive(std::size_t mi, std::size_t pi, const tg::Primitive& p,
                                                    std::size_t* morph_count, std::uint32_t* max_joint) {
     const std::string what = "maillage " + std::to_string(mi) + ", primitive " + std::to_string(pi);
@@ -980,24 +1036,7 @@ private:
       }
     }
 
-    if (p.indices >= 0) {
-      int ct = 0;
-      auto idx = r_.uints(p.indices, 1, what + ", indices", &ct);
-      if (!idx) return core::err(idx.error());
-      for (std::uint32_t i : *idx)
-        if (i >= vertices) return core::err(what + " : indice hors limites (" + std::to_string(i) + ")");
-      std::vector<std::uint32_t> list = to_list(p.mode, *idx);
-      if (ct != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
-        std::vector<std::uint16_t> small(list.begin(), list.end());
-        mesh.indices = std::move(small);
-      } else {
-        mesh.indices = std::move(list);
-      }
-    } else if (p.mode != TINYGLTF_MODE_TRIANGLES && p.mode != TINYGLTF_MODE_LINE) {
-      std::vector<std::uint32_t> seq(vertices);
-      for (std::size_t i = 0; i < vertices; ++i) seq[i] = std::uint32_t(i);
-      mesh.indices = to_list(p.mode, seq);
-    }
+    if (auto st = indices(p, vertices, mesh, what); !st) return core::err(st.error());
 
     for (std::size_t t = 0; t < p.targets.size(); ++t) {
       gfx::MorphTarget target;

@@ -202,6 +202,23 @@ TEST(ModelFiles, HostileContent) {
   EXPECT_FLOAT_EQ(t.scale.x, 2.0f) << "a NaN amount acts as 1";
 }
 
+TEST(ModelFiles, NoNamedNodes) {
+  Rig rig;
+  Writer w;
+  const int mesh = gltf_test::add_cube_mesh(w, "");
+  const int a = w.node({{"mesh", mesh}});
+  const int b = w.node({{"translation", {1.0, 0.0, 0.0}}});
+  w.add_child(a, b);
+  w.scene({a});
+  w.write_glb(rig.dir.path() / "anonyme.glb");
+  rig.request("anonyme.glb");
+  ASSERT_TRUE(rig.until_ready());
+  EXPECT_FALSE(rig.live().failed);
+  // The import names nodes itself; nothing reacts.
+  EXPECT_EQ(rig.live().status, std::to_string(rig.live().objects.size()) + " objets · 0 réactions · 0 animation");
+  for (int i = 0; i < 3; ++i) rig.frame();
+}
+
 TEST(ModelFiles, StageCameraAndLights) {
   Rig rig;
   gltf_test::stage().write_gltf(rig.dir.path() / "scene.gltf");

@@ -365,4 +365,25 @@ TEST(Meshes, BadMeshesAreRefusedNotReadPastTheirEnd) {
   }
 }
 
+TEST(Culling, OnlyStandardMeshesWhollyOutsideTheViewAreLeftOut) {
+  Headless h;
+  auto img = h.image({16, 16});
+  auto cam = h.camera(img, {0, 0, 3});
+  h.spawn_mesh(gfx::shapes::sphere(0.5f, 8, 4), unlit({1, 0, 0, 1}), {0, 0, 0});     // in view
+  h.spawn_mesh(gfx::shapes::sphere(0.5f, 8, 4), unlit({0, 1, 0, 1}), {0, 0, 10});    // behind the camera
+  h.spawn_mesh(gfx::shapes::sphere(0.5f, 8, 4), unlit({0, 1, 0, 1}), {50, 0, 0});    // far to the right
+  auto edge = h.spawn_mesh(gfx::shapes::quad(4, 4), unlit({0, 0, 1, 1}), {2.9f, 0, 0});  // half in view
+  auto exempt = h.spawn_mesh(gfx::shapes::sphere(0.5f, 8, 4), unlit({0, 1, 0, 1}), {-50, 0, 0});
+  h.world().insert(exempt, gfx::NoFrustumCulling{});
+  h.spawn_mesh(gfx::shapes::quad(1, 1), uni({1, 1, 1, 1}), {0, 50, 0});  // custom: never culled
+  h.frame();
+  EXPECT_EQ(h.renderer().stats().culled, 2u);
+  EXPECT_EQ(h.renderer().stats().draws, 4u);
+  auto pic = h.read(cam);
+  ASSERT_TRUE(pic.ok());
+  EXPECT_EQ(pic->pixel(8, 8)[0], 255);
+  EXPECT_EQ(pic->pixel(15, 8)[2], 255);  // the quad's visible half
+  (void)edge;
+}
+
 }  // namespace

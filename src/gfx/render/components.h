@@ -24,6 +24,12 @@ struct CustomMaterial3d {
   Handle<CustomMaterial> material;
 };
 
+// Marker: never left out for being outside a camera's view. The renderer
+// culls only standard-material meshes without skin or morph targets by the
+// bounds of their positions; custom materials are never culled (their
+// shaders may place vertices anywhere).
+struct NoFrustumCulling {};
+
 // Skinning: the joint entities (their GlobalTransform) and the inverse
 // bind matrices, one per joint.
 struct SkinnedMesh {

@@ -87,6 +87,7 @@ struct GpuMesh {
   std::vector<std::pair<std::uint64_t, gl::Object>> vaos;
   bool has_normal = false, has_tangent = false, has_joints = false, has_weights = false;
   bool bad_indices = false;  // an index beyond the vertices: the mesh is not drawn
+  glm::vec3 bounds_min{0.0f}, bounds_max{0.0f};  // of the positions
 
   // The attribute of that name when it has a value for every vertex (a
   // shorter one counts as absent: the GPU must not read past it).
@@ -185,6 +186,10 @@ struct DrawItem {
   std::uint32_t morph_bytes = 0;
   std::uint32_t morph_count = 0;
   bool skinned = false;
+  // World bounding sphere for frustum culling; radius < 0: never culled
+  // (custom shaders may move vertices anywhere, as may skins and morphs).
+  glm::vec3 centre{0.0f};
+  float radius = -1.0f;
 };
 
 struct CamItem {
@@ -594,6 +599,15 @@ bool upload_mesh(Renderer::State& s, GpuMesh& g, const Mesh& m) {
     // The index buffer may be new.
     for (auto& [key, vao] : g.vaos) glVertexArrayElementBuffer(vao.id(), g.ibo.id());
   }
+  g.bounds_min = glm::vec3(0.0f);
+  g.bounds_max = glm::vec3(0.0f);
+  if (const auto* ps = m.values<glm::vec3>(attr::kPosition); ps && !ps->empty()) {
+    g.bounds_min = g.bounds_max = (*ps)[0];
+    for (const glm::vec3& p : *ps) {
+      g.bounds_min = glm::min(g.bounds_min, p);
+      g.bounds_max = glm::max(g.bounds_max, p);
+    }
+  }
   g.has_normal = g.attr(attr::kNormal) != nullptr;
   g.has_tangent = g.attr(attr::kTangent) != nullptr;
   g.has_joints = g.attr(attr::kJoints) != nullptr;
@@ -979,10 +993,10 @@ void collect_items(Renderer::State& s, ecs::World& world, const Assets<Mesh>* me
   world
       .query<ecs::Entity, const Mesh3d, ecs::Opt<ecs::GlobalTransform>, ecs::Opt<StandardMaterial3d>,
              ecs::Opt<CustomMaterial3d>, ecs::Opt<RenderLayers>, ecs::Opt<ecs::InheritedVisible>, ecs::Opt<SkinnedMesh>,
-             ecs::Opt<MorphWeights>>()
+             ecs::Opt<MorphWeights>, ecs::Opt<NoFrustumCulling>>()
       .each([&](ecs::Entity e, const Mesh3d& mesh, const ecs::GlobalTransform* gt, const StandardMaterial3d* sm,
                 const CustomMaterial3d* cm, const RenderLayers* layers, const ecs::InheritedVisible* vis,
-                const SkinnedMesh* skin, const MorphWeights* morph) {
+                const SkinnedMesh* skin, const MorphWeights* morph, const NoFrustumCulling* no_cull) {
         if (vis && !vis->visible) return;
         if (mesh.mesh.is_placeholder() || !meshes) return;
         const GpuMesh* g = mesh_for(s, *meshes, mesh.mesh.id());
@@ -1023,6 +1037,15 @@ void collect_items(Renderer::State& s, ecs::World& world, const Assets<Mesh>* me
           it.morph_offset = static_cast<std::int64_t>(start * sizeof(float));
           it.morph_bytes = static_cast<std::uint32_t>(morph->weights.size() * sizeof(float));
           it.morph_count = static_cast<std::uint32_t>(std::min<std::size_t>(morph->weights.size(), g->morph_targets));
+        }
+        if (!it.custom && !it.skinned && it.morph_count == 0 && !no_cull) {
+          const glm::vec3 c = 0.5f * (g->bounds_min + g->bounds_max);
+          const float r = 0.5f * glm::length(g->bounds_max - g->bounds_min);
+          const float scale = std::fmax(std::fmax(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1]))),
+                                        glm::length(glm::vec3(model[2])));
+          it.centre = glm::vec3(model * glm::vec4(c, 1.0f));
+          it.radius = r * scale;
+          if (!std::isfinite(it.radius) || !std::isfinite(it.centre.x + it.centre.y + it.centre.z)) it.radius = -1.0f;
         }
         du.flags = glm::uvec4((it.skinned ? 1u : 0u) | (g->has_tangent ? 2u : 0u) | (g->has_normal ? 4u : 0u),
                               it.morph_count, g->vertex_count, e.index);
@@ -1345,11 +1368,34 @@ void draw_camera(FrameCtx& f, const CamItem& ci, ViewTargets& t, Size size, GpuI
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
 
+  // Frustum planes (Gribb-Hartmann), normals pointing inwards.
+  glm::vec4 planes[6];
+  {
+    const glm::mat4 m = glm::transpose(v.view_projection);
+    planes[0] = m[3] + m[0];
+    planes[1] = m[3] - m[0];
+    planes[2] = m[3] + m[1];
+    planes[3] = m[3] - m[1];
+    planes[4] = m[3] + m[2];
+    planes[5] = m[3] - m[2];
+    for (glm::vec4& p : planes) p /= std::fmax(glm::length(glm::vec3(p)), 1e-20f);
+  }
+  auto outside = [&](const DrawItem& it) {
+    if (it.radius < 0.0f) return false;
+    for (const glm::vec4& p : planes)
+      if (glm::dot(glm::vec3(p), it.centre) + p.w < -it.radius) return true;
+    return false;
+  };
+
   s.timers.begin(&s.n_opaque);
   s.sorted.clear();
   for (std::uint32_t i = 0; i < s.items.size(); ++i) {
     const DrawItem& it = s.items[i];
     if ((it.layers & ci.layers) == 0) continue;
+    if (outside(it)) {
+      ++s.stats.culled;
+      continue;
+    }
     const Drawn d = draw_item(f, it, false);
     if (d == Drawn::No) ++s.stats.skipped;
     if (d != Drawn::OtherPass) continue;
@@ -1488,6 +1534,7 @@ void Renderer::render(ecs::World& world) {
   ++s.stats.frames;
   s.stats.draws = 0;
   s.stats.skipped = 0;
+  s.stats.culled = 0;
   s.stats.cameras = 0;
 
   FrameCtx f{*this,

@@ -43,6 +43,7 @@ struct RenderStats {
   std::uint32_t cameras = 0;        // drawn last frame
   std::uint32_t draws = 0;          // draw calls of scene objects last frame
   std::uint32_t skipped = 0;        // scene objects not drawn last frame (missing attribute, bad shader...)
+  std::uint32_t culled = 0;         // scene objects outside a camera's view last frame (once per camera)
   std::uint64_t mesh_uploads = 0;   // meshes uploaded (first or again), ever
   std::uint64_t upload_bytes = 0;   // bytes of vertex and index data uploaded, ever
   std::uint64_t allocations = 0;    // GPU buffers and textures given new storage, ever

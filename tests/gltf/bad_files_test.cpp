@@ -93,6 +93,21 @@ std::vector<BadCase> cases() {
          Writer::save_text(f, embedded(w));
        },
        "au-delà de sa vue de tampon"},
+      {"HugeAccessorCountIsCheckedBeforeAnyAllocation", "m/a.gltf",
+       [](const fs::path&, const fs::path& f) {
+         Writer w = triangle();
+         w.doc["accessors"][0]["count"] = 200000000;
+         Writer::save_text(f, embedded(w));
+       },
+       "au-delà de sa vue de tampon"},
+      {"HugeAccessorWithoutData", "m/a.gltf",
+       [](const fs::path&, const fs::path& f) {
+         Writer w = triangle();
+         w.doc["accessors"][0].erase("bufferView");
+         w.doc["accessors"][0]["count"] = 200000000;
+         Writer::save_text(f, embedded(w));
+       },
+       "sans données trop grand"},
       {"AccessorOffsetPastItsView", "m/a.gltf",
        [](const fs::path&, const fs::path& f) {
          Writer w = triangle();

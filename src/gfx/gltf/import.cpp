@@ -479,6 +479,8 @@ std::uint32_t component_uint(const std::uint8_t* p, int type) {
 }
 
 constexpr std::size_t kMaxElements = std::size_t{1} << 28;
+// Accessors without a buffer view are all zeros (plus sparse values).
+constexpr std::size_t kMaxZeroElements = std::size_t{1} << 22;
 
 struct Reader {
   const tg::Model& m;
@@ -567,10 +569,20 @@ struct Reader {
     return {};
   }
 
+  // The element count, once the accessor's bytes are known to be inside
+  // its buffer (so nothing is allocated for data that is not there).
   core::Result<std::size_t> count(int index, const std::string& what) const {
     auto acc = accessor(index, what);
     if (!acc) return core::err(acc.error());
-    return (*acc)->count;
+    const tg::Accessor& a = **acc;
+    if (a.bufferView >= 0) {
+      const std::size_t elem = component_count(a.type) * component_size(a.componentType);
+      auto span = view_span(m, a.bufferView, a.byteOffset, a.count, elem, 0, what);
+      if (!span) return core::err(span.error());
+    } else if (a.count > kMaxZeroElements) {
+      return core::err(what + " : accesseur sans données trop grand");
+    }
+    return a.count;
   }
   core::Result<std::size_t> width(int index, const std::string& what) const {
     auto acc = accessor(index, what);
@@ -602,6 +614,7 @@ struct Reader {
       return core::err(what + " : entiers non signés attendus");
     if (component_type) *component_type = ct;
     const std::size_t cs = component_size(ct);
+    if (auto n = count(index, what); !n) return core::err(n.error());
     std::vector<std::uint32_t> out(a.count * width, 0);
     if (a.bufferView >= 0) {
       auto span = view_span(m, a.bufferView, a.byteOffset, a.count, cs * width, 0, what);
@@ -774,12 +787,28 @@ private:
         node.children.push_back(std::size_t(c));
       }
     }
-    // Depth (and cycles: a loop never reaches a node without parent).
+    // Depth (and cycles: a loop never reaches a node without parent). Each
+    // node's depth is worked out once.
+    constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> depth(n, kUnknown);
+    std::vector<std::size_t> path;
     for (std::size_t i = 0; i < n; ++i) {
-      std::size_t depth = 0;
-      for (std::optional<std::size_t> p = d.nodes[i].parent; p; p = d.nodes[*p].parent)
-        if (++depth > limits_.max_hierarchy_depth)
+      path.clear();
+      std::size_t at = i;
+      while (depth[at] == kUnknown) {
+        path.push_back(at);
+        if (path.size() > limits_.max_hierarchy_depth + 1)
           return core::err("hiérarchie de nœuds trop profonde ou circulaire");
+        if (!d.nodes[at].parent) break;
+        at = *d.nodes[at].parent;
+      }
+      if (depth[at] == kUnknown) {  // a top node, last on the path
+        path.pop_back();
+        depth[at] = 0;
+      }
+      std::size_t known = depth[at] + 1;
+      for (auto it = path.rbegin(); it != path.rend(); ++it) depth[*it] = known++;
+      if (known > limits_.max_hierarchy_depth + 1) return core::err("hiérarchie de nœuds trop profonde ou circulaire");
     }
     return {};
   }

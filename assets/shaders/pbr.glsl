@@ -151,7 +151,8 @@ void main() {
   roughness = clamp(roughness, 0.045, 1.0);
   float a = roughness * roughness;
 
-  vec3 n = normalize(v_normal);
+  // A zero normal (a flattened mesh) faces the viewer rather than giving NaN.
+  vec3 n = dot(v_normal, v_normal) > 1e-20 ? normalize(v_normal) : normalize(vue.camera_position.xyz - v_world);
   if (!gl_FrontFacing) n = -n;  // the back of a double-sided surface
   if ((maps & 4u) != 0u) {
     vec3 tn = texture(normal_map, uv_of(mat.uv_sets.z)).xyz * 2.0 - 1.0;

@@ -1015,7 +1015,12 @@ void collect_items(Renderer::State& s, ecs::World& world, const Assets<Mesh>* me
         it.position = glm::vec3(model[3]);
         DrawUniforms du;
         du.model = model;
-        du.normal_matrix = glm::mat4(glm::transpose(glm::inverse(glm::mat3(model))));
+        const glm::mat3 m3(model);
+        const float det = glm::determinant(m3);
+        // A flattened or broken transform keeps its own axes as normals
+        // rather than infinities.
+        du.normal_matrix = std::isfinite(det) && std::fabs(det) > 1e-12f ? glm::mat4(glm::transpose(glm::inverse(m3)))
+                                                                        : glm::mat4(m3);
         if (skin && !skin->joints.empty() && !it.custom && g->has_joints && g->has_weights) {
           const std::size_t start = gl::align_up(s.joint_mats.size(), joint_align);
           s.joint_mats.resize(start, glm::mat4(1.0f));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brand/brand.h"
@@ -48,7 +49,7 @@ TEST(Compose, ResourcesAreInsertedInTheAgreedOrder) {
       "model::LoadRequest", "wave::Wave",         "project::Project",
   };
   EXPECT_EQ(c.composition.resources, want);
-  EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gfx::RenderPlugin", "gui::GuiPlugin", "fenetre::plugin", "procedural::add_to_app"}));
+  EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gltf::add_to_app", "gfx::RenderPlugin", "gui::GuiPlugin", "fenetre::plugin", "procedural::add_to_app"}));
 }
 
 TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
@@ -77,6 +78,7 @@ TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
   EXPECT_LT(index_of(post, "propagate::render_layers"), index_of(post, ecs::steps::kVisibility));
   EXPECT_LT(index_of(post, "propagate::in_edit"), index_of(post, ecs::steps::kVisibility));
   EXPECT_LT(index_of(post, "propagate::render_layers"), index_of(post, "propagate::in_edit"));
+  EXPECT_LT(index_of(post, "propagate::in_edit"), index_of(post, "gltf::advance_animations"));
 
   const auto last = c.app.system_order(ecs::Schedule::Last);
   EXPECT_NE(index_of(last, "cadence::limit"), last.size());
@@ -167,6 +169,35 @@ TEST(WindowWatch, OnlyTheKeyMenuWithoutSpaceIsSwallowed) {
       {0x0100, 0xF100, 0, false},     // another message
   };
   for (const Row& r : rows) EXPECT_EQ(fenetre::swallows(r.msg, r.wparam, r.lparam), r.swallowed) << std::hex << r.wparam;
+}
+
+}  // namespace
+
+namespace {
+
+// What main relies on when the loop returns: dropping the application drops
+// its resources newest first (the renderer before the display it draws on).
+template <int N>
+struct Dropped {
+  std::vector<int>* order = nullptr;
+  Dropped() = default;
+  explicit Dropped(std::vector<int>* o) : order(o) {}
+  Dropped(Dropped&& o) noexcept : order(std::exchange(o.order, nullptr)) {}
+  Dropped& operator=(Dropped&&) = delete;
+  ~Dropped() {
+    if (order) order->push_back(N);
+  }
+};
+
+TEST(Compose, TheApplicationDropsItsResourcesNewestFirst) {
+  std::vector<int> order;
+  {
+    ecs::App app;
+    app.world().insert_resource(Dropped<1>(&order));
+    app.world().insert_resource(Dropped<2>(&order));
+    app.world().insert_resource(Dropped<3>(&order));
+  }
+  EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "brand/brand.h"
 #include "cadence/cadence.h"
 #include "fenetre/fenetre.h"
+#include "chemins/chemins.h"
+#include "gfx/gltf/plugin.h"
 #include "gfx/render/camera.h"
 #include "gfx/render/render_plugin.h"
 #include "gfx/window_plugin.h"
@@ -115,7 +117,10 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   window.primary = options.window;
   app.add_plugin(window);
   out.plugins.emplace_back("gfx::WindowPlugin");
-  // place: assets: the asset server's plug-in, with the assets folder and paths outside it allowed
+  // The asset server on the assets folder (a bundle's resources when there
+  // is one), with the glTF loader, scene spawning and the animation player.
+  gltf::add_to_app(app, chemins::assets_dir());
+  out.plugins.emplace_back("gltf::add_to_app");
   app.add_plugin(gfx::RenderPlugin{});
   out.plugins.emplace_back("gfx::RenderPlugin");
   // The log file layer is installed by the start-up sequence, before anything logs much.
@@ -191,9 +196,11 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   app.add_systems(ecs::Schedule::PostUpdate,
                   ecs::system("propagate::render_layers",
                               [](ecs::World& w) { ecs::propagate<gfx::RenderLayers>(w); })
+                      .before(gltf::kAnimationSet)
                       .before(ecs::steps::kVisibility));
   app.add_systems(ecs::Schedule::PostUpdate,
                   ecs::system("propagate::in_edit", [](ecs::World& w) { ecs::propagate<model::InEdit>(w); })
+                      .before(gltf::kAnimationSet)
                       .before(ecs::steps::kVisibility));
   // place: observer model::on_ready
   app.add_systems(ecs::Schedule::Update, ecs::system(brand::kWindowIconName, brand::window_icon));

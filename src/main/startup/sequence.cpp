@@ -81,6 +81,7 @@ void run_sequence() {
   set_lancement();
   create_data_folders();
   journal::install_panic_hook();
+  // place: the start-up migrations (data of earlier versions brought up to date)
   // The log file opens here, before anything else logs much.
   journal::install(journal::layer());
   const project::Config config = project::Config::load();

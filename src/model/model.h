@@ -120,7 +120,20 @@ void update_lights(ecs::World& world);
 void refresh_morph_meshes(ecs::World& world);
 void align_mesh_indices(ecs::SystemContext& ctx);
 
-// Resources (views, request, clock), the observer and the systems.
+// Everything below, in this order: the resources (views, request, clock,
+// animation graphs; each only when not there yet), the observer, the Update
+// chain (load_model, load_edit, proc_ready with check_load,
+// start_animations, sync_camera, animation_speed, reset_reactive), the
+// PostUpdate reaction chain, the morph refresh and the index alignment.
+// Call it after gltf::add_to_app. model::save_camera (after orbit) and
+// model::save_on_exit (Last) are left to the caller.
 void add_to_app(ecs::App& app);
+// The same in pieces, for a caller that places each one itself.
+void add_resources(ecs::App& app);
+void add_ready_observer(ecs::App& app);
+void add_update_systems(ecs::App& app);
+void add_reaction_chain(ecs::App& app);
+void add_morph_refresh(ecs::App& app);
+void add_index_alignment(ecs::App& app);
 
 }  // namespace model

@@ -2,6 +2,7 @@
 // them, give up on bad ones and prepare the good ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -69,6 +70,33 @@ Writer puppet() {
   w.add_child(body, head);
   w.scene({body, plain});
   return w;
+}
+
+TEST(Registration, FrameOrder) {
+  Rig rig;
+  ASSERT_TRUE(rig.app.build());
+  const auto order = rig.app.system_order(ecs::Schedule::PostUpdate);
+  auto at = [&](const std::string& name) {
+    return std::find(order.begin(), order.end(), name) - order.begin();
+  };
+  EXPECT_LT(at(gltf::kAdvanceStep), at(model::kApplyReactions));
+  EXPECT_LT(at(gltf::kAnimateStep), at(model::kApplyReactions));
+  EXPECT_LT(at(model::kApplyReactions), at(model::kApplyHidden));
+  EXPECT_LT(at(model::kApplyHidden), at(model::kUpdateLights));
+  EXPECT_LT(at(model::kUpdateLights), at(ecs::steps::kTransforms));
+  EXPECT_LT(at(ecs::steps::kTransforms), at(model::kRefreshMorphMeshes));
+  EXPECT_LT(at(model::kRefreshMorphMeshes), static_cast<std::ptrdiff_t>(order.size()));
+  const auto update = rig.app.system_order(ecs::Schedule::Update);
+  const std::vector<std::string> chain = {model::kLoadModel, model::kLoadEdit, model::kCheckLoad,
+                                          model::kStartAnimations, "model::sync_camera",
+                                          model::kAnimationSpeed, model::kResetReactive};
+  std::ptrdiff_t last = -1;
+  for (const std::string& n : chain) {
+    const auto i = std::find(update.begin(), update.end(), n) - update.begin();
+    ASSERT_LT(i, static_cast<std::ptrdiff_t>(update.size())) << n;
+    EXPECT_GT(i, last) << n;
+    last = i;
+  }
 }
 
 TEST(ModelFiles, NamedNodesReact) {

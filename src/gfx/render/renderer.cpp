@@ -305,6 +305,7 @@ struct Renderer::State {
   GLuint bloom_first = 0, bloom_down = 0, bloom_up = 0, bloom_composite = 0;
   gl::Object empty_vao;
   gl::Object white;        // 1x1 white texture for absent maps
+  gl::Object black_array;  // 1x1x1 transparent black 2D array
   gl::Object empty_tbo_buf, empty_tbo;
   gl::Object view_ubo, draw_ubo, lights_ssbo, joints_ssbo, morph_ssbo;
   std::size_t draw_capacity = 0, lights_capacity = 0, joints_capacity = 0, morph_capacity = 0;
@@ -442,6 +443,10 @@ bool init_state(Renderer& r, Renderer::State& s) {
   glTextureStorage2D(s.white.id(), 1, GL_RGBA8, 1, 1);
   const std::uint8_t px[4] = {255, 255, 255, 255};
   glTextureSubImage2D(s.white.id(), 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  s.black_array = gl::make_texture(GL_TEXTURE_2D_ARRAY);
+  glTextureStorage3D(s.black_array.id(), 1, GL_RGBA8, 1, 1, 1);
+  const std::uint8_t clear_px[4] = {0, 0, 0, 0};
+  glTextureSubImage3D(s.black_array.id(), 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, clear_px);
   s.empty_tbo_buf = gl::make_buffer();
   const float zeros[4] = {0, 0, 0, 0};
   glNamedBufferData(s.empty_tbo_buf.id(), sizeof zeros, zeros, GL_STATIC_DRAW);
@@ -1658,6 +1663,9 @@ void Renderer::render(ecs::World& world) {
     s.completed.clear();
   }
 }
+
+std::uint32_t Renderer::white_texture() const { return s_->white.id(); }
+std::uint32_t Renderer::placeholder_array_texture() const { return s_->black_array.id(); }
 
 std::uint32_t Renderer::image_texture(ecs::World& world, AssetId image) {
   if (!s_->ready) return 0;

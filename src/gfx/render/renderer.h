@@ -77,6 +77,12 @@ public:
   // --- the post slot ---------------------------------------------------------
   void add_post_pass(std::string name, PostPass pass);
 
+  // One-pixel placeholders for passes that bind a picture they do not have
+  // (0 before the first frame): a white 2D texture, and a one-layer 2D
+  // array texture holding transparent black.
+  std::uint32_t white_texture() const;
+  std::uint32_t placeholder_array_texture() const;
+
   // --- programs for passes and materials --------------------------------------
   const ShaderLoader& shaders() const { return loader_; }
   // A program built from two shader files (cached by files and defines);

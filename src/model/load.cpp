@@ -108,7 +108,9 @@ void spawn_source(ecs::SystemContext& ctx, std::string_view text, ModelState& vi
   project::Project* proj = project ? &project.bypass_change_detection() : nullptr;
 
   // 1-2. The outgoing scene: its edits saved, its tree removed.
+  const bool saving = entries && view.edited;
   flush_edits(view, std::move(entries), proj);
+  if (saving && project) project.mark_changed();
   if (view.root) {
     commands.despawn(*view.root);
     view.root.reset();
@@ -229,9 +231,8 @@ void spawn_source(ecs::SystemContext& ctx, std::string_view text, ModelState& vi
 
 namespace {
 
-// The request of a view taken out, or none.
-template <typename ViewT>
-void carry_out(ecs::SystemContext& ctx, ViewT& view, std::optional<std::string> request, bool studio) {
+// Carries out the request just taken from a view (live or studio).
+void carry_out(ecs::SystemContext& ctx, ModelState& view, std::optional<std::string> request, bool studio) {
   if (!request) return;
   std::optional<ReactionEntries> entries;
   if (view.edited) entries = reaction_entries(ctx.world(), studio);
@@ -240,12 +241,14 @@ void carry_out(ecs::SystemContext& ctx, ViewT& view, std::optional<std::string> 
     return;
   }
   auto project = ctx.res_mut<project::Project>();
+  const bool saving = entries && view.edited;
   flush_edits(view, std::move(entries), project ? &project.bypass_change_detection() : nullptr);
+  if (saving && project) project.mark_changed();
   if (view.root) {
     ctx.commands().despawn(*view.root);
     view.root.reset();
   }
-  static_cast<ModelState&>(view) = ModelState{};
+  view = ModelState{};
 }
 
 }  // namespace

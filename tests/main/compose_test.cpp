@@ -72,7 +72,11 @@ TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
     EXPECT_LT(index_of(update, chain[i - 1]), index_of(update, chain[i])) << chain[i - 1] << " before " << chain[i];
   EXPECT_LT(index_of(update, "analysis::analyse"), index_of(update, "wave::update"));
   EXPECT_LT(index_of(update, "wave::update"), index_of(update, "drop_files"));
-  EXPECT_LT(index_of(update, "drop_files"), index_of(update, "orbit"));
+  EXPECT_LT(index_of(update, "drop_files"), index_of(update, "model::load_model"));
+  EXPECT_LT(index_of(update, "model::reset_reactive"), index_of(update, "procedural::clock"));
+  EXPECT_LT(index_of(update, "procedural::animate_galaxy"), index_of(update, "orbit"));
+  EXPECT_LT(index_of(update, "orbit"), index_of(update, "model::save_camera"));
+  EXPECT_LT(index_of(update, "model::sync_camera"), index_of(update, "orbit"));
 
   const auto post = c.app.system_order(ecs::Schedule::PostUpdate);
   EXPECT_LT(index_of(post, "propagate::render_layers"), index_of(post, ecs::steps::kVisibility));
@@ -82,6 +86,9 @@ TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
 
   const auto last = c.app.system_order(ecs::Schedule::Last);
   EXPECT_NE(index_of(last, "cadence::limit"), last.size());
+  EXPECT_NE(index_of(last, "model::save_on_exit"), last.size());
+  EXPECT_LT(index_of(post, "gltf::advance_animations"), index_of(post, "model::apply_reactions"));
+  EXPECT_LT(index_of(post, "model::update_lights"), index_of(post, ecs::steps::kTransforms));
 }
 
 TEST(Compose, TheFirstFrameSpawnsTheCamerasAndRuns) {

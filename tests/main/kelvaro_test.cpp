@@ -118,8 +118,11 @@ TEST(Kelvaro, AFirstRunMakesTheDataFoldersAndOneLogFile) {
     if (e.is_directory()) folders.insert(rel);
     else if (rel.starts_with("AppData/kelvaro/journal/")) logs.push_back(e.path());
   }
-  // The song timeline keeps the analysis of the demo track in the cache.
+  // The song timeline keeps the analysis of the demo track in the cache, and
+  // the project in use is written when the program ends (into a folder of
+  // its own under Projects).
   folders.erase("AppData/kelvaro/cache/analyses");
+  std::erase_if(folders, [](const std::string& f) { return f.starts_with("Documents/kelvaro/Projects/"); });
   const std::set<std::string> want = {
       "AppData", "AppData/kelvaro", "AppData/kelvaro/cache", "AppData/kelvaro/cache/catalogue",
       "AppData/kelvaro/cache/thumbnails", "AppData/kelvaro/journal", "Documents", "Documents/kelvaro",
@@ -139,6 +142,27 @@ TEST(Kelvaro, AFirstRunMakesTheDataFoldersAndOneLogFile) {
     EXPECT_EQ(line.find('\x1b'), std::string::npos) << "no colour codes: " << line;
   }
   EXPECT_GE(lines, 1u);
+}
+
+TEST(Kelvaro, TheGalaxyAskedForInTheEnvironmentIsInTheLiveCamerasPicture) {
+  testing_support::TempDir dir;
+  const auto shot = dir / "shot.png";
+  const auto out = run_kelvaro({{"KELVARO_DONNEES", (dir / "donnees").string()},
+                                {"TIRLUNE_MODEL", "proc:galaxie"},
+                                {"TIRLUNE_CAPTURE", shot.string()},
+                                {"TIRLUNE_CAPTURE_AT", "1"},
+                                {"TIRLUNE_TAILLE", "320x180"}});
+  EXPECT_EQ(out.exit_code, 0) << out.err;
+  auto img = gfx::read_image(shot);
+  ASSERT_TRUE(img.ok()) << img.error() << "\n" << out.err;
+  const auto background = empty_scene_pixel();
+  std::size_t lit = 0;
+  for (std::size_t i = 0; i < img->rgba.size(); i += 4) {
+    int d = 0;
+    for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(img->rgba[i + c]) - int(background[c])));
+    if (d > 8) ++lit;
+  }
+  EXPECT_GT(lit, img->rgba.size() / 4 / 100) << "the galaxy covers more than 1 % of the picture";
 }
 
 }  // namespace

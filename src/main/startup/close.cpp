@@ -28,7 +28,12 @@ void close_requests(ecs::SystemContext& ctx) {
                          show && show->quit_confirmed)) {
       case CloseDecision::HoldForRecording: ctx.res_mut<RecorderStatus>()->close_request = true; break;
       case CloseDecision::AskToQuit: ctx.res_mut<ShowStatus>()->pending = Confirmation::Quit; break;
-      case CloseDecision::Close: display.close_window(r.window); break;
+      case CloseDecision::Close:
+        display.close_window(r.window);
+        // The main window gone ends the program: the exit message lets this
+        // frame's Last systems (pending edits saved) know it.
+        if (primary) ctx.send(ecs::AppExit{0});
+        break;
     }
   }
 }

@@ -22,6 +22,9 @@
 #include "main/startup/close.h"
 #include "main/startup/orbit.h"
 #include "main/startup/sound.h"
+#include "model/camera.h"
+#include "model/model.h"
+#include "model/save_edits.h"
 #include "model/view.h"
 #include "procedural/galaxy.h"
 #include "project/config.h"
@@ -168,6 +171,8 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // place: thumbs::Thumbs
   // place: transition::Cross
   res.init<model::LoadRequest>("model::LoadRequest");
+  // The views' load clock and the animation graphs' store.
+  model::add_resources(app);
   // place: media::VideoCtl
   res.init<wave::Wave>("wave::Wave");
   // Until the project operations open the user's last project, the timeline
@@ -202,7 +207,7 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
                   ecs::system("propagate::in_edit", [](ecs::World& w) { ecs::propagate<model::InEdit>(w); })
                       .before(gltf::kAnimationSet)
                       .before(ecs::steps::kVisibility));
-  // place: observer model::on_ready
+  model::add_ready_observer(app);
   app.add_systems(ecs::Schedule::Update, ecs::system(brand::kWindowIconName, brand::window_icon));
   app.add_systems(ecs::Schedule::Update, ecs::group(ecs::system("close_requests", close_requests),
                                                     ecs::system("quit_when_recorded", quit_when_recorded)));
@@ -217,21 +222,22 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   app.add_systems(ecs::Schedule::Update,
                   ecs::chain(ecs::system("analysis::analyse", analyse), ecs::system("wave::update", update_wave)));
   app.add_systems(ecs::Schedule::Update, ecs::system("drop_files", drop_files).run_if(not_vitrine));
+  model::add_update_systems(app);
   app.add_systems(ecs::Schedule::Update, ecs::system(kOrbitName, orbit));
-  // place: PostUpdate, the chain model::apply_reactions, model::apply_hidden, model::update_lights
-  // place: PostUpdate, model::refresh_morph_meshes after the transform propagation
+  model::add_reaction_chain(app);
+  model::add_morph_refresh(app);
   // place: PostUpdate, stream::whole_frustum before the visibility check
-  // place: PostUpdate, model::align_mesh_indices after the asset events
+  model::add_index_alignment(app);
   // place: GUI pass: ui::ui, run if not_vitrine
   app.add_systems(ecs::Schedule::Last, ecs::group(
-                                           // place: model::save_on_exit, run if not_vitrine
+                                           ecs::system(model::kSaveOnExit, model::save_on_exit).run_if(not_vitrine),
                                            ecs::system(cadence::kLimitName, cadence::limit)));
   app.add_systems(ecs::Schedule::Update, ecs::system("audio::autoplay_demo", autoplay_demo).run_if(not_vitrine));
   // The free group.
   add_capture_harness(app);
   // place: ui::studio::pick_object, run if not_vitrine
   // place: project::autosave, run if not_vitrine
-  // place: model::save_camera, after orbit
+  app.add_systems(ecs::Schedule::Update, ecs::system(model::kSaveCamera, model::save_camera).after(kOrbitName));
   // place: thumbs::capture, after model::load_model
   // place: catalogue::update, before effects::update
   // place: midi::update, before effects::update

@@ -38,7 +38,7 @@ enum class Tonemapping : std::uint8_t {
 enum class BloomComposite : std::uint8_t { EnergyConserving, Additive };
 
 struct Bloom {
-  float intensity = 0.25f;
+  float intensity = 0.15f;  // the start-up cameras set 0.25
   float low_frequency_boost = 0.7f;
   float low_frequency_boost_curvature = 0.95f;
   float high_pass_frequency = 1.0f;

@@ -237,7 +237,7 @@ core::Status precheck(const json& doc, const gfx::LoadContext& ctx, const Import
       if (!bi || *bi >= buffer_sizes.size()) return core::err(which + " : tampon inexistant");
       auto off = v.contains("byteOffset") ? as_count(v["byteOffset"]) : std::optional<std::uint64_t>(0);
       auto len = v.contains("byteLength") ? as_count(v["byteLength"]) : std::nullopt;
-      if (!off || !len) return core::err(which + " : position ou taille invalide");
+      if (!off || !len || *len == 0) return core::err(which + " : position ou taille invalide");
       if (*off > buffer_sizes[*bi] || *len > buffer_sizes[*bi] - *off)
         return core::err(which + " au-delà de son tampon");
     }

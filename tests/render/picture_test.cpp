@@ -70,6 +70,46 @@ TEST(Bloom, AnEmissiveQuadGetsAHaloAndIntensityZeroNone) {
   }
 }
 
+TEST(Bloom, ThresholdKeepsDimLightOutAndAdditiveKeepsTheSource) {
+  struct Case {
+    const char* name;
+    float value;
+    float threshold;
+    gfx::BloomComposite composite;
+    bool halo;
+    bool source_kept;
+  };
+  const Case cases[] = {
+      {"below the threshold", 8.0f, 10.0f, gfx::BloomComposite::EnergyConserving, false, false},
+      {"above the threshold", 20.0f, 10.0f, gfx::BloomComposite::EnergyConserving, true, false},
+      {"additive", 8.0f, 0.0f, gfx::BloomComposite::Additive, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Headless h;
+    auto img = h.image({64, 64});
+    gfx::Camera cam = Headless::plain_camera();
+    cam.bloom = gfx::Bloom{};
+    cam.bloom->intensity = 0.3f;
+    cam.bloom->threshold = c.threshold;
+    cam.bloom->composite = c.composite;
+    auto e = h.camera(img, {0, 0, 5}, {0, 0, 0}, cam);
+    h.spawn_mesh(gfx::shapes::quad(0.5f, 0.5f), uni({c.value, c.value, c.value, 1}));
+    h.frame();
+    auto hdr = h.read_hdr(e);
+    ASSERT_TRUE(hdr.ok());
+    const float near = hdr_at(*hdr, 42, 32)[0];
+    if (c.halo) {
+      EXPECT_GT(near, 0.005f);
+    } else {
+      EXPECT_LT(near, 1e-4f);
+    }
+    if (c.source_kept) {
+      EXPECT_GE(hdr_at(*hdr, 32, 32)[0], c.value);
+    }
+  }
+}
+
 TEST(Layers, AnObjectOnLayerThreeIsSeenOnlyByTheStudioCamera) {
   Headless h;
   auto live_img = h.image({8, 8});

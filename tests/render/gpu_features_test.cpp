@@ -209,4 +209,29 @@ TEST(Images, ACameraPictureIsSampledTheRightWayUpByALaterCamera) {
   EXPECT_EQ(pic->pixel(4, 6)[1], 0);    // bottom: black
 }
 
+TEST(Window, ACameraDrawsIntoASecondWindow) {
+  testing_support::TempDir dir;
+  Headless h({16, 8});
+  gfx::WindowDesc desc;
+  desc.width = 12;
+  desc.height = 10;
+  desc.hidden = true;
+  desc.high_dpi = false;
+  auto second = h.world().res_mut<gfx::Display>()->open_window(desc);
+  ASSERT_TRUE(second.ok()) << second.error();
+  gfx::Camera c = Headless::plain_camera();
+  c.target = gfx::WindowTarget{*second};
+  c.clear_colour = glm::vec4(0, 1, 0, 1);
+  h.world().spawn(c, gfx::testing::looking_at({0, 0, 3}, {0, 0, 0}), ecs::GlobalTransform{});
+  h.world().res_mut<gfx::Screenshots>()->request(dir / "second.png", *second);
+  h.world().res_mut<gfx::Screenshots>()->request(dir / "main.png");
+  h.frame();
+  auto a = gfx::read_image(dir / "second.png");
+  auto b = gfx::read_image(dir / "main.png");
+  ASSERT_TRUE(a.ok() && b.ok());
+  EXPECT_EQ(a->width, 12u);
+  EXPECT_EQ(a->pixel(6, 5)[1], 255);
+  EXPECT_EQ(b->pixel(6, 4)[1], 0);  // the main window keeps its clear colour
+}
+
 }  // namespace

@@ -68,7 +68,7 @@ void main() {
   centre += vec3(a_offset.x, 0.0, a_offset.z) * galaxie.shape.z * core * 2.0;
 
   float level = band(int(rn * 63.0));
-  float size = 0.045 * galaxie.shape.y * (0.6 + 0.8 * noise) * (1.0 + 0.9 * level * strength)
+  float size = 0.03 * galaxie.shape.y * (0.6 + 0.8 * noise) * (1.0 + 0.9 * level * strength)
              * (1.0 + 0.35 * galaxie.shape.x) * (1.0 + core * 1.5);
 
   vec3 quad = (galaxie.cam_right.xyz * corner.x + galaxie.cam_up.xyz * corner.y) * size;
@@ -108,8 +108,9 @@ void main() {
   if (glow < 0.004) discard;
   float alpha = v_colour.a * glow;
   if (galaxie.options.z > 0.5) {
-    // Added as light: the renderer adds rgb x alpha.
-    out_colour = vec4(v_colour.rgb * 1.6, alpha);
+    // Added as light (the renderer adds rgb x alpha): thousands of stars
+    // overlap in the core, so each one adds little.
+    out_colour = vec4(v_colour.rgb, alpha * 0.55);
   } else {
     out_colour = vec4(v_colour.rgb, alpha);
   }

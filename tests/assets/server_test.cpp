@@ -1,4 +1,5 @@
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -125,7 +126,9 @@ TEST(AssetServer, DroppedAssetsAreFreedAndForgotten) {
   }
   a.settle();
   EXPECT_FALSE(a.notes().contains(id));
-  const auto& seen = a.app.world().res<Events>()->seen;
+  std::vector<gfx::AssetEvent<Note>> seen;
+  for (const auto& e : a.app.world().res<Events>()->seen)
+    if (e.kind != gfx::AssetEventKind::LoadedWithDependencies) seen.push_back(e);
   ASSERT_GE(seen.size(), 2u);
   EXPECT_EQ(seen.front().kind, gfx::AssetEventKind::Added);
   EXPECT_EQ(seen.back().kind, gfx::AssetEventKind::Removed);
@@ -162,6 +165,27 @@ TEST(AssetServer, DependencyStatesDirectAndRecursive) {
   a.settle();
   EXPECT_TRUE(a.server().is_loaded_with_dependencies(h));
   EXPECT_EQ(a.notes().get(h)->deps.size(), 1u);
+}
+
+TEST(AssetServer, LoadedWithDependenciesIsAnnouncedOnceWhenAllAreIn) {
+  App a;
+  a.note("a.note", "dep:b.note\n");
+  a.note("b.note", "wait:100\n");
+  a.note("f.note", "dep:x.note\n");
+  a.note("x.note", "fail\n");
+  auto h = a.server().load<Note>(AssetPath{"a.note"});
+  auto f = a.server().load<Note>(AssetPath{"f.note"});
+  a.settle();
+  auto b = a.server().find<Note>(AssetPath{"b.note"});
+  ASSERT_TRUE(b.has_value());
+  std::vector<gfx::AssetId> announced;
+  for (const auto& e : a.app.world().res<Events>()->seen)
+    if (e.kind == gfx::AssetEventKind::LoadedWithDependencies) announced.push_back(e.id);
+  // a once (after b), b once; f never (its dependency failed), x never.
+  EXPECT_EQ(std::count(announced.begin(), announced.end(), h.id()), 1);
+  EXPECT_EQ(std::count(announced.begin(), announced.end(), b->id()), 1);
+  EXPECT_EQ(std::count(announced.begin(), announced.end(), f.id()), 0);
+  EXPECT_EQ(announced.size(), 2u);
 }
 
 TEST(AssetServer, FailedDependenciesShowInTheirStates) {

@@ -171,7 +171,7 @@ bool AssetServer::wait_idle(std::chrono::milliseconds timeout) const {
 }
 
 void AssetServer::set_entry(const Key& k, AssetId id, std::shared_ptr<const detail::HandleCore> core,
-                            LoadState state) {
+                            LoadState state, Announce announce) {
   Entry& e = entries_[k];
   if (!(e.id == id) || e.weak.expired()) {
     by_id_.erase(IdKey{k.type, e.id});
@@ -179,14 +179,26 @@ void AssetServer::set_entry(const Key& k, AssetId id, std::shared_ptr<const deta
   }
   e.weak = core;
   e.own = std::move(state);
+  e.announce = announce;
+  e.announced = false;  // a new value: announced again once complete
   by_id_[IdKey{k.type, id}] = k;
 }
 
+void AssetServer::announce_loads() {
+  for (auto& [k, e] : entries_) {
+    if (e.announced || !e.announce || !e.own.is_loaded() || e.weak.expired()) continue;
+    auto s = states_of(k.type, e.id);
+    if (!s || !s->dependencies.is_loaded() || !s->recursive.is_loaded()) continue;
+    e.announced = true;
+    e.announce(*world_, e.id);
+  }
+}
+
 void AssetServer::begin(const AssetPath& path, std::size_t type,
-                        std::shared_ptr<const detail::HandleCore> core) {
+                        std::shared_ptr<const detail::HandleCore> core, Announce announce) {
   const Key key{path, type};
   const AssetId id = core->id;
-  set_entry(key, id, core, LoadState::loading());
+  set_entry(key, id, core, LoadState::loading(), announce);
 
   auto it = files_.find(path.path);
   if (it != files_.end()) {
@@ -330,6 +342,7 @@ void AssetServer::publish() {
   }
   for (Shared::Done& d : done) finish(d.file, d.root_type, std::move(d.result));
   sweep();
+  announce_loads();
 }
 
 void AssetServer::sweep() {

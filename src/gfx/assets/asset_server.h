@@ -188,7 +188,7 @@ public:
     const std::size_t type = ecs::detail::type_id<T>();
     if (auto held = find<T>(path)) return *held;
     Handle<T> h = store_of<T>().reserve();
-    begin(path, type, h.core_);
+    begin(path, type, h.core_, &AssetServer::announce_loaded<T>);
     return h;
   }
 
@@ -271,15 +271,23 @@ private:
       return std::hash<AssetId>{}(k.id) * 31u + k.type;
     }
   };
+  using Announce = void (*)(ecs::World&, AssetId);
   struct Entry {
     AssetId id;
     std::weak_ptr<const detail::HandleCore> weak;
     LoadState own;
+    Announce announce = nullptr;  // sends the typed LoadedWithDependencies event
+    bool announced = false;
   };
+  template <typename T>
+  static void announce_loaded(ecs::World& world, AssetId id) {
+    world.send(AssetEvent<T>{AssetEventKind::LoadedWithDependencies, id});
+  }
   struct Job;
   struct Shared;
 
-  void begin(const AssetPath& path, std::size_t type, std::shared_ptr<const detail::HandleCore> core);
+  void begin(const AssetPath& path, std::size_t type, std::shared_ptr<const detail::HandleCore> core,
+             Announce announce);
   void start_file_load(const std::string& file);
   void finish(const std::string& file, std::size_t root_type, core::Result<Publish> result);
   void fail_file(const std::string& file, const std::string& text);
@@ -287,7 +295,8 @@ private:
   LoadState own_state(const Key& k) const;
   LoadState dependencies_state(const std::string& file, bool recursive) const;
   void set_entry(const Key& k, AssetId id, std::shared_ptr<const detail::HandleCore> core,
-                 LoadState state);
+                 LoadState state, Announce announce);
+  void announce_loads();
   void sweep();
 
   ecs::World* world_;
@@ -334,7 +343,7 @@ public:
     else
       h = store.reserve();
     store.insert(h.id(), std::move(value));
-    server_->set_entry(key, h.id(), h.core_, LoadState::loaded());
+    server_->set_entry(key, h.id(), h.core_, LoadState::loaded(), &AssetServer::announce_loaded<T>);
     made_.push_back(key);
     return h;
   }

@@ -84,7 +84,11 @@ private:
   std::weak_ptr<const detail::HandleCore> core_;
 };
 
-enum class AssetEventKind : std::uint8_t { Added, Modified, Removed };
+// Added, Modified, Removed: a value was put in, changed or freed (sent by
+// the store's step in Last). LoadedWithDependencies: the asset server
+// finished loading the asset and everything it depends on (sent by the
+// publish step in PreUpdate).
+enum class AssetEventKind : std::uint8_t { Added, Modified, Removed, LoadedWithDependencies };
 
 // Message: something happened to an asset of type T this frame.
 template <typename T>

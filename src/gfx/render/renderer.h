@@ -6,10 +6,16 @@
 // Per camera, in order (lowest Camera::order first, equal orders in entity
 // order): the scene into an RGBA16F target with depth (multisampled when
 // msaa_samples > 1, then resolved), opaque and masked draws first, then
-// blended and additive draws from back to front (additive writes no
-// depth); bloom; tone mapping into the view's colour textures; the post
-// passes (post.h); presentation into the camera's window or RenderImage.
-// Targets of cameras that did not draw this frame are freed.
+// blended and additive draws from back to front by their entity's position
+// (neither writes depth); bloom; tone mapping into the view's colour
+// textures; the post passes (post.h); presentation into the camera's window
+// or RenderImage. Standard meshes wholly outside the view are skipped
+// (components.h, NoFrustumCulling). Targets of cameras that did not draw
+// this frame are freed. Meshes, textures and materials are uploaded on
+// first use and again whenever their revision in their store changes
+// (buffers keep their storage while the size allows); GPU copies of assets
+// that left their store are dropped. A static scene allocates nothing per
+// frame.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include <epoxy/gl.h>
+
 #include "gfx/render/camera.h"
 #include "gfx/render/light.h"
 #include "gfx/render/material.h"
@@ -424,6 +426,63 @@ TEST(Culling, OnlyStandardMeshesWhollyOutsideTheViewAreLeftOut) {
   EXPECT_EQ(pic->pixel(8, 8)[0], 255);
   EXPECT_EQ(pic->pixel(15, 8)[2], 255);  // the quad's visible half
   (void)edge;
+}
+
+TEST(Viewports, ACameraDrawsOnlyItsPartOfTheTarget) {
+  struct Case {
+    const char* name;
+    gfx::Viewport vp;
+    std::uint32_t first_red, last_red;  // columns drawn (last excluded); equal: none
+  };
+  const Case cases[] = {
+      {"right half", {8, 0, 8, 8}, 8, 16},
+      {"clipped at the edge", {12, 0, 8, 8}, 12, 16},
+      {"outside", {20, 0, 8, 8}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Headless h;
+    auto img = h.image({16, 8});
+    gfx::Camera cam = Headless::plain_camera();
+    cam.clear_colour = glm::vec4(1, 0, 0, 1);
+    cam.viewport = c.vp;
+    auto e = h.camera(img, {0, 0, 3}, {0, 0, 0}, cam);
+    h.frame();
+    EXPECT_EQ(h.renderer().has_targets(e), c.first_red != c.last_red);
+    // The image itself, read whatever the camera did.
+    const std::uint32_t tex = h.renderer().image_texture(h.world(), img.id());
+    ASSERT_NE(tex, 0u);
+    std::vector<std::uint8_t> px(16 * 8 * 4);
+    glGetTextureImage(tex, 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(px.size()), px.data());
+    for (std::uint32_t x = 0; x < 16; ++x) {
+      const bool red = x >= c.first_red && x < c.last_red;
+      EXPECT_EQ(px[(3 * 16 + x) * 4], red ? 255 : 0) << x;
+    }
+  }
+}
+
+TEST(Viewports, ASubViewShowsItsPartOfTheFullPicture) {
+  Headless h;
+  auto full_img = h.image({16, 16});
+  auto part_img = h.image({8, 8});
+  auto full = h.camera(full_img, {0, 0, 3});
+  gfx::Camera c = Headless::plain_camera();
+  c.sub_view = gfx::SubView{{16, 16}, {8, 0}, {8, 8}};  // the top right quarter
+  auto part = h.camera(part_img, {0, 0, 3}, {0, 0, 0}, c);
+  const glm::vec4 colours[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
+  const glm::vec3 at[4] = {{-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}};
+  for (int i = 0; i < 4; ++i) h.spawn_mesh(gfx::shapes::quad(1.0f, 1.0f), unlit(colours[i]), at[i]);
+  h.spawn_mesh(gfx::shapes::sphere(0.2f, 12, 6), unlit({1, 1, 1, 1}), {0.7f, 0.6f, 0.1f});
+  h.frame();
+  auto a = h.read(full);
+  auto b = h.read(part);
+  ASSERT_TRUE(a.ok() && b.ok());
+  int differing = 0;
+  for (std::uint32_t y = 0; y < 8; ++y)
+    for (std::uint32_t x = 0; x < 8; ++x)
+      for (int k = 0; k < 3; ++k) differing += a->pixel(8 + x, y)[k] != b->pixel(x, y)[k] ? 1 : 0;
+  EXPECT_LE(differing, 2);
+  EXPECT_EQ(b->pixel(1, 6)[1], 255);  // green: the top right quad
 }
 
 }  // namespace

@@ -66,6 +66,27 @@ struct WindowTarget {
 };
 using CameraTarget = std::variant<WindowTarget, Handle<RenderImage>>;
 
+// The part of the target a camera draws into, in physical pixels from the
+// target's top-left corner. The part outside the target is left out.
+struct Viewport {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const Viewport&, const Viewport&) = default;
+};
+
+// The camera shows only a part of a larger picture: the picture of
+// `full_size` pixels it would show, of which it keeps the rectangle at
+// `offset` (from the top left) of `size` pixels, stretched over its
+// viewport. A stream or a tile of a large capture uses it.
+struct SubView {
+  glm::vec2 full_size{1.0f};
+  glm::vec2 offset{0.0f};
+  glm::vec2 size{1.0f};
+  friend bool operator==(const SubView&, const SubView&) = default;
+};
+
 struct Camera {
   std::int32_t order = 0;  // lower first; equal orders keep spawn order
   bool active = true;      // an inactive camera draws nothing and frees its targets
@@ -80,6 +101,8 @@ struct Camera {
   Tonemapping tonemapping = Tonemapping::Filmic;
   std::optional<Bloom> bloom;  // none (or intensity 0): no bloom
   std::uint32_t msaa_samples = 4;  // 1: none; clamped to what the GPU offers
+  std::optional<Viewport> viewport;  // none: the whole target
+  std::optional<SubView> sub_view;   // none: the whole picture
 };
 
 }  // namespace gfx

@@ -23,7 +23,8 @@ struct ReadbackComplete {
   ecs::Entity camera;
   Size size;
   // RGBA bytes, top row first, rows without padding; sRGB-encoded like the
-  // picture shown (for an image target: its bytes as they are).
+  // picture shown. An image target gives its whole image (its bytes as they
+  // are, viewport or not); a window camera its own picture only.
   std::shared_ptr<const std::vector<std::uint8_t>> rgba;
   std::uint64_t frame = 0;  // the renderer's frame number of the copy
 };

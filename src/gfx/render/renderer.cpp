@@ -1117,6 +1117,11 @@ void collect_lights(Renderer::State& s, ecs::World& world) {
 
 namespace {
 
+// A rectangle of a target in GL's convention (rows from the bottom).
+struct Rect {
+  std::uint32_t x = 0, y = 0, width = 0, height = 0;
+};
+
 struct FrameCtx {
   Renderer& r;
   Renderer::State& s;
@@ -1262,6 +1267,7 @@ void start_readback(Renderer::State& s, ViewTargets& t, GpuImage* image, Size si
   GLuint src = 0;
   if (image) {
     src = image->fbo.id();
+    size = image->size;  // the whole image, whatever the viewport
   } else {
     // A window camera: its picture once more, into an sRGB copy.
     if (!t.rb_tex || t.rb_size != size) {
@@ -1337,9 +1343,10 @@ Size target_size(FrameCtx& f, const Camera& cam, GpuImage** image) {
   return f.display->drawable_size(w);
 }
 
-void draw_camera(FrameCtx& f, const CamItem& ci, ViewTargets& t, Size size, GpuImage* image) {
+void draw_camera(FrameCtx& f, const CamItem& ci, ViewTargets& t, Rect rect, GpuImage* image) {
   Renderer::State& s = f.s;
   const Camera& cam = *ci.camera;
+  const Size size{rect.width, rect.height};
   ensure_targets(s, t, size, cam.msaa_samples);
   const GLsizei w = static_cast<GLsizei>(size.width), h = static_cast<GLsizei>(size.height);
 
@@ -1350,6 +1357,17 @@ void draw_camera(FrameCtx& f, const CamItem& ci, ViewTargets& t, Size size, GpuI
   const float far = std::fmax(core::finite_or(cam.projection.far, 1000.0f), near * 1.001f);
   const float fov = core::clamp_f(core::finite_or(cam.projection.fov_y, 0.785f), 1e-3f, 3.1f);
   v.projection = glm::perspective(fov, aspect, near, far);
+  if (const auto& sv = cam.sub_view;
+      sv && sv->full_size.x > 0.0f && sv->full_size.y > 0.0f && sv->size.x > 0.0f && sv->size.y > 0.0f &&
+      std::isfinite(sv->offset.x + sv->offset.y + sv->size.x + sv->size.y + sv->full_size.x + sv->full_size.y)) {
+    // The frustum of the full picture, cut down to the rectangle kept.
+    const float top = near * std::tan(fov * 0.5f);
+    const float right = top * (sv->full_size.x / sv->full_size.y);
+    const float x0 = sv->offset.x / sv->full_size.x, x1 = (sv->offset.x + sv->size.x) / sv->full_size.x;
+    const float y0 = sv->offset.y / sv->full_size.y, y1 = (sv->offset.y + sv->size.y) / sv->full_size.y;
+    v.projection = glm::frustum(-right + 2.0f * right * x0, -right + 2.0f * right * x1, top - 2.0f * top * y1,
+                                top - 2.0f * top * y0, near, far);
+  }
   v.inverse_view = ci.world;
   v.view = glm::inverse(ci.world);
   v.view_projection = v.projection * v.view;
@@ -1503,7 +1521,7 @@ void draw_camera(FrameCtx& f, const CamItem& ci, ViewTargets& t, Size size, GpuI
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     t.to_image = false;
   }
-  glViewport(0, 0, w, h);
+  glViewport(static_cast<GLint>(rect.x), static_cast<GLint>(rect.y), w, h);
   glProgramUniform1i(s.present, 0, encode ? 1 : 0);
   if (!cam.clear_colour) {
     glEnable(GL_BLEND);
@@ -1628,8 +1646,19 @@ void Renderer::render(ecs::World& world) {
 
   for (const CamItem& ci : s.cams) {
     GpuImage* image = nullptr;
-    const Size size = target_size(f, *ci.camera, &image);
-    if (size.width == 0 || size.height == 0) continue;  // minimised window, empty image
+    const Size whole = target_size(f, *ci.camera, &image);
+    if (whole.width == 0 || whole.height == 0) continue;  // minimised window, empty image
+    // The viewport, clipped to the target (GL counts rows from the bottom).
+    Rect rect{0, 0, whole.width, whole.height};
+    if (const auto& vp = ci.camera->viewport) {
+      if (vp->x >= whole.width || vp->y >= whole.height) continue;
+      rect.width = std::min(vp->width, whole.width - vp->x);
+      rect.height = std::min(vp->height, whole.height - vp->y);
+      rect.x = vp->x;
+      rect.y = whole.height - vp->y - rect.height;
+    }
+    const Size size{rect.width, rect.height};
+    if (size.width == 0 || size.height == 0) continue;
     ViewTargets* t = nullptr;
     for (ViewTargets& v : s.views)
       if (v.camera == ci.entity) t = &v;
@@ -1639,7 +1668,7 @@ void Renderer::render(ecs::World& world) {
       t->camera = ci.entity;
     }
     t->used = true;
-    draw_camera(f, ci, *t, size, image);
+    draw_camera(f, ci, *t, rect, image);
     ++s.stats.cameras;
   }
   // Finished read-backs, then cameras that did not draw give their targets back.

@@ -449,6 +449,9 @@ TEST(Viewports, ACameraDrawsOnlyItsPartOfTheTarget) {
     auto e = h.camera(img, {0, 0, 3}, {0, 0, 0}, cam);
     h.frame();
     EXPECT_EQ(h.renderer().has_targets(e), c.first_red != c.last_red);
+    if (c.first_red != c.last_red) {
+      EXPECT_EQ(h.renderer().view_size(e), (gfx::Size{c.last_red - c.first_red, 8}));
+    }
     // The image itself, read whatever the camera did.
     const std::uint32_t tex = h.renderer().image_texture(h.world(), img.id());
     ASSERT_NE(tex, 0u);

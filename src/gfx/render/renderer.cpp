@@ -408,6 +408,11 @@ bool Renderer::has_targets(ecs::Entity camera) const {
     if (v.camera == camera) return true;
   return false;
 }
+std::optional<Size> Renderer::view_size(ecs::Entity camera) const {
+  for (const ViewTargets& v : s_->views)
+    if (v.camera == camera && v.hdr_tex) return v.size;
+  return std::nullopt;
+}
 std::size_t Renderer::target_count() const { return s_->views.size(); }
 const RenderStats& Renderer::stats() const { return s_->stats; }
 void Renderer::set_gpu_timings(bool on) { s_->timers.on = on; }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,9 @@ public:
 
   // --- state ---------------------------------------------------------------------
   bool has_targets(ecs::Entity camera) const;
+  // The size in pixels of what the camera drew last frame (its viewport
+  // clipped to its target, else its whole target); none when it did not draw.
+  std::optional<Size> view_size(ecs::Entity camera) const;
   std::size_t target_count() const;
   const RenderStats& stats() const;
   void set_gpu_timings(bool on);

@@ -6,6 +6,9 @@
 //                         node and primitive
 //   BM_Whole              through the asset server and the app frame, from
 //                         load() to the scene instanced
+//   BM_InstanceUpload     publish, instancing and the first frame drawn
+//                         headless (the meshes' upload), less a second frame
+//                         (the drawing alone): instancing plus upload
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include "ecs/app.h"
 #include "gfx/assets/asset_plugin.h"
 #include "gfx/gltf/plugin.h"
+#include "gfx/render/testing.h"
 #include "gltf_writer.h"
 
 namespace {
@@ -153,6 +157,58 @@ void BM_Whole(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Whole)->Unit(benchmark::kMillisecond);
+
+void BM_InstanceUpload(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  const fs::path file = model_file();
+  for (auto _ : state) {
+    auto h = std::make_unique<gfx::testing::Headless>(gfx::Size{8, 8});
+    if (!h->ok()) {
+      state.SkipWithError("pas d'affichage");
+      break;
+    }
+    gltf::add_to_app(h->app(), file.parent_path());
+    const auto image = h->image({8, 8});
+    h->camera(image, {10, 5, 40}, {10, 5, 0});
+    // A first drawing of the standard material outside the timing (its
+    // shaders are built then).
+    gfx::Mesh tri;
+    tri.set(gfx::attr::kPosition, std::vector<glm::vec3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    tri.set(gfx::attr::kNormal, std::vector<glm::vec3>(3, glm::vec3(0, 0, 1)));
+    tri.set(gfx::attr::kUv0, std::vector<glm::vec2>(3, glm::vec2(0)));
+    h->spawn_mesh(std::move(tri), gfx::StandardMaterial{}, {10, 5, 0});
+    h->frame(2);
+    gfx::AssetServer& server = h->world().res_mut<gfx::AssetServer>().bypass_change_detection();
+    gfx::LoadContext ctx(gfx::AssetPath{"grand.glb"}, file, {});
+    auto imported = gltf::import(ctx, {});
+    if (!imported) {
+      state.SkipWithError(imported.error().c_str());
+      break;
+    }
+    using clock = std::chrono::steady_clock;
+    const auto t0 = clock::now();
+    gfx::PublishContext pc(server, h->world(), gfx::AssetPath{"grand.glb"}, 0);
+    auto st = gltf::publish(*imported, pc);
+    const gltf::Gltf* g = nullptr;
+    h->world().res<gfx::Assets<gltf::Gltf>>()->each([&](gfx::AssetId id, const gltf::Gltf& v) {
+      if (!id.is_placeholder() && v.document) g = &v;
+    });
+    if (!st || !g) {
+      state.SkipWithError("publication impossible");
+      break;
+    }
+    const gltf::Scene scene = *h->world().res<gfx::Assets<gltf::Scene>>()->get(g->scenes[0]);
+    const ecs::Entity root = h->world().spawn(ecs::Transform{}, ecs::GlobalTransform{});
+    auto inst = gltf::instance_scene(h->world(), root, scene);
+    h->renderer().render(h->world());
+    const auto t1 = clock::now();
+    h->renderer().render(h->world());
+    const auto t2 = clock::now();
+    state.SetIterationTime(std::chrono::duration<double>((t1 - t0) - (t2 - t1)).count());
+    benchmark::DoNotOptimize(inst);
+  }
+}
+BENCHMARK(BM_InstanceUpload)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

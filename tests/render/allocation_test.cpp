@@ -15,6 +15,7 @@
 #include "gfx/render/material.h"
 #include "gfx/render/shapes.h"
 #include "gfx/render/testing.h"
+#include "support/log_capture.h"
 
 namespace {
 thread_local bool t_counting = false;
@@ -67,6 +68,7 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 namespace {
 
 TEST(Allocations, AStaticSceneAllocatesNothingPerFrame) {
+  testing_support::LogCapture log;
   gfx::testing::Headless h;
   auto img = h.image({32, 32});
   gfx::Camera c;  // HDR, bloom, filmic, MSAA
@@ -121,6 +123,7 @@ TEST(Allocations, AStaticSceneAllocatesNothingPerFrame) {
   EXPECT_EQ(r.stats().allocations, gpu_before);
   EXPECT_EQ(r.stats().cameras, 2u);
   EXPECT_GE(r.stats().draws, 10u);
+  EXPECT_EQ(log.count_containing("rendu"), 0u);  // no GL error, no refused object
 }
 
 }  // namespace

@@ -1689,6 +1689,8 @@ void Renderer::render(ecs::World& world) {
   glBindVertexArray(0);
   const ecs::Time* time = world.res<ecs::Time>();
   s.timers.next_frame(world, time ? time->elapsed_f64() : 0.0);
+  // A GL error is a fault of ours or of the driver: said once per kind.
+  if (const std::string e = take_gl_error(); !e.empty()) s.log_once("gl/" + e, "rendu : erreur OpenGL (" + e + ")");
   if (!s.completed.empty()) {
     for (const ReadbackComplete& rc : s.completed) {
       world.trigger(rc);

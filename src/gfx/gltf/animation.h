@@ -135,6 +135,7 @@ public:
   ActiveAnimation& set_speed(float s);
   RepeatMode repeat_mode() const { return repeat_; }
   ActiveAnimation& repeat() { return set_repeat(RepeatMode::Forever); }
+  // Never: once; Count: once and then `count` times more; Forever.
   ActiveAnimation& set_repeat(RepeatMode mode, std::uint32_t count = 0);
   // The clip time sampled (within [0, duration] once advanced).
   float seek_time() const { return seek_time_; }

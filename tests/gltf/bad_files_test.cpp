@@ -281,6 +281,42 @@ TEST_P(BadFiles, FailToLoadWithAMessage) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadFiles, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(BadFiles, EachCapIsHeld) {
+  testing_support::TempDir dir;
+  // A cube with two 1×1 pictures.
+  Writer w = cube();
+  static const std::uint8_t png[] = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+      0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00,
+      0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff,
+      0x56, 0xc7, 0x2f, 0x0d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  for (int i = 0; i < 2; ++i)
+    w.push("images", {{"uri", "data:image/png;base64," + Writer::base64({std::begin(png), std::end(png)})}});
+  w.write_gltf(dir / "c.gltf");
+  struct Cap {
+    std::function<void(gltf::ImportLimits&)> set;
+    const char* message;
+  };
+  const Cap caps[] = {
+      {[](gltf::ImportLimits& l) { l.max_file_bytes = 100; }, "fichier trop grand"},
+      {[](gltf::ImportLimits& l) { l.max_buffer_bytes = 100; }, "tampon trop grand"},
+      {[](gltf::ImportLimits& l) { l.max_image_side = 0; }, "trop grande"},
+      {[](gltf::ImportLimits& l) { l.max_image_bytes = 10; }, "trop lourde"},
+      {[](gltf::ImportLimits& l) { l.max_total_image_pixels = 1; }, "images trop nombreuses"},
+      {[](gltf::ImportLimits& l) { l.max_json_depth = 3; }, "JSON trop imbriqué"},
+      {[](gltf::ImportLimits& l) { l.max_nodes = 0; }, "trop de nœuds"},
+  };
+  gfx::LoadContext ctx(gfx::AssetPath{"c.gltf"}, dir / "c.gltf", {});
+  ASSERT_TRUE(gltf::import(ctx, {}).ok());
+  for (const Cap& c : caps) {
+    gltf::ImportLimits limits;
+    c.set(limits);
+    auto r = gltf::import(ctx, limits);
+    ASSERT_FALSE(r.ok()) << c.message;
+    EXPECT_THAT(r.error(), ::testing::HasSubstr(c.message));
+  }
+}
+
 TEST(BadFiles, PathsOutsideTheBaseFolderAreRefused) {
   Harness h;
   cube().write_glb(h.dir / "cube.glb");

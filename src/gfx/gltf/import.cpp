@@ -264,6 +264,7 @@ struct Callbacks {
   const gfx::LoadContext* ctx;
   const ImportLimits* limits;
   std::string base;  // the folder as given to tinygltf
+  std::uint64_t pixels = 0;  // decoded so far
 };
 
 // tinygltf joins the folder and the (decoded) URI: take the URI back out
@@ -309,7 +310,7 @@ bool fs_write(std::string* err, const std::string&, const std::vector<unsigned c
 
 bool load_image(tg::Image* image, const int index, std::string* err, std::string*, int, int,
                 const unsigned char* bytes, int size, void* user) {
-  const auto& cb = *static_cast<Callbacks*>(user);
+  auto& cb = *static_cast<Callbacks*>(user);
   const std::string which = "image " + std::to_string(index);
   if (size <= 0 || bytes == nullptr) {
     if (err) *err += which + " vide\n";
@@ -346,6 +347,11 @@ bool load_image(tg::Image* image, const int index, std::string* err, std::string
     if (err) *err += which + " trop grande (" + std::to_string(w) + " × " + std::to_string(h) + ")\n";
     return false;
   }
+  if (cb.pixels + std::uint64_t(w) * std::uint64_t(h) > cb.limits->max_total_image_pixels) {
+    if (err) *err += "images trop nombreuses ou trop grandes pour un seul fichier\n";
+    return false;
+  }
+  cb.pixels += std::uint64_t(w) * std::uint64_t(h);
   stbi_uc* data = stbi_load_from_memory(bytes, size, &w, &h, &comp, 4);
   if (!data) {
     if (err) *err += which + " illisible (" + stbi_failure_reason() + ")\n";

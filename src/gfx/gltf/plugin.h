@@ -22,7 +22,8 @@ struct ImportLimits {
   std::size_t max_buffer_bytes = std::size_t{1} << 30;    // all buffers together
   std::size_t max_image_bytes = std::size_t{64} << 20;    // one encoded image
   std::uint32_t max_image_side = 16384;                   // pixels
-  std::uint64_t max_image_pixels = std::uint64_t{64} << 20;
+  std::uint64_t max_image_pixels = std::uint64_t{64} << 20;        // one picture
+  std::uint64_t max_total_image_pixels = std::uint64_t{128} << 20;  // all of a file's pictures
   std::size_t max_json_depth = 128;                       // nesting of the JSON text (extras too)
   std::size_t max_nodes = 1u << 20;
   std::size_t max_hierarchy_depth = 256;                  // node levels

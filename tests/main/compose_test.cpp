@@ -18,6 +18,9 @@
 #include "main/startup/compose.h"
 #include "main/startup/sequence.h"
 #include "platform/audio/fake.h"
+#include "gfx/window_plugin.h"
+#include "main/env_var.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -205,6 +208,39 @@ TEST(Compose, TheApplicationDropsItsResourcesNewestFirst) {
     app.world().insert_resource(Dropped<3>(&order));
   }
   EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+// The icon system on real windows, with and without "icone.png".
+TEST(Brand, WindowIconWithAndWithoutTheFile) {
+  for (const bool present : {true, false}) {
+    testing_support::TempDir root;
+    fs::create_directories(root / "assets" / "branding");
+    if (present) {
+      gfx::Image img(16, 16);
+      for (std::size_t i = 0; i < img.rgba.size(); ++i) img.rgba[i] = static_cast<std::uint8_t>(i);
+      ASSERT_TRUE(gfx::write_png(root / "assets" / "branding" / "icone.png", img).ok());
+    }
+    testing_main::EnvVar env("KELVARO_ASSET_ROOT", root.path().c_str());
+    ecs::App app;
+    gfx::WindowPlugin w;
+    w.primary.width = w.primary.height = 32;
+    w.primary.hidden = true;
+    app.add_plugin(w);
+    testing_support::LogCapture log(spdlog::level::trace);
+    app.add_systems(ecs::Schedule::Update, ecs::system(brand::kWindowIconName, brand::window_icon));
+    ASSERT_FALSE(gfx::run_frame(app));
+    gfx::WindowDesc d;
+    d.width = d.height = 16;
+    d.hidden = true;
+    ASSERT_TRUE(app.world().res_mut<gfx::Display>()->open_window(d).ok());
+    ASSERT_FALSE(gfx::run_frame(app));
+    ASSERT_FALSE(gfx::run_frame(app));
+    EXPECT_TRUE(log.lines().empty()) << "present: " << present << ", " << log.lines().front();
+  }
 }
 
 }  // namespace

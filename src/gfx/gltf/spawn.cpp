@@ -3,11 +3,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include "chemins/chemins.h"
 #include "ecs/app.h"
 #include "gfx/assets/asset_plugin.h"
 #include "gfx/gltf/plugin.h"
 #include "gfx/render/components.h"
-#include "chemins/chemins.h"
 
 namespace gltf {
 

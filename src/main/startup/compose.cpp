@@ -219,11 +219,24 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
                                                      ecs::system("maximize", maximize)));
   // The main chain: the steps registered here; main_chain_steps() orders
   // them with the steps their owners register.
+  // place: chain step 1, project::sync then project::scene_render then project::edit_render
+  // place: chain step 2, live::startup_scene
   app.add_systems(ecs::Schedule::Update,
                   ecs::chain(ecs::system("analysis::analyse", analyse), ecs::system("wave::update", update_wave)));
+  // place: chain step 4, live::preload
+  // place: chain step 5, live::tick
+  // place: chain step 6, live::keyboard, run if not_vitrine
+  // place: chain step 7, record::update
   app.add_systems(ecs::Schedule::Update, ecs::system("drop_files", drop_files).run_if(not_vitrine));
+  // place: chain step 9, transition::begin
+  // Chain steps 10 to 15 (web::build joins step 10 after model::load_edit).
   model::add_update_systems(app);
+  // place: chain step 10, web::build
+  // Chain steps 16 and 17 come with procedural::add_to_app above.
+  // place: chain step 17, web::animate beside procedural::animate_galaxy
   app.add_systems(ecs::Schedule::Update, ecs::system(kOrbitName, orbit));
+  // place: chain step 19, live::camera_fade
+  // place: chain step 20, live::output_image then live::sync_output
   model::add_reaction_chain(app);
   model::add_morph_refresh(app);
   // place: PostUpdate, stream::whole_frustum before the visibility check
@@ -248,7 +261,9 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // place: effects::release_reserve
   // place: project::live_inputs
   // place: transition::run, after model::load_model
-  // place: render: the stale view targets of cameras that do not draw this frame are dropped
+  // place: render, the mesh allocator's own buffers above 4096 bytes
+  // The render step's stale view targets: the renderer frees the targets of
+  // cameras that do not draw (inactive ones) itself.
 
   chain_main_steps(app);
   return out;

@@ -206,6 +206,25 @@ TEST(Import, LightsCameraAndExtras) {
   EXPECT_FALSE(h.world().has<gltf::Extras>(h.find(root, "Lampe")));
 }
 
+TEST(Import, OneFileUnderTwoRootsGivesTwoInstancesEachReported) {
+  Harness h;
+  cube().write_glb(h.dir / "c.glb");
+  const ecs::Entity a = h.spawn("c.glb");
+  const ecs::Entity b = h.spawn("c.glb");
+  EXPECT_THAT(h.ready, ElementsAre(a, b));
+  const ecs::Entity ca = h.world().children_of(a)[0];
+  const ecs::Entity cb = h.world().children_of(b)[0];
+  EXPECT_NE(ca, cb);
+  // The meshes are shared, the entities are not.
+  EXPECT_EQ(h.world().get<gfx::Mesh3d>(h.world().children_of(ca)[0])->mesh,
+            h.world().get<gfx::Mesh3d>(h.world().children_of(cb)[0])->mesh);
+  // Removing one tree leaves the other whole.
+  h.world().despawn(a);
+  h.frame(0.1);
+  EXPECT_TRUE(h.world().alive(cb));
+  EXPECT_NE(h.store<gfx::Mesh>().get(h.world().get<gfx::Mesh3d>(h.world().children_of(cb)[0])->mesh), nullptr);
+}
+
 TEST(Import, HashInAFolderNameIsPartOfThePath) {
   Harness h;
   cube().write_glb(h.dir / "set #2" / "robot.glb");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <string_view>
@@ -484,6 +485,57 @@ std::uint32_t component_uint(const std::uint8_t* p, int type) {
   }
 }
 
+// Values of type V read from bytes of any alignment (memcpy per element).
+template <typename V>
+struct RawIter {
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = V;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const V*;
+  using reference = V;
+  const std::uint8_t* p = nullptr;
+  V operator*() const {
+    V v;
+    std::memcpy(static_cast<void*>(&v), p, sizeof(V));
+    return v;
+  }
+  V operator[](difference_type i) const { return *(*this + i); }
+  RawIter& operator++() {
+    p += sizeof(V);
+    return *this;
+  }
+  RawIter operator++(int) {
+    RawIter o = *this;
+    p += sizeof(V);
+    return o;
+  }
+  RawIter& operator--() {
+    p -= sizeof(V);
+    return *this;
+  }
+  RawIter& operator+=(difference_type d) {
+    p += d * difference_type(sizeof(V));
+    return *this;
+  }
+  friend RawIter operator+(RawIter a, difference_type d) { return a += d; }
+  friend difference_type operator-(RawIter a, RawIter b) { return (a.p - b.p) / difference_type(sizeof(V)); }
+  friend bool operator==(RawIter a, RawIter b) { return a.p == b.p; }
+  friend bool operator<(RawIter a, RawIter b) { return a.p < b.p; }
+};
+
+// Non-finite values become 0 (a branch-free scan first: they are rare).
+void clear_non_finite(float* v, std::size_t n) {
+  std::uint32_t any = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t bits;
+    std::memcpy(&bits, v + i, 4);
+    any |= static_cast<std::uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
+  }
+  if (any)
+    for (std::size_t i = 0; i < n; ++i)
+      if (!std::isfinite(v[i])) v[i] = 0.0f;
+}
+
 constexpr std::size_t kMaxElements = std::size_t{1} << 28;
 // Accessors without a buffer view are all zeros (plus sparse values).
 constexpr std::size_t kMaxZeroElements = std::size_t{1} << 22;
@@ -536,16 +588,7 @@ struct Reader {
       auto st = sparse(a, width, cs, out, what);
       if (!st) return st;
     }
-    // Non-finite values become 0 (a branch-free scan first: they are rare).
-    std::uint32_t any = 0;
-    for (std::size_t i = 0; i < count * width; ++i) {
-      std::uint32_t bits;
-      std::memcpy(&bits, out + i, 4);
-      any |= static_cast<std::uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
-    }
-    if (any)
-      for (std::size_t i = 0; i < count * width; ++i)
-        if (!std::isfinite(out[i])) out[i] = 0.0f;
+    clear_non_finite(out, count * width);
     return {};
   }
 
@@ -601,6 +644,18 @@ struct Reader {
     static_assert(sizeof(V) % sizeof(float) == 0);
     auto n = count(index, what);
     if (!n) return core::err(n.error());
+    const tg::Accessor& a = m.accessors[static_cast<std::size_t>(index)];
+    if (a.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT && !a.sparse.isSparse && a.bufferView >= 0 &&
+        sizeof(V) == width * 4 && component_count(a.type) == width) {
+      // Tightly packed floats: one copy, no zeroing first.
+      auto span = view_span(m, a.bufferView, a.byteOffset, a.count, sizeof(V), 0, what);
+      if (!span) return core::err(span.error());
+      if (span->stride == sizeof(V)) {
+        std::vector<V> out(RawIter<V>{span->data}, RawIter<V>{span->data + *n * sizeof(V)});
+        clear_non_finite(reinterpret_cast<float*>(out.data()), out.size() * width);
+        return out;
+      }
+    }
     std::vector<V> out(*n);
     auto st = floats(index, width, reinterpret_cast<float*>(out.data()), *n, what);
     if (!st) return core::err(st.error());
@@ -952,10 +1007,11 @@ private:
           !a.sparse.isSparse && a.bufferView >= 0) {
         auto span = view_span(m_, a.bufferView, a.byteOffset, a.count, 2, 0, what + ", indices");
         if (!span) return core::err(span.error());
-        std::vector<std::uint16_t> list(a.count);
+        std::vector<std::uint16_t> list;
         if (span->stride == 2) {
-          if (a.count) std::memcpy(list.data(), span->data, a.count * 2);
+          list.assign(RawIter<std::uint16_t>{span->data}, RawIter<std::uint16_t>{span->data + a.count * 2});
         } else {
+          list.resize(a.count);
           for (std::size_t i = 0; i < a.count; ++i) std::memcpy(&list[i], span->data + i * span->stride, 2);
         }
         std::uint16_t top = 0;

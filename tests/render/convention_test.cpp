@@ -1,0 +1,222 @@
+// The numbers a picture is made of: the photometric convention of
+// docs/architecture.md measured in the HDR target, multisampling resolved,
+// a camera without HDR, and one sRGB encoding whatever the target.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/gtc/quaternion.hpp>
+
+#include "gfx/render/light.h"
+#include "gfx/render/material.h"
+#include "gfx/render/shapes.h"
+#include "gfx/render/testing.h"
+#include "gfx/render/tonemap.h"
+
+namespace {
+
+using gfx::testing::Headless;
+
+constexpr float kPi = 3.14159265358979f;
+
+gfx::StandardMaterial unlit(glm::vec4 colour) {
+  gfx::StandardMaterial m;
+  m.unlit = true;
+  m.base_colour = colour;
+  return m;
+}
+
+gfx::CustomMaterial uni(glm::vec4 colour) {
+  gfx::CustomMaterial m;
+  m.vertex_shader = m.fragment_shader = "uni.glsl";
+  m.uniforms.resize(16);
+  std::memcpy(m.uniforms.data(), &colour, 16);
+  m.layout = {{std::string(gfx::attr::kPosition), 0}};
+  m.cull = gfx::CullMode::None;
+  return m;
+}
+
+// A white, fully rough dielectric plane seen and lit head-on: the light it
+// sends back is E (0.96 ρ + 0.01) / π (Lambert with the Fresnel of f0 0.04,
+// plus GGX at roughness 1: D = 1/π, V = 1/4), times the exposure scale.
+TEST(Photometry, LightsAmbientEmissiveAndExposureFollowTheDocumentedUnits) {
+  enum Kind { Directional, Point, Spot, Ambient, Emissive };
+  struct Case {
+    const char* name;
+    Kind kind;
+    float amount;  // lux, lumens, cd/m² or the emissive value
+    float ev100;
+    float expected;
+  };
+  const float lambert = (0.96f + 0.01f) / kPi;
+  const float e_point = 50000.0f / (4.0f * kPi * 4.0f);  // lumens at 2 m
+  const Case cases[] = {
+      {"directional, lux", Directional, 1000.0f, 8.0f, 1000.0f * lambert * gfx::exposure_scale(8.0f)},
+      {"one stop more exposure halves it", Directional, 1000.0f, 9.0f, 1000.0f * lambert * gfx::exposure_scale(9.0f)},
+      {"point, lumens over 4 pi d squared", Point, 50000.0f, 8.0f, e_point * lambert * gfx::exposure_scale(8.0f)},
+      {"spot, the point's intensity inside its cone", Spot, 50000.0f, 8.0f,
+       e_point * lambert * gfx::exposure_scale(8.0f)},
+      // Ambient: ρ L plus the split-sum specular of f0 0.04 at roughness 1 (about 0.0157 L).
+      {"ambient, cd/m2", Ambient, 300.0f, 8.0f, 300.0f * 1.0157f * gfx::exposure_scale(8.0f)},
+      {"emissive is not exposed", Emissive, 2.0f, 8.0f, 2.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Headless h;
+    h.world().insert_resource(gfx::AmbientLight{glm::vec3(1.0f), c.kind == Ambient ? c.amount : 0.0f});
+    auto img = h.image({16, 16});
+    gfx::Camera cam = Headless::plain_camera();
+    cam.exposure_ev100 = c.ev100;
+    auto e = h.camera(img, {0, 0, 3}, {0, 0, 0}, cam);
+    gfx::StandardMaterial m;
+    m.base_colour = glm::vec4(1.0f);
+    m.roughness = 1.0f;
+    if (c.kind == Emissive) {
+      m.base_colour = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+      m.emissive = glm::vec3(1.0f);
+      m.emissive_strength = c.amount;
+    }
+    h.spawn_mesh(gfx::shapes::quad(20, 20), m);
+    const auto down = gfx::testing::looking_at({0, 0, 2}, {0, 0, 0});
+    if (c.kind == Directional) h.world().spawn(gfx::DirectionalLight{glm::vec3(1.0f), c.amount}, down, ecs::GlobalTransform{});
+    if (c.kind == Point) {
+      gfx::PointLight l;
+      l.intensity = c.amount;
+      l.range = 1000.0f;
+      h.world().spawn(l, down, ecs::GlobalTransform{});
+    }
+    if (c.kind == Spot) {
+      gfx::SpotLight l;
+      l.intensity = c.amount;
+      l.range = 1000.0f;
+      l.inner_angle = 0.3f;
+      l.outer_angle = 0.5f;
+      h.world().spawn(l, down, ecs::GlobalTransform{});
+    }
+    h.frame();
+    auto hdr = h.read_hdr(e);
+    ASSERT_TRUE(hdr.ok()) << hdr.error();
+    const float got = hdr->pixel(8, 8)[0];
+    EXPECT_NEAR(got, c.expected, 0.03f * c.expected) << "got " << got;
+    EXPECT_FLOAT_EQ(hdr->pixel(8, 8)[1], got);
+  }
+}
+
+// Counts pixels between black and white in the resolved picture.
+int partly_covered(const gfx::FloatImage& img) {
+  int n = 0;
+  for (std::uint32_t y = 0; y < img.height; ++y)
+    for (std::uint32_t x = 0; x < img.width; ++x)
+      if (img.pixel(x, y)[0] > 0.05f && img.pixel(x, y)[0] < 0.95f) ++n;
+  return n;
+}
+
+TEST(Multisampling, EdgesAreResolvedAndInsidesKeepTheirValue) {
+  for (const std::uint32_t samples : {1u, 4u}) {
+    SCOPED_TRACE(samples);
+    Headless h;
+    auto img = h.image({16, 16});
+    gfx::Camera cam = Headless::plain_camera();
+    cam.msaa_samples = samples;
+    auto e = h.camera(img, {0, 0, 3}, {0, 0, 0}, cam);
+    auto quad = h.spawn_mesh(gfx::shapes::quad(1.2f, 1.2f), unlit({1, 1, 1, 1}));
+    // Turned by 30 degrees, so its edges cross pixels slantwise.
+    h.world().get_mut<ecs::Transform>(quad)->rotation = glm::angleAxis(0.5236f, glm::vec3(0, 0, 1));
+    h.frame();
+    auto hdr = h.read_hdr(e);
+    ASSERT_TRUE(hdr.ok()) << hdr.error();
+    EXPECT_FLOAT_EQ(hdr->pixel(8, 8)[0], 1.0f);
+    EXPECT_FLOAT_EQ(hdr->pixel(0, 0)[0], 0.0f);
+    if (samples > 1)
+      EXPECT_GE(partly_covered(*hdr), 8);
+    else
+      EXPECT_EQ(partly_covered(*hdr), 0);
+    auto pic = h.read(e);
+    ASSERT_TRUE(pic.ok());
+    EXPECT_EQ(pic->pixel(8, 8)[0], 255);
+  }
+}
+
+// A camera without HDR: the same picture as with HDR and no bloom (bloom
+// asked for is not drawn), still exposed and tone-mapped.
+TEST(LowDynamicRange, ACameraWithoutHdrDrawsNoBloomButIsToneMapped) {
+  std::vector<std::uint8_t> pictures[2];
+  for (const bool hdr : {true, false}) {
+    SCOPED_TRACE(hdr);
+    Headless h;
+    auto img = h.image({32, 32});
+    gfx::Camera cam = Headless::plain_camera();
+    cam.hdr = hdr;
+    cam.tonemapping = gfx::Tonemapping::Filmic;
+    if (!hdr) {
+      cam.bloom = gfx::Bloom{};
+      cam.bloom->intensity = 0.5f;
+    }
+    auto e = h.camera(img, {0, 0, 5}, {0, 0, 0}, cam);
+    h.spawn_mesh(gfx::shapes::quad(0.6f, 0.6f), uni({4, 4, 4, 1}));
+    h.frame();
+    auto hdr_pic = h.read_hdr(e);
+    ASSERT_TRUE(hdr_pic.ok());
+    EXPECT_EQ(hdr_pic->pixel(16 + 6, 16)[0], 0.0f);  // no halo
+    EXPECT_FLOAT_EQ(hdr_pic->pixel(16, 16)[0], 4.0f);
+    auto pic = h.read(e);
+    ASSERT_TRUE(pic.ok());
+    EXPECT_NEAR(pic->pixel(16, 16)[0], gfx::tonemapped_byte(4.0f, true), 1);
+    pictures[hdr ? 0 : 1] = pic->rgba;
+  }
+  EXPECT_EQ(pictures[0], pictures[1]);
+}
+
+// Linear 0.5 through each kind of target: sRGB bytes 188 where the target
+// holds display bytes, 0.5 where it holds linear floats; never encoded twice.
+TEST(Encoding, EachTargetKindIsEncodedOnce) {
+  struct Case {
+    const char* name;
+    gfx::TargetFormat format;
+    bool window;
+  };
+  const Case cases[] = {
+      {"sRGB image", gfx::TargetFormat::Srgb8Alpha8, false},
+      {"8-bit image", gfx::TargetFormat::Rgba8, false},
+      {"float image", gfx::TargetFormat::Rgba16f, false},
+      {"window", gfx::TargetFormat::Srgb8Alpha8, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Headless h({8, 8});
+    auto img = h.image({8, 8}, c.format);
+    gfx::Camera cam = Headless::plain_camera();
+    ecs::Entity e;
+    if (c.window) {
+      cam.target = gfx::WindowTarget{};
+      e = h.world().spawn(cam, gfx::testing::looking_at({0, 0, 3}, {0, 0, 0}), ecs::GlobalTransform{});
+    } else {
+      e = h.camera(img, {0, 0, 3}, {0, 0, 0}, cam);
+    }
+    h.spawn_mesh(gfx::shapes::quad(10, 10), unlit({0.5f, 0.5f, 0.5f, 1}));
+    h.frame();
+    if (c.format == gfx::TargetFormat::Rgba16f) {
+      const std::uint32_t tex = h.renderer().image_texture(h.world(), img.id());
+      ASSERT_NE(tex, 0u);
+      std::vector<float> px(8 * 8 * 4);
+      glGetTextureImage(tex, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(px.size() * sizeof(float)), px.data());
+      EXPECT_NEAR(px[(4 * 8 + 4) * 4], 0.5f, 1e-3f);
+      continue;
+    }
+    auto pic = h.read(e);
+    ASSERT_TRUE(pic.ok()) << pic.error();
+    EXPECT_NEAR(pic->pixel(4, 4)[0], 188, 1);
+    if (!c.window) {
+      // The image's own bytes, as the GUI or a later camera finds them.
+      const std::uint32_t tex = h.renderer().image_texture(h.world(), img.id());
+      std::vector<std::uint8_t> px(8 * 8 * 4);
+      glGetTextureImage(tex, 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(px.size()), px.data());
+      EXPECT_NEAR(px[(4 * 8 + 4) * 4], 188, 1);
+    }
+  }
+}
+
+}  // namespace

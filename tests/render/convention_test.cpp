@@ -12,6 +12,7 @@
 
 #include "gfx/render/light.h"
 #include "gfx/render/material.h"
+#include "gfx/render/post.h"
 #include "gfx/render/shapes.h"
 #include "gfx/render/testing.h"
 #include "gfx/render/tonemap.h"
@@ -215,6 +216,27 @@ TEST(Encoding, EachTargetKindIsEncodedOnce) {
       std::vector<std::uint8_t> px(8 * 8 * 4);
       glGetTextureImage(tex, 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(px.size()), px.data());
       EXPECT_NEAR(px[(4 * 8 + 4) * 4], 188, 1);
+      // Sampled as the GUI samples it and written as it is into plain bytes.
+      GLuint out = 0, fbo = 0;
+      glCreateTextures(GL_TEXTURE_2D, 1, &out);
+      glTextureStorage2D(out, 1, GL_RGBA8, 8, 8);
+      glCreateFramebuffers(1, &fbo);
+      glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, out, 0);
+      const GLuint copy = h.renderer().program("presentation.glsl", "presentation.glsl");
+      ASSERT_NE(copy, 0u);
+      glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+      glViewport(0, 0, 8, 8);
+      glDisable(GL_FRAMEBUFFER_SRGB);
+      glDisable(GL_BLEND);
+      glUseProgram(copy);
+      glProgramUniform1i(copy, 0, 0);
+      glBindTextureUnit(0, tex);
+      gfx::draw_fullscreen_triangle();
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glGetTextureImage(out, 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(px.size()), px.data());
+      EXPECT_NEAR(px[(4 * 8 + 4) * 4], 188, 1);
+      glDeleteFramebuffers(1, &fbo);
+      glDeleteTextures(1, &out);
     }
   }
 }

@@ -96,7 +96,11 @@ struct Camera {
   // alpha; alpha: one, one minus source alpha).
   std::optional<glm::vec4> clear_colour = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
   CameraTarget target = WindowTarget{};
-  bool hdr = true;  // false: no bloom (the target stays RGBA16F)
+  // false: a low-dynamic-range camera, which draws no bloom (bloom needs
+  // the values above 1.0). The scene still goes into an RGBA16F target and
+  // through exposure and tone mapping, so its picture is the one an HDR
+  // camera without bloom gives; use Tonemapping::None to clamp instead.
+  bool hdr = true;
   float exposure_ev100 = 9.7f;  // see docs/architecture.md, "Light and exposure"
   Tonemapping tonemapping = Tonemapping::Filmic;
   std::optional<Bloom> bloom;  // none (or intensity 0): no bloom

@@ -128,6 +128,8 @@ struct GpuImage {
   Size size;
   TargetFormat format = TargetFormat::Srgb8Alpha8;
   gl::Object tex, fbo;
+  // An sRGB image seen as plain bytes, for the GUI (0 for other formats).
+  gl::Object display_view;
 };
 
 struct ViewTargets {
@@ -833,6 +835,16 @@ GpuImage* image_for(Renderer::State& s, const Assets<RenderImage>* store, AssetI
   glNamedFramebufferTexture(g.fbo.id(), GL_COLOR_ATTACHMENT0, g.tex.id(), 0);
   const float zero[4] = {0, 0, 0, 0};
   glClearNamedFramebufferfv(g.fbo.id(), GL_COLOR, 0, zero);
+  g.display_view.reset();
+  if (img->format == TargetFormat::Srgb8Alpha8) {
+    // The GUI writes what it samples as it is, into a window that holds
+    // sRGB bytes: it must get the image's bytes, not their decoded values.
+    GLuint view = 0;
+    glGenTextures(1, &view);
+    glTextureView(view, GL_TEXTURE_2D, g.tex.id(), GL_RGBA8, 0, 1, 0, 1);
+    g.display_view = gl::Object(gl::Kind::Texture, view);
+    set_clamped_linear(view);
+  }
   g.size = img->size;
   g.format = img->format;
   ++s.stats.allocations;
@@ -1706,7 +1718,8 @@ std::uint32_t Renderer::placeholder_array_texture() const { return s_->black_arr
 std::uint32_t Renderer::image_texture(ecs::World& world, AssetId image) {
   if (!s_->ready) return 0;
   GpuImage* g = image_for(*s_, world.res<Assets<RenderImage>>(), image);
-  return g ? g->tex.id() : 0;
+  if (!g) return 0;
+  return g->display_view ? g->display_view.id() : g->tex.id();
 }
 
 core::Result<Image> Renderer::read_camera(ecs::Entity camera) const {

@@ -68,7 +68,11 @@ public:
 
   // --- pictures ------------------------------------------------------------
   // The GL texture of a RenderImage (made on first use, 0 when the image
-  // does not exist or has size 0); for the GUI to show it.
+  // does not exist or has size 0); for the GUI to show it. Sampling it gives
+  // the picture's display bytes (for an sRGB image, a view that does not
+  // decode them), which the GUI writes into its window as they are; an
+  // RGBA16F image gives its linear values. Custom materials that sample a
+  // camera picture (CustomMaterial::images) get linear values instead.
   std::uint32_t image_texture(ecs::World& world, AssetId image);
   // What the camera presented in its last frame, as 8-bit RGBA (top row
   // first): the image's own bytes for an image target, the picture it laid

@@ -1,5 +1,6 @@
 // A static scene costs no heap allocation per frame in the renderer: every
-// per-frame list keeps its capacity and no GPU object is made again.
+// per-frame list keeps its capacity and no GPU object is made again; nor
+// does a mesh whose vertices change every frame.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -124,6 +125,48 @@ TEST(Allocations, AStaticSceneAllocatesNothingPerFrame) {
   EXPECT_EQ(r.stats().cameras, 2u);
   EXPECT_GE(r.stats().draws, 10u);
   EXPECT_EQ(log.count_containing("rendu"), 0u);  // no GL error, no refused object
+}
+
+// A scene that rewrites a mesh's vertices every frame: uploaded again each
+// frame into the buffer it already has, without heap allocations.
+TEST(Allocations, ADynamicMeshRewrittenEveryFrameAllocatesNothing) {
+  testing_support::LogCapture log;
+  gfx::testing::Headless h;
+  auto img = h.image({32, 32});
+  gfx::Camera c;
+  c.bloom = gfx::Bloom{};
+  h.camera(img, {0, 0, 6}, {0, 0, 0}, c);
+  gfx::Mesh grid = gfx::shapes::sphere(1.0f, 64, 32);
+  gfx::CustomMaterial mat;
+  mat.vertex_shader = mat.fragment_shader = "uni.glsl";
+  mat.uniforms.assign(16, 0);
+  const float v[4] = {1, 1, 1, 1};
+  std::memcpy(mat.uniforms.data(), v, 16);
+  mat.layout = {{std::string(gfx::attr::kPosition), 0}};
+  auto e = h.spawn_mesh(std::move(grid), mat);
+  const auto handle = h.world().get<gfx::Mesh3d>(e)->mesh;
+  auto rewrite = [&](float t) {
+    gfx::Mesh* m = h.world().res_mut<gfx::Assets<gfx::Mesh>>()->get_mut(handle);
+    for (glm::vec3& p : *m->values_mut<glm::vec3>(gfx::attr::kPosition)) p.y += 0.001f * t;
+  };
+  for (int i = 0; i < 3; ++i) {
+    rewrite(static_cast<float>(i));
+    h.frame();
+  }
+  gfx::Renderer& r = h.renderer();
+  const auto uploads = r.stats().mesh_uploads;
+  const auto gpu_before = r.stats().allocations;
+  t_allocations = 0;
+  for (int i = 0; i < 5; ++i) {
+    rewrite(1.0f);
+    t_counting = true;
+    r.render(h.world());
+    t_counting = false;
+  }
+  EXPECT_EQ(t_allocations, 0u);
+  EXPECT_EQ(r.stats().allocations, gpu_before);
+  EXPECT_EQ(r.stats().mesh_uploads, uploads + 5);
+  EXPECT_EQ(log.count_containing("rendu"), 0u);
 }
 
 }  // namespace

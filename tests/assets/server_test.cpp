@@ -1,6 +1,7 @@
 #include <chrono>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -138,6 +139,44 @@ TEST(AssetServer, DroppedAssetsAreFreedAndForgotten) {
   auto again = a.server().load<Note>(AssetPath{"a.note"});
   a.settle();
   EXPECT_EQ(a.notes().get(again)->text, "y");
+}
+
+// Added, Modified (once a frame however often it is changed) and Removed,
+// each read once by every system that reads them, whatever the others read.
+TEST(AssetEvents, EverySystemReadsEachEventOnce) {
+  ecs::App app;
+  gfx::add_asset_store<Note>(app, "note");
+  struct Seen {
+    std::vector<gfx::AssetEventKind> first, second;
+  };
+  app.world().init_resource<Seen>();
+  app.add_systems(ecs::Schedule::Update, ecs::system("premier", [](ecs::SystemContext& ctx) {
+                    for (const auto& e : ctx.read<gfx::AssetEvent<Note>>()) ctx.res_mut<Seen>()->first.push_back(e.kind);
+                  }));
+  app.add_systems(ecs::Schedule::Update, ecs::system("second", [](ecs::SystemContext& ctx) {
+                    for (const auto& e : ctx.read<gfx::AssetEvent<Note>>()) ctx.res_mut<Seen>()->second.push_back(e.kind);
+                  }));
+  ASSERT_TRUE(app.build().ok());
+  auto notes = [&]() -> gfx::Assets<Note>& {
+    return app.world().res_mut<gfx::Assets<Note>>().bypass_change_detection();
+  };
+  std::optional<gfx::Handle<Note>> h = notes().add(Note{"un", {}});
+  const gfx::AssetId id = h->id();
+  app.update();
+  notes().get_mut(*h)->text = "deux";
+  notes().get_mut(*h)->text = "trois";
+  app.update();
+  app.update();  // nothing new
+  h.reset();
+  app.update();  // freed at the end of this frame
+  app.update();  // read here
+  app.update();
+  using K = gfx::AssetEventKind;
+  const Seen& seen = *app.world().res<Seen>();
+  EXPECT_THAT(seen.first, ::testing::ElementsAre(K::Added, K::Modified, K::Removed));
+  EXPECT_EQ(seen.second, seen.first);
+  EXPECT_FALSE(notes().contains(id));
+  EXPECT_EQ(notes().get(id), nullptr);
 }
 
 TEST(AssetServer, DependencyStatesDirectAndRecursive) {

@@ -38,6 +38,13 @@ std::vector<SampleCase> sample_cases() {
   // Cubic: value 1 → 3 with zero tangents, and with out-tangent 2 at the start.
   const Curve cub = curve(Property::Scale, Interpolation::CubicSpline, 1, {0, 2}, {0, 1, 0, 0, 3, 0});
   const Curve cub_t = curve(Property::Scale, Interpolation::CubicSpline, 1, {0, 1}, {0, 0, 2, 0, 0, 0});
+  // The same out-tangent over a key interval of 2 seconds: tangents are per
+  // second, so they count twice as much as over 1 second.
+  const Curve cub_t2 = curve(Property::Scale, Interpolation::CubicSpline, 1, {0, 2}, {0, 0, 2, 0, 0, 0});
+  // A cubic rotation from no turn to a quarter turn about z: the blend of
+  // the two keys is not unit length until normalised.
+  const Curve rot_cub = curve(Property::Rotation, Interpolation::CubicSpline, 4, {0, 1},
+                              {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kHalf, kHalf, 0, 0, 0, 0});
   const Curve rot = curve(Property::Rotation, Interpolation::Linear, 4, {0, 1}, {0, 0, 0, 1, 0, 0, 1, 0});
   // The same half turn given with opposite signs still takes the short way.
   const Curve rot_neg = curve(Property::Rotation, Interpolation::Linear, 4, {0, 1}, {0, 0, 0, 1, 0, 0, -kHalf, -kHalf});
@@ -52,6 +59,9 @@ std::vector<SampleCase> sample_cases() {
       {"CubicZeroTangentsMiddle", cub, 1.0f, {2}},
       {"CubicZeroTangentsQuarter", cub, 0.5f, {1.0f + 2.0f * (3 * 0.0625f - 2 * 0.015625f)}},
       {"CubicOutTangentScaledByTheInterval", cub_t, 0.5f, {2.0f * (0.125f - 0.5f + 0.5f)}},
+      {"CubicTangentScaledByALongerInterval", cub_t2, 1.0f, {2.0f * 2.0f * (0.125f - 0.5f + 0.5f)}},
+      {"CubicRotationComesOutNormalised", rot_cub, 0.5f,
+       {0, 0, std::sin(0.125f * 3.14159265f), std::cos(0.125f * 3.14159265f)}},
       {"RotationHalfWay", rot, 0.5f, {0, 0, std::sin(0.25f * 3.14159265f), std::cos(0.25f * 3.14159265f)}},
       {"RotationShortWay", rot_neg, 0.5f, {0, 0, std::sin(0.125f * 3.14159265f), std::cos(0.125f * 3.14159265f)}},
       {"WeightsLinear", weights, 0.25f, {0.25f, 0.75f}},

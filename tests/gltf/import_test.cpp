@@ -89,7 +89,12 @@ TEST(Import, NamedHierarchyKeepsNamesOrderAndTransforms) {
   const ecs::Entity root = h.spawn("h.glb");
   ASSERT_THAT(h.child_names(root), ElementsAre("Racine"));
   const ecs::Entity racine = h.find(root, "Racine");
-  EXPECT_THAT(h.child_names(racine), ElementsAre("Bras", "Jambe", "Node4"));
+  // A node the file leaves unnamed gets no name (it is not one of the
+  // model's objects); its primitive is still named after the mesh.
+  EXPECT_THAT(h.child_names(racine), ElementsAre("Bras", "Jambe", "?"));
+  const ecs::Entity anon = h.world().children_of(racine)[2];
+  EXPECT_FALSE(h.world().has<ecs::Name>(anon));
+  EXPECT_THAT(h.child_names(anon), ElementsAre("Mesh0"));
   expect_vec(h.world().get<ecs::Transform>(racine)->translation, {1, 2, 3});
   const ecs::Transform* bras = h.world().get<ecs::Transform>(h.find(root, "Bras"));
   expect_vec(bras->rotation * glm::vec3(1, 0, 0), {0, 1, 0});

@@ -13,9 +13,11 @@
 //
 // What an instanced scene is made of (children in the file's order):
 //   root                 (the caller's entity; gets SceneInstance)
-//   └ one entity per node: ecs::Name (the node's name, "Node{i}" when the
-//     file gives none), ecs::Transform, ecs::GlobalTransform,
+//   └ one entity per node: ecs::Transform, ecs::GlobalTransform,
 //     ecs::Visibility::Inherited, and when the node has them:
+//       ecs::Name            the node's name; a node the file leaves unnamed
+//                            gets none (it is not one of the model's
+//                            objects, only its parts are looked at)
 //       gltf::Extras         the node's extras as JSON text
 //       gltf::NodeIndex      always: the node's index in the file
 //       gfx::Camera          a camera node, made inactive
@@ -185,7 +187,7 @@ struct Scene {
   std::string name;
 };
 
-// The name an instanced node entity gets.
-std::string node_entity_name(const Document& doc, std::size_t node);
+// The name an instanced node entity gets: the file's, none when it gives none.
+std::optional<std::string> node_entity_name(const Document& doc, std::size_t node);
 
 }  // namespace gltf

@@ -12,9 +12,9 @@ std::string texture_label(std::size_t index, bool srgb) {
 }
 std::string animation_label(std::size_t index) { return "Animation" + std::to_string(index); }
 
-std::string node_entity_name(const Document& doc, std::size_t node) {
+std::optional<std::string> node_entity_name(const Document& doc, std::size_t node) {
   if (node < doc.nodes.size() && !doc.nodes[node].name.empty()) return doc.nodes[node].name;
-  return "Node" + std::to_string(node);
+  return std::nullopt;
 }
 
 }  // namespace gltf

@@ -49,9 +49,9 @@ core::Result<SceneInstance> instance_scene(ecs::World& world, ecs::Entity root, 
     stack.pop_back();
     if (todo.node >= doc.nodes.size() || !inst.nodes[todo.node].is_null()) continue;
     const Node& n = doc.nodes[todo.node];
-    const ecs::Entity e = world.spawn(ecs::Name{node_entity_name(doc, todo.node)}, ecs::Transform(n.transform),
-                                      ecs::GlobalTransform{}, ecs::Visibility::Inherited,
+    const ecs::Entity e = world.spawn(ecs::Transform(n.transform), ecs::GlobalTransform{}, ecs::Visibility::Inherited,
                                       NodeIndex{todo.node});
+    if (auto name = node_entity_name(doc, todo.node)) world.insert(e, ecs::Name{std::move(*name)});
     world.add_child(todo.parent, e);
     inst.nodes[todo.node] = e;
     if (n.extras) world.insert(e, Extras{*n.extras});

@@ -127,8 +127,12 @@ void save_on_exit(ecs::SystemContext& ctx) {
     if (edit->edited) entries = reaction_entries(world, true);
     save_pending_edits(edit->view(), std::move(entries), *project);
   }
-  (void)project::save(*project);
-  spdlog::info("projet enregistré à la fermeture");
+  // The file is written at every exit; a failed write is not announced as
+  // done.
+  if (core::Status st = project::save(*project); st)
+    spdlog::info("projet enregistré à la fermeture");
+  else
+    spdlog::warn("projet non enregistré à la fermeture : {}", st.error());
 }
 
 }  // namespace model

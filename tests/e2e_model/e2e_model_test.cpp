@@ -1,7 +1,9 @@
 // kelvaro started for real, headless, showing a generated model with a
-// side-car reactions file while a tone pulses: the object that reacts to the
-// bass changes between a capture during the tone and one after it, the one
-// that does not react stays as it was.
+// side-car reactions file: the object that reacts to the bass changes between
+// a capture on the loud beat of a pulse and one on its silent half, the one
+// that does not react stays as it was. Each half of the pulse is its own
+// sound file played from the start, so the captures do not depend on how
+// long the program takes to show its first picture on a loaded machine.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -79,13 +81,13 @@ protected:
     ASSERT_TRUE(pulse_.ok()) << pulse_.log();
   }
   // Runs kelvaro until its capture at `at` seconds; the picture.
-  gfx::Image capture(const std::string& name, double at) {
+  gfx::Image capture(const std::string& name, double at, const std::string& sound) {
     auto env = pulse_.env();
     env.emplace_back("KELVARO_DONNEES", (dir_.path() / ("donnees-" + name)).string());
     env.emplace_back("TIRLUNE_CAPTURE", (dir_.path() / (name + ".png")).string());
     env.emplace_back("TIRLUNE_CAPTURE_AT", std::to_string(at));
     env.emplace_back("TIRLUNE_MODEL", (dir_.path() / "pulse.glb").string());
-    env.emplace_back("TIRLUNE_SOURCE", (dir_.path() / "pulse.wav").string());
+    env.emplace_back("TIRLUNE_SOURCE", (dir_.path() / sound).string());
     env.emplace_back("SDL_VIDEODRIVER", "offscreen");
     platform::SpawnOptions app;
     app.argv = {KELVARO_EXE};
@@ -104,14 +106,18 @@ protected:
 
 TEST_F(EndToEndModel, ReactingObjectsMoveWithTheTone) {
   write_model(dir_.path() / "pulse.glb");
-  // 80 Hz for four seconds, then silence.
-  auto made = platform::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-                             "aevalsrc='if(lt(t,4),0.9*sin(2*PI*80*t),0)':s=48000:d=12",
-                             (dir_.path() / "pulse.wav").string()},
-                            30s);
-  ASSERT_TRUE(made && made->exit_code == 0);
-  const gfx::Image loud = capture("fort", 2.5);
-  const gfx::Image quiet = capture("calme", 7.0);
+  // The loud half: 80 Hz all along; the silent half: nothing. Both last far
+  // longer than the run, whenever the program starts playing them.
+  const auto make = [&](const std::string& expr, const std::string& file) {
+    auto made = platform::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                               "aevalsrc='" + expr + "':s=48000:d=40", (dir_.path() / file).string()},
+                              30s);
+    return made && made->exit_code == 0;
+  };
+  ASSERT_TRUE(make("0.9*sin(2*PI*80*t)", "fort.wav"));
+  ASSERT_TRUE(make("0", "calme.wav"));
+  const gfx::Image loud = capture("fort", 3.0, "fort.wav");
+  const gfx::Image quiet = capture("calme", 2.0, "calme.wav");
   ASSERT_TRUE(loud.valid() && quiet.valid());
   ASSERT_EQ(loud.width, quiet.width);
   ASSERT_EQ(loud.height, quiet.height);

@@ -54,7 +54,7 @@ std::size_t lit(const gfx::Image& img) {
 TEST(GalaxyE2e, TwoCapturesABeatApartDiffer) {
   TempDir dir;
   auto a = capture(dir, "a", 2.0);
-  auto b = capture(dir, "b", 2.5);
+  auto b = capture(dir, "b", 3.0);
   ASSERT_TRUE(a && b);
   ASSERT_EQ(a->rgba.size(), b->rgba.size());
   EXPECT_GT(lit(*a), a->rgba.size() / 4 / 20);

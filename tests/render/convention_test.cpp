@@ -13,6 +13,7 @@
 #include "gfx/render/light.h"
 #include "gfx/render/material.h"
 #include "gfx/render/post.h"
+#include "gfx/render/readback.h"
 #include "gfx/render/shapes.h"
 #include "gfx/render/testing.h"
 #include "gfx/render/tonemap.h"
@@ -171,8 +172,10 @@ TEST(LowDynamicRange, ACameraWithoutHdrDrawsNoBloomButIsToneMapped) {
   EXPECT_EQ(pictures[0], pictures[1]);
 }
 
-// Linear 0.5 through each kind of target: sRGB bytes 188 where the target
-// holds display bytes, 0.5 where it holds linear floats; never encoded twice.
+// Linear 0.5 through each kind of target: the picture read back (at once
+// or through the asynchronous copy) holds sRGB bytes 188 whatever the
+// target; an 8-bit image holds those bytes, a float image 0.5; never
+// encoded twice.
 TEST(Encoding, EachTargetKindIsEncodedOnce) {
   struct Case {
     const char* name;
@@ -197,20 +200,26 @@ TEST(Encoding, EachTargetKindIsEncodedOnce) {
     } else {
       e = h.camera(img, {0, 0, 3}, {0, 0, 0}, cam);
     }
+    h.world().insert(e, gfx::Readback{});
+    int copies = 0;
+    h.world().add_observer<gfx::ReadbackComplete>([&](ecs::World&, const gfx::ReadbackComplete& r) {
+      ++copies;
+      EXPECT_NEAR((*r.rgba)[(4 * 8 + 4) * 4], 188, 1);
+    });
     h.spawn_mesh(gfx::shapes::quad(10, 10), unlit({0.5f, 0.5f, 0.5f, 1}));
-    h.frame();
+    h.frame(4);
+    EXPECT_GE(copies, 1);
     if (c.format == gfx::TargetFormat::Rgba16f) {
       const std::uint32_t tex = h.renderer().image_texture(h.world(), img.id());
       ASSERT_NE(tex, 0u);
       std::vector<float> px(8 * 8 * 4);
       glGetTextureImage(tex, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(px.size() * sizeof(float)), px.data());
       EXPECT_NEAR(px[(4 * 8 + 4) * 4], 0.5f, 1e-3f);
-      continue;
     }
     auto pic = h.read(e);
     ASSERT_TRUE(pic.ok()) << pic.error();
     EXPECT_NEAR(pic->pixel(4, 4)[0], 188, 1);
-    if (!c.window) {
+    if (!c.window && c.format != gfx::TargetFormat::Rgba16f) {
       // The image's own bytes, as the GUI or a later camera finds them.
       const std::uint32_t tex = h.renderer().image_texture(h.world(), img.id());
       std::vector<std::uint8_t> px(8 * 8 * 4);

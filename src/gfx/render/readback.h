@@ -23,8 +23,9 @@ struct ReadbackComplete {
   ecs::Entity camera;
   Size size;
   // RGBA bytes, top row first, rows without padding; sRGB-encoded like the
-  // picture shown. An image target gives its whole image (its bytes as they
-  // are, viewport or not); a window camera its own picture only.
+  // picture shown. An image target gives its whole image (viewport or not:
+  // an 8-bit image's bytes as they are, an RGBA16F image's values encoded);
+  // a window camera its own picture only.
   std::shared_ptr<const std::vector<std::uint8_t>> rgba;
   std::uint64_t frame = 0;  // the renderer's frame number of the copy
 };

@@ -1282,11 +1282,14 @@ void start_readback(Renderer::State& s, ViewTargets& t, GpuImage* image, Size si
   ViewTargets::Pending& p = t.pending[t.next_pending];
   if (p.fence) return;  // every buffer still in flight: skip this frame rather than wait
   GLuint src = 0;
-  if (image) {
+  GLuint picture = t.post_tex[t.current].id();
+  if (image) size = image->size;  // the whole image, whatever the viewport
+  if (image && image->format != TargetFormat::Rgba16f) {
     src = image->fbo.id();
-    size = image->size;  // the whole image, whatever the viewport
   } else {
-    // A window camera: its picture once more, into an sRGB copy.
+    // A window camera (its picture once more) or a float image (all of it):
+    // into an sRGB copy, so the bytes are encoded like the picture shown.
+    if (image) picture = image->tex.id();
     if (!t.rb_tex || t.rb_size != size) {
       make_colour(t.rb_tex, t.rb_fbo, size, GL_SRGB8_ALPHA8);
       t.rb_size = size;
@@ -1297,7 +1300,7 @@ void start_readback(Renderer::State& s, ViewTargets& t, GpuImage* image, Size si
     glEnable(GL_FRAMEBUFFER_SRGB);
     glUseProgram(s.present);
     glProgramUniform1i(s.present, 0, 0);
-    glBindTextureUnit(0, t.post_tex[t.current].id());
+    glBindTextureUnit(0, picture);
     draw_fullscreen_triangle();
     glDisable(GL_FRAMEBUFFER_SRGB);
     src = t.rb_fbo.id();
@@ -1725,14 +1728,18 @@ std::uint32_t Renderer::image_texture(ecs::World& world, AssetId image) {
 core::Result<Image> Renderer::read_camera(ecs::Entity camera) const {
   for (const ViewTargets& t : s_->views) {
     if (t.camera != camera || !t.hdr_tex) continue;
+    std::uint32_t fbo = t.post_fbo_ids[t.current];
+    Size size = t.size;
     if (t.to_image) {
       auto it = s_->images.find(t.image);
       if (it == s_->images.end()) return core::err("image de la caméra absente");
-      return read_pixels(it->second.fbo.id(), it->second.size);
+      if (it->second.format != TargetFormat::Rgba16f) return read_pixels(it->second.fbo.id(), it->second.size);
+      fbo = it->second.fbo.id();  // linear floats: encoded below
+      size = it->second.size;
     }
-    auto f = read_pixels_float(t.post_fbo_ids[t.current], t.size);
+    auto f = read_pixels_float(fbo, size);
     if (!f) return core::err(f.error());
-    Image out(t.size.width, t.size.height);
+    Image out(size.width, size.height);
     for (std::size_t i = 0; i < f->rgba.size(); i += 4) {
       for (int c = 0; c < 3; ++c)
         out.rgba[i + c] = static_cast<std::uint8_t>(core::sat_round<int>(srgb_encode(f->rgba[i + c]) * 255.0f));

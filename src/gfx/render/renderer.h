@@ -75,8 +75,9 @@ public:
   // camera picture (CustomMaterial::images) get linear values instead.
   std::uint32_t image_texture(ecs::World& world, AssetId image);
   // What the camera presented in its last frame, as 8-bit RGBA (top row
-  // first): the image's own bytes for an image target, the picture it laid
-  // over its window otherwise (sRGB-encoded like the window's bytes).
+  // first), sRGB-encoded like a window's bytes: the image's own bytes for an
+  // 8-bit image target (an RGBA16F image's values encoded), the picture it
+  // laid over its window otherwise.
   core::Result<Image> read_camera(ecs::Entity camera) const;
   // The camera's HDR picture after bloom, before tone mapping (linear floats).
   core::Result<FloatImage> read_camera_hdr(ecs::Entity camera) const;

@@ -1,5 +1,6 @@
 #include "gfx/render/renderer.h"
 
+#include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -1360,6 +1361,9 @@ Size target_size(FrameCtx& f, const Camera& cam, GpuImage** image) {
   WindowId w = std::get<WindowTarget>(cam.target).window;
   if (w == kNoWindow) w = f.display->main_window();
   if (!f.display->has_window(w)) return {};
+  // A minimised window shows nothing: its cameras draw nothing and give
+  // their targets back (some systems keep its last size, others report 0).
+  if (SDL_Window* sw = f.display->sdl_window(w); sw && (SDL_GetWindowFlags(sw) & SDL_WINDOW_MINIMIZED) != 0) return {};
   return f.display->drawable_size(w);
 }
 

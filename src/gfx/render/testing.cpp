@@ -144,6 +144,7 @@ void spawn_test_scene(Headless& scene) {
 Camera test_scene_camera() {
   Camera cam;  // HDR, EV100 9.7, filmic, MSAA 4
   cam.bloom = Bloom{};
+  cam.bloom->intensity = 0.25f;  // the start-up cameras' (the type's default is 0.15)
   cam.clear_colour = glm::vec4(0.012f, 0.016f, 0.03f, 1.0f);
   cam.projection.fov_y = 0.75f;
   return cam;

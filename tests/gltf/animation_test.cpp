@@ -48,6 +48,9 @@ std::vector<SampleCase> sample_cases() {
   const Curve rot = curve(Property::Rotation, Interpolation::Linear, 4, {0, 1}, {0, 0, 0, 1, 0, 0, 1, 0});
   // The same half turn given with opposite signs still takes the short way.
   const Curve rot_neg = curve(Property::Rotation, Interpolation::Linear, 4, {0, 1}, {0, 0, 0, 1, 0, 0, -kHalf, -kHalf});
+  // Key times out of order (made by hand, not by an import): sampling stays
+  // within the keys.
+  const Curve unordered = curve(Property::Translation, Interpolation::Linear, 3, {0, std::nanf("")}, {0, 0, 0, 2, 4, 6});
   const Curve weights = curve(Property::MorphWeights, Interpolation::Linear, 2, {0, 1}, {0, 1, 1, 0});
   return {
       {"LinearMiddle", lin, 2.0f, {1, 2, 3}},
@@ -64,6 +67,7 @@ std::vector<SampleCase> sample_cases() {
        {0, 0, std::sin(0.125f * 3.14159265f), std::cos(0.125f * 3.14159265f)}},
       {"RotationHalfWay", rot, 0.5f, {0, 0, std::sin(0.25f * 3.14159265f), std::cos(0.25f * 3.14159265f)}},
       {"RotationShortWay", rot_neg, 0.5f, {0, 0, std::sin(0.125f * 3.14159265f), std::cos(0.125f * 3.14159265f)}},
+      {"UnorderedTimesStayWithinTheKeys", unordered, 0.5f, {0, 0, 0}},
       {"WeightsLinear", weights, 0.25f, {0.25f, 0.75f}},
   };
 }

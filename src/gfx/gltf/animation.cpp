@@ -62,7 +62,10 @@ void Curve::sample(float t, float* out) const {
   } else if (t >= times[n - 1]) {
     std::copy(value(n - 1), value(n - 1) + w, out);
   } else {
-    k = static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin()) - 1;
+    // Key times that are not in order (a hand-made curve) must not lead the
+    // search past the last key.
+    k = static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+    k = std::min(std::max<std::size_t>(k, 1), n - 1) - 1;
     const float t0 = times[k], t1 = times[k + 1];
     const float dt = t1 - t0;
     u = dt > 0.0f ? (t - t0) / dt : 0.0f;

@@ -128,10 +128,10 @@ void save_on_exit(ecs::SystemContext& ctx) {
     save_pending_edits(edit->view(), std::move(entries), *project);
   }
   // The file is written at every exit; a failed write is not announced as
-  // done.
+  // done (a project that has no file yet has nothing to announce).
   if (core::Status st = project::save(*project); st)
     spdlog::info("projet enregistré à la fermeture");
-  else
+  else if (!project->path.empty())
     spdlog::warn("projet non enregistré à la fermeture : {}", st.error());
 }
 

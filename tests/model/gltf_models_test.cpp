@@ -50,10 +50,12 @@ struct Rig {
     app.update();
   }
   void request(std::string text) { world().res_mut<model::LoadRequest>()->request = std::move(text); }
-  // Frames until the live view (and the studio, when asked) is ready, at most ~5 s of waiting.
+  // Frames until the live view (and the studio, when asked) is ready. Each
+  // frame first lets the loader finish (at once when it is idle), so a busy
+  // machine makes this slower rather than failing.
   bool until_ready(bool studio = false) {
     for (int i = 0; i < 500; ++i) {
-      world().res_mut<gfx::AssetServer>().bypass_change_detection().wait_idle(std::chrono::milliseconds(10));
+      world().res_mut<gfx::AssetServer>().bypass_change_detection().wait_idle(std::chrono::milliseconds(100));
       frame();
       if (live().ready && (!studio || edit().ready)) return true;
     }

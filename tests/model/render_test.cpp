@@ -50,7 +50,7 @@ TEST(Rendered, ReactingCubeGrowsAndTheOtherStays) {
   const ecs::Entity cam = h.camera(img, {0.0f, 0.0f, 8.0f});
   w.res_mut<model::LoadRequest>()->request = "pulse.glb";
   for (int i = 0; i < 300 && !w.res<model::ModelState>()->ready; ++i) {
-    w.res_mut<gfx::AssetServer>().bypass_change_detection().wait_idle(std::chrono::milliseconds(10));
+    w.res_mut<gfx::AssetServer>().bypass_change_detection().wait_idle(std::chrono::milliseconds(100));
     h.frame();
   }
   ASSERT_TRUE(w.res<model::ModelState>()->ready);

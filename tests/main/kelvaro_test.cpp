@@ -118,11 +118,10 @@ TEST(Kelvaro, AFirstRunMakesTheDataFoldersAndOneLogFile) {
     if (e.is_directory()) folders.insert(rel);
     else if (rel.starts_with("AppData/kelvaro/journal/")) logs.push_back(e.path());
   }
-  // The song timeline keeps the analysis of the demo track in the cache, and
-  // the project in use is written when the program ends (into a folder of
-  // its own under Projects).
+  // The song timeline keeps the analysis of the demo track in the cache.
+  // Nothing goes into Projects: the project in use until the project
+  // operations open one has no file.
   folders.erase("AppData/kelvaro/cache/analyses");
-  std::erase_if(folders, [](const std::string& f) { return f.starts_with("Documents/kelvaro/Projects/"); });
   const std::set<std::string> want = {
       "AppData", "AppData/kelvaro", "AppData/kelvaro/cache", "AppData/kelvaro/cache/catalogue",
       "AppData/kelvaro/cache/thumbnails", "AppData/kelvaro/journal", "Documents", "Documents/kelvaro",

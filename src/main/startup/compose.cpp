@@ -176,9 +176,17 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // place: media::VideoCtl
   res.init<wave::Wave>("wave::Wave");
   // Until the project operations open the user's last project, the timeline
-  // works on a new, unsaved one.
-  if (!world.res<project::Project>())
-    res.insert("project::Project", project::new_project(std::string(i18n::tr("Mon premier projet"))));
+  // works on a new project that has no file: it is never written, so the
+  // save at exit cannot put an empty project over one of the user's (a
+  // project folder of the same name) nor name it as the last project.
+  if (!world.res<project::Project>()) {
+    project::Project stand_in = project::new_project(std::string(i18n::tr("Mon premier projet")));
+    stand_in.path.clear();
+    stand_in.modified = false;
+    // Its failed writes are expected: no notice for them.
+    stand_in.save_failed = true;
+    res.insert("project::Project", std::move(stand_in));
+  }
   // place: encoder probe thread: record::probe_thread
   // place: the settings read again and the recordings folder listed, for record::Recorder
   // place: record::Recorder

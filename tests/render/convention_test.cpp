@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -247,6 +248,55 @@ TEST(Encoding, EachTargetKindIsEncodedOnce) {
       glDeleteFramebuffers(1, &fbo);
       glDeleteTextures(1, &out);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A light with NaN or infinite values is left out: the others still light
+// the surface, which does not turn black.
+TEST(Photometry, ALightWithNonFiniteValuesIsLeftOut) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    gfx::PointLight bad;
+    glm::vec3 at;
+  };
+  gfx::PointLight nan_power;
+  nan_power.intensity = nan;
+  gfx::PointLight inf_colour;
+  inf_colour.colour = glm::vec3(inf, 1.0f, 1.0f);
+  gfx::PointLight nan_range;
+  nan_range.range = nan;
+  const Case cases[] = {
+      {"NaN power", nan_power, {0, 0, 2}},
+      {"infinite colour", inf_colour, {0, 0, 2}},
+      {"NaN range", nan_range, {0, 0, 2}},
+      {"NaN position", gfx::PointLight{}, {nan, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Headless h;
+    h.world().insert_resource(gfx::AmbientLight{glm::vec3(1.0f), 0.0f});
+    auto img = h.image({8, 8});
+    gfx::Camera cam = Headless::plain_camera();
+    cam.exposure_ev100 = 8.0f;
+    auto e = h.camera(img, {0, 0, 3}, {0, 0, 0}, cam);
+    gfx::StandardMaterial m;
+    m.roughness = 1.0f;
+    h.spawn_mesh(gfx::shapes::quad(20, 20), m);
+    h.world().spawn(gfx::DirectionalLight{glm::vec3(1.0f), 1000.0f}, gfx::testing::looking_at({0, 0, 2}, {0, 0, 0}),
+                    ecs::GlobalTransform{});
+    h.world().spawn(c.bad, ecs::Transform::from_translation(c.at), ecs::GlobalTransform{});
+    h.frame();
+    auto hdr = h.read_hdr(e);
+    ASSERT_TRUE(hdr.ok());
+    const float v = hdr->pixel(4, 4)[0];
+    EXPECT_TRUE(std::isfinite(v));
+    EXPECT_NEAR(v, 1000.0f * (0.97f / kPi) * gfx::exposure_scale(8.0f), 0.05f);
   }
 }
 

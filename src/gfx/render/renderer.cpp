@@ -1084,6 +1084,16 @@ void collect_items(Renderer::State& s, ecs::World& world, const Assets<Mesh>* me
       });
 }
 
+// A light with a non-finite value would turn every surface it reaches into
+// NaN (black once tone-mapped): it is left out instead. An infinite range
+// is fine (no limit).
+bool finite_light(const GpuLight& g) {
+  const glm::vec3 p(g.position_range);
+  const glm::vec4 sum = glm::vec4(p, 0.0f) + g.colour_intensity + g.direction_kind + g.spot;
+  return std::isfinite(sum.x) && std::isfinite(sum.y) && std::isfinite(sum.z) && std::isfinite(sum.w) &&
+         !std::isnan(g.position_range.w);
+}
+
 void collect_lights(Renderer::State& s, ecs::World& world) {
   s.lights.clear();
   constexpr float kFourPi = 12.566370614f;
@@ -1095,7 +1105,7 @@ void collect_lights(Renderer::State& s, ecs::World& world) {
         g.colour_intensity = glm::vec4(l.colour * (l.intensity / kFourPi), 0.0f);
         g.direction_kind = glm::vec4(0.0f, 0.0f, -1.0f, 0.0f);
         g.spot = glm::vec4(0.0f, 0.0f, l.radius, 0.0f);
-        s.lights.push_back(g);
+        if (finite_light(g)) s.lights.push_back(g);
       });
   world.query<const SpotLight, ecs::Opt<ecs::GlobalTransform>, ecs::Opt<ecs::InheritedVisible>>().each(
       [&](const SpotLight& l, const ecs::GlobalTransform* gt, const ecs::InheritedVisible* vis) {
@@ -1110,7 +1120,7 @@ void collect_lights(Renderer::State& s, ecs::World& world) {
         const float co = std::cos(l.outer_angle);
         const float ci = std::cos(std::fmin(l.inner_angle, l.outer_angle));
         g.spot = glm::vec4(co, 1.0f / std::fmax(ci - co, 1e-4f), l.radius, 0.0f);
-        s.lights.push_back(g);
+        if (finite_light(g)) s.lights.push_back(g);
       });
   const std::size_t local = s.lights.size();
   world.query<const DirectionalLight, ecs::Opt<ecs::GlobalTransform>, ecs::Opt<ecs::InheritedVisible>>().each(
@@ -1122,7 +1132,7 @@ void collect_lights(Renderer::State& s, ecs::World& world) {
         dir = glm::length(dir) > 0.0f ? glm::normalize(dir) : glm::vec3(0, 0, -1);
         g.colour_intensity = glm::vec4(l.colour * l.illuminance, 0.0f);
         g.direction_kind = glm::vec4(dir, 2.0f);
-        s.lights.push_back(g);
+        if (finite_light(g)) s.lights.push_back(g);
       });
   // Local lights first, then directional ones (counts in the view block).
   (void)local;

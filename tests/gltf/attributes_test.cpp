@@ -109,6 +109,37 @@ TEST(Attributes, QuantisedAndSparseDataAreConverted) {
   EXPECT_THAT(std::get<std::vector<std::uint16_t>>(mesh->indices), ElementsAre(0, 1, 2));
 }
 
+// Normals, tangents (with their handedness) and a second uv set apart from
+// the first each reach their own attribute.
+TEST(Attributes, NormalsTangentsAndBothUvSetsKeepTheirValues) {
+  Harness h;
+  Writer w;
+  const int pos = w.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+  const int nor = w.floats({0, 0, 1, 0, 0, 1, 0, 0, 1}, "VEC3");
+  const int tan = w.floats({1, 0, 0, 1, 1, 0, 0, -1, 0, 1, 0, 1}, "VEC4");
+  const int uv0 = w.floats({0, 0, 1, 0, 0, 1}, "VEC2");
+  const int uv1 = w.floats({0.5f, 0.5f, 0.25f, 0.75f, 1, 1}, "VEC2");
+  w.mesh({{"primitives", json::array({{{"attributes", {{"POSITION", pos},
+                                                        {"NORMAL", nor},
+                                                        {"TANGENT", tan},
+                                                        {"TEXCOORD_0", uv0},
+                                                        {"TEXCOORD_1", uv1}}}}})}});
+  w.scene({w.node({{"mesh", 0}})});
+  w.write_glb(h.dir / "a.glb");
+  auto mh = h.load<gfx::Mesh>(gfx::AssetPath{"a.glb", gltf::mesh_label(0, 0)});
+  h.settle();
+  const gfx::Mesh* mesh = h.store<gfx::Mesh>().get(mh);
+  ASSERT_NE(mesh, nullptr) << h.server().load_state(mh).error;
+  ASSERT_NE(mesh->values<glm::vec3>(gfx::attr::kNormal), nullptr);
+  EXPECT_EQ((*mesh->values<glm::vec3>(gfx::attr::kNormal))[1], glm::vec3(0, 0, 1));
+  ASSERT_NE(mesh->values<glm::vec4>(gfx::attr::kTangent), nullptr);
+  EXPECT_EQ((*mesh->values<glm::vec4>(gfx::attr::kTangent))[1], glm::vec4(1, 0, 0, -1));
+  ASSERT_NE(mesh->values<glm::vec2>(gfx::attr::kUv0), nullptr);
+  EXPECT_EQ((*mesh->values<glm::vec2>(gfx::attr::kUv0))[1], glm::vec2(1, 0));
+  ASSERT_NE(mesh->values<glm::vec2>(gfx::attr::kUv1), nullptr);
+  EXPECT_EQ((*mesh->values<glm::vec2>(gfx::attr::kUv1))[1], glm::vec2(0.25f, 0.75f));
+}
+
 TEST(Attributes, ColourTexturesAreSrgbOthersLinear) {
   Harness h;
   Writer w = cube();

@@ -1,4 +1,5 @@
-// Presentation: the camera's finished picture (linear) into its target.
+// Presentation: the camera's finished picture (linear, premultiplied
+// alpha) into its target.
 // `encode` 1: the target holds sRGB bytes written as they are (windows,
 // plain 8-bit images), so the shader encodes; 0: the target converts or is
 // linear.
@@ -12,6 +13,9 @@ layout(location = 0) out vec4 colour;
 
 void main() {
   vec4 c = texture(picture, uv);
-  colour = encode != 0 ? vec4(linear_to_srgb(c.rgb), c.a) : c;
+  // The picture's colour is premultiplied by its alpha: encoded, it stays
+  // premultiplied (the sRGB of the colour itself, times alpha).
+  float k = (c.a > 0.0 && c.a < 1.0) ? c.a : 1.0;
+  colour = encode != 0 ? vec4(linear_to_srgb(c.rgb / k) * k, c.a) : c;
 }
 #endif

@@ -30,12 +30,18 @@ float filmic(float x) {
 void main() {
   vec4 c = texelFetch(hdr, ivec2(gl_FragCoord.xy), 0);
   float a = (isnan(c.a) || isinf(c.a)) ? 1.0 : clamp(c.a, 0.0, 1.0);
+  // Where the picture is partly transparent (drawn over a transparent
+  // clear) its colour is premultiplied by alpha: the curve applies to the
+  // colour itself, then alpha multiplies it again. Colour at alpha 0 is
+  // additive light, taken as it is.
+  float k = (a > 0.0 && a < 1.0) ? a : 1.0;
+  vec3 rgb = c.rgb / k;
 #ifdef TONEMAP_FILMIC
-  vec3 display = vec3(filmic(c.r), filmic(c.g), filmic(c.b));
-  colour = vec4(srgb_to_linear(display), a);
+  vec3 display = vec3(filmic(rgb.r), filmic(rgb.g), filmic(rgb.b));
+  colour = vec4(srgb_to_linear(display) * k, a);
 #else
-  vec3 v = finite_or_zero(vec4(c.rgb, 0.0)).rgb;
-  colour = vec4(clamp(v, 0.0, 1.0), a);
+  vec3 v = finite_or_zero(vec4(rgb, 0.0)).rgb;
+  colour = vec4(clamp(v, 0.0, 1.0) * k, a);
 #endif
 }
 #endif

@@ -301,3 +301,63 @@ TEST(Photometry, ALightWithNonFiniteValuesIsLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A camera without a clear colour lays its picture over what the target
+// holds: a half-transparent white quad gives the even mix, additive light
+// adds to it, and what it does not draw leaves the target as it was. Into
+// an sRGB image (blended in linear light) and into the window (blended as
+// the window's bytes).
+TEST(Overlay, ACameraWithoutAClearColourBlendsItsPictureOverTheTarget) {
+  for (const bool window : {false, true}) {
+    SCOPED_TRACE(window ? "window" : "image");
+    Headless h({16, 8});
+    auto img = h.image({16, 8});
+    gfx::Camera under = Headless::plain_camera();
+    under.clear_colour = glm::vec4(1, 0, 0, 1);
+    gfx::Camera over = Headless::plain_camera();
+    over.order = 1;
+    over.clear_colour.reset();
+    if (window) {
+      under.target = gfx::WindowTarget{};
+      over.target = gfx::WindowTarget{};
+    } else {
+      under.target = img;
+      over.target = img;
+    }
+    const auto view = gfx::testing::looking_at({0, 0, 3}, {0, 0, 0});
+    h.world().spawn(under, view, ecs::GlobalTransform{});
+    auto top = h.world().spawn(over, view, ecs::GlobalTransform{}, gfx::RenderLayers::layer(1));
+    // Left half: translucent white; right quarter: additive green; the
+    // rest of the right half: nothing.
+    gfx::StandardMaterial veil = unlit({1, 1, 1, 0.5f});
+    veil.alpha_mode = gfx::AlphaMode::Blend;
+    auto a = h.spawn_mesh(gfx::shapes::quad(2.0f, 10.0f), veil, {-1.2f, 0, 0});
+    gfx::StandardMaterial glow = unlit({0, 0.5f, 0, 1});
+    glow.alpha_mode = gfx::AlphaMode::Additive;
+    auto b = h.spawn_mesh(gfx::shapes::quad(0.6f, 10.0f), glow, {1.8f, 0, 0});
+    h.world().insert(a, gfx::RenderLayers::layer(1));
+    h.world().insert(b, gfx::RenderLayers::layer(1));
+    h.frame();
+    std::vector<std::uint8_t> px(16 * 8 * 4);
+    if (window) {
+      glReadPixels(0, 0, 16, 8, GL_RGBA, GL_UNSIGNED_BYTE, px.data());  // the window's back buffer
+    } else {
+      glGetTextureImage(h.renderer().image_texture(h.world(), img.id()), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                        static_cast<GLsizei>(px.size()), px.data());
+    }
+    auto at = [&](int x) { return &px[(4 * 16 + x) * 4]; };
+    // Over red: white at one half, in linear light for the image, in bytes for the window.
+    EXPECT_NEAR(at(3)[0], 255, 1);
+    EXPECT_NEAR(at(3)[1], window ? 128 : 188, 2);
+    EXPECT_NEAR(at(3)[2], window ? 128 : 188, 2);
+    EXPECT_EQ(at(14)[0], 255);  // additive green over red
+    EXPECT_NEAR(at(14)[1], 188, 2);
+    EXPECT_EQ(at(10)[0], 255);  // untouched
+    EXPECT_EQ(at(10)[1], 0);
+    (void)top;
+  }
+}
+
+}  // namespace

@@ -92,8 +92,9 @@ struct Camera {
   bool active = true;      // an inactive camera draws nothing and frees its targets
   Perspective projection;
   // Linear RGBA; no value: the picture starts transparent and is laid over
-  // what the target already holds (colour: source alpha, one minus source
-  // alpha; alpha: one, one minus source alpha).
+  // what the target already holds as premultiplied colour (one, one minus
+  // source alpha, for colour and alpha): translucent parts and edges mix
+  // evenly, additive light adds, what the camera does not draw stays.
   std::optional<glm::vec4> clear_colour = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
   CameraTarget target = WindowTarget{};
   // false: a low-dynamic-range camera, which draws no bloom (bloom needs

@@ -1302,18 +1302,17 @@ void start_readback(Renderer::State& s, ViewTargets& t, GpuImage* image, Size si
     // into an sRGB copy, so the bytes are encoded like the picture shown.
     if (image) picture = image->tex.id();
     if (!t.rb_tex || t.rb_size != size) {
-      make_colour(t.rb_tex, t.rb_fbo, size, GL_SRGB8_ALPHA8);
+      make_colour(t.rb_tex, t.rb_fbo, size, GL_RGBA8);
       t.rb_size = size;
       ++s.stats.allocations;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, t.rb_fbo.id());
     glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
-    glEnable(GL_FRAMEBUFFER_SRGB);
+    glDisable(GL_FRAMEBUFFER_SRGB);
     glUseProgram(s.present);
-    glProgramUniform1i(s.present, 0, 0);
+    glProgramUniform1i(s.present, 0, 1);  // encoded as the window's bytes are
     glBindTextureUnit(0, picture);
     draw_fullscreen_triangle();
-    glDisable(GL_FRAMEBUFFER_SRGB);
     src = t.rb_fbo.id();
   }
   const std::size_t bytes = std::size_t{size.width} * size.height * 4;
@@ -1558,9 +1557,12 @@ void draw_camera(FrameCtx& f, const CamItem& ci, ViewTargets& t, Rect rect, GpuI
   glViewport(static_cast<GLint>(rect.x), static_cast<GLint>(rect.y), w, h);
   glProgramUniform1i(s.present, 0, encode ? 1 : 0);
   if (!cam.clear_colour) {
+    // The picture is premultiplied (drawn over a transparent clear): its
+    // edges and translucent parts mix without dark fringes, light drawn
+    // additively adds.
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   }
   draw_fullscreen_triangle();
   glDisable(GL_BLEND);
@@ -1755,9 +1757,13 @@ core::Result<Image> Renderer::read_camera(ecs::Entity camera) const {
     if (!f) return core::err(f.error());
     Image out(size.width, size.height);
     for (std::size_t i = 0; i < f->rgba.size(); i += 4) {
+      // Premultiplied, encoded as presentation encodes it.
+      const float a = core::clamp01(core::finite_or(f->rgba[i + 3], 1.0f));
+      const float k = a > 0.0f && a < 1.0f ? a : 1.0f;
       for (int c = 0; c < 3; ++c)
-        out.rgba[i + c] = static_cast<std::uint8_t>(core::sat_round<int>(srgb_encode(f->rgba[i + c]) * 255.0f));
-      out.rgba[i + 3] = static_cast<std::uint8_t>(core::sat_round<int>(core::clamp01(f->rgba[i + 3]) * 255.0f));
+        out.rgba[i + c] =
+            static_cast<std::uint8_t>(core::sat_round<int>(srgb_encode(f->rgba[i + c] / k) * k * 255.0f));
+      out.rgba[i + 3] = static_cast<std::uint8_t>(core::sat_round<int>(a * 255.0f));
     }
     return out;
   }

@@ -25,8 +25,9 @@ int run_app() {
   options.window = startup::main_window(startup::window_size(std::getenv("TIRLUNE_TAILLE")));
   // A worker thread that cannot be created stops the start-up here.
   if (const int failed = startup::guarded([&] { startup::compose(app, options); })) return failed;
+  // Leaving this scope drops the application: every resource, newest first,
+  // then the entities.
   return app.run();
-  // The application goes here: every resource, newest first, then the entities.
 }
 
 }  // namespace

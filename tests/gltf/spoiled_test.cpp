@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
+#include "harness.h"
 #include "gfx/gltf/plugin.h"
 #include "support/temp_dir.h"
 
@@ -65,6 +66,50 @@ TEST(Spoiled, RandomChangesNeverCrash) {
   }
   EXPECT_GT(failed, 0);
   SUCCEED() << ok << " chargés, " << failed << " refusés";
+}
+
+// The spoiled files that still import go on through the whole road: into
+// the stores, instanced, every clip played for a while.
+TEST(Spoiled, FilesThatStillLoadAreInstancedAndPlayed) {
+  std::vector<std::vector<std::uint8_t>> originals;
+  for (const Writer& w : {skinned_arm(), morphing(), animated(), stage()}) originals.push_back(w.glb());
+  XorShift rng;
+  Harness h;
+  int instanced = 0;
+  for (int round = 0; round < 400 && instanced < 30; ++round) {
+    std::vector<std::uint8_t> b = originals[std::size_t(round) % originals.size()];
+    // Small changes (one bit, one byte) so that many still load.
+    const std::size_t at = rng.next() % b.size();
+    if (rng.next() % 2)
+      b[at] ^= static_cast<std::uint8_t>(1u << (rng.next() % 8));
+    else
+      b[at] = static_cast<std::uint8_t>(rng.next());
+    const std::string name = "s" + std::to_string(round) + ".glb";
+    Writer::save(h.dir / name, b);
+    {
+      gfx::LoadContext ctx(gfx::AssetPath{name}, h.dir / name, {});
+      if (!gltf::import(ctx, {})) continue;
+    }
+    const ecs::Entity root = h.spawn(name);
+    const gltf::Gltf* file = h.store<gltf::Gltf>().get(h.file);
+    if (!file) continue;  // no scene 0, say: a load failure, fine
+    ++instanced;
+    auto [graph, nodes] = gltf::AnimationGraph::from_clips(file->animations);
+    auto graph_handle =
+        h.world().res_mut<gfx::Assets<gltf::AnimationGraph>>().bypass_change_detection().add(std::move(graph));
+    std::vector<ecs::Entity> players;
+    h.world().query<ecs::Entity, const gltf::AnimationPlayer>().each(
+        [&](ecs::Entity e, const gltf::AnimationPlayer&) { players.push_back(e); });
+    for (ecs::Entity p : players) {
+      h.world().insert(p, gltf::AnimationGraphHandle{graph_handle});
+      for (gltf::AnimationNodeIndex n : nodes)
+        h.world().get_mut<gltf::AnimationPlayer>(p)->play(n).set_repeat(gltf::RepeatMode::Forever);
+    }
+    for (int f = 0; f < 4; ++f) h.frame(0.3);
+    h.world().despawn(root);
+    h.frame(0.0);
+  }
+  EXPECT_GT(instanced, 10);
 }
 
 }  // namespace

@@ -37,7 +37,8 @@
 //       keeps the primitives' weights equal to the node's every frame).
 //
 // Labels of the sub-assets of a file: "Scene{i}", "Mesh{m}/Primitive{p}",
-// "Material{i}", "Texture{i}" (linear) / "Texture{i}/srgb", "Animation{i}".
+// "Material{i}", "DefaultMaterial" (the primitives without one),
+// "Texture{i}" (linear) / "Texture{i}/srgb", "Animation{i}".
 #include <cstddef>
 #include <cstdint>
 #include <map>

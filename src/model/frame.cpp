@@ -198,14 +198,7 @@ void apply_reactions(ecs::SystemContext& ctx) {
 void apply_hidden(ecs::World& w) {
   const project::Project& project = project_or_empty(w);
   for (const bool studio : {false, true}) {
-    ModelState* view = nullptr;
-    if (studio) {
-      auto e = w.res_mut<Edit>();
-      view = e ? &e.bypass_change_detection().view() : nullptr;
-    } else {
-      auto m = w.res_mut<ModelState>();
-      view = m ? &m.bypass_change_detection() : nullptr;
-    }
+    ModelState* view = view_unmarked(w, studio);
     if (!view) continue;
     std::set<ecs::Entity> hide;
     if (view->scene_id) {

@@ -88,14 +88,7 @@ void check_load(ecs::SystemContext& ctx) {
   const gfx::Assets<gltf::Gltf>* files = world.res<gfx::Assets<gltf::Gltf>>();
   const Instant now = now_of(world);
   for (const bool studio : {false, true}) {
-    ModelState* view = nullptr;
-    if (studio) {
-      auto e = world.res_mut<Edit>();
-      view = e ? &e.bypass_change_detection().view() : nullptr;
-    } else {
-      auto m = world.res_mut<ModelState>();
-      view = m ? &m.bypass_change_detection() : nullptr;
-    }
+    ModelState* view = view_unmarked(world, studio);
     if (!view || view->ready || view->gltf.is_placeholder()) continue;
     const std::optional<gfx::LoadStates> states = server ? server->load_states(view->gltf) : std::nullopt;
     std::optional<bool> has_scene;
@@ -112,14 +105,7 @@ void check_load(ecs::SystemContext& ctx) {
 void proc_ready(ecs::SystemContext& ctx) {
   ecs::World& world = ctx.world();
   for (const bool studio : {false, true}) {
-    ModelState* view = nullptr;
-    if (studio) {
-      auto e = world.res_mut<Edit>();
-      view = e ? &e.bypass_change_detection().view() : nullptr;
-    } else {
-      auto m = world.res_mut<ModelState>();
-      view = m ? &m.bypass_change_detection() : nullptr;
-    }
+    ModelState* view = view_unmarked(world, studio);
     if (!view || view->ready) continue;
     if (!is_proc_key(view->source)) {
       const project::SceneSource src = media::parse_source_key(view->source);

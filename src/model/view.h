@@ -22,6 +22,10 @@
 #include "ecs/transform.h"
 #include "gfx/assets/assets.h"
 
+namespace ecs {
+class World;
+}  // namespace ecs
+
 namespace gltf {
 struct Gltf;  // a loaded glTF file (the glTF module's asset)
 }  // namespace gltf
@@ -104,6 +108,11 @@ struct Edit : ModelState {
   ModelState& view() { return *this; }
   const ModelState& view() const { return *this; }
 };
+
+// The live view (studio false) or the studio's view, without marking the
+// resource changed (for systems that only change it now and then and mark
+// it themselves when they do). Null when the resource is missing.
+ModelState* view_unmarked(ecs::World& world, bool studio);
 
 // The live view's pending request: "scene:" + id, a source key, or "" to
 // clear. The last write of a frame wins.

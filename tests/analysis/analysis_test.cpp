@@ -152,9 +152,12 @@ TEST(Analysis, OneHopPendingIsOneSmoothingStep) {
 // The device callbacks must not wait for the FFTs: while one run analyses
 // its hops, another thread keeps pushing into the tap. A run that held the
 // lock through its hops would let no push in between its copy and its end.
+// A run lasts a millisecond or two: on a loaded machine the pushing thread
+// may not get a core during one, so the test tries many runs and keeps the
+// best (a run that held the lock would never reach the mark).
 TEST(Analysis, TapLockIsFreeDuringTheHops) {
   std::uint64_t best = 0;
-  for (int trial = 0; trial < 5 && best < 1000; ++trial) {
+  for (int trial = 0; trial < 200 && best < 1000; ++trial) {
     Rig r;
     r.tap->rate = 8000;  // 80-sample hops: 60 hops per run, the most there is
     r.sine(8192, 300.0, 0.4f);

@@ -11,6 +11,7 @@
 #include "dossier/chemin.h"
 #include "i18n/i18n.h"
 #include "project/ids.h"
+#include "project/style_ops.h"
 
 namespace project {
 
@@ -137,20 +138,7 @@ Morceau prune_triggers(const ProjectRecord& p, const Morceau& m) { return prune_
 
 void adopt_legacy_habillage(Project& p, std::vector<Calque> calques) {
   if (calques.empty()) return;
-  const std::string base(i18n::tr("Habillage"));
-  auto taken = [&](const std::string& n) {
-    return std::any_of(p.habillages.begin(), p.habillages.end(),
-                       [&](const Habillage& h) { return h.name == n; });
-  };
-  std::string name = base;
-  for (int n = 2; taken(name); ++n) name = base + " " + std::to_string(n);
-  Habillage h;
-  h.id = new_habillage_id(p.habillages);
-  h.name = std::move(name);
-  h.calques = std::move(calques);
-  ensure_layer_ids(h.calques);
-  const std::string id = h.id;
-  p.habillages.push_back(std::move(h));
+  const std::string id = add_habillage(p, std::string(i18n::tr("Habillage")), std::move(calques));
   for (PlaylistDef& pl : p.playlists) {
     pl.habillages.push_back(id);
     pl.habillage = id;

@@ -1,11 +1,23 @@
 #include "live/live.h"
 
-#include <utility>
+#include "project/config.h"
 
 namespace live {
 
+Live::Live() {
+  // One settings read per value, as each may be read on its own elsewhere.
+  definition = project::Config::load().output_definition();
+  light_fade = project::Config::load().light_fade();
+  frame_cap = project::Config::load().frame_cap();
+}
+
+Live::Live(const project::Config& settings)
+    : definition(settings.output_definition()),
+      light_fade(settings.light_fade()),
+      frame_cap(settings.frame_cap()) {}
+
 std::optional<std::size_t> Live::shown_or_pending() const {
-  if (phase == PHASE_START) {
+  if (phase == PHASE_TOUR) {
     if (scenes.empty()) return std::nullopt;
     return std::size_t{0};
   }
@@ -13,13 +25,24 @@ std::optional<std::size_t> Live::shown_or_pending() const {
   return current;
 }
 
-void next_scene(Live& live, std::size_t index, const char* reason, StyleChange style) {
-  live.pending = index;
-  live.manual = false;
-  live.phase = PHASE_CHANGING;
-  live.since_change = 0.0f;
-  live.reason = reason;
-  live.style_on_change = std::move(style);
+const char* reason_of(CrossKind kind) {
+  switch (kind) {
+    case CrossKind::Variation: return reason::VARIATION;
+    case CrossKind::Break: return reason::BREAK;
+    case CrossKind::Drop: return reason::DROP;
+    case CrossKind::Return: return reason::RETURN;
+    case CrossKind::Build: return reason::BUILD;
+  }
+  return reason::VARIATION;
+}
+
+const char* reason_of(const Detection& d) {
+  if (const Cross* c = std::get_if<Cross>(&d)) return reason_of(c->kind);
+  return reason::PEAK;
+}
+
+std::uint32_t pass_of(const Detection& d) {
+  return std::visit([](const auto& x) { return x.pass; }, d);
 }
 
 }  // namespace live

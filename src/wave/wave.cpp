@@ -32,8 +32,6 @@ constexpr float THIN = 0.1f;           // chosen breaks closer than this collaps
 constexpr float EDGE = 1.5f;           // no detected break this close to either end
 constexpr std::int64_t SNAP_REACH = 20;  // frames on either side
 
-const char* const REASON_MARKER = "repère du morceau";
-
 bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
 
 void sort_triggers(std::vector<Declencheur>& ds) {
@@ -231,14 +229,15 @@ void fire_trigger(live::Live& live, const Project& project, const std::optional<
     if (it != live.scenes.end()) {
       const auto index = static_cast<std::size_t>(it - live.scenes.begin());
       if (live.shown_or_pending() != index) {
-        live::next_scene(live, index, REASON_MARKER, std::move(resolved));
+        live::request_scene(live, index, live::reason::MARKER);
+        live.style_at_switch = std::move(resolved);
         return;
       }
     }
   }
   if (!resolved) return;
-  live.style_on_change.reset();
-  live.style = std::move(*resolved);
+  live.style_at_switch.reset();
+  live.style_now = std::move(resolved);
 }
 
 // ---------------------------------------------------------------- choice
@@ -316,20 +315,20 @@ void take_old_edits(Wave& w, Project& project, const std::string& path) {
 void reactivity_question(Wave& w, live::Live& live, Project& project) {
   if (const auto answer = std::exchange(w.reactivity_answer, std::nullopt)) {
     if (*answer && w.reactivity_request) {
-      live.reactivite = *w.reactivity_request;
+      live.reactivity = *w.reactivity_request;
       w.reactivity = *w.reactivity_request;
       reset_markers(w, project);
     }
     w.reactivity_request.reset();
   }
   if (!w.reactivity) {
-    w.reactivity = live.reactivite;
-  } else if (*w.reactivity != live.reactivite) {
+    w.reactivity = live.reactivity;
+  } else if (*w.reactivity != live.reactivity) {
     if (has_markers(w.markers)) {
-      w.reactivity_request = live.reactivite;
-      live.reactivite = *w.reactivity;
+      w.reactivity_request = live.reactivity;
+      live.reactivity = *w.reactivity;
     } else {
-      w.reactivity = live.reactivite;
+      w.reactivity = live.reactivity;
     }
   }
 }
@@ -381,7 +380,7 @@ void fire_crossings(Wave& w, live::Live& live, const Project& project, float p) 
       if (d != ds.end())
         fire_trigger(live, project, d->scene, d->style);
       else
-        live.song_break = true;
+        live.rupture_hit = true;
     }
   } else if (std::fabs(p - q) > SAME_BREAK) {
     std::optional<std::string> scene, style;
@@ -433,7 +432,7 @@ void update(Wave& w, live::Live& live, const Bands& bands, const Engine& engine,
             FrameTime time) {
   // 1.
   w.now = time.elapsed;
-  live.song_breaks.reset();
+  live.ruptures.reset();
 
   // 2. Follow the song.
   std::shared_ptr<const TrackAnalysis> a;
@@ -502,11 +501,11 @@ void update(Wave& w, live::Live& live, const Bands& bands, const Engine& engine,
     reactivity_question(w, live, project);
     playlist_question(w, live, project);
     // 10. Choice parameters.
-    const std::uint8_t r = std::min<std::uint8_t>(live.reactivite, 2);
+    const std::uint8_t r = std::min<std::uint8_t>(live.reactivity, 2);
     static constexpr float THRESHOLD[3] = {1.0f, 1.5f, 2.2f};
     static constexpr float SPACING[3] = {8.0f, 6.0f, 4.0f};
     const float t = THRESHOLD[r];
-    const float s = live.duree_auto ? SPACING[r] : std::round(live.min_gap);
+    const float s = live.auto_length ? SPACING[r] : std::round(live.min_gap);
     // 11. Choose the breaks.
     const ChosenWith with{t, s, path};
     if (!w.chosen_with || !same_choice(*w.chosen_with, with)) {
@@ -514,7 +513,7 @@ void update(Wave& w, live::Live& live, const Bands& bands, const Engine& engine,
       w.chosen_with = with;
     }
     // 12.
-    live.song_breaks = static_cast<std::uint32_t>(std::min<std::size_t>(w.ruptures.size(), UINT32_MAX));
+    live.ruptures = static_cast<std::uint32_t>(std::min<std::size_t>(w.ruptures.size(), UINT32_MAX));
     // 13. The loop.
     if (transport) {
       if (w.loop_region) {

@@ -49,7 +49,7 @@ TEST(Compose, ResourcesAreInsertedInTheAgreedOrder) {
   const std::vector<std::string> want = {
       "audio::AudioEngine", "analysis::Analyzer", "analysis::Bands",    "analysis::Settings",
       "model::ModelState",  "model::Edit",        "live::Live",         "cadence::Settings",
-      "model::LoadRequest", "wave::Wave",         "project::Project",
+      "transition::Cross",  "model::LoadRequest", "wave::Wave",         "project::Project",
   };
   EXPECT_EQ(c.composition.resources, want);
   EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gltf::add_to_app", "gfx::RenderPlugin", "gui::GuiPlugin", "fenetre::plugin", "procedural::add_to_app"}));

@@ -89,8 +89,8 @@ struct Timeline : ::testing::Test {
     live.scenes = {"scene:s1", "scene:s2", "scene:s3"};
     live.phase = 1;
     live.current = 0;
-    live.reactivite = 1;
-    live.duree_auto = true;
+    live.reactivity = 1;
+    live.auto_length = true;
   }
   void publish(wave::TrackAnalysis a) {
     std::lock_guard l(w.analysis->mutex);
@@ -106,8 +106,8 @@ struct Timeline : ::testing::Test {
     live.pending.reset();
     live.phase = 1;
     live.reason = "";
-    live.style_on_change.reset();
-    live.song_break = false;
+    live.style_at_switch.reset();
+    live.rupture_hit = false;
   }
   wave::Morceau& entry() { return project.reperes[KEY]; }
 };
@@ -122,7 +122,7 @@ TEST_F(Timeline, RequestsOnceAndWaitsForTheAnalysis) {
   ASSERT_EQ(launched.size(), 1u);
   EXPECT_EQ(launched[0], (std::pair<std::string, std::uint64_t>{SONG, 1}));
   EXPECT_EQ(w.generation->load(), 1u);
-  EXPECT_FALSE(live.song_breaks);
+  EXPECT_FALSE(live.ruptures);
   EXPECT_TRUE(no_bound(engine.transport->loop_start));
   frame(0.1f);
   EXPECT_EQ(launched.size(), 1u);
@@ -130,24 +130,24 @@ TEST_F(Timeline, RequestsOnceAndWaitsForTheAnalysis) {
   frame(0.2f);
   EXPECT_EQ(w.song, SONG);
   EXPECT_EQ(w.key, KEY);
-  EXPECT_EQ(live.song_breaks, 1u);
+  EXPECT_EQ(live.ruptures, 1u);
   EXPECT_EQ(w.ruptures, std::vector<float>{20.0f});
   // A live input and back to the same file: nothing new is requested and
   // the breaks stay.
   engine.source = audio::Demo{};
   frame(0.2f);
-  EXPECT_FALSE(live.song_breaks);
+  EXPECT_FALSE(live.ruptures);
   EXPECT_EQ(w.ruptures, std::vector<float>{20.0f});
   engine.source = audio::File{SONG};
   frame(0.3f);
   EXPECT_EQ(launched.size(), 1u);
-  EXPECT_EQ(live.song_breaks, 1u);
+  EXPECT_EQ(live.ruptures, 1u);
 }
 
 TEST_F(Timeline, AnotherSongsAnalysisIsNotShown) {
   publish(make_analysis(60.0f, {{20.0f, 3.0f}}, {}, "/music/autre.mp3", "ffeeddccbbaa998877665544"));
   frame(0.0f);
-  EXPECT_FALSE(live.song_breaks);
+  EXPECT_FALSE(live.ruptures);
   EXPECT_EQ(w.song, "");
 }
 
@@ -179,14 +179,14 @@ TEST_F(Timeline, ThresholdFollowsTheThirdCandidate) {
   publish(make_analysis(120.0f, {{20, 10}, {40, 8}, {60, 6}, {80, 5}, {100, 1}}));
   frame(0.0f);
   EXPECT_EQ(w.ruptures, (std::vector<float>{20, 40, 60, 80}));
-  EXPECT_EQ(live.song_breaks, 4u);
+  EXPECT_EQ(live.ruptures, 4u);
   ASSERT_TRUE(w.chosen_with);
   EXPECT_EQ(w.chosen_with->threshold, 1.5f);
   EXPECT_EQ(w.chosen_with->spacing, 6.0f);
 }
 
 TEST_F(Timeline, SpacingOfFourSecondsAtReactivityTwo) {
-  live.reactivite = 2;
+  live.reactivity = 2;
   auto a = make_analysis(120.0f, {{20.0f, 5.0f}});
   a.candidates.push_back({1000 + 199, 4.0f});  // 3.98 s after the first
   a.onset[1199] = 1.0f;
@@ -203,7 +203,7 @@ TEST_F(Timeline, SpacingOfFourSecondsAtReactivityTwo) {
 }
 
 TEST_F(Timeline, SpacingFromMinGapWhenNotAutomatic) {
-  live.duree_auto = false;
+  live.auto_length = false;
   live.min_gap = 2.5f;  // rounds to 3 s
   publish(make_analysis(120.0f, {{20.0f, 5.0f}, {22.9f, 5.0f}, {26.0f, 5.0f}}));
   frame(0.0f);
@@ -239,7 +239,7 @@ TEST_F(Timeline, WithoutCandidatesTheAddedBreaksAreSorted) {
   settle();
   frame(19.9f);
   frame(20.1f);
-  EXPECT_TRUE(live.song_break);
+  EXPECT_TRUE(live.rupture_hit);
 }
 
 TEST_F(Timeline, CandidatesAllBelowTheThreshold) {
@@ -249,7 +249,7 @@ TEST_F(Timeline, CandidatesAllBelowTheThreshold) {
   entry().ajouts = {40.0f};
   frame(0.0f);
   EXPECT_EQ(w.ruptures, std::vector<float>{40.0f});
-  EXPECT_EQ(live.song_breaks, 1u);
+  EXPECT_EQ(live.ruptures, 1u);
 }
 
 TEST_F(Timeline, ChosenAgainOnlyWhenInputsChange) {
@@ -267,7 +267,7 @@ TEST_F(Timeline, ChosenAgainOnlyWhenInputsChange) {
   frame(0.0f);
   EXPECT_EQ(w.ruptures, (std::vector<float>{20.0f, 40.0f}));
   // A NaN gap does not make every frame choose again.
-  live.duree_auto = false;
+  live.auto_length = false;
   live.min_gap = std::nanf("");
   frame(0.0f);
   w.ruptures = {99.0f};
@@ -384,19 +384,19 @@ TEST_F(Timeline, PlayingThroughBreaks) {
   frame(19.9f);
   settle();
   frame(20.1f);
-  EXPECT_TRUE(live.song_break);
+  EXPECT_TRUE(live.rupture_hit);
   EXPECT_FALSE(live.pending);
   settle();
   frame(39.9f);  // a jump of more than 0.5 s: no crossing
-  EXPECT_FALSE(live.song_break);
+  EXPECT_FALSE(live.rupture_hit);
   settle();
   frame(40.05f);
-  EXPECT_FALSE(live.song_break);
+  EXPECT_FALSE(live.rupture_hit);
   EXPECT_EQ(live.pending, 2u);
   EXPECT_STREQ(live.reason, "repère du morceau");
-  EXPECT_EQ(live.phase, live::PHASE_CHANGING);
+  EXPECT_EQ(live.phase, live::PHASE_LEAVE);
   EXPECT_FALSE(live.manual);
-  EXPECT_FALSE(live.style_on_change);
+  EXPECT_FALSE(live.style_at_switch);
 }
 
 TEST_F(Timeline, SeekRestoresTheChangesInForce) {
@@ -408,9 +408,9 @@ TEST_F(Timeline, SeekRestoresTheChangesInForce) {
   // The change at 50 s lies on no break; the scene of 30 s and the style of
   // 80 s go together with the scene request.
   EXPECT_EQ(live.pending, 1u);
-  ASSERT_TRUE(live.style_on_change);
-  EXPECT_EQ(*live.style_on_change, std::optional<std::string>("st2"));
-  EXPECT_FALSE(live.style);
+  ASSERT_TRUE(live.style_at_switch);
+  EXPECT_EQ(*live.style_at_switch, std::optional<std::string>("st2"));
+  EXPECT_FALSE(live.style_now);
 }
 
 TEST_F(Timeline, PausesAndSmallStepsFireNothing) {
@@ -431,23 +431,23 @@ TEST_F(Timeline, SceneOnShowWithAnotherStyleChangesTheStyleAtOnce) {
   live::Live& l = live;
   wave::fire_trigger(l, project, "s2", "st1");
   EXPECT_FALSE(l.pending);
-  EXPECT_EQ(l.style, std::optional<std::string>("st1"));
+  EXPECT_EQ(l.style_now, live::StyleChange(live::StyleChoice("st1")));
   // A style the active playlist does not list, with a scene that is not in
   // the list: nothing.
   wave::fire_trigger(l, project, "s9", "st3");
-  EXPECT_EQ(l.style, std::optional<std::string>("st1"));
+  EXPECT_EQ(l.style_now, live::StyleChange(live::StyleChoice("st1")));
   // The empty style means no style.
-  l.style_on_change = std::optional<std::string>("st2");
+  l.style_at_switch = live::StyleChoice("st2");
   wave::fire_trigger(l, project, std::nullopt, "");
-  EXPECT_FALSE(l.style);
-  EXPECT_FALSE(l.style_on_change);
+  EXPECT_EQ(l.style_now, live::StyleChange(live::StyleChoice()));
+  EXPECT_FALSE(l.style_at_switch);
   // At phase 0 the first scene counts as the one on show.
   l.phase = 0;
   wave::fire_trigger(l, project, "s1", std::nullopt);
   EXPECT_FALSE(l.pending);
   wave::fire_trigger(l, project, "s3", "nope");
   EXPECT_EQ(l.pending, 2u);
-  EXPECT_FALSE(l.style_on_change);
+  EXPECT_FALSE(l.style_at_switch);
 }
 
 TEST_F(Timeline, MissingScenesAndStylesAreCleanedFromTheCopyOnly) {
@@ -466,26 +466,26 @@ TEST_F(Timeline, ReactivityQuestion) {
   frame(0.0f);
   EXPECT_EQ(w.reactivity, 1u);
   // Without markers a new level is taken at once.
-  live.reactivite = 0;
+  live.reactivity = 0;
   frame(0.0f);
   EXPECT_EQ(w.reactivity, 0u);
   EXPECT_FALSE(w.reactivity_request);
   entry().ajouts = {50.0f};
   frame(0.0f);
-  live.reactivite = 2;
+  live.reactivity = 2;
   frame(0.0f);
   EXPECT_EQ(w.reactivity_request, 2u);
-  EXPECT_EQ(live.reactivite, 0u);
+  EXPECT_EQ(live.reactivity, 0u);
   w.reactivity_answer = false;
   frame(0.0f);
   EXPECT_FALSE(w.reactivity_request);
-  EXPECT_EQ(live.reactivite, 0u);
+  EXPECT_EQ(live.reactivity, 0u);
   EXPECT_EQ(entry().ajouts, std::vector<float>{50.0f});
-  live.reactivite = 2;
+  live.reactivity = 2;
   frame(0.0f);
   w.reactivity_answer = true;
   frame(0.0f);
-  EXPECT_EQ(live.reactivite, 2u);
+  EXPECT_EQ(live.reactivity, 2u);
   EXPECT_EQ(w.reactivity, 2u);
   EXPECT_FALSE(project.reperes.count(KEY));
   EXPECT_EQ(w.ruptures, std::vector<float>{30.0f});
@@ -527,11 +527,12 @@ TEST_F(Timeline, ProjectWithoutPlaylist) {
   frame(10.0f);
   EXPECT_FALSE(w.playlist);
   EXPECT_FALSE(w.pending_playlist);
-  live.style = "st2";
+  live.style_now = live::StyleChoice("st2");
   wave::fire_trigger(live, project, std::nullopt, "st1");
-  EXPECT_EQ(live.style, std::optional<std::string>("st2"));
+  EXPECT_EQ(live.style_now, live::StyleChange(live::StyleChoice("st2")));
   wave::fire_trigger(live, project, std::nullopt, "");
-  EXPECT_FALSE(live.style);
+  // "No style" is a choice of its own, not the absence of one.
+  EXPECT_EQ(live.style_now, live::StyleChange(live::StyleChoice()));
 }
 
 // --- older markers
@@ -693,7 +694,7 @@ TEST_F(Timeline, BrokenPositions) {
   frame(-5.0f);
   frame(-5.1f);
   EXPECT_FALSE(live.pending);
-  EXPECT_FALSE(live.song_break);
+  EXPECT_FALSE(live.rupture_hit);
   frame(29.9f);
   settle();
   frame(30.1f);
@@ -783,8 +784,8 @@ TEST(TimelineThreads, SecondSongWinsAndBothAreCached) {
   }
   EXPECT_EQ(w.song, b.string());
   EXPECT_EQ(w.key, wave::song_key(b));
-  ASSERT_TRUE(live.song_breaks);
-  EXPECT_EQ(*live.song_breaks, w.ruptures.size());
+  ASSERT_TRUE(live.ruptures);
+  EXPECT_EQ(*live.ruptures, w.ruptures.size());
   EXPECT_TRUE(std::any_of(w.ruptures.begin(), w.ruptures.end(), [](float t) { return std::fabs(t - 10.0f) < 0.5f; }));
   const fs::path cache_a = wave::cache_path(wave::song_key(a), w.options.cache_dir);
   while (!fs::exists(cache_a) && std::chrono::steady_clock::now() < deadline) {

@@ -29,6 +29,7 @@
 #include "procedural/galaxy.h"
 #include "project/config.h"
 #include "project/project.h"
+#include "transition/cross.h"
 #include "wave/wave.h"
 
 namespace startup {
@@ -169,7 +170,7 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // --- Show and output resources.
   // place: project::Library
   // place: thumbs::Thumbs
-  // place: transition::Cross
+  res.init<transition::Cross>("transition::Cross");
   res.init<model::LoadRequest>("model::LoadRequest");
   // The views' load clock and the animation graphs' store.
   model::add_resources(app);

@@ -6,89 +6,22 @@
 #include "chemins/chemins.h"
 #include "i18n/i18n.h"
 #include "media/source_key.h"
+#include "web/kinds.h"
 
 namespace model {
 
 namespace fs = std::filesystem;
 
 const std::vector<std::pair<std::string_view, std::string_view>>& proc_kinds() {
-  static const std::vector<std::pair<std::string_view, std::string_view>> kinds = {
-      {"relief", "Relief"},
-      {"orbites", "Orbites"},
-      {"tunnel", "Tunnel"},
-      {"constellation", "Constellation"},
-      {"eclats", "Éclats"},
-      {"mur", "Mur"},
-      {"ocean", "Océan"},
-      {"hyperespace", "Hyperespace"},
-      {"essaim", "Essaim"},
-      {"champ", "Champ"},
-      {"geode", "Géode"},
-      {"gyroide", "Gyroïde"},
-      {"trou-noir", "Trou noir"},
-      {"averse", "Averse"},
-      {"meduse", "Méduse"},
-      {"lanternes", "Lanternes"},
-      {"prairie", "Prairie"},
-      {"asteroides", "Astéroïdes"},
-      {"tambour", "Tambour"},
-      {"systeme", "Système"},
-      {"cordes", "Cordes"},
-      {"lissajous", "Lissajous"},
-      {"polyedres", "Polyèdres"},
-      {"rubans", "Rubans"},
-      {"aurore", "Aurore"},
-      {"fumee", "Fumée"},
-      {"cristaux", "Cristaux"},
-      {"bulles", "Bulles"},
-      {"egaliseur", "Égaliseur 3D"},
-      {"lasers", "Lasers"},
-      {"strobo", "Stroboscope"},
-      {"turing", "Réaction-diffusion"},
-      {"mandala", "Mandala"},
-      {"flux", "Flux"},
-      {"retroaction", "Rétroaction"},
-      {"oscilloscope", "Oscilloscope"},
-      {"verre", "Verre"},
-      {"kaleidoscope", "Kaléidoscope"},
-      {"sphere-pulsante", "Sphère pulsante"},
-      {"nuage", "Nuage de points"},
-      {"cretes", "Crêtes"},
-      {"glitch-3d", "Glitch 3D"},
-      {"typo", "Typo"},
-      {"op-art", "Op-art"},
-      {"rayons", "Rayons"},
-      {"nebuleuse", "Nébuleuse"},
-      {"meteores", "Diagonales"},
-      {"vortex", "Vortex"},
-      {"lucioles", "Lucioles"},
-      {"eclairs", "Éclairs"},
-      {"feu", "Feu"},
-      {"petales", "Pétales"},
-      {"couloir", "Couloir"},
-      {"tesseract", "Tesseract"},
-      {"fibonacci", "Fibonacci"},
-      {"grille", "Grille"},
-      {"pendules", "Pendules"},
-      {"cellules", "Cellules"},
-      {"tentacules", "Tentacules"},
-      {"lave", "Lave"},
-      {"neurones", "Neurones"},
-      {"boule", "Boule à facettes"},
-      {"pluie-code", "Pluie de code"},
-      {"pixels", "Pixels"},
-      {"esp-spheres", "Sphères infinies"},
-      {"esp-treillis", "Treillis"},
-      {"esp-colonnes", "Colonnes torsadées"},
-      {"esp-fractale", "Cathédrale fractale"},
-      {"esp-alveoles", "Alvéoles"},
-      {"esp-ondes", "Entre deux ondes"},
-      {"esp-anneaux", "Anneaux entrelacés"},
-      {"esp-nebuleuse", "Traversée de nébuleuse"},
-      {"esp-kaleido", "Kaléidoscope 3D"},
-      {"esp-rubans", "Tubes entrelacés"},
-      {"galaxie", "Galaxie"},
-  };
+  // The scene library's kind tables are the one list of kinds and labels.
+  static const std::vector<std::pair<std::string_view, std::string_view>> kinds = [] {
+    std::vector<std::pair<std::string_view, std::string_view>> v;
+    v.reserve(web::scenes::KINDS.size() + web::lot2::KINDS.size() + 1);
+    for (const web::SceneKind& k : web::scenes::KINDS) v.emplace_back(k.id, k.label);
+    for (const web::SceneKind& k : web::lot2::KINDS) v.emplace_back(k.id, k.label);
+    v.emplace_back("galaxie", "Galaxie");
+    return v;
+  }();
   return kinds;
 }
 

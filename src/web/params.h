@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace web {
 
@@ -39,5 +40,13 @@ float param(const std::map<std::string, float>& params, std::string_view kind, s
 // limited to lo..hi; NaN and values below lo give lo, values above hi
 // (infinity included) give hi.
 std::int64_t param_count(float value, std::int64_t lo, std::int64_t hi);
+
+// Widget hints of ParamSpec::widget.
+inline constexpr std::uint8_t kWidgetSlider = 0, kWidgetAngle = 1, kWidgetCentre = 2, kWidgetText = 3,
+                              kWidgetImage = 4;
+
+// The keys of a kind's path parameters (its image records), in catalogue
+// order; what the project rebases when its folder moves.
+std::vector<std::string> path_params(std::string_view kind);
 
 }  // namespace web

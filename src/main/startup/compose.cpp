@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <variant>
 
 #include <spdlog/spdlog.h>
 
@@ -31,6 +32,7 @@
 #include "project/project.h"
 #include "transition/cross.h"
 #include "wave/wave.h"
+#include "web/params.h"
 
 namespace startup {
 
@@ -143,6 +145,12 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   fenetre::plugin(app);
   out.plugins.emplace_back("fenetre::plugin");
   // place: material plug-in of web::WebMat
+  // The scene library: its kinds' image parameters are paths the project
+  // rebases with its folder.
+  project::set_source_param_paths([](const project::SceneSource& s) {
+    const auto* proc = std::get_if<project::repr::Procedurale>(&s);
+    return proc ? web::path_params(proc->nom) : std::vector<std::string>{};
+  });
   // The galaxy's material and its two systems (ordered in the main chain below).
   procedural::add_to_app(app);
   out.plugins.emplace_back("procedural::add_to_app");

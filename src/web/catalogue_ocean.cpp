@@ -1,0 +1,23 @@
+// Parameters of the scene kind "ocean".
+#include "web/catalogue.h"
+
+namespace web::catalogue {
+
+namespace {
+constexpr std::string_view kSoleil[] = {"Rayé", "Plein", "Caché"};
+constexpr std::string_view kFormeSoleil[] = {"Rond", "Dodécagone", "Cœur"};
+constexpr std::string_view kHeure2[] = {"Coucher", "Nuit", "Jour"};
+}  // namespace
+
+const ParamSpec OCEAN[] = {
+    {"vagues", "Hauteur des vagues", {}, 2, 0.0f, 3.0f, 1.0f, 0, false},
+    {"soleil", "Soleil", kSoleil, 0, 0.0f, 2.0f, 0.0f, 0, false},
+    {"forme_soleil", "Forme du soleil", kFormeSoleil, 0, 0.0f, 2.0f, 0.0f, 0, false},
+};
+const ParamSpec OCEAN_2[] = {
+    {"houle", "Houle", {}, 2, 0.5f, 2.0f, 1.0f, 0, false},
+    {"heure", "Heure", kHeure2, 0, 0.0f, 2.0f, 0.0f, 0, false},
+    {"etoiles", "Étoiles", {}, 2, 0.0f, 2.0f, 0.0f, 0, false},
+};
+
+}  // namespace web::catalogue

@@ -1,6 +1,7 @@
 #pragma once
 // Hand-over between threads: a multi-producer channel that a system drains
 // once a frame, and a mutex-protected slot for a worker's single result.
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@ namespace detail {
 template <typename T>
 struct ChannelState {
   std::mutex m;
+  std::condition_variable arrived;  // an item came or the last sender went
   std::deque<T> items;
   int senders = 0;
   bool receiver_alive = true;
@@ -35,7 +37,11 @@ public:
   Sender(const Sender& o) : Sender(o.s_) {}
   Sender(Sender&& o) noexcept : s_(std::move(o.s_)) {}
   Sender& operator=(Sender o) noexcept { std::swap(s_, o.s_); return *this; }
-  ~Sender() { if (s_) { std::lock_guard l(s_->m); --s_->senders; } }
+  ~Sender() {
+    if (!s_) return;
+    std::lock_guard l(s_->m);
+    if (--s_->senders == 0) s_->arrived.notify_all();
+  }
 
   // False when the receiver is gone (the value is dropped).
   bool send(T value) const {
@@ -43,6 +49,7 @@ public:
     std::lock_guard l(s_->m);
     if (!s_->receiver_alive) return false;
     s_->items.push_back(std::move(value));
+    s_->arrived.notify_one();
     return true;
   }
   bool receiver_alive() const {
@@ -69,6 +76,17 @@ public:
   std::optional<T> try_recv() {
     if (!s_) return std::nullopt;
     std::lock_guard l(s_->m);
+    if (s_->items.empty()) return std::nullopt;
+    T v = std::move(s_->items.front());
+    s_->items.pop_front();
+    return v;
+  }
+  // Waits for the next item; nothing once every sender is gone and nothing is
+  // left (for a worker thread that sleeps until it has work).
+  std::optional<T> recv() {
+    if (!s_) return std::nullopt;
+    std::unique_lock l(s_->m);
+    s_->arrived.wait(l, [&] { return !s_->items.empty() || s_->senders == 0; });
     if (s_->items.empty()) return std::nullopt;
     T v = std::move(s_->items.front());
     s_->items.pop_front();

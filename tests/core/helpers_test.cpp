@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -110,6 +111,25 @@ TEST(Channel, SendFailsOnceReceiverIsGone) {
   { auto dropped = std::move(rx); }
   EXPECT_FALSE(tx.send(2));
   EXPECT_FALSE(tx.receiver_alive());
+}
+
+TEST(Channel, RecvWaitsForAnItemAndEndsWithTheLastSender) {
+  auto [tx, rx] = core::make_channel<int>();
+  std::optional<int> first, second, after;
+  std::thread worker([&, r = std::move(rx)]() mutable {
+    first = r.recv();
+    second = r.recv();
+    after = r.recv();  // every sender gone: nothing, without waiting for ever
+  });
+  tx.send(7);
+  auto copy = tx;
+  copy.send(8);
+  { auto gone = std::move(tx); }
+  { auto gone = std::move(copy); }
+  worker.join();
+  EXPECT_EQ(first, 7);
+  EXPECT_EQ(second, 8);
+  EXPECT_FALSE(after);
 }
 
 TEST(ResultSlot, TakeOnce) {

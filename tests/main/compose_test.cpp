@@ -50,6 +50,7 @@ TEST(Compose, ResourcesAreInsertedInTheAgreedOrder) {
       "audio::AudioEngine", "analysis::Analyzer", "analysis::Bands",    "analysis::Settings",
       "model::ModelState",  "model::Edit",        "live::Live",         "cadence::Settings",
       "transition::Cross",  "model::LoadRequest", "wave::Wave",         "project::Project",
+      "texte::Texts",
   };
   EXPECT_EQ(c.composition.resources, want);
   EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gltf::add_to_app", "gfx::RenderPlugin", "gui::GuiPlugin", "fenetre::plugin", "procedural::add_to_app"}));

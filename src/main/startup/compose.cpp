@@ -30,6 +30,7 @@
 #include "procedural/galaxy.h"
 #include "project/config.h"
 #include "project/project.h"
+#include "texte/texts.h"
 #include "transition/cross.h"
 #include "wave/wave.h"
 #include "web/params.h"
@@ -209,7 +210,8 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // place: catalogue::Catalogue from catalogue::Catalogue::load
   // place: maj::Maj
   // place: maj::update
-  // place: texte::Texts: starts the text worker thread
+  // The text service; building it starts the text worker thread.
+  res.init<texte::Texts>("texte::Texts");
   // place: midi::Midi: starts the MIDI input thread
   // place: media::FrameGrabber
 

@@ -3,6 +3,10 @@
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include <cmath>
+
+#include "gfx/render/gui_pass.h"
+
 namespace gui {
 
 namespace {
@@ -14,7 +18,48 @@ public:
   void draw(ImDrawData& data) override { ImGui_ImplOpenGL3_RenderDrawData(&data); }
 };
 
+class GuiPassRenderer final : public DrawDataRenderer {
+public:
+  explicit GuiPassRenderer(std::unique_ptr<gfx::GuiPass> pass) : pass_(std::move(pass)) {
+    ImGui::GetIO().BackendRendererName = "kelvaro";
+    ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+  }
+  ~GuiPassRenderer() override {
+    if (ImGui::GetCurrentContext()) {
+      ImGui::GetIO().BackendRendererName = nullptr;
+      ImGui::GetIO().Fonts->SetTexID(nullptr);
+    }
+  }
+  void new_frame() override {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (atlas->TexID && atlas->IsBuilt()) return;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
+    const std::uint32_t tex = pass_->upload_font_atlas(pixels, w, h);
+    atlas->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex)));
+  }
+  void draw(ImDrawData& data) override {
+    const float w = data.DisplaySize.x * data.FramebufferScale.x;
+    const float h = data.DisplaySize.y * data.FramebufferScale.y;
+    if (!(w >= 1.0f) || !(h >= 1.0f) || !std::isfinite(w) || !std::isfinite(h)) return;
+    pass_->draw(data, gfx::Size{static_cast<std::uint32_t>(std::lround(w)), static_cast<std::uint32_t>(std::lround(h))});
+  }
+
+private:
+  std::unique_ptr<gfx::GuiPass> pass_;
+};
+
 }  // namespace
+
+core::Result<std::unique_ptr<DrawDataRenderer>> gui_pass_renderer(const std::filesystem::path& shader_dir) {
+  if (!ImGui::GetCurrentContext()) return core::err("pas de contexte d'interface");
+  gfx::ShaderLoader loader(shader_dir.empty() ? gfx::default_shader_dir() : shader_dir);
+  auto pass = gfx::GuiPass::create(loader);
+  if (!pass) return core::err(pass.error());
+  std::unique_ptr<DrawDataRenderer> r = std::make_unique<GuiPassRenderer>(std::move(*pass));
+  return r;
+}
 
 core::Result<std::unique_ptr<DrawDataRenderer>> package_gl3_renderer() {
   if (!ImGui::GetCurrentContext()) return core::err("pas de contexte d'interface");

@@ -3,11 +3,12 @@
 // this interface, so the renderer can be swapped without touching the frame
 // logic (Gui::set_renderer).
 //
-// The one used today is the package's own OpenGL3 back end, which blends
-// straight alpha (SRC_ALPHA, ONE_MINUS_SRC_ALPHA). The program's pictures
-// (cards, fades, images from textures) are premultiplied; the renderer of
-// gfx that takes its place blends (ONE, ONE_MINUS_SRC_ALPHA) and receives
-// the GUI's vertex colours already premultiplied.
+// The program draws with `gui_pass_renderer`: gfx::GuiPass, which takes the
+// GUI's vertex colours as straight alpha, premultiplies them once and blends
+// (ONE, ONE_MINUS_SRC_ALPHA), so premultiplied pictures (cards, fades,
+// camera pictures) are not darkened. The package's own OpenGL3 back end
+// (straight alpha) stays for comparison in bench/gui.
+#include <filesystem>
 #include <memory>
 
 #include "core/result.h"
@@ -26,8 +27,12 @@ public:
   virtual void draw(ImDrawData& data) = 0;
 };
 
-// The package's OpenGL3 back end ("#version 450" shaders). Needs the GL
-// context current and an ImGui context.
+// Our GUI pass (src/gfx/render/gui_pass.h) with the shaders of `shader_dir`
+// (empty: gfx::default_shader_dir()). Needs the GL context current and an
+// ImGui context; uploads the font atlas whenever the atlas has no texture.
+core::Result<std::unique_ptr<DrawDataRenderer>> gui_pass_renderer(const std::filesystem::path& shader_dir = {});
+
+// The package's OpenGL3 back end ("#version 450" shaders).
 core::Result<std::unique_ptr<DrawDataRenderer>> package_gl3_renderer();
 
 }  // namespace gui

@@ -3,8 +3,10 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_sdl.h>
 
+#include <cmath>
 #include <optional>
 
 #include <spdlog/spdlog.h>
@@ -56,12 +58,13 @@ Gui::~Gui() {
   // The renderer frees GL objects: the shared context must be current.
   if (sdl_window_ && gl_context_) SDL_GL_MakeCurrent(sdl_window_, gl_context_);
   renderer_.reset();
+  textures_.clear();
   if (sdl_backend_) ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext(context_);
   context_ = nullptr;
 }
 
-core::Status Gui::init(gfx::Display& display) {
+core::Status Gui::init(gfx::Display& display, const GuiOptions& options) {
   if (context_) return core::err("interface déjà prête");
   if (!display.is_open()) return core::err("pas d'affichage");
   window_ = display.main_window();
@@ -77,33 +80,79 @@ core::Status Gui::init(gfx::Display& display) {
   // the working folder.
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
+  // The toolkit chooses the pointer's shape (cursors.h).
+  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
   ImGui::StyleColorsDark();
+
+  const FontSources sources = options.fonts ? *options.fonts : default_font_sources();
+  if (auto st = fonts_.build(*io.Fonts, sources); !st) return st;
+  io.FontDefault = fonts_.font(Family::Ui, 13.5f);
+  spdlog::info("interface : polices préparées en {:.1f} ms (atlas {} x {})", fonts_.bake_milliseconds(),
+               fonts_.atlas_width(), fonts_.atlas_height());
 
   if (!ImGui_ImplSDL2_InitForOpenGL(sdl_window_, gl_context_))
     return core::err("entrées de l'interface impossibles");
   sdl_backend_ = true;
-  auto renderer = package_gl3_renderer();
+  auto renderer = gui_pass_renderer(options.shader_dir);
   if (!renderer) return core::err(renderer.error());
   renderer_ = std::move(*renderer);
   return {};
 }
 
-void Gui::begin_frame() {
+void Gui::begin_frame(double time, double dt, std::uint64_t frame) {
   if (!context_ || frame_open_) return;
   ImGui::SetCurrentContext(context_);
   if (renderer_) renderer_->new_frame();
-  ImGui_ImplSDL2_NewFrame();
+  if (sdl_backend_) ImGui_ImplSDL2_NewFrame();
+  ImGuiIO& io = ImGui::GetIO();
+  // The GUI clock is the app's clock, so tests step it.
+  io.DeltaTime = dt > 0.0 && std::isfinite(dt) ? static_cast<float>(dt) : 0.001f;
+  if (display_override_) {
+    io.DisplaySize = ImVec2(display_override_->width, display_override_->height);
+    io.DisplayFramebufferScale = ImVec2(display_override_->scale, display_override_->scale);
+  }
+  // A minimised or zero-size window: the GUI still runs its frame on a
+  // one-point display, and nothing is drawn.
+  if (!(io.DisplaySize.x >= 1.0f) || !(io.DisplaySize.y >= 1.0f)) io.DisplaySize = ImVec2(1.0f, 1.0f);
+  if (!(io.DisplayFramebufferScale.x > 0.0f) || !(io.DisplayFramebufferScale.y > 0.0f))
+    io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
   ImGui::NewFrame();
   frame_open_ = true;
+  record_.begin_frame(frame);
+  input_.set_gui_state(io.WantTextInput || io.WantCaptureKeyboard, io.WantCaptureMouse,
+                       ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel),
+                       ImGui::GetActiveID() != 0);
+  (void)time;
+}
+
+void Gui::end_frame() {
+  if (!context_ || !frame_open_) return;
+  ImGui::SetCurrentContext(context_);
+  ImGui::EndFrame();
+  frame_open_ = false;
 }
 
 void Gui::end_frame_and_draw(gfx::Display& display) {
   if (!context_ || !frame_open_) return;
   ImGui::SetCurrentContext(context_);
+  if (cursors_.requested() == Cursor::Arrow) {
+    switch (ImGui::GetMouseCursor()) {
+      case ImGuiMouseCursor_TextInput: cursors_.request(Cursor::Text); break;
+      case ImGuiMouseCursor_ResizeEW: cursors_.request(Cursor::ResizeHorizontal); break;
+      case ImGuiMouseCursor_ResizeNS: cursors_.request(Cursor::ResizeVertical); break;
+      case ImGuiMouseCursor_ResizeAll: cursors_.request(Cursor::ResizeAll); break;
+      case ImGuiMouseCursor_Hand: cursors_.request(Cursor::PointingHand); break;
+      case ImGuiMouseCursor_NotAllowed: cursors_.request(Cursor::NotAllowed); break;
+      default: break;
+    }
+  }
+  cursors_.apply();
   ImGui::Render();
   frame_open_ = false;
   ImDrawData* data = ImGui::GetDrawData();
   if (!renderer_ || !data || !display.make_current(window_)) return;
+  const gfx::Size fb = display.drawable_size(window_);
+  if (fb.width == 0 || fb.height == 0) return;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDisable(GL_FRAMEBUFFER_SRGB);
   renderer_->draw(*data);
@@ -117,7 +166,7 @@ void GuiPlugin::build(ecs::App& app) {
     return;
   }
   Gui& gui = world.emplace_resource<Gui>();
-  if (auto st = gui.init(*display); !st) {
+  if (auto st = gui.init(*display, options); !st) {
     spdlog::error("interface : initialisation impossible ({})", st.error());
     return;
   }
@@ -127,12 +176,17 @@ void GuiPlugin::build(ecs::App& app) {
                     Gui* g = gui_of(ctx.world());
                     if (!g || !g->ready()) return;
                     ImGui::SetCurrentContext(g->context());
+                    const ecs::Time& t = ctx.time();
+                    g->input().begin_frame(t.elapsed_f64(), t.delta_f64(), t.frame());
                     for (const gfx::PlatformEvent& pe : ctx.read<gfx::PlatformEvent>()) {
                       const auto w = event_window(pe.event);
                       if (w && *w != g->window()) continue;
                       ImGui_ImplSDL2_ProcessEvent(&pe.event);
+                      g->input().feed(pe.event);
                     }
-                    g->begin_frame();
+                    for (const gfx::FileDropped& f : ctx.read<gfx::FileDropped>())
+                      if (f.window == g->window()) g->input().drop_file(f.path);
+                    g->begin_frame(t.elapsed_f64(), t.delta_f64(), t.frame());
                   }));
   app.add_systems(ecs::Schedule::Render,
                   ecs::system(steps::kDraw, [](ecs::World& w) {

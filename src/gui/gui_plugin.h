@@ -5,13 +5,24 @@
 //              from there to the end of PostUpdate may use ImGui
 //   Render     "gui::draw" (after gfx::clear_windows): the frame closes and
 //              its draw data is drawn over the main window
-// Gui is the resource that owns the ImGui context and its back ends.
+// Gui is the resource that owns the ImGui context, its back ends and the
+// toolkit's state: the font book, widget memory, the frame's input, the
+// textures by name, the cursors and the record of what was drawn.
+// Interface code reaches them through gui::Ui (ui.h), never through ImGui.
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "core/result.h"
 #include "ecs/app.h"
 #include "gfx/window.h"
+#include "gui/cursors.h"
 #include "gui/draw_data.h"
+#include "gui/fonts.h"
+#include "gui/input.h"
+#include "gui/memory.h"
+#include "gui/record.h"
+#include "gui/textures.h"
 
 struct ImGuiContext;
 struct SDL_Window;
@@ -22,6 +33,11 @@ class Display;
 
 namespace gui {
 
+struct GuiOptions {
+  std::optional<FontSources> fonts;   // none: default_font_sources()
+  std::filesystem::path shader_dir;   // empty: gfx::default_shader_dir()
+};
+
 class Gui {
 public:
   Gui() = default;
@@ -29,8 +45,9 @@ public:
   Gui(const Gui&) = delete;
   Gui& operator=(const Gui&) = delete;
 
-  // Creates the ImGui context on the display's main window.
-  core::Status init(gfx::Display& display);
+  // Creates the ImGui context on the display's main window, bakes the font
+  // book and sets up our GUI pass.
+  core::Status init(gfx::Display& display, const GuiOptions& options = {});
   bool ready() const { return context_ != nullptr; }
 
   ImGuiContext* context() const { return context_; }
@@ -38,12 +55,38 @@ public:
   bool frame_open() const { return frame_open_; }
 
   void set_renderer(std::unique_ptr<DrawDataRenderer> renderer) { renderer_ = std::move(renderer); }
+  DrawDataRenderer* renderer() const { return renderer_.get(); }
 
-  // The frame steps (the plug-in's systems call them).
-  void begin_frame();
+  // Replaces the display size (points) and framebuffer scale the SDL back
+  // end reads from the window, from the next frame on (tests of HiDPI and
+  // odd sizes); none gives the window's own again.
+  struct DisplayOverride {
+    float width = 0.0f, height = 0.0f, scale = 1.0f;
+  };
+  void set_display_override(std::optional<DisplayOverride> d) { display_override_ = d; }
+
+  FontBook& fonts() { return fonts_; }
+  Memory& memory() { return memory_; }
+  Input& input() { return input_; }
+  Textures& textures() { return textures_; }
+  Cursors& cursors() { return cursors_; }
+  Record& record() { return record_; }
+
+  // The frame steps (the plug-in's systems call them). `dt` is the app
+  // clock's step (a zero step is read as 1 ms: the GUI needs time to pass).
+  void begin_frame(double time = 0.0, double dt = 1.0 / 60.0, std::uint64_t frame = 0);
   void end_frame_and_draw(gfx::Display& display);
+  // Closes the frame without drawing (a minimised window, a test).
+  void end_frame();
 
 private:
+  FontBook fonts_;
+  Memory memory_;
+  Input input_;
+  Textures textures_;
+  Cursors cursors_;
+  Record record_;
+  std::optional<DisplayOverride> display_override_;
   ImGuiContext* context_ = nullptr;
   std::unique_ptr<DrawDataRenderer> renderer_;
   SDL_Window* sdl_window_ = nullptr;
@@ -59,6 +102,7 @@ inline constexpr const char* kDraw = "gui::draw";
 }  // namespace steps
 
 struct GuiPlugin {
+  GuiOptions options;
   void build(ecs::App& app);
 };
 

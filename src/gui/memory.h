@@ -1,0 +1,148 @@
+#pragma once
+// Widget memory: typed values kept under an id between frames.
+//
+//   gui::Id id = gui::Id::of("lu_a_l_ouverture", name);
+//   mem.insert_temp(id, Cached{frame, list});        // any copyable type
+//   if (const Cached* c = mem.get<Cached>(id)) ...
+//   mem.insert_persisted(gui::Id::of("panel", "gauche"), 240.0f);
+//   mem.remove<Cached>(id);    // that type only
+//   mem.forget(id);            // every type under the id
+//   mem.clear_temporary();     // every temporary entry
+//
+// One id may hold one value of each type. "Persisted" values are kept until
+// removed; temporary ones until removed or clear_temporary(). Nothing is
+// written to disk: values that must survive a restart are the settings
+// file's business.
+#include <any>
+#include <cstdint>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+
+namespace gui {
+
+// A 64-bit widget id, made from texts and numbers (FNV-1a over the parts,
+// each part's bytes followed by its length so ("ab","c") != ("a","bc")).
+struct Id {
+  std::uint64_t value = 0;
+
+  static constexpr std::uint64_t kSeed = 1469598103934665603ull;
+  constexpr Id() = default;
+  constexpr explicit Id(std::uint64_t v) : value(v) {}
+
+  template <typename... Parts>
+  static Id of(const Parts&... parts) {
+    Id id{kSeed};
+    (id.mix(parts), ...);
+    return id;
+  }
+  // This id combined with more parts (a child id).
+  template <typename... Parts>
+  Id with(const Parts&... parts) const {
+    Id id = *this;
+    (id.mix(parts), ...);
+    return id;
+  }
+
+  bool operator==(const Id&) const = default;
+
+private:
+  void bytes(const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) {
+      value ^= p[i];
+      value *= 1099511628211ull;
+    }
+  }
+  void mix(std::string_view s) {
+    bytes(s.data(), s.size());
+    const std::uint64_t n = s.size();
+    bytes(&n, sizeof n);
+  }
+  void mix(const char* s) { mix(std::string_view(s)); }
+  void mix(const std::string& s) { mix(std::string_view(s)); }
+  void mix(Id other) { bytes(&other.value, sizeof other.value); }
+  template <typename T>
+    requires std::is_integral_v<T> || std::is_enum_v<T>
+  void mix(T v) {
+    const std::uint64_t n = static_cast<std::uint64_t>(v);
+    bytes(&n, sizeof n);
+  }
+};
+
+struct IdHash {
+  std::size_t operator()(const Id& id) const { return static_cast<std::size_t>(id.value); }
+};
+
+class Memory {
+public:
+  template <typename T>
+  void insert_temp(Id id, T value) {
+    put(id, std::move(value), false);
+  }
+  template <typename T>
+  void insert_persisted(Id id, T value) {
+    put(id, std::move(value), true);
+  }
+  // The value of type T under the id, or null.
+  template <typename T>
+  T* get(Id id) {
+    auto it = entries_.find(Key{id, typeid(T)});
+    return it == entries_.end() ? nullptr : std::any_cast<T>(&it->second.value);
+  }
+  template <typename T>
+  const T* get(Id id) const {
+    auto it = entries_.find(Key{id, typeid(T)});
+    return it == entries_.end() ? nullptr : std::any_cast<T>(&it->second.value);
+  }
+  // The value, inserted (temporary) from `fallback` when absent.
+  template <typename T>
+  T& get_or_insert_temp(Id id, T fallback) {
+    if (T* v = get<T>(id)) return *v;
+    put(id, std::move(fallback), false);
+    return *get<T>(id);
+  }
+  template <typename T>
+  T& get_or_insert_persisted(Id id, T fallback) {
+    if (T* v = get<T>(id)) return *v;
+    put(id, std::move(fallback), true);
+    return *get<T>(id);
+  }
+  // Removes and returns the value of type T under the id.
+  template <typename T>
+  std::optional<T> remove(Id id) {
+    auto it = entries_.find(Key{id, typeid(T)});
+    if (it == entries_.end()) return std::nullopt;
+    std::optional<T> out(std::move(*std::any_cast<T>(&it->second.value)));
+    entries_.erase(it);
+    return out;
+  }
+  // Every value under the id, whatever its type.
+  void forget(Id id) { std::erase_if(entries_, [&](const auto& e) { return e.first.id == id; }); }
+  void clear_temporary() { std::erase_if(entries_, [](const auto& e) { return !e.second.persisted; }); }
+  void clear() { entries_.clear(); }
+  std::size_t size() const { return entries_.size(); }
+
+private:
+  struct Key {
+    Id id;
+    std::type_index type;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const { return static_cast<std::size_t>(k.id.value) ^ k.type.hash_code(); }
+  };
+  struct Slot {
+    std::any value;
+    bool persisted = false;
+  };
+  template <typename T>
+  void put(Id id, T value, bool persisted) {
+    static_assert(std::is_copy_constructible_v<T>, "widget memory holds copyable values");
+    entries_.insert_or_assign(Key{id, typeid(T)}, Slot{std::any(std::move(value)), persisted});
+  }
+  std::unordered_map<Key, Slot, KeyHash> entries_;
+};
+
+}  // namespace gui

@@ -47,7 +47,8 @@ float source_level(const Bands& bands, std::string_view src) {
 // Values of the first eight parameters of `params` (the kind's list, in
 // order): the effect's own value of that name, else the default; slots past
 // the list hold 0. Then, for each reaction in order, its followed value in
-// `state` (grown with zeros to one per reaction) moves toward the source
+// `state` (made exactly one per reaction: new ones 0, extra ones dropped;
+// a value that turns non-finite restarts at 0) moves toward the source
 // level by 1 - f^(60 t), t the frame time clamped to 0..0.1 s and f the
 // reaction's smoothing clamped to 0..0.97, times 0.4 while the source is
 // above the followed value (rises are followed faster than falls). The

@@ -60,11 +60,12 @@ TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
   Composed c;
   ASSERT_TRUE(c.app.build().ok());
   const auto startup = c.app.system_order(ecs::Schedule::Startup);
-  for (const char* s : {"setup", "maximize"}) EXPECT_NE(index_of(startup, s), startup.size()) << s;
+  for (const char* s : {"setup", "effects::reserve", "maximize"}) EXPECT_NE(index_of(startup, s), startup.size()) << s;
+  EXPECT_LT(index_of(startup, "setup"), index_of(startup, "effects::reserve"));
 
   const auto update = c.app.system_order(ecs::Schedule::Update);
   for (const char* s : {"brand::window_icon", "close_requests", "quit_when_recorded", "gpu_name", "audio::autoplay_demo",
-                        "fenetre::watch", "test_capture"})
+                        "fenetre::watch", "test_capture", "effects::release_reserve"})
     EXPECT_NE(index_of(update, s), update.size()) << s;
   // The main chain's steps, each after the one before, for those registered.
   std::vector<std::string> chain;

@@ -119,6 +119,19 @@ TEST(EffectValues, SourcesStateAndSeveralReactions) {
   }
   EXPECT_GT(last, 0.99f);
   EXPECT_LE(last, 1.0f);
+  // A reaction removed: its followed value goes with it, the others stay.
+  slow.react.clear();
+  effect_values(slow, kind, s, b, 1.0f, 1.0f / 60);
+  EXPECT_TRUE(s.empty());
+  std::vector<float> longer{0.25f, 0.5f, 0.75f};
+  b.bass = 0.25f;
+  effect_values(with_reaction({"bass", "taille", 1.0f, 0.0f, 0.0f}), kind, longer, b, 1.0f, 0.05f);
+  EXPECT_EQ(longer, std::vector<float>{0.25f});
+  // A non-finite level does not stick: the followed value restarts at 0.
+  b.bass = std::numeric_limits<float>::infinity();
+  std::vector<float> stuck{0.5f};
+  effect_values(with_reaction({"bass", "taille", 1.0f, 0.5f, 0.0f}), kind, stuck, b, 1.0f, 0.05f);
+  EXPECT_EQ(stuck, std::vector<float>{0.0f});
 }
 
 TEST(EffectValues, OnlyTheFirstEightParametersCount) {

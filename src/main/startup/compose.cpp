@@ -11,6 +11,7 @@
 #include "cadence/cadence.h"
 #include "fenetre/fenetre.h"
 #include "chemins/chemins.h"
+#include "effects/reserve.h"
 #include "gfx/gltf/plugin.h"
 #include "gfx/render/camera.h"
 #include "gfx/render/render_plugin.h"
@@ -233,7 +234,7 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   app.add_systems(ecs::Schedule::Update, ecs::system("gpu_name", gpu_name).run_if(adapter_name_unset));
   app.add_systems(ecs::Schedule::Startup, ecs::group(ecs::system("setup", setup),
                                                      // place: project::startup, run if not_vitrine
-                                                     // place: effects::reserve
+                                                     ecs::system(effects::kReserveName, effects::reserve).after("setup"),
                                                      // place: effects::setup_images
                                                      ecs::system("maximize", maximize)));
   // The main chain: the steps registered here; main_chain_steps() orders
@@ -277,7 +278,7 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // place: media::update
   // place: media::tonemapping
   // place: media::background
-  // place: effects::release_reserve
+  app.add_systems(ecs::Schedule::Update, ecs::system(effects::kReleaseReserveName, effects::release_reserve));
   // place: project::live_inputs
   // place: transition::run, after model::load_model
   // place: render, the mesh allocator's own buffers above 4096 bytes

@@ -20,6 +20,7 @@
 #include "model/reactions.h"
 #include "model/save_edits.h"
 #include "model/sources.h"
+#include "project/sources.h"
 #include "procedural/galaxy.h"
 #include "project/project.h"
 
@@ -172,7 +173,7 @@ void spawn_source(ecs::SystemContext& ctx, std::string_view text, ModelState& vi
     view.background = palette[0];
     view.speed = look.speed;
     view.intensity = look.intensity;
-    const std::optional<std::string_view> french = proc_name(key);
+    const std::optional<std::string_view> french = project::proc_name(key);
     view.name = i18n::tr_args("{nom} · procédurale", {{"nom", i18n::tr(french ? *french : kind)}});
   } else {
     const project::SceneSource parsed = media::parse_source_key(key);
@@ -204,7 +205,7 @@ void spawn_source(ecs::SystemContext& ctx, std::string_view text, ModelState& vi
       // 8. Media source: its decoder is not part of this build yet, so the
       // source cannot be shown (readiness reports it).
       view.gltf = GltfHandle{};
-      view.name = source_label(key);
+      view.name = project::source_label(key);
     }
   }
 

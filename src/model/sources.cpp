@@ -1,68 +1,16 @@
 #include "model/sources.h"
 
 #include <algorithm>
-#include <variant>
 
 #include "chemins/chemins.h"
-#include "i18n/i18n.h"
-#include "media/source_key.h"
-#include "web/kinds.h"
 
 namespace model {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::pair<std::string_view, std::string_view>>& proc_kinds() {
-  // The scene library's kind tables are the one list of kinds and labels.
-  static const std::vector<std::pair<std::string_view, std::string_view>> kinds = [] {
-    std::vector<std::pair<std::string_view, std::string_view>> v;
-    v.reserve(web::scenes::KINDS.size() + web::lot2::KINDS.size() + 1);
-    for (const web::SceneKind& k : web::scenes::KINDS) v.emplace_back(k.id, k.label);
-    for (const web::SceneKind& k : web::lot2::KINDS) v.emplace_back(k.id, k.label);
-    v.emplace_back("galaxie", "Galaxie");
-    return v;
-  }();
-  return kinds;
-}
-
-std::optional<std::string_view> proc_name(std::string_view key) {
-  constexpr std::string_view prefix = "proc:";
-  if (key.substr(0, prefix.size()) != prefix) return std::nullopt;
-  const std::string_view id = key.substr(prefix.size());
-  for (const auto& [kind, name] : proc_kinds())
-    if (kind == id) return name;
-  return std::nullopt;
-}
-
 std::string_view last_segment(std::string_view text) {
   const std::size_t slash = text.rfind('/');
   return slash == std::string_view::npos ? text : text.substr(slash + 1);
-}
-
-namespace {
-
-// File name without its extension ("." at the start of a name does not
-// start an extension); the whole text when it has no file name.
-std::string stem_of(std::string_view text) {
-  std::string norm(text);
-  std::replace(norm.begin(), norm.end(), '\\', '/');
-  std::string_view name = last_segment(norm);
-  if (name.empty()) return std::string(text);
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-  return std::string(name);
-}
-
-}  // namespace
-
-std::string source_label(std::string_view key) {
-  if (auto name = proc_name(key)) return std::string(i18n::tr(*name));
-  const project::SceneSource src = media::parse_source_key(key);
-  if (const auto* v = std::get_if<project::repr::Video>(&src)) return stem_of(v->fichier);
-  if (const auto* c = std::get_if<project::repr::Camera>(&src)) return c->nom;
-  if (const auto* s = std::get_if<project::repr::Ecran>(&src)) return s->nom;
-  if (const auto* w = std::get_if<project::repr::Fenetre>(&src)) return w->titre;
-  return stem_of(key);
 }
 
 bool valid_kind_id(std::string_view id) {

@@ -1,25 +1,14 @@
 #pragma once
-// Names and side-car files of scene source keys ("proc:kind", model paths,
-// "video:", "camera:", "screen:", "window:").
+// Side-car files of scene source keys ("proc:kind" and model paths).
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace model {
 
-// The procedural kinds that a "proc:" key may name: (kind id, French name),
-// the scene library's kinds in their order, then "galaxie".
-const std::vector<std::pair<std::string_view, std::string_view>>& proc_kinds();
-// The French name of the kind of a "proc:" key whose kind is in the table
-// (untranslated); none otherwise.
-std::optional<std::string_view> proc_name(std::string_view key);
-// Display text of a source key: a known procedural kind's translated name; a
-// video's file name without extension; a camera's device name; a screen's
-// or window's name; the file name without extension of anything else.
-std::string source_label(std::string_view key);
+// The kind table, kind names and source labels are the project's
+// (project/sources.h); this file keeps what only the models need.
 
 // A kind id may take part in a file name only when it is made of [a-z0-9-]
 // (the empty id included: "proc:" alone names ".react.json").

@@ -17,6 +17,9 @@
 #include "journal/plantage.h"
 #include "main/startup/compose.h"
 #include "main/startup/sequence.h"
+#include "i18n/i18n.h"
+#include "project/library.h"
+#include "project/project.h"
 #include "platform/audio/fake.h"
 #include "gfx/window_plugin.h"
 #include "main/env_var.h"
@@ -49,8 +52,8 @@ TEST(Compose, ResourcesAreInsertedInTheAgreedOrder) {
   const std::vector<std::string> want = {
       "audio::AudioEngine", "analysis::Analyzer", "analysis::Bands",    "analysis::Settings",
       "model::ModelState",  "model::Edit",        "live::Live",         "cadence::Settings",
-      "transition::Cross",  "model::LoadRequest", "wave::Wave",         "project::Project",
-      "texte::Texts",
+      "project::Library",   "transition::Cross",  "model::LoadRequest", "wave::Wave",
+      "project::Project",   "texte::Texts",
   };
   EXPECT_EQ(c.composition.resources, want);
   EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gltf::add_to_app", "gfx::RenderPlugin", "gui::GuiPlugin", "fenetre::plugin", "procedural::add_to_app"}));
@@ -104,6 +107,36 @@ TEST(Compose, TheFirstFrameSpawnsTheCamerasAndRuns) {
   EXPECT_EQ((c.app.world().query<ecs::Entity, ecs::With<model::MainCam>>().count()), 1u);
   EXPECT_EQ((c.app.world().query<ecs::Entity, ecs::With<model::EditCam>>().count()), 1u);
   EXPECT_FALSE(c.app.exit_code());
+}
+
+TEST(Compose, TheSourceLibraryFollowsTheProjectInserted) {
+  testing_support::TempDir dir;
+  testing_support::write_file(dir / "Concert" / "robot.glb", "glTF");
+  testing_support::write_file(dir / "Concert" / "medias" / "copie.glb", "glTF");
+  Composed c;
+  c.app.world().insert_resource(cadence::Settings{0, 30});
+  project::Project p = project::new_project("Concert");
+  p.path = dir / "Concert" / "Concert.kelvaro";
+  p.save_failed = true;
+  p.modified = false;
+  c.app.world().insert_resource(std::move(p));
+  c.app.update();
+  const project::Library* lib = c.app.world().res<project::Library>();
+  ASSERT_TRUE(lib);
+  std::size_t kinds = 0, screens = 0;
+  for (const project::SourceItem& i : lib->sources) {
+    kinds += i.kind == project::SourceKind::Procedural;
+    screens += i.kind == project::SourceKind::Screen;
+  }
+  ASSERT_FALSE(lib->sources.empty());
+  EXPECT_EQ(lib->sources.front().key, (dir / "Concert" / "robot.glb").string());
+  EXPECT_EQ(lib->files.size(), 1u);
+  EXPECT_EQ(kinds, 75u);
+  ASSERT_GE(screens, 1u);
+  const auto screen = std::find_if(lib->sources.begin(), lib->sources.end(),
+                                   [](const project::SourceItem& i) { return i.kind == project::SourceKind::Screen; });
+  EXPECT_EQ(screen->label, i18n::tr_args("Écran {n}", {{"n", "1"}}));
+  EXPECT_EQ(lib->sources.back().key, "window:");
 }
 
 TEST(Startup, AFailedStepWritesACrashReportAndStopsWithAFailureStatus) {

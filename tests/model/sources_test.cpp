@@ -36,21 +36,7 @@ TEST(ReactJsonPath, Table) {
   for (const Row& r : rows) EXPECT_EQ(model::react_json_path(r.key, assets), r.path) << r.key;
 }
 
-TEST(SourceNames, LabelsAndKinds) {
-  EXPECT_EQ(model::proc_name("proc:galaxie"), "Galaxie");
-  EXPECT_EQ(model::proc_name("proc:trou-noir"), "Trou noir");
-  EXPECT_FALSE(model::proc_name("proc:inconnu"));
-  EXPECT_FALSE(model::proc_name("galaxie"));
-  EXPECT_EQ(model::proc_kinds().size(), 75u);
-  for (const auto& [id, name] : model::proc_kinds()) EXPECT_TRUE(model::valid_kind_id(id)) << id;
-
-  EXPECT_EQ(model::source_label("proc:galaxie"), "Galaxie");
-  EXPECT_EQ(model::source_label("proc:inconnu"), "proc:inconnu");
-  EXPECT_EQ(model::source_label("video:/m/clip.mp4"), "clip");
-  EXPECT_EQ(model::source_label("camera:Webcam"), "Webcam");
-  EXPECT_EQ(model::source_label("window:Terminal"), "Terminal");
-  EXPECT_EQ(model::source_label("modeles/robot.glb"), "robot");
-  EXPECT_EQ(model::source_label("set #2\\robot.glb"), "robot");
+TEST(SourceNames, LastSegment) {
   EXPECT_EQ(model::last_segment("a/b/c.glb"), "c.glb");
   EXPECT_EQ(model::last_segment("c.glb"), "c.glb");
 }

@@ -22,6 +22,7 @@
 #include "main/startup/app_systems.h"
 #include "main/startup/capture.h"
 #include "main/startup/close.h"
+#include "main/startup/monitors.h"
 #include "main/startup/orbit.h"
 #include "main/startup/sound.h"
 #include "model/camera.h"
@@ -30,6 +31,7 @@
 #include "model/view.h"
 #include "procedural/galaxy.h"
 #include "project/config.h"
+#include "project/library.h"
 #include "project/project.h"
 #include "texte/texts.h"
 #include "transition/cross.h"
@@ -178,7 +180,13 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // place: live::OutputImage
 
   // --- Show and output resources.
-  // place: project::Library
+  // The sources of new scenes: the scene library's kinds handed over first.
+  project::set_library_kinds(library_kind_names());
+  {
+    project::Library lib = new_library();
+    project::start_camera_job(lib);
+    res.insert("project::Library", std::move(lib));
+  }
   // place: thumbs::Thumbs
   res.init<transition::Cross>("transition::Cross");
   res.init<model::LoadRequest>("model::LoadRequest");
@@ -279,7 +287,7 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // place: media::tonemapping
   // place: media::background
   app.add_systems(ecs::Schedule::Update, ecs::system(effects::kReleaseReserveName, effects::release_reserve));
-  // place: project::live_inputs
+  app.add_systems(ecs::Schedule::Update, ecs::system(project::kLiveInputs, project::live_inputs));
   // place: transition::run, after model::load_model
   // place: render, the mesh allocator's own buffers above 4096 bytes
   // The render step's stale view targets: the renderer frees the targets of

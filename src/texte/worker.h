@@ -1,6 +1,12 @@
 #pragma once
 // The text worker: the thread that owns the font collection and draws text
 // pictures. texte::Texts starts it; it lives as long as the program.
+//
+// At start it registers the provided fonts (assets/fonts/texte) and
+// publishes the family lists once; then it serves rounds: it waits for one
+// job, takes every job already waiting, registers the font files among them
+// first, keeps the newest render job of each slot (the others come back
+// without a picture) and draws the kept ones in the order their slots came.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,5 +25,19 @@ struct WorkerOptions {
 
 // Serves jobs until every sender is gone.
 void worker(core::Receiver<TextJob> jobs, std::shared_ptr<Shared> shared, WorkerOptions options);
+
+// The next font file of a folder listing: an entry whose name's extension
+// (after the last ".", a leading "." starting no extension) is "ttf" or
+// "otf" in any case; nothing once the listing is exhausted. Unreadable
+// entries are passed over; folders named like font files are returned.
+std::optional<std::filesystem::path> scan_fonts(std::filesystem::directory_iterator& listing);
+
+// One round's render jobs reduced to one a slot: the newest job of each slot
+// at the place of the slot's first; the keys of the jobs replaced.
+struct Round {
+  std::vector<RenderJob> kept;
+  std::vector<std::string> superseded;
+};
+Round keep_one_per_slot(std::vector<RenderJob> batch);
 
 }  // namespace texte

@@ -1,0 +1,500 @@
+#include "texte/layout.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <hb.h>
+
+#include "core/num.h"
+#include "core/utf8.h"
+#include "texte/clean_text.h"
+
+namespace texte {
+
+namespace {
+
+constexpr float kLineFactor = 1.2f;
+constexpr float kMarginBase = 4.0f;
+constexpr float kInside = 0.5f;
+constexpr float kDiagonal = 1.4142135f;
+constexpr float kFar = 1000000.0f;
+constexpr int kBlurPasses = 3;
+constexpr float kBlurDivisor = 3.0f;
+constexpr float kShadowStrength = 0.8f;
+// Longest length a style may ask for, in font sizes.
+constexpr float kMaxLength = 4.0f;
+
+
+hb_unicode_general_category_t category(char32_t c) {
+  return hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
+}
+
+// Characters that stay with the font of the one before them: marks, format
+// characters (joiners), variation selectors, emoji modifiers and tags.
+bool follows(char32_t c) {
+  switch (category(c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_FORMAT: return true;
+    default: return c >= 0x1F3FB && c <= 0x1F3FF;
+  }
+}
+
+struct BufferDeleter {
+  void operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
+};
+
+// The shaping buffer, kept from job to job on the worker's thread.
+hb_buffer_t* shaping_buffer() {
+  thread_local std::unique_ptr<hb_buffer_t, BufferDeleter> buf(hb_buffer_create());
+  hb_buffer_clear_contents(buf.get());
+  return buf.get();
+}
+
+struct Placed {
+  Face* face;
+  std::uint32_t glyph;
+  float x;  // from the line's start
+  float y;  // from the baseline, downwards
+};
+
+struct Line {
+  std::vector<Placed> glyphs;
+  float width = 0.0f;  // without the white space at its end
+  float ascent = 0.0f;
+  float descent = 0.0f;
+  bool has_metrics = false;
+};
+
+float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+// The masks hold finite values only, so plain comparisons serve as min and
+// max in the per-pixel loops (std::fmin and std::fmax are library calls).
+inline float lo(float a, float b) { return b < a ? b : a; }
+inline float hi(float a, float b) { return a < b ? b : a; }
+inline float unit(float v) { return lo(hi(v, 0.0f), 1.0f); }
+
+// round(v * 255) for v in 0..1, halves away from zero, without a library call.
+inline std::uint8_t to_byte(float v) {
+  const float x = unit(v) * 255.0f;
+  int i = static_cast<int>(x);
+  if (x - static_cast<float>(i) >= 0.5f) ++i;
+  return static_cast<std::uint8_t>(i);
+}
+
+// Lays out one line's code points [begin, end) of `cps`.
+Line shape_line(Fonts& fonts, const project::Style& style, Face* primary, const std::u32string& cps, std::size_t begin,
+                std::size_t end, float spacing) {
+  Line line;
+  // The face of each code point.
+  std::vector<Face*> faces(end - begin, nullptr);
+  Face* previous = nullptr;
+  for (std::size_t i = begin; i < end; ++i) {
+    const char32_t c = cps[i];
+    Face* f = nullptr;
+    if (previous && (follows(c) || (i > begin && cps[i - 1] == 0x200D)))
+      f = previous;
+    else if (primary && primary->has(c))
+      f = primary;
+    else if (c != U' ')
+      f = fonts.fallback(c, style);
+    if (!f) f = primary;  // nothing has it: it draws nothing
+    faces[i - begin] = f;
+    previous = f;
+  }
+  float pen = 0.0f;
+  std::size_t run = begin;
+  while (run < end) {
+    Face* face = faces[run - begin];
+    std::size_t stop = run + 1;
+    while (stop < end && faces[stop - begin] == face) ++stop;
+    if (face) {
+      if (!line.has_metrics) {
+        line.ascent = face->ascent;
+        line.descent = face->descent;
+        line.has_metrics = true;
+      } else {
+        line.ascent = std::fmax(line.ascent, face->ascent);
+        line.descent = std::fmax(line.descent, face->descent);
+      }
+      hb_buffer_t* buf = shaping_buffer();
+      hb_buffer_add_utf32(buf, reinterpret_cast<const std::uint32_t*>(cps.data()) + begin,
+                          static_cast<int>(end - begin), static_cast<unsigned>(run - begin),
+                          static_cast<int>(stop - run));
+      hb_buffer_guess_segment_properties(buf);
+      hb_shape(face->hb, buf, nullptr, 0);
+      unsigned n = 0;
+      const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+      const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
+      for (unsigned g = 0; g < n; ++g) {
+        line.glyphs.push_back({face, info[g].codepoint, pen + pos[g].x_offset / 64.0f, -pos[g].y_offset / 64.0f});
+        pen += pos[g].x_advance / 64.0f;
+        if (g + 1 == n || info[g + 1].cluster != info[g].cluster) {
+          pen += spacing;  // letter spacing, once per cluster
+          if (!core::is_unicode_space(cps[begin + info[g].cluster])) line.width = pen;
+        }
+      }
+    } else {
+      // No font at all: the characters take no room.
+    }
+    run = stop;
+  }
+  line.width = std::fmax(line.width, 0.0f);
+  return line;
+}
+
+// Each value becomes the mean of the values within r of it along rows, then
+// along columns (the window cut at the edges, always divided by 2r + 1).
+// Running sums in float: over a 4096-pixel row their drift stays far below
+// one 8-bit step.
+void box_blur(std::vector<float>& v, std::vector<float>& out, std::vector<float>& sums, int w, int h, int r) {
+  const float inv = 1.0f / static_cast<float>(2 * r + 1);
+  out.resize(v.size());
+  for (int y = 0; y < h; ++y) {
+    const float* row = v.data() + static_cast<std::size_t>(y) * w;
+    float* dst = out.data() + static_cast<std::size_t>(y) * w;
+    float sum = 0.0f;
+    for (int x = 0; x <= std::min(r, w - 1); ++x) sum += row[x];
+    for (int x = 0; x < w; ++x) {
+      dst[x] = sum * inv;
+      if (x + r + 1 < w) sum += row[x + r + 1];
+      if (x - r >= 0) sum -= row[x - r];
+    }
+  }
+  // Columns: running sums of whole rows, so memory is read row by row.
+  sums.assign(static_cast<std::size_t>(w), 0.0f);
+  auto row = [&](int y) { return out.data() + static_cast<std::size_t>(y) * w; };
+  for (int y = 0; y <= std::min(r, h - 1); ++y) {
+    const float* src = row(y);
+    for (int x = 0; x < w; ++x) sums[x] += src[x];
+  }
+  for (int y = 0; y < h; ++y) {
+    float* dst = v.data() + static_cast<std::size_t>(y) * w;
+    for (int x = 0; x < w; ++x) dst[x] = sums[x] * inv;
+    if (y + r + 1 < h) {
+      const float* add = row(y + r + 1);
+      for (int x = 0; x < w; ++x) sums[x] += add[x];
+    }
+    if (y - r >= 0) {
+      const float* sub = row(y - r);
+      for (int x = 0; x < w; ++x) sums[x] -= sub[x];
+    }
+  }
+}
+
+// Work buffers kept on the worker's thread from job to job, so that usual
+// pictures touch no fresh memory; very large ones are given back after use.
+struct Scratch {
+  std::vector<float> cov, outline, shade, tmp, sums, dist, band_x;
+  void trim() {
+    constexpr std::size_t kKeep = std::size_t(1) << 22;  // floats: 16 MB each
+    for (std::vector<float>* v : {&cov, &outline, &shade, &tmp, &dist})
+      if (v->capacity() > kKeep) std::vector<float>().swap(*v);
+  }
+};
+
+// Outline mask from coverage: a two-pass chamfer distance to the inside,
+// then max(coverage, clamp(width - distance + 0.5, 0, 1)). The distance map
+// has a border of far pixels, so the passes need no edge tests.
+void outline_mask(const std::vector<float>& cov, std::vector<float>& out, std::vector<float>& d, int w, int h,
+                  float width) {
+  const int pw = w + 2;
+  d.assign(static_cast<std::size_t>(pw) * (h + 2), kFar);
+  for (int y = 0; y < h; ++y) {
+    const float* c = cov.data() + static_cast<std::size_t>(y) * w;
+    float* row = d.data() + static_cast<std::size_t>(y + 1) * pw + 1;
+    for (int x = 0; x < w; ++x) row[x] = c[x] >= kInside ? 0.0f : kFar;
+  }
+  for (int y = 1; y <= h; ++y) {
+    float* row = d.data() + static_cast<std::size_t>(y) * pw;
+    const float* up = row - pw;
+    for (int x = 1; x <= w; ++x) {
+      float v = row[x];
+      v = lo(v, row[x - 1] + 1.0f);
+      v = lo(v, up[x] + 1.0f);
+      v = lo(v, up[x - 1] + kDiagonal);
+      v = lo(v, up[x + 1] + kDiagonal);
+      row[x] = v;
+    }
+  }
+  for (int y = h; y >= 1; --y) {
+    float* row = d.data() + static_cast<std::size_t>(y) * pw;
+    const float* down = row + pw;
+    for (int x = w; x >= 1; --x) {
+      float v = row[x];
+      v = lo(v, row[x + 1] + 1.0f);
+      v = lo(v, down[x] + 1.0f);
+      v = lo(v, down[x + 1] + kDiagonal);
+      v = lo(v, down[x - 1] + kDiagonal);
+      row[x] = v;
+    }
+  }
+  out.resize(cov.size());
+  for (int y = 0; y < h; ++y) {
+    const float* c = cov.data() + static_cast<std::size_t>(y) * w;
+    const float* row = d.data() + static_cast<std::size_t>(y + 1) * pw + 1;
+    float* o = out.data() + static_cast<std::size_t>(y) * w;
+    for (int x = 0; x < w; ++x) o[x] = hi(c[x], unit(width - row[x] + 0.5f));
+  }
+}
+
+
+
+}  // namespace
+
+project::Style bounded(const project::Style& in) {
+  const project::Style def;
+  project::Style s = in;
+  auto length = [](float v, float fallback, float lo, float hi) { return std::clamp(finite_or(v, fallback), lo, hi); };
+  s.interligne = length(s.interligne, def.interligne, 0.5f, 3.0f);
+  s.interlettrage = length(s.interlettrage, def.interlettrage, -1.0f, 1.0f);
+  s.contour = length(s.contour, def.contour, -kMaxLength, kMaxLength);
+  s.ombre = length(s.ombre, def.ombre, -kMaxLength, kMaxLength);
+  s.ombre_flou = length(s.ombre_flou, def.ombre_flou, -kMaxLength, kMaxLength);
+  s.bandeau_marge = length(s.bandeau_marge, def.bandeau_marge, -kMaxLength, kMaxLength);
+  s.bandeau_opacite = length(s.bandeau_opacite, def.bandeau_opacite, 0.0f, 1.0f);
+  return s;
+}
+
+TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw) {
+  const project::Style s = bounded(raw);
+  std::u32string cps = code_points(text);
+  if (std::all_of(cps.begin(), cps.end(), [](char32_t c) { return core::is_unicode_space(c); })) {
+    cps.clear();
+    cps.push_back(U' ');
+  }
+
+  Face* primary = fonts.primary(s);
+  const float line_height = kLineFactor * s.interligne * kFontSize;
+  const float spacing = s.interlettrage * kFontSize;
+
+  std::vector<Line> lines;
+  for (std::size_t begin = 0;;) {
+    std::size_t end = begin;
+    while (end < cps.size() && !is_break(cps[end])) ++end;
+    lines.push_back(shape_line(fonts, s, primary, cps, begin, end, spacing));
+    if (end >= cps.size()) break;
+    begin = end + 1;
+    if (cps[end] == U'\r' && begin < cps.size() && cps[begin] == U'\n') ++begin;
+    if (begin >= cps.size()) {
+      lines.push_back(shape_line(fonts, s, primary, cps, begin, begin, spacing));
+      break;
+    }
+  }
+
+  float widest = 0.0f;
+  for (const Line& l : lines) widest = std::fmax(widest, l.width);
+  const float W = std::fmax(widest, 1.0f);
+  const float H = std::fmax(static_cast<float>(lines.size()) * line_height, 1.0f);
+
+  const float outline = std::fmax(s.contour * kFontSize, 0.0f);
+  const float band = s.bandeau ? std::fmax(s.bandeau_marge * kFontSize, 0.0f) : 0.0f;
+  const float offset = std::fmax(s.ombre * kFontSize, 0.0f);
+  const float blur = std::fmax(s.ombre_flou * kFontSize, 0.0f);
+  const bool shadow = offset > 0.0f || blur > 0.0f;
+  const float mf = std::ceil(outline + band + (shadow ? 2.0f * blur + offset : 0.0f) + kMarginBase);
+  const int w = static_cast<int>(std::fmin(std::ceil(W + 2.0f * mf), static_cast<float>(kMaxSide)));
+  const int h = static_cast<int>(std::fmin(std::ceil(2.0f * mf + H), static_cast<float>(kMaxSide)));
+  const std::size_t count = static_cast<std::size_t>(w) * h;
+
+  // Where each glyph goes.
+  struct Blit {
+    const GlyphMask* g;
+    long x0, y0;
+  };
+  std::vector<Blit> blits;
+  for (std::size_t li = 0; li < lines.size(); ++li) {
+    const Line& l = lines[li];
+    const float ascent = l.has_metrics ? l.ascent : (primary ? primary->ascent : 0.8f * kFontSize);
+    const float descent = l.has_metrics ? l.descent : (primary ? primary->descent : 0.2f * kFontSize);
+    // Half-leading: the room the line height leaves (or takes) is split
+    // above and below the font's ascent and descent.
+    const float top = static_cast<float>(li) * line_height;
+    const float baseline = top + (line_height - (ascent + descent)) / 2.0f + ascent;
+    float shift = 0.0f;
+    if (s.alignement == 0)
+      shift = 0.0f;
+    else if (s.alignement == 2)
+      shift = widest - l.width;
+    else
+      shift = (widest - l.width) / 2.0f;
+    if (mf + baseline - 2.0f * kFontSize > static_cast<float>(h)) break;  // lines below the picture
+    for (const Placed& p : l.glyphs) {
+      if (p.glyph == 0) continue;  // no glyph for it anywhere: nothing drawn
+      const long ox = std::lround(mf + shift + p.x);
+      const long oy = std::lround(mf + baseline + p.y);
+      if (ox > w + 2 * static_cast<long>(kFontSize)) break;  // the rest of the line is cut off
+      const GlyphMask& g = p.face->glyph(p.glyph);
+      if (g.width > 0 && g.height > 0) blits.push_back({&g, ox + g.left, oy - g.top});
+    }
+  }
+  // Calls f(row, first column, source row, count) for each glyph row's part
+  // inside the picture.
+  auto each_span = [&](auto&& f) {
+    for (const Blit& b : blits)
+      for (int gy = 0; gy < b.g->height; ++gy) {
+        const long y = b.y0 + gy;
+        if (y < 0 || y >= h) continue;
+        const long from = std::max(0l, b.x0), to = std::min(static_cast<long>(w), b.x0 + b.g->width);
+        if (from >= to) continue;
+        f(static_cast<int>(y), static_cast<int>(from),
+          b.g->alpha.data() + static_cast<std::size_t>(gy) * b.g->width + (from - b.x0), static_cast<int>(to - from));
+      }
+  };
+
+  TextImage out;
+  out.width = static_cast<std::uint32_t>(w);
+  out.height = static_cast<std::uint32_t>(h);
+  out.pixels.assign(count * 4, 0);
+  if (!s.bandeau && !shadow && outline <= 0.0f) {
+    // Letters alone: their colour wherever they cover anything, the alpha
+    // of the most covering glyph.
+    each_span([&](int y, int x, const std::uint8_t* src, int n) {
+      std::uint8_t* px = out.pixels.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+      for (int i = 0; i < n; ++i, px += 4) {
+        if (src[i] == 0) continue;
+        px[0] = s.couleur[0];
+        px[1] = s.couleur[1];
+        px[2] = s.couleur[2];
+        px[3] = std::max(px[3], src[i]);
+      }
+    });
+    return out;
+  }
+
+  thread_local Scratch scratch;
+  struct Trim {
+    Scratch& s;
+    ~Trim() { s.trim(); }
+  } trim{scratch};
+  // The masks cover only where something can be: the letters' box grown by
+  // the outline (coverage and outline), and that grown by the blur's reach
+  // (shadow). Everything outside is 0, which the full-picture passes would
+  // compute as well: the blur always divides by 2r + 1, and the distance
+  // map only matters within the outline's width of the letters.
+  long ix0 = w, iy0 = h, ix1 = 0, iy1 = 0;
+  each_span([&](int y, int x, const std::uint8_t*, int n) {
+    ix0 = std::min<long>(ix0, x);
+    ix1 = std::max<long>(ix1, x + n);
+    iy0 = std::min<long>(iy0, y);
+    iy1 = std::max<long>(iy1, y + 1);
+  });
+  if (ix0 >= ix1) ix0 = iy0 = ix1 = iy1 = 0;
+  struct Region {
+    int x0 = 0, y0 = 0, w = 0, h = 0;
+  };
+  auto grow = [&](long x0, long y0, long x1, long y1, long by) {
+    if (x0 >= x1 || y0 >= y1) return Region{};
+    Region r;
+    r.x0 = static_cast<int>(std::max(0l, x0 - by));
+    r.y0 = static_cast<int>(std::max(0l, y0 - by));
+    r.w = static_cast<int>(std::min<long>(w, x1 + by)) - r.x0;
+    r.h = static_cast<int>(std::min<long>(h, y1 + by)) - r.y0;
+    return r;
+  };
+  const Region ro = grow(ix0, iy0, ix1, iy1, outline > 0.0f ? static_cast<long>(std::ceil(outline)) + 2 : 0);
+  std::vector<float>& cov = scratch.cov;
+  cov.assign(static_cast<std::size_t>(ro.w) * ro.h, 0.0f);
+  each_span([&](int y, int x, const std::uint8_t* src, int n) {
+    float* dst = cov.data() + static_cast<std::size_t>(y - ro.y0) * ro.w + (x - ro.x0);
+    for (int i = 0; i < n; ++i) dst[i] = hi(dst[i], src[i] / 255.0f);
+  });
+
+  std::vector<float>& outlined = scratch.outline;
+  if (outline > 0.0f) outline_mask(cov, outlined, scratch.dist, ro.w, ro.h, outline);
+  std::vector<float>& shade = scratch.shade;
+  Region rs;
+  int s_off = 0;
+  if (shadow) {
+    const int r = static_cast<int>(std::lround(blur / kBlurDivisor));
+    rs = grow(ro.x0, ro.y0, ro.x0 + ro.w, ro.y0 + ro.h, r > 0 ? 3l * r : 0);
+    const std::vector<float>& from = outline > 0.0f ? outlined : cov;
+    shade.assign(static_cast<std::size_t>(rs.w) * rs.h, 0.0f);
+    for (int y = 0; y < ro.h; ++y)
+      std::copy_n(from.data() + static_cast<std::size_t>(y) * ro.w, ro.w,
+                  shade.data() + static_cast<std::size_t>(y + ro.y0 - rs.y0) * rs.w + (ro.x0 - rs.x0));
+    if (r > 0 && rs.w > 0 && rs.h > 0)
+      for (int pass = 0; pass < kBlurPasses; ++pass) box_blur(shade, scratch.tmp, scratch.sums, rs.w, rs.h, r);
+    s_off = static_cast<int>(std::lround(offset));
+  }
+
+  const float c_text[3] = {s.couleur[0] / 255.0f, s.couleur[1] / 255.0f, s.couleur[2] / 255.0f};
+  const float c_line[3] = {s.contour_couleur[0] / 255.0f, s.contour_couleur[1] / 255.0f, s.contour_couleur[2] / 255.0f};
+  const float c_shadow[3] = {s.ombre_couleur[0] / 255.0f, s.ombre_couleur[1] / 255.0f, s.ombre_couleur[2] / 255.0f};
+  const float c_band[3] = {s.bandeau_couleur[0] / 255.0f, s.bandeau_couleur[1] / 255.0f,
+                           s.bandeau_couleur[2] / 255.0f};
+  const float b0 = mf - band, b1x = mf + W + band, b1y = mf + H + band;
+
+  // The band's distance inside its left and right edges, per column.
+  std::vector<float>& band_x = scratch.band_x;
+  if (s.bandeau) {
+    band_x.resize(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) band_x[x] = lo(x + 0.5f - b0, b1x - (x + 0.5f));
+  }
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* orow = out.pixels.data() + static_cast<std::size_t>(y) * w * 4;
+    const float band_y = lo(y + 0.5f - b0, b1y - (y + 0.5f));
+    // Row pointers into the masks, shifted to picture columns (null where
+    // the row lies outside a mask).
+    const bool in_o = y >= ro.y0 && y < ro.y0 + ro.h;
+    const float* crow = in_o ? cov.data() + static_cast<std::size_t>(y - ro.y0) * ro.w : nullptr;
+    const float* lrow = in_o && outline > 0.0f ? outlined.data() + static_cast<std::size_t>(y - ro.y0) * ro.w : nullptr;
+    const int sy = y - s_off;
+    const float* srow = (shadow && sy >= rs.y0 && sy < rs.y0 + rs.h)
+                            ? shade.data() + static_cast<std::size_t>(sy - rs.y0) * rs.w
+                            : nullptr;
+    if (!s.bandeau && !crow && !srow) continue;
+    for (int x = 0; x < w; ++x) {
+      float c0 = 0.0f, c1 = 0.0f, c2 = 0.0f, a = 0.0f;
+      auto over = [&](float alpha, const float* col) {
+        const float keep = 1.0f - alpha;
+        c0 = c0 * keep + alpha * col[0];
+        c1 = c1 * keep + alpha * col[1];
+        c2 = c2 * keep + alpha * col[2];
+        a = a * keep + alpha;
+      };
+      const int sx = x - s_off - rs.x0;
+      const float m = (srow && sx >= 0 && sx < rs.w) ? srow[sx] : 0.0f;
+      const int ox = x - ro.x0;
+      const bool in_mask = crow && ox >= 0 && ox < ro.w;
+      const float lm = in_mask && lrow ? lrow[ox] : 0.0f;
+      const float cm = in_mask ? crow[ox] : 0.0f;
+      float ab = 0.0f;
+      if (s.bandeau) {
+        ab = unit(unit(lo(band_x[x], band_y) + 0.5f) * s.bandeau_opacite);
+        if (m <= 0.0f && lm <= 0.0f && cm <= 0.0f) {
+          // The band alone: its own colour.
+          if (ab > 0.0f) {
+            std::uint8_t* px = orow + 4 * x;
+            px[0] = s.bandeau_couleur[0];
+            px[1] = s.bandeau_couleur[1];
+            px[2] = s.bandeau_couleur[2];
+            px[3] = to_byte(ab);
+          }
+          continue;
+        }
+        c0 = ab * c_band[0];
+        c1 = ab * c_band[1];
+        c2 = ab * c_band[2];
+        a = ab;
+      }
+      if (m > 0.0f) over(unit(kShadowStrength * m), c_shadow);
+      if (lm > 0.0f) over(unit(lm), c_line);
+      if (cm > 0.0f) over(unit(cm), c_text);
+      if (a > 0.0f) {
+        std::uint8_t* px = orow + 4 * x;
+        px[0] = to_byte(c0 / a);
+        px[1] = to_byte(c1 / a);
+        px[2] = to_byte(c2 / a);
+        px[3] = to_byte(a);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace texte

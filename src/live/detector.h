@@ -12,6 +12,7 @@
 // a fake tap or band means and step `dt` themselves.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "live/live.h"
@@ -77,6 +78,10 @@ void track_tempo(Live& live, const Ears& ears);
 // One tempo estimate from the 1200 onsets held (the step track_tempo makes
 // once a second).
 void estimate_tempo(Live& live, bool debug_log);
+
+// An estimate brought to the octave of the reference: halved near twice it,
+// doubled near half of it.
+float fold_octave(float bpm, std::optional<float> ref);
 
 struct BeatGrid {
   bool found = false;

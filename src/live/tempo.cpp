@@ -91,11 +91,7 @@ void estimate(Live& live) {
     live.tempo_weak = 0;
     std::optional<float> ref = live.tempo;
     if (!ref && !live.bpm_estimates.empty()) ref = live.bpm_estimates.back();
-    if (ref && *ref > 0.0f) {
-      if (std::fabs(bpm / *ref / 2.0f - 1.0f) < 0.08f) bpm *= 0.5f;
-      if (std::fabs(bpm * 2.0f / *ref - 1.0f) < 0.08f) bpm *= 2.0f;
-    }
-    live.bpm_estimates.push_back(bpm);
+    live.bpm_estimates.push_back(fold_octave(bpm, ref));
   } else {
     // 5. A weak estimate.
     live.tempo_conf += 0.3f * (best - live.tempo_conf);
@@ -133,6 +129,13 @@ void estimate(Live& live) {
 }
 
 }  // namespace
+
+float fold_octave(float bpm, std::optional<float> ref) {
+  if (!ref || !(*ref > 0.0f)) return bpm;
+  if (std::fabs(bpm / *ref / 2.0f - 1.0f) < 0.08f) bpm *= 0.5f;
+  if (std::fabs(bpm * 2.0f / *ref - 1.0f) < 0.08f) bpm *= 2.0f;
+  return bpm;
+}
 
 void estimate_tempo(Live& live, bool debug_log) {
   if (live.onsets.size() < ONSETS_KEPT) return;

@@ -19,6 +19,7 @@
 #include "gui/gui_plugin.h"
 #include "i18n/i18n.h"
 #include "live/live.h"
+#include "live/systems/systems.h"
 #include "main/startup/app_systems.h"
 #include "main/startup/capture.h"
 #include "main/startup/close.h"
@@ -248,11 +249,11 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // The main chain: the steps registered here; main_chain_steps() orders
   // them with the steps their owners register.
   // place: chain step 1, project::sync then project::scene_render then project::edit_render
-  // place: chain step 2, live::startup_scene
+  app.add_systems(ecs::Schedule::Update, ecs::system(live::kStartupScene, live::startup_scene));
   app.add_systems(ecs::Schedule::Update,
                   ecs::chain(ecs::system("analysis::analyse", analyse), ecs::system("wave::update", update_wave)));
-  // place: chain step 4, live::preload
-  // place: chain step 5, live::tick
+  app.add_systems(ecs::Schedule::Update, ecs::system(live::kPreload, live::preload));
+  app.add_systems(ecs::Schedule::Update, ecs::system(live::kTick, live::tick));
   // place: chain step 6, live::keyboard, run if not_vitrine
   // place: chain step 7, record::update
   app.add_systems(ecs::Schedule::Update, ecs::system("drop_files", drop_files).run_if(not_vitrine));
@@ -263,7 +264,7 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // Chain steps 16 and 17 come with procedural::add_to_app above.
   // place: chain step 17, web::animate beside procedural::animate_galaxy
   app.add_systems(ecs::Schedule::Update, ecs::system(kOrbitName, orbit));
-  // place: chain step 19, live::camera_fade
+  app.add_systems(ecs::Schedule::Update, ecs::system(live::kCameraFade, live::camera_fade));
   // place: chain step 20, live::output_image then live::sync_output
   model::add_reaction_chain(app);
   model::add_morph_refresh(app);

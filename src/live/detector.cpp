@@ -33,19 +33,49 @@ float level_db(float energy) {
 }
 
 // The entry of rank floor(n/2) in ascending order of a ring, found by a
-// selection on a copy (kept on the stack: this runs for every record).
+// selection on a copy.
 template <typename T, std::size_t N>
 float median_of(const Ring<T, N>& ring, float (*value)(const T&)) {
   const std::size_t n = ring.size();
   if (n == 0) return 0.0f;
   std::array<float, N> copy;
-  for (std::size_t i = 0; i < n; ++i) copy[i] = value(ring[i]);
+  std::size_t i = 0;
+  ring.each_in(0, n, [&](const T& e) { copy[i++] = value(e); });
   float* mid = copy.data() + n / 2;
   std::nth_element(copy.data(), mid, copy.data() + n);
   return *mid;
 }
 
-float bass_of(const Levels& l) { return l[0]; }
+// Appends one entry to the level history and keeps the sorted bass column
+// in step: the bass median is read for every record, and a selection on a
+// fresh copy each time is slow on the smooth, repeating histories music
+// makes (they defeat its pivot choice). The result is the same entry.
+void push_levels(Live& live, const Levels& l) {
+  float* order = live.bass_order.data();
+  std::size_t& m = live.bass_order_size;
+  const bool full = live.levels.size() == LEVELS_KEPT;
+  if (live.bass_order_writes != live.levels.writes()) {
+    // Out of step (the history was written elsewhere): rebuilt once.
+    m = 0;
+    live.levels.each_in(0, live.levels.size(), [&](const Levels& e) { order[m++] = e[0]; });
+    std::sort(order, order + m);
+  }
+  if (full) {
+    const float gone = live.levels.front()[0];
+    float* at = std::lower_bound(order, order + m, gone);
+    if (at != order + m && !(gone < *at)) {
+      std::copy(at + 1, order + m, at);
+      --m;
+    }
+  }
+  live.levels.push_back(l);
+  float* at = std::upper_bound(order, order + m, l[0]);
+  std::copy_backward(at, order + m, order + m + 1);
+  *at = l[0];
+  ++m;
+  live.bass_order_writes = live.levels.writes();
+}
+
 float itself(const float& v) { return v; }
 
 const char* kind_name(CrossKind k) {
@@ -78,6 +108,13 @@ void emit(Live& live, const Detection& d, float pressure, const Ears& ears) {
 
 }  // namespace
 
+float bass_median(const Live& live) {
+  const std::size_t n = live.levels.size();
+  if (n == 0) return 0.0f;
+  if (live.bass_order_writes == live.levels.writes() && live.bass_order_size == n) return live.bass_order[n / 2];
+  return median_of(live.levels, +[](const Levels& l) { return l[0]; });
+}
+
 float capped(float dt) {
   if (!(dt > 0.0f)) return 0.0f;  // also NaN
   return std::fmin(dt, 0.1f);
@@ -101,12 +138,26 @@ float readiness(const Live& live) {
 float band_mean(const Ring<Levels, LEVELS_KEPT>& levels, std::size_t a, std::size_t b, int c) {
   if (b <= a) return 0.0f;
   float sum = 0.0f;
-  for (std::size_t i = a; i < b; ++i) {
-    const Levels& l = levels[i];
-    sum += c == 3 ? (l[1] + l[2]) * 0.5f : l[static_cast<std::size_t>(c)];
-  }
+  if (c == 3) levels.each_in(a, b, [&](const Levels& l) { sum += (l[1] + l[2]) * 0.5f; });
+  else levels.each_in(a, b, [&](const Levels& l) { sum += l[static_cast<std::size_t>(c)]; });
   return sum / static_cast<float>(b - a);
 }
+
+namespace {
+// The three column means over [a, b) in one pass (each summed in entry order,
+// as band_mean does).
+std::array<float, 3> band_means(const Ring<Levels, LEVELS_KEPT>& levels, std::size_t a, std::size_t b) {
+  std::array<float, 3> sum{};
+  if (b <= a) return sum;
+  levels.each_in(a, b, [&](const Levels& l) {
+    sum[0] += l[0];
+    sum[1] += l[1];
+    sum[2] += l[2];
+  });
+  const float n = static_cast<float>(b - a);
+  return {sum[0] / n, sum[1] / n, sum[2] / n};
+}
+}  // namespace
 
 std::string detection_text(const Detection& d) {
   if (const Cross* c = std::get_if<Cross>(&d)) return std::string("Cross ") + kind_name(c->kind) + " " + std::to_string(c->pass);
@@ -119,7 +170,7 @@ void cap_ignored(Live& live) {
 
 void analyse_record(Live& live, float bass, float mid, float high, float pressure, const Ears& ears) {
   // 1. The levels.
-  live.levels.push_back({level_db(bass), level_db(mid), level_db(high)});
+  push_levels(live, {level_db(bass), level_db(mid), level_db(high)});
   const std::size_t n = live.levels.size();
   const Levels& now = live.levels.back();
 
@@ -145,23 +196,21 @@ void analyse_record(Live& live, float bass, float mid, float high, float pressur
 
   // 4. Scores.
   static constexpr float WEIGHT[3] = {1.0f, 0.8f, 0.6f};
-  float a[3], b[3], c[3];
-  for (int k = 0; k < 3; ++k) {
-    a[k] = band_mean(live.levels, n - 50 - w, n - 50, k);
-    b[k] = band_mean(live.levels, n - 50, n, k);
-    c[k] = band_mean(live.levels, n - 15, n, k);
-  }
+  const std::array<float, 3> a = band_means(live.levels, n - 50 - w, n - 50);
+  const std::array<float, 3> b = band_means(live.levels, n - 50, n);
+  const std::array<float, 3> c = band_means(live.levels, n - 15, n);
   float best = 0.0f, fast = 0.0f;
   int dir = 0, col = 0;
   for (int k = 0; k < 3; ++k) {
-    const float d = b[k] - a[k];
+    const auto i = static_cast<std::size_t>(k);
+    const float d = b[i] - a[i];
     const float v = WEIGHT[k] * std::fabs(d);
     if (k == 0 || v > best) {
       best = v;
       col = k;
       dir = d > 0.0f ? 1 : (d < 0.0f ? -1 : 0);
     }
-    fast = std::fmax(fast, WEIGHT[k] * std::fabs(c[k] - a[k]));
+    fast = std::fmax(fast, WEIGHT[k] * std::fabs(c[i] - a[i]));
   }
 
   // 5. Gauges.
@@ -177,7 +226,7 @@ void analyse_record(Live& live, float bass, float mid, float high, float pressur
   const float low = band_mean(live.levels, n - 25, n, 0);
   const float t = live.rise_time + RECORD_SECONDS;
   if (live.rise_state == 0) {
-    const float median = median_of(live.levels, bass_of);
+    const float median = bass_median(live);
     live.quiet_time = low < median - 8.0f ? live.quiet_time + RECORD_SECONDS : 0.0f;
     if (live.quiet_time >= 1.0f) {
       live.rise_state = 1;

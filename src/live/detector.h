@@ -61,6 +61,10 @@ float readiness(const Live& live);
 // entries [a, b) of the level history; 0 for an empty range. a <= b <= size.
 float band_mean(const Ring<Levels, LEVELS_KEPT>& levels, std::size_t a, std::size_t b, int c);
 
+// The bass median of the level history: the entry of rank floor(n/2) in
+// ascending order (0 for an empty history).
+float bass_median(const Live& live);
+
 // Stage 1 and 2 of the detector: takes the new analysis records (at most 100),
 // analyses each, and leaves the latest detection in `event`.
 void detect(Live& live, const Ears& ears);

@@ -17,6 +17,7 @@
 //   std::string_view text = live::reason_label(live.reason);
 // The automaton (live::tick) carries requests out; the detector and tempo
 // stages it runs are in live/detector.h and live/tempo.h.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -99,24 +100,45 @@ public:
   static constexpr std::size_t capacity = N;
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const T& operator[](std::size_t i) const { return items_[(head_ + i) % N]; }
+  const T& operator[](std::size_t i) const {
+    const std::size_t k = head_ + i;  // i < size <= N, so k < 2N
+    return items_[k < N ? k : k - N];
+  }
   const T& front() const { return (*this)[0]; }
   const T& back() const { return (*this)[size_ - 1]; }
   void push_back(const T& v) {
+    ++writes_;
     if (size_ == N) {
       items_[head_] = v;
-      head_ = (head_ + 1) % N;
+      head_ = head_ + 1 == N ? 0 : head_ + 1;
     } else {
-      items_[(head_ + size_) % N] = v;
+      const std::size_t k = head_ + size_;
+      items_[k < N ? k : k - N] = v;
       ++size_;
     }
   }
   void pop_front() {
     if (size_ == 0) return;
-    head_ = (head_ + 1) % N;
+    ++writes_;
+    head_ = head_ + 1 == N ? 0 : head_ + 1;
     --size_;
   }
-  void clear() { head_ = size_ = 0; }
+  // Calls f on entries [a, b) in order, as at most two contiguous runs.
+  template <typename F>
+  void each_in(std::size_t a, std::size_t b, F&& f) const {
+    for (std::size_t i = a; i < b;) {
+      const std::size_t k = head_ + i < N ? head_ + i : head_ + i - N;
+      const std::size_t run = std::min(b - i, N - k);
+      for (std::size_t j = 0; j < run; ++j) f(items_[k + j]);
+      i += run;
+    }
+  }
+  void clear() {
+    head_ = size_ = 0;
+    ++writes_;
+  }
+  // Counts every change, so that a copy kept beside the ring can tell it is stale.
+  std::uint64_t writes() const { return writes_; }
   template <typename F>
   void each(F&& f) const {
     for (std::size_t i = 0; i < size_; ++i) f((*this)[i]);
@@ -126,6 +148,7 @@ private:
   std::array<T, N> items_{};
   std::size_t head_ = 0;
   std::size_t size_ = 0;
+  std::uint64_t writes_ = 0;
 };
 
 // Bass, mid and high level in dB, each at least -70.
@@ -201,6 +224,11 @@ struct Live {
 
   // --- Music event detector.
   Ring<Levels, LEVELS_KEPT> levels;  // 50 Hz, 9 s
+  // The bass column of `levels` in ascending order, kept beside it by the
+  // detector for its median (rebuilt when `levels` changed otherwise).
+  std::array<float, LEVELS_KEPT> bass_order{};
+  std::size_t bass_order_size = 0;
+  std::uint64_t bass_order_writes = 0;  // levels.writes() it matches
   Ring<float, ENERGY_KEPT> energy;   // gauge every fifth level sample, 30 s
   std::uint64_t samples = 0;
   float gauge = 0.0f;

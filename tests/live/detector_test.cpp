@@ -2,12 +2,14 @@
 // (or the band means of the per-frame analysis), one record per run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "audio/tap.h"
+#include "core/rng.h"
 #include "live/detector.h"
 #include "live/live.h"
 #include "project/config.h"
@@ -252,6 +254,36 @@ TEST(Detector, SilentAndBrokenEnergiesAreMinusSeventyDecibels) {
   ears.bass_raw = std::nanf("");
   live::detect(live, ears);
   EXPECT_EQ(live.levels.back()[0], -70.0f);
+}
+
+TEST(Detector, TheBassMedianIsTheMiddleEntryOfTheWholeHistory) {
+  live::Live live{project::Config{}};
+  const auto brute = [&] {
+    std::vector<float> v;
+    live.levels.each([&](const live::Levels& l) { v.push_back(l[0]); });
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  core::XorShift32 rng(5);
+  // Repeating patterns, runs of equal values, silence and very loud records.
+  for (int i = 0; i < 2000; ++i) {
+    float e = energy_of(-40.0f + 30.0f * rng.next_f32());
+    if (i % 7 == 0) e = energy_of(-20.0f);
+    if (i % 100 < 10) e = 0.0f;
+    if (i == 900) e = 1e30f;
+    live::analyse_record(live, e, 0.1f, 0.1f, 4.0f, live::Ears{});
+    ASSERT_EQ(live::bass_median(live), brute()) << i;
+  }
+  // A history written around the detector is still read right.
+  live.levels.push_back({5.0f, 0.0f, 0.0f});
+  live.levels.push_back({6.0f, 0.0f, 0.0f});
+  EXPECT_EQ(live::bass_median(live), brute());
+  live::analyse_record(live, 0.5f, 0.1f, 0.1f, 4.0f, live::Ears{});
+  EXPECT_EQ(live::bass_median(live), brute());
+  live.levels.clear();
+  EXPECT_EQ(live::bass_median(live), 0.0f);
+  live::analyse_record(live, 0.5f, 0.1f, 0.1f, 4.0f, live::Ears{});
+  EXPECT_EQ(live::bass_median(live), brute());
 }
 
 TEST(Detector, TheListOfIgnoredDetectionsIsKeptToItsRoomWhateverTheIntake) {

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "gfx/window_plugin.h"
+#include "live/live.h"
 #include "main/startup/capture.h"
+#include "project/config.h"
 #include "main/startup/close.h"
 #include "main/startup/watchdog.h"
 #include "main/env_var.h"
@@ -36,6 +38,7 @@ struct Harness {
     app.world().init_resource<gfx::FrameStats>();
     app.world().init_resource<gfx::Screenshots>();
     app.world().messages<gfx::ScreenshotSaved>();
+    app.world().insert_resource(live::Live{project::Config{}});
     app.add_systems(ecs::Schedule::Update, ecs::system("test_capture", startup::test_capture));
     app.set_render([this](ecs::World& w) {
       auto shots = w.res_mut<gfx::Screenshots>();
@@ -123,6 +126,77 @@ TEST(Capture, EmptyCapturePathStillRunsAndFailsToWrite) {
 TEST(Capture, WatchdogLimitIsAMinutePastTheExit) {
   EXPECT_EQ(startup::capture_watchdog_limit(5.0), 67.0);
   EXPECT_EQ(startup::capture_watchdog_limit(0.0), 62.0);
+  EXPECT_EQ(startup::capture_watchdog_limit(5.0, true), 74.0);
+  EXPECT_EQ(startup::capture_watchdog_limit(20.0, true), 82.0);
+}
+
+live::Live& live_of(Harness& h) { return h.app.world().res_mut<live::Live>().bypass_change_detection(); }
+
+TEST(Capture, TheSceneStepIsMadeOnceAfterItsTime) {
+  EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
+  EnvVar next("TIRLUNE_TEST_NEXT", "3");
+  Harness h;
+  live_of(h).scenes = {"scene:a", "scene:b", "scene:c"};
+  live_of(h).current = 2;
+  ASSERT_FALSE(h.frame_at(0.0));
+  ASSERT_FALSE(h.frame_at(0.1));  // start
+  ASSERT_FALSE(h.frame_at(3.1));
+  EXPECT_FALSE(live_of(h).pending);
+  ASSERT_FALSE(h.frame_at(3.2));
+  EXPECT_EQ(live_of(h).pending, 0u) << "wraps to the first";
+  EXPECT_STREQ(live_of(h).reason, "manuel");
+  live_of(h).pending.reset();
+  for (double t = 3.3; t < 4.5; t += 0.1) ASSERT_FALSE(h.frame_at(t));
+  EXPECT_FALSE(live_of(h).pending) << "once, though the variable stays set";
+}
+
+TEST(Capture, ALiveRunTurnsAutomaticChangesOnAndEndsAfterFourteenSeconds) {
+  EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
+  EnvVar at("TIRLUNE_CAPTURE_AT", "12");
+  EnvVar run("TIRLUNE_TEST_LIVE", "");
+  Harness h;
+  ASSERT_FALSE(h.frame_at(0.0));
+  ASSERT_FALSE(h.frame_at(0.1));  // start
+  ASSERT_FALSE(h.frame_at(0.6));
+  EXPECT_FALSE(live_of(h).automatic) << "T = 0.5 is not above";
+  ASSERT_FALSE(h.frame_at(0.7));
+  EXPECT_TRUE(live_of(h).automatic);
+  EXPECT_EQ(live_of(h).min_gap, 1.0f);
+  EXPECT_EQ(live_of(h).max_gap, 2.0f);
+  // Switched off by the performer: on again.
+  live_of(h).automatic = false;
+  ASSERT_FALSE(h.frame_at(1.0));
+  EXPECT_TRUE(live_of(h).automatic);
+  for (double t = 1.1; t <= 14.1; t += 0.1) ASSERT_FALSE(h.frame_at(t)) << t;
+  EXPECT_EQ(h.requested.size(), 1u);
+  EXPECT_EQ(h.frame_at(14.2), std::optional<int>(0));
+}
+
+TEST(Capture, AFixedThresholdOverridesTheDetector) {
+  struct Row {
+    const char* value;
+    std::optional<float> want;
+  };
+  const Row rows[] = {{"6.5", 6.5f}, {"0.2", 1.0f}, {"40", 17.0f}, {"repère", std::nullopt}, {"", std::nullopt}};
+  for (const Row& r : rows) {
+    EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
+    EnvVar threshold("TIRLUNE_TEST_REPERE", r.value);
+    Harness h;
+    ASSERT_FALSE(h.frame_at(0.0));
+    ASSERT_FALSE(h.frame_at(0.1));
+    const live::Live& l = live_of(h);
+    if (r.want) {
+      EXPECT_EQ(l.pressure, *r.want) << r.value;
+      EXPECT_TRUE(l.fixed_pressure);
+      EXPECT_FALSE(l.timer);
+      EXPECT_EQ(l.min_gap, 4.0f);
+      EXPECT_TRUE(l.automatic);
+    } else {
+      EXPECT_EQ(l.pressure, 4.0f) << r.value;
+      EXPECT_FALSE(l.fixed_pressure);
+      EXPECT_FALSE(l.automatic);
+    }
+  }
 }
 
 TEST(Watchdog, FiresOnceAfterItsLimit) {

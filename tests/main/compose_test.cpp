@@ -68,7 +68,8 @@ TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
 
   const auto update = c.app.system_order(ecs::Schedule::Update);
   for (const char* s : {"brand::window_icon", "close_requests", "quit_when_recorded", "gpu_name", "audio::autoplay_demo",
-                        "fenetre::watch", "test_capture", "effects::release_reserve"})
+                        "fenetre::watch", "test_capture", "effects::release_reserve", "live::startup_scene",
+                        "live::preload", "live::tick", "live::camera_fade"})
     EXPECT_NE(index_of(update, s), update.size()) << s;
   // The main chain's steps, each after the one before, for those registered.
   std::vector<std::string> chain;
@@ -85,6 +86,13 @@ TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
   EXPECT_LT(index_of(update, "procedural::animate_galaxy"), index_of(update, "orbit"));
   EXPECT_LT(index_of(update, "orbit"), index_of(update, "model::save_camera"));
   EXPECT_LT(index_of(update, "model::sync_camera"), index_of(update, "orbit"));
+  // The show: started, its models kept, then run, before the scene loader; the
+  // camera fade after the camera is placed.
+  EXPECT_LT(index_of(update, "live::startup_scene"), index_of(update, "wave::update"));
+  EXPECT_LT(index_of(update, "wave::update"), index_of(update, "live::preload"));
+  EXPECT_LT(index_of(update, "live::preload"), index_of(update, "live::tick"));
+  EXPECT_LT(index_of(update, "live::tick"), index_of(update, "model::load_model"));
+  EXPECT_LT(index_of(update, "orbit"), index_of(update, "live::camera_fade"));
 
   const auto post = c.app.system_order(ecs::Schedule::PostUpdate);
   EXPECT_LT(index_of(post, "propagate::render_layers"), index_of(post, ecs::steps::kVisibility));

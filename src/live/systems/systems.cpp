@@ -24,11 +24,22 @@ bool env_set(const char* name) { return std::getenv(name) != nullptr; }
 constexpr std::string_view SCENE_PREFIX = "scene:";
 constexpr std::string_view PROC_PREFIX = "proc:";
 
-// The preload's memory: the inputs it last worked from.
+// The preload's memory: the inputs it last worked from, so that a frame
+// whose list and project scenes did not change parses no key again.
 struct PreloadSeen {
   bool ran = false;
+  std::vector<std::string> scenes;
+  std::vector<std::pair<std::string, project::SceneSource>> sources;  // the project's scenes
   std::vector<std::string> paths;
 };
+
+bool same_sources(const std::vector<std::pair<std::string, project::SceneSource>>& seen,
+                  const std::vector<project::SceneDef>& scenes) {
+  if (seen.size() != scenes.size()) return false;
+  for (std::size_t i = 0; i < scenes.size(); ++i)
+    if (seen[i].first != scenes[i].id || !(seen[i].second == scenes[i].source)) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -73,7 +84,12 @@ void preload(ecs::SystemContext& ctx) {
   auto live = ctx.res_mut<Live>();
   const project::Project* project = ctx.res<project::Project>();
   if (!live || !project) return;
-  std::vector<std::string> paths = model_paths(live.read().scenes, *project);
+  const std::vector<std::string>& scenes = live.read().scenes;
+  if (seen.ran && scenes == seen.scenes && same_sources(seen.sources, project->scenes)) return;
+  seen.scenes = scenes;
+  seen.sources.clear();
+  for (const project::SceneDef& d : project->scenes) seen.sources.emplace_back(d.id, d.source);
+  std::vector<std::string> paths = model_paths(scenes, *project);
   if (seen.ran && paths == seen.paths) return;
   seen.ran = true;
   Live& l = live.bypass_change_detection();

@@ -1,0 +1,58 @@
+#pragma once
+// A dressing's names and its card's miniature: the name a layer goes by in
+// the layer list and in undo descriptions, and what the card's 160 x 90
+// miniature shows of each layer (bottom layer first).
+//
+//   std::string n = ui::habillage::layer_name(calque);
+//   auto items = ui::habillage::miniature(dressing, preview_area, thumbnail_aspect);
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "project/habillage.h"
+#include "ui/habillage/geometry.h"
+
+namespace ui::habillage {
+
+// The default name of a new text layer (French; also matched translated).
+inline constexpr std::string_view kNewTextName = "Votre texte";
+
+// A text layer still under the default name goes by its first ten
+// characters of words (joined by single spaces); any other layer, or a text
+// without words, by its `nom`.
+std::string layer_name(const project::Calque& layer);
+
+// What the miniature draws for one layer.
+struct MiniItem {
+  enum class Kind { Image, Text } kind = Kind::Image;
+  LayerBox box;
+  std::string image;             // image layers: the path asked of the thumbnails
+  std::uint8_t tint = 255;       // image layers: (A, A, A, A)
+  std::string text;              // text layers: the first line as typed
+  float text_size = 5.0f;        // points
+  project::Rgb colour{255, 255, 255};
+};
+
+// The aspect (width / max(height, 1)) of an image's thumbnail once it is
+// loaded; nothing while it loads.
+using ThumbnailAspect = std::function<std::optional<float>(const std::string& path)>;
+
+// The miniature's items in drawing order (the bottom layer first): hidden
+// layers, image layers without a path or whose thumbnail is not ready, and
+// unknown kinds left out. Image paths are joined to `base` when relative.
+// Text layers are placed with the aspect 3.
+std::vector<MiniItem> miniature(const project::Habillage& dressing, const gui::Rect& area,
+                                const std::optional<std::string>& base, const ThumbnailAspect& aspect);
+
+// The tint of an image layer of opacity `opacite`: clamped to 0.2 .. 1, times
+// 255, plus 0.5, truncated.
+std::uint8_t miniature_tint(std::optional<float> opacite);
+
+// The first line of a text: up to the first line feed, without a carriage
+// return before it.
+std::string_view first_line(std::string_view text);
+
+}  // namespace ui::habillage

@@ -16,7 +16,9 @@ core::Result<project::StyleDef> style_from_template_text(std::string_view text) 
 }
 
 core::Result<project::StyleDef> read_style_in(const std::filesystem::path& folder, std::string_view id) {
-  if (!project::id_matches(id, "stm"))
+  // Every style id of the grammar ("st…", which covers "stm…"): older
+  // projects name styles by the ids they carry.
+  if (!project::id_matches(id, "st"))
     return core::err("identifiant de modèle de style invalide (" + std::string(id) + ")");
   const std::filesystem::path file = folder / (std::string(id) + ".json");
   project::FileBytes fb = project::read_bounded(file, MAX_STYLE_TEMPLATE_BYTES);
@@ -32,7 +34,7 @@ core::Result<project::StyleDef> read_style_in(const std::filesystem::path& folde
   auto style = style_from_template_text(fb.bytes);
   if (!style.ok()) return core::err(style.error() + " (" + file.string() + ")");
   // The id inside names the template from then on (and later its file).
-  if (!project::id_matches(style->id, "stm"))
+  if (!project::id_matches(style->id, "st"))
     return core::err("identifiant de modèle de style invalide (" + style->id + ")");
   return style;
 }

@@ -21,9 +21,9 @@ std::filesystem::path styles_dir();
 // read straight from text, with nothing but white space after it.
 core::Result<project::StyleDef> style_from_template_text(std::string_view text);
 
-// Reads the template `id` from `folder`. The id must be "stm" followed by a
-// base-36 number before it is used to name a file, so that no text taken
-// from outside can reach a file elsewhere.
+// Reads the template `id` from `folder`. The id must be a style id of the
+// grammar ("st" or "stm" followed by a base-36 number) before it is used to
+// name a file, so that no text taken from outside can reach a file elsewhere.
 core::Result<project::StyleDef> read_style_in(const std::filesystem::path& folder, std::string_view id);
 
 // read_style_in(styles_dir(), id).

@@ -23,7 +23,7 @@ std::uint64_t next_project_serial() { return PROJECT_SERIAL.fetch_add(1, std::me
 
 // ---- new projects ----------------------------------------------------------
 
-std::string safe_file_name(std::string_view name) {
+std::string safe_name(std::string_view name) {
   std::string s;
   s.reserve(name.size());
   for (char c : name) {
@@ -36,7 +36,11 @@ std::string safe_file_name(std::string_view name) {
         s += (static_cast<unsigned char>(c) < 32) ? '_' : c;
     }
   }
-  s = std::string(core::trim_unicode(core::utf8::sanitize(s)));
+  return std::string(core::trim_unicode(core::utf8::sanitize(s)));
+}
+
+std::string safe_file_name(std::string_view name) {
+  std::string s = safe_name(name);
   while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
   if (s.empty()) return "projet";
   std::string stem = s.substr(0, s.find('.'));

@@ -111,9 +111,13 @@ struct Project : ProjectRecord {
 // the modified and push flags raised.
 Project new_project(const std::string& name);
 
-// The name of a project made safe for a folder and file name: the nine
-// characters Windows forbids become "_", white space is trimmed, trailing
-// dots and spaces go, reserved device names take "_"; never empty.
+// A user's name made safe for a file name: the nine characters Windows
+// forbids (and control characters) become "_", Unicode white space is
+// trimmed at both ends; may be empty.
+std::string safe_name(std::string_view name);
+// The name of a project (or a stored scene) made safe for a folder and file
+// name: safe_name, then trailing dots and spaces go and reserved device
+// names take "_"; "projet" when nothing is left.
 std::string safe_file_name(std::string_view name);
 
 // ---- ids -----------------------------------------------------------------

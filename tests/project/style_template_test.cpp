@@ -62,13 +62,19 @@ TEST(StyleTemplate, ReadsTheFileOfAValidIdOnly) {
   // A file outside the folder that a crafted id would reach.
   write_file(dir / "secret.json", kStyle);
   write_file(styles / "stmA.json", kStyle);
-  for (const char* id : {"../secret", "stm../../secret", "stm1/../../secret", "/tmp/x", "st1", "stm", "stmA", "",
+  for (const char* id : {"../secret", "stm../../secret", "stm1/../../secret", "/tmp/x", "st", "stm", "stmA", "",
                          "stm1\\..\\x", "stm1.json"}) {
     SCOPED_TRACE(id);
     auto r = modeles::read_style_in(styles, id);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "identifiant de modèle de style invalide (" + std::string(id) + ")");
   }
+
+  // A project style's id (older projects name their styles so) reads too.
+  write_file(styles / "st1.json", R"({"id":"st1","name":"Projet"})");
+  auto project_id = modeles::read_style_in(styles, "st1");
+  ASSERT_TRUE(project_id.ok()) << project_id.error();
+  EXPECT_EQ(project_id->name, "Projet");
 
   auto missing = modeles::read_style_in(styles, "stm9");
   ASSERT_FALSE(missing.ok());

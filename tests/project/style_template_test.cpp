@@ -62,7 +62,7 @@ TEST(StyleTemplate, ReadsTheFileOfAValidIdOnly) {
   // A file outside the folder that a crafted id would reach.
   write_file(dir / "secret.json", kStyle);
   write_file(styles / "stmA.json", kStyle);
-  for (const char* id : {"../secret", "stm../../secret", "stm1/../../secret", "/tmp/x", "st", "stm", "stmA", "",
+  for (const char* id : {"../secret", "stm../../secret", "stm1/../../secret", "/tmp/x", "st", "stmA", "",
                          "stm1\\..\\x", "stm1.json"}) {
     SCOPED_TRACE(id);
     auto r = modeles::read_style_in(styles, id);

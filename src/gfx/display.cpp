@@ -159,6 +159,17 @@ void Display::set_title(WindowId id, const std::string& title) {
   if (const Slot* s = find(id)) SDL_SetWindowTitle(s->window, title.c_str());
 }
 
+bool Display::minimised(WindowId id) const {
+  const Slot* s = find(id);
+  if (!s) return false;
+  return s->minimised || (SDL_GetWindowFlags(s->window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void Display::set_minimised(WindowId id, bool minimised) {
+  for (Slot& s : slots_)
+    if (s.id == id && !s.closed) s.minimised = minimised;
+}
+
 SDL_Window* Display::sdl_window(WindowId id) const {
   const Slot* s = find(id);
   return s ? s->window : nullptr;

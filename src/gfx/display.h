@@ -48,6 +48,12 @@ public:
   Size drawable_size(WindowId id) const;
   void set_title(WindowId id, const std::string& title);
 
+  // A minimised window shows nothing: true when SDL says so or since the
+  // window's last "minimised" event (until it is restored, shown again or
+  // maximised; the window plug-in keeps it from the events).
+  bool minimised(WindowId id) const;
+  void set_minimised(WindowId id, bool minimised);
+
   SDL_Window* sdl_window(WindowId id) const;
   void* gl_context() const { return context_; }
   const GlInfo& info() const { return info_; }
@@ -57,6 +63,7 @@ private:
     SDL_Window* window = nullptr;
     WindowId id = kNoWindow;
     bool closed = false;
+    bool minimised = false;
   };
   const Slot* find(WindowId id) const;
   core::Result<SDL_Window*> create_window(const WindowDesc& desc);

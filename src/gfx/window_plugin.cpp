@@ -117,6 +117,14 @@ void pump_events(ecs::World& world, const Display& display) {
           case SDL_WINDOWEVENT_SIZE_CHANGED: world.send(WindowResized{id, display.drawable_size(id)}); break;
           case SDL_WINDOWEVENT_FOCUS_GAINED: world.send(WindowFocused{id, true}); break;
           case SDL_WINDOWEVENT_FOCUS_LOST: world.send(WindowFocused{id, false}); break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+          case SDL_WINDOWEVENT_SHOWN:
+            // The renderer asks the display whether a window shows anything.
+            if (auto dm = world.res_mut<Display>())
+              dm.bypass_change_detection().set_minimised(id, ev.window.event == SDL_WINDOWEVENT_MINIMIZED);
+            break;
           default: break;
         }
         break;

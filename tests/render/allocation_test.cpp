@@ -14,6 +14,7 @@
 
 #include "gfx/render/light.h"
 #include "gfx/render/material.h"
+#include "gfx/render/readback.h"
 #include "gfx/render/shapes.h"
 #include "gfx/render/testing.h"
 #include "support/log_capture.h"
@@ -167,6 +168,52 @@ TEST(Allocations, ADynamicMeshRewrittenEveryFrameAllocatesNothing) {
   EXPECT_EQ(r.stats().allocations, gpu_before);
   EXPECT_EQ(r.stats().mesh_uploads, uploads + 5);
   EXPECT_EQ(log.count_containing("rendu"), 0u);
+}
+
+// A camera read back every frame for 600 frames: once warm, its frames come
+// from the pool (the requester lets go of each) and nothing is allocated.
+TEST(Allocations, ReadingBackEveryFrameAllocatesNothingOnceWarm) {
+  gfx::testing::Headless h;
+  gfx::Camera red = gfx::testing::Headless::plain_camera();
+  red.clear_colour = glm::vec4(1, 0, 0, 1);
+  auto cam = h.camera(h.image({32, 32}), {0, 0, 6}, {0, 0, 0}, red);
+  h.spawn_mesh(gfx::shapes::sphere(1.0f, 16, 8), gfx::StandardMaterial{});
+  h.world().insert(cam, gfx::Readback{});
+  ecs::World& w = h.world();
+  std::uint64_t cursor = 0;
+  std::size_t frames = 0, lost = 0;
+  std::uint64_t checksum = 0;
+  auto read_messages = [&] {
+    auto& done = w.messages<gfx::ReadbackComplete>();
+    for (const gfx::ReadbackComplete& r : done.since(cursor)) {
+      ++frames;
+      checksum += (*r.rgba)[0];
+    }
+    cursor = done.end_id();
+    auto& gone = w.messages<gfx::ReadbackLost>();
+    lost = gone.end_id();
+  };
+  h.frame(20);
+  read_messages();
+  ASSERT_GT(frames, 0u);
+  gfx::Renderer& r = h.renderer();
+  const auto gpu_before = r.stats().allocations;
+  const std::size_t frames_before = frames;
+  std::size_t counted = 0;
+  for (int i = 0; i < 600; ++i) {
+    w.update_messages();  // the frame loop's step: older messages let go of their frames
+    t_allocations = 0;
+    t_counting = true;
+    r.render(w);
+    t_counting = false;
+    counted += t_allocations;
+    read_messages();
+  }
+  EXPECT_EQ(counted, 0u);
+  EXPECT_EQ(r.stats().allocations, gpu_before);
+  // Every frame drawn is handed over or said lost (the last few may be in flight).
+  EXPECT_GE(frames - frames_before + lost, 600u - gfx::Readback{}.max_held);
+  EXPECT_GT(checksum, 0u);
 }
 
 }  // namespace

@@ -32,6 +32,20 @@ void HistoryPair::prepare(Size size, std::uint32_t format) {
   empty_ = true;
 }
 
+HistoryPair& PostView::history(std::string_view key, float scale, std::uint32_t format) {
+  if (resources_) return resources_->history(key, scale, format);
+  // No view of the renderer's: one pair for every such call.
+  // (Never destroyed: its textures would outlive the context.)
+  static HistoryPair* unowned = new HistoryPair;
+  unowned->prepare(size_, format);
+  return *unowned;
+}
+
+ScratchTarget PostView::scratch(std::string_view key, float scale, std::uint32_t format) {
+  if (resources_) return resources_->scratch(key, scale, format);
+  return ScratchTarget{};
+}
+
 namespace detail {
 // Set by the renderer for the life of its context.
 std::uint32_t g_fullscreen_vao = 0;

@@ -26,6 +26,8 @@ void RenderPlugin::build(ecs::App& app) {
   world.init_resource<AmbientLight>();
   world.init_resource<RenderDiagnostics>();
   world.messages<ReadbackComplete>();
+  world.messages<ReadbackLost>();
+  world.messages<RenderImageRemade>();
   Renderer& r = world.emplace_resource<Renderer>(shader_dir.empty() ? default_shader_dir() : shader_dir);
   r.set_gpu_timings(gpu_timings || std::getenv("TIRLUNE_MESURE") != nullptr);
   if (const Display* d = world.res<Display>(); d && d->is_open()) {

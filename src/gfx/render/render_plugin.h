@@ -4,7 +4,8 @@
 //   - adds the asset stores of Mesh, Texture, StandardMaterial,
 //     CustomMaterial and RenderImage (gfx::add_asset_store), and the
 //     resources AmbientLight, Renderer, RenderDiagnostics and (when the
-//     display is open) RenderAdapter, and the message ReadbackComplete;
+//     display is open) RenderAdapter, and the messages ReadbackComplete, ReadbackLost and
+//     RenderImageRemade;
 //   - draws every active Camera (by order) inside the Render step
 //     "gfx::clear_windows", right after the windows are cleared, so every
 //     system ordered after that step (the GUI) draws over the cameras;

@@ -77,11 +77,14 @@ std::uint32_t Renderer::program(const std::string& vertex, const std::string& fr
   return id;
 }
 
-void Renderer::add_post_pass(std::string name, PostPass pass) {
+void Renderer::add_post_pass(std::string name, PostPass pass) { add_post_pass(std::move(name), std::move(pass), {}); }
+
+void Renderer::add_post_pass(std::string name, PostPass pass, PostPassOptions options) {
   auto e = std::make_unique<PostEntry>();
   e->path = "render/" + name + "/elapsed_gpu";
   e->name = std::move(name);
   e->pass = std::move(pass);
+  e->options = std::move(options);
   s_->post.push_back(std::move(e));
 }
 
@@ -208,9 +211,10 @@ void Renderer::render(ecs::World& world) {
   }
   // Finished read-backs, then cameras that did not draw give their targets back.
   for (ViewTargets& t : s.views) collect_readbacks(s, t);
-  std::erase_if(s.views, [](ViewTargets& v) {
+  std::erase_if(s.views, [&s](ViewTargets& v) {
     if (v.used || v.inject) return false;
     drop_fences(v);
+    release_view(s, v);
     return true;
   });
 
@@ -221,6 +225,15 @@ void Renderer::render(ecs::World& world) {
   s.timers.next_frame(world, time ? time->elapsed_f64() : 0.0);
   // A GL error is a fault of ours or of the driver: said once per kind.
   if (const std::string e = take_gl_error(); !e.empty()) s.log_once("gl/" + e, "rendu : erreur OpenGL (" + e + ")");
+  for (AssetId id : s.images_remade) world.send(RenderImageRemade{id});
+  s.images_remade.clear();
+  if (!s.lost.empty()) {
+    for (const ReadbackLost& l : s.lost) {
+      world.trigger(l);
+      world.send(l);
+    }
+    s.lost.clear();
+  }
   if (!s.completed.empty()) {
     for (const ReadbackComplete& rc : s.completed) {
       world.trigger(rc);

@@ -45,6 +45,12 @@ struct RenderAdapter {
   bool software = false;  // a software rasteriser (llvmpipe, softpipe, ...)
 };
 
+// Sent when a RenderImage's GL texture was made anew (resized, another
+// format): names from Renderer::image_texture for it are stale.
+struct RenderImageRemade {
+  AssetId image;
+};
+
 struct RenderStats {
   std::uint64_t frames = 0;
   std::uint32_t cameras = 0;        // drawn last frame
@@ -54,6 +60,7 @@ struct RenderStats {
   std::uint64_t mesh_uploads = 0;   // meshes uploaded (first or again), ever
   std::uint64_t upload_bytes = 0;   // bytes of vertex and index data uploaded, ever
   std::uint64_t allocations = 0;    // GPU buffers and textures given new storage, ever
+  std::uint64_t streamed_uploads = 0;  // texture updates through the pixel-buffer ring, ever
 };
 
 class Renderer {
@@ -73,6 +80,9 @@ public:
   // decode them), which the GUI writes into its window as they are; an
   // RGBA16F image gives its linear values. Custom materials that sample a
   // camera picture (CustomMaterial::images) get linear values instead.
+  // The name stays valid until the image is resized or given another
+  // format: its texture is then made anew and a RenderImageRemade message
+  // says so (ask again each frame, or on that message).
   std::uint32_t image_texture(ecs::World& world, AssetId image);
   // What the camera presented in its last frame, as 8-bit RGBA (top row
   // first), sRGB-encoded like a window's bytes: the image's own bytes for an
@@ -88,6 +98,8 @@ public:
 
   // --- the post slot ---------------------------------------------------------
   void add_post_pass(std::string name, PostPass pass);
+  // The same, limited to some cameras and told when a view is freed (post.h).
+  void add_post_pass(std::string name, PostPass pass, PostPassOptions options);
 
   // One-pixel placeholders for passes that bind a picture they do not have
   // (0 before the first frame): a white 2D texture, and a one-layer 2D

@@ -6,6 +6,11 @@
 
 namespace gfx::stage {
 
+// Passes limited to some cameras (PostPassOptions::cameras) run only on
+// those; each pass sees the view's own histories and scratch targets under
+// its keys (ViewTargets::histories, freed with the view).
 void run_post_passes(FrameCtx& f, const CamItem& ci, ViewTargets& t);
+// Tells the passes that ran on a view that it is being freed.
+void release_view(Renderer::State& s, ViewTargets& t);
 
 }  // namespace gfx::stage

@@ -125,13 +125,40 @@ struct GpuImage {
   gl::Object display_view;
 };
 
+// A pass's history pair or scratch target of one view, under its key.
+struct PassHistory {
+  std::size_t pass = 0;
+  std::string key;
+  float scale = 1.0f;
+  std::uint64_t frame = 0;  // the renderer frame it was last prepared for
+  HistoryPair pair;
+};
+struct PassScratch {
+  std::size_t pass = 0;
+  std::string key;
+  float scale = 1.0f;
+  std::uint32_t format = 0;
+  Size size;
+  gl::Object tex, fbo;
+};
+
 struct ViewTargets {
   ecs::Entity camera;
   bool used = false;
   Size size;
   std::uint32_t samples = 1;
   gl::Object msaa_fbo, msaa_colour, msaa_depth;
+  // depth: a texture attached to hdr_fbo (made when the scene is drawn
+  // without multisampling; with it, made and resolved when a pass asks).
   gl::Object hdr_tex, hdr_fbo, depth;
+  std::uint64_t depth_resolved = 0;  // frame of the last resolve
+  // True on the frame the targets were made anew: histories start empty.
+  bool reset = true;
+  // What the post passes keep for this view (unique_ptr: references handed
+  // to a pass stay valid while others are added).
+  std::vector<std::unique_ptr<PassHistory>> histories;
+  std::vector<std::unique_ptr<PassScratch>> scratches;
+  std::vector<std::size_t> passes_run;  // passes that ran on this view (for view_released)
   gl::Object post_tex[2], post_fbo[2];
   std::uint32_t post_ids[2] = {0, 0};
   std::uint32_t post_fbo_ids[2] = {0, 0};
@@ -141,7 +168,8 @@ struct ViewTargets {
   std::vector<Size> bloom_sizes;
   Size bloom_base;
   std::optional<FloatImage> inject;
-  // Asynchronous read-back: a ring of pixel buffers with their fences.
+  // Asynchronous read-back: a ring of pixel buffers with their fences, and
+  // the frames handed to requesters (reused once nobody holds them).
   struct Pending {
     gl::Object pbo;
     std::size_t capacity = 0;
@@ -149,11 +177,17 @@ struct ViewTargets {
     Size size;
     std::uint64_t frame = 0;
   };
-  Pending pending[3];
+  static constexpr int kPending = 4;
+  Pending pending[kPending];
   int next_pending = 0;
   std::uint32_t readback_count = 0;
-  gl::Object rb_tex, rb_fbo;  // sRGB copy of a window camera's picture
+  std::vector<std::shared_ptr<std::vector<std::uint8_t>>> frames;
+  std::uint64_t lost = 0;  // frames that could not be read back, ever
+  std::uint32_t max_held = 8;  // Readback::max_held
+  // The picture laid out top row first, in bytes like the picture shown.
+  gl::Object rb_tex, rb_fbo;
   Size rb_size;
+  GLenum rb_format = 0;
   // What the last frame presented into.
   bool to_image = false;
   AssetId image;
@@ -196,6 +230,7 @@ struct PostEntry {
   std::string name;
   std::string path;  // diagnostics path
   PostPass pass;
+  PostPassOptions options;
 };
 
 
@@ -228,6 +263,17 @@ struct GpuTimers {
   }
   // Publishes the oldest frame when its results are there, then starts the next.
   void next_frame(ecs::World& world, double now);
+};
+
+// The pixel-buffer objects textures are streamed through, used in turn.
+struct UploadRing {
+  static constexpr int kSlots = 3;
+  struct Slot {
+    gl::Object pbo;
+    std::size_t capacity = 0;
+  };
+  Slot slots[kSlots];
+  int next = 0;
 };
 
 // A rectangle of a target in GL's convention (rows from the bottom).
@@ -279,8 +325,11 @@ struct Renderer::State {
 
   std::vector<std::unique_ptr<stage::PostEntry>> post;
   std::vector<ReadbackComplete> completed;
+  std::vector<ReadbackLost> lost;
+  std::vector<AssetId> images_remade;
   stage::GpuTimers timers;
   RenderStats stats;
+  stage::UploadRing upload_ring;
 
   const std::string n_opaque = "render/opaque/elapsed_gpu";
   const std::string n_transparent = "render/transparent/elapsed_gpu";

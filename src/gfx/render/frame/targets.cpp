@@ -1,7 +1,5 @@
 #include "gfx/render/frame/targets.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 
 #include "gfx/display.h"
@@ -33,9 +31,29 @@ void make_colour(gl::Object& tex, gl::Object& fbo, Size size, GLenum format) {
   glNamedFramebufferTexture(fbo.id(), GL_COLOR_ATTACHMENT0, tex.id(), 0);
 }
 
+void make_depth_texture(ViewTargets& t, Size size) {
+  t.depth = gl::make_texture(GL_TEXTURE_2D);
+  glTextureStorage2D(t.depth.id(), 1, GL_DEPTH_COMPONENT24, static_cast<GLsizei>(size.width),
+                     static_cast<GLsizei>(size.height));
+  glTextureParameteri(t.depth.id(), GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTextureParameteri(t.depth.id(), GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTextureParameteri(t.depth.id(), GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTextureParameteri(t.depth.id(), GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTextureParameteri(t.depth.id(), GL_TEXTURE_COMPARE_MODE, GL_NONE);
+  glNamedFramebufferTexture(t.hdr_fbo.id(), GL_DEPTH_ATTACHMENT, t.depth.id(), 0);
+}
+
 void ensure_targets(Renderer::State& s, ViewTargets& t, Size size, std::uint32_t samples) {
   samples = std::clamp<std::uint32_t>(samples, 1, static_cast<std::uint32_t>(std::max(s.max_samples, 1)));
-  if (t.hdr_tex && t.size == size && t.samples == samples) return;
+  if (t.hdr_tex && t.size == size && t.samples == samples) {
+    t.reset = false;
+    return;
+  }
+  t.reset = true;
+  // What the passes kept was for the old size: made again when asked.
+  t.histories.clear();
+  t.scratches.clear();
+  t.depth_resolved = 0;
   const GLsizei w = static_cast<GLsizei>(size.width), h = static_cast<GLsizei>(size.height);
   make_colour(t.hdr_tex, t.hdr_fbo, size, GL_RGBA16F);
   t.msaa_fbo.reset();
@@ -51,9 +69,7 @@ void ensure_targets(Renderer::State& s, ViewTargets& t, Size size, std::uint32_t
     glNamedFramebufferRenderbuffer(t.msaa_fbo.id(), GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msaa_colour.id());
     glNamedFramebufferRenderbuffer(t.msaa_fbo.id(), GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.msaa_depth.id());
   } else {
-    t.depth = gl::make_renderbuffer();
-    glNamedRenderbufferStorage(t.depth.id(), GL_DEPTH_COMPONENT24, w, h);
-    glNamedFramebufferRenderbuffer(t.hdr_fbo.id(), GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth.id());
+    make_depth_texture(t, size);
   }
   for (int i = 0; i < 2; ++i) {
     make_colour(t.post_tex[i], t.post_fbo[i], size, GL_RGBA16F);
@@ -82,7 +98,7 @@ Size target_size(FrameCtx& f, const Camera& cam, GpuImage** image) {
   if (!f.display->has_window(w)) return {};
   // A minimised window shows nothing: its cameras draw nothing and give
   // their targets back (some systems keep its last size, others report 0).
-  if (SDL_Window* sw = f.display->sdl_window(w); sw && (SDL_GetWindowFlags(sw) & SDL_WINDOW_MINIMIZED) != 0) return {};
+  if (f.display->minimised(w)) return {};
   return f.display->drawable_size(w);
 }
 

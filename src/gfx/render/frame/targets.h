@@ -12,6 +12,8 @@ GLenum target_internal(TargetFormat f);
 void set_clamped_linear(GLuint tex);
 // A 2D texture of one level with a framebuffer drawing into it.
 void make_colour(gl::Object& tex, gl::Object& fbo, Size size, GLenum format);
+// The view's depth texture, attached to its HDR framebuffer.
+void make_depth_texture(ViewTargets& t, Size size);
 void ensure_targets(Renderer::State& s, ViewTargets& t, Size size, std::uint32_t samples);
 // The size of the camera's whole target (0 when it shows nothing); sets
 // *image for a RenderImage target.

@@ -234,6 +234,36 @@ GpuMesh* mesh_for(Renderer::State& s, const Assets<Mesh>& store, AssetId id) {
   return g.vertex_count > 0 && !g.bad_indices ? &g : nullptr;
 }
 
+void stream_pixels(Renderer::State& s, GLuint tex, std::uint32_t width, std::uint32_t height, GLenum type,
+                   const void* pixels, std::size_t bytes) {
+  UploadRing& ring = s.upload_ring;
+  UploadRing::Slot& slot = ring.slots[ring.next];
+  ring.next = (ring.next + 1) % UploadRing::kSlots;
+  if (!slot.pbo) slot.pbo = gl::make_buffer();
+  if (slot.capacity < bytes) {
+    std::size_t n = std::max<std::size_t>(slot.capacity, 4096);
+    while (n < bytes) n *= 2;
+    glNamedBufferData(slot.pbo.id(), static_cast<GLsizeiptr>(n), nullptr, GL_STREAM_DRAW);
+    slot.capacity = n;
+    ++s.stats.allocations;
+  }
+  // Orphaned: the GPU may still read the copy of three uploads ago; the
+  // driver gives fresh storage rather than making the main thread wait.
+  void* dst = glMapNamedBufferRange(slot.pbo.id(), 0, static_cast<GLsizeiptr>(bytes),
+                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+  if (!dst) {  // cannot map: the plain upload
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glTextureSubImage2D(tex, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, type, pixels);
+    return;
+  }
+  std::memcpy(dst, pixels, bytes);
+  glUnmapNamedBuffer(slot.pbo.id());
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, slot.pbo.id());
+  glTextureSubImage2D(tex, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, type, nullptr);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  ++s.stats.streamed_uploads;
+}
+
 GLuint texture_for(Renderer::State& s, const Assets<Texture>* store, const Handle<Texture>& h) {
   if (!store || h.is_placeholder()) return s.white.id();
   const AssetId id = h.id();
@@ -252,7 +282,8 @@ GLuint texture_for(Renderer::State& s, const Assets<Texture>* store, const Handl
     return s.white.id();
   }
   const bool mips = t->sampler.mipmaps;
-  if (!g.tex || g.width != t->width || g.height != t->height || g.format != t->format || g.mips != mips) {
+  const bool fresh = !g.tex || g.width != t->width || g.height != t->height || g.format != t->format || g.mips != mips;
+  if (fresh) {
     g.tex = gl::make_texture(GL_TEXTURE_2D);
     GLsizei levels = 1;
     if (mips) {
@@ -274,9 +305,15 @@ GLuint texture_for(Renderer::State& s, const Assets<Texture>* store, const Handl
   }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-  glTextureSubImage2D(g.tex.id(), 0, 0, 0, static_cast<GLsizei>(t->width), static_cast<GLsizei>(t->height), GL_RGBA,
-                      t->format == TextureFormat::Rgba16f ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, t->pixels.data());
+  const GLenum type = t->format == TextureFormat::Rgba16f ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE;
+  if (fresh) {
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glTextureSubImage2D(g.tex.id(), 0, 0, 0, static_cast<GLsizei>(t->width), static_cast<GLsizei>(t->height), GL_RGBA,
+                        type, t->pixels.data());
+  } else {
+    // The same texture with new pixels (a video frame, a text layer): streamed.
+    stream_pixels(s, g.tex.id(), t->width, t->height, type, t->pixels.data(), t->pixels.size());
+  }
   if (mips) glGenerateTextureMipmap(g.tex.id());
   auto wrap = [](Wrap w) {
     return w == Wrap::ClampToEdge ? GL_CLAMP_TO_EDGE : w == Wrap::MirroredRepeat ? GL_MIRRORED_REPEAT : GL_REPEAT;
@@ -373,6 +410,7 @@ GpuImage* image_for(Renderer::State& s, const Assets<RenderImage>* store, AssetI
   if (!img || img->size.width == 0 || img->size.height == 0) return nullptr;
   GpuImage& g = s.images[id];
   if (g.tex && g.size == img->size && g.format == img->format) return &g;
+  if (g.tex) s.images_remade.push_back(id);  // holders of the old name are told
   GLint max_size = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
   if (img->size.width > static_cast<std::uint32_t>(max_size) || img->size.height > static_cast<std::uint32_t>(max_size)) {

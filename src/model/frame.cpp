@@ -17,6 +17,7 @@
 #include "model/model.h"
 #include "model/reactions.h"
 #include "project/project.h"
+#include "transition/cross.h"
 
 namespace model {
 
@@ -230,7 +231,9 @@ void update_lights(ecs::World& w) {
   w.query<ecs::Entity, ecs::With<LightBase>, ecs::With<LightBoost>>().each(
       [&](ecs::Entity e) { lights.push_back(e); });
   for (const ecs::Entity e : lights) {
-    const float lamp = w.has<InEdit>(e) ? edit_lamps : live_lamps;
+    // A scene leaving by cross-fade keeps the lamp strength it had.
+    const transition::Outgoing* out = w.get<transition::Outgoing>(e);
+    const float lamp = out ? out->lamps : (w.has<InEdit>(e) ? edit_lamps : live_lamps);
     const float strength = light_strength(w.get<LightBoost>(e)->boost, w.get<LightBase>(e)->intensity, lamp);
     if (auto p = w.get_mut<gfx::PointLight>(e); p && p.read().intensity != strength) p->intensity = strength;
     if (auto s = w.get_mut<gfx::SpotLight>(e); s && s.read().intensity != strength) s->intensity = strength;

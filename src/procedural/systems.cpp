@@ -11,6 +11,7 @@
 #include "model/view.h"
 #include "procedural/galaxy.h"
 #include "project/project.h"
+#include "transition/cross.h"
 #include "web/params.h"
 
 namespace procedural {
@@ -98,8 +99,9 @@ void animate_galaxy(ecs::SystemContext& ctx) {
   const project::Project* project = ctx.res<project::Project>();
   auto materials = ctx.res_mut<gfx::Assets<gfx::CustomMaterial>>();
 
-  for (auto [cloud, transform, in_edit] :
-       ctx.query<ecs::Mut<GalaxyCloud>, ecs::Mut<ecs::Transform>, ecs::Opt<model::InEdit>>()) {
+  for (auto [cloud, transform, in_edit, outgoing] :
+       ctx.query<ecs::Mut<GalaxyCloud>, ecs::Mut<ecs::Transform>, ecs::Opt<model::InEdit>,
+                 ecs::Opt<transition::Outgoing>>()) {
     const bool studio = in_edit != nullptr;
     if (!studio && !live_shown) continue;
     const ViewCam& cam = studio ? studio_cam : live_cam;
@@ -112,8 +114,9 @@ void animate_galaxy(ecs::SystemContext& ctx) {
       if (const project::SceneDef* s = find_scene(*project, *cloud->scene_id)) cloud->look = s->look;
     const project::Look& look = cloud->look;
 
-    const float speed = view.speed;
-    const float intensity = view.intensity;
+    // A galaxy leaving by cross-fade keeps the look it had.
+    const float speed = outgoing ? outgoing->speed : view.speed;
+    const float intensity = outgoing ? outgoing->intensity : view.intensity;
 
     const float new_time = cloud->time + (1.0f + 0.4f * bands->mid) * (speed * dt);
     if (std::isfinite(new_time)) cloud->time = new_time;

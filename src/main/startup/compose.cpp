@@ -36,6 +36,7 @@
 #include "project/project.h"
 #include "texte/texts.h"
 #include "transition/cross.h"
+#include "transition/systems/systems.h"
 #include "wave/wave.h"
 #include "web/params.h"
 
@@ -257,7 +258,7 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // place: chain step 6, live::keyboard, run if not_vitrine
   // place: chain step 7, record::update
   app.add_systems(ecs::Schedule::Update, ecs::system("drop_files", drop_files).run_if(not_vitrine));
-  // place: chain step 9, transition::begin
+  app.add_systems(ecs::Schedule::Update, ecs::system(transition::kBegin, transition::begin));
   // Chain steps 10 to 15 (web::build joins step 10 after model::load_edit).
   model::add_update_systems(app);
   // place: chain step 10, web::build
@@ -289,7 +290,7 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // place: media::background
   app.add_systems(ecs::Schedule::Update, ecs::system(effects::kReleaseReserveName, effects::release_reserve));
   app.add_systems(ecs::Schedule::Update, ecs::system(project::kLiveInputs, project::live_inputs));
-  // place: transition::run, after model::load_model
+  app.add_systems(ecs::Schedule::Update, ecs::system(transition::kRun, transition::run).after("model::load_model"));
   // place: render, the mesh allocator's own buffers above 4096 bytes
   // The render step's stale view targets: the renderer frees the targets of
   // cameras that do not draw (inactive ones) itself.

@@ -111,6 +111,15 @@ void Gui::begin_frame(double time, double dt, std::uint64_t frame) {
     io.DisplaySize = ImVec2(display_override_->width, display_override_->height);
     io.DisplayFramebufferScale = ImVec2(display_override_->scale, display_override_->scale);
   }
+  if (scripted_pointer_) {
+    io.MousePos = ImVec2(input_.pointer().x, input_.pointer().y);
+    for (int b = 0; b < 3; ++b) io.MouseDown[b] = input_.button_down(b);
+    io.MouseWheel = input_.wheel().y;
+    io.MouseWheelH = input_.wheel().x;
+    io.KeyCtrl = (input_.mods() & Mods::Ctrl) == Mods::Ctrl;
+    io.KeyShift = (input_.mods() & Mods::Shift) == Mods::Shift;
+    io.KeyAlt = (input_.mods() & Mods::Alt) == Mods::Alt;
+  }
   // A minimised or zero-size window: the GUI still runs its frame on a
   // one-point display, and nothing is drawn.
   if (!(io.DisplaySize.x >= 1.0f) || !(io.DisplaySize.y >= 1.0f)) io.DisplaySize = ImVec2(1.0f, 1.0f);
@@ -119,6 +128,7 @@ void Gui::begin_frame(double time, double dt, std::uint64_t frame) {
   ImGui::NewFrame();
   frame_open_ = true;
   record_.begin_frame(frame);
+  ui_.begin_frame();
   input_.set_gui_state(io.WantTextInput || io.WantCaptureKeyboard, io.WantCaptureMouse,
                        ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel),
                        ImGui::GetActiveID() != 0);
@@ -128,6 +138,7 @@ void Gui::begin_frame(double time, double dt, std::uint64_t frame) {
 void Gui::end_frame() {
   if (!context_ || !frame_open_) return;
   ImGui::SetCurrentContext(context_);
+  ui_.end_frame();
   ImGui::EndFrame();
   frame_open_ = false;
 }
@@ -147,6 +158,7 @@ void Gui::end_frame_and_draw(gfx::Display& display) {
     }
   }
   cursors_.apply();
+  ui_.end_frame();
   ImGui::Render();
   frame_open_ = false;
   ImDrawData* data = ImGui::GetDrawData();

@@ -23,6 +23,7 @@
 #include "gui/memory.h"
 #include "gui/record.h"
 #include "gui/textures.h"
+#include "gui/ui.h"
 
 struct ImGuiContext;
 struct SDL_Window;
@@ -65,12 +66,20 @@ public:
   };
   void set_display_override(std::optional<DisplayOverride> d) { display_override_ = d; }
 
+  // Pointer and wheel taken from the toolkit's own input (the events of the
+  // frame) instead of SDL's device state: scripted input in tests, where
+  // pushed events do not move SDL's pointer.
+  void set_scripted_pointer(bool on) { scripted_pointer_ = on; }
+
   FontBook& fonts() { return fonts_; }
   Memory& memory() { return memory_; }
   Input& input() { return input_; }
   Textures& textures() { return textures_; }
   Cursors& cursors() { return cursors_; }
   Record& record() { return record_; }
+  const Record& record() const { return record_; }
+  // The toolkit's drawing area for this frame's interface code.
+  Ui& ui() { return ui_; }
 
   // The frame steps (the plug-in's systems call them). `dt` is the app
   // clock's step (a zero step is read as 1 ms: the GUI needs time to pass).
@@ -86,7 +95,9 @@ private:
   Textures textures_;
   Cursors cursors_;
   Record record_;
+  Ui ui_{*this};
   std::optional<DisplayOverride> display_override_;
+  bool scripted_pointer_ = false;
   ImGuiContext* context_ = nullptr;
   std::unique_ptr<DrawDataRenderer> renderer_;
   SDL_Window* sdl_window_ = nullptr;

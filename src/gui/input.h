@@ -67,6 +67,7 @@ public:
   float zoom() const { return zoom_; }        // factor this frame (Ctrl+wheel, pinch), 1 when none
   bool double_clicked(int button) const;      // 0 left, 1 right, 2 middle
   bool any_button_down() const { return buttons_ != 0; }
+  bool button_down(int button) const { return button >= 0 && button < 3 && (buttons_ & (1u << button)) != 0; }
   // Where the current (or last) press of the button began.
   std::optional<Vec2> press_origin(int button) const;
   // Movement with the secondary button held this frame.

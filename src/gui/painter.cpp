@@ -1,0 +1,215 @@
+#include "gui/painter.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <vector>
+
+namespace gui {
+
+namespace {
+
+bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool finite(const Rect& r) {
+  return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
+}
+ImVec2 v(Point p) { return ImVec2(p.x, p.y); }
+
+// One corner radius for the GUI's rectangles (it rounds all chosen corners
+// alike): the largest given, on the corners that have one.
+std::pair<float, ImDrawFlags> corners(const Rounding& r, const Rect& rect) {
+  float radius = std::fmax(std::fmax(r.nw, r.ne), std::fmax(r.sw, r.se));
+  const float limit = std::fmin(std::fabs(rect.width()), std::fabs(rect.height())) * 0.5f;
+  if (!std::isfinite(radius) || radius <= 0.0f) return {0.0f, ImDrawFlags_RoundCornersNone};
+  radius = std::fmin(radius, limit);
+  ImDrawFlags f = 0;
+  if (r.nw > 0.0f) f |= ImDrawFlags_RoundCornersTopLeft;
+  if (r.ne > 0.0f) f |= ImDrawFlags_RoundCornersTopRight;
+  if (r.sw > 0.0f) f |= ImDrawFlags_RoundCornersBottomLeft;
+  if (r.se > 0.0f) f |= ImDrawFlags_RoundCornersBottomRight;
+  return {radius, f};
+}
+
+// Decodes one UTF-8 sequence: its code point (U+FFFD when invalid) and length.
+std::pair<std::uint32_t, std::size_t> next_code(std::string_view s, std::size_t i) {
+  unsigned int c = 0;
+  const int n = ImTextCharFromUtf8(&c, s.data() + i, s.data() + s.size());
+  return {c, n > 0 ? static_cast<std::size_t>(n) : 1};
+}
+
+}  // namespace
+
+void Painter::record(ShapeRecord s) {
+  if (ui_ && ui_->record().enabled()) ui_->record().shape(std::move(s));
+}
+
+void Painter::rect_filled(Rect r, Colour c, Rounding round) {
+  if (!list_ || !finite(r) || c.a == 0) return;
+  auto [radius, flags] = corners(round, r);
+  list_->AddRectFilled(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), c.packed(), radius, flags);
+  record({ShapeRecord::Kind::RectFilled, {{r.x0, r.y0}, {r.x1, r.y1}}, c, 0.0f, radius, 0.0f, false, {}, r});
+}
+
+void Painter::rect_stroke(Rect r, Stroke s, Rounding round, bool inside) {
+  if (!list_ || !finite(r) || s.colour.a == 0 || !(s.width > 0.0f)) return;
+  Rect d = r;
+  if (inside) {
+    const float h = s.width * 0.5f;
+    d = {r.x0 + h, r.y0 + h, r.x1 - h, r.y1 - h};
+  }
+  auto [radius, flags] = corners(round, d);
+  list_->AddRect(ImVec2(d.x0, d.y0), ImVec2(d.x1, d.y1), s.colour.packed(), radius, flags, s.width);
+  record({ShapeRecord::Kind::Rect, {{d.x0, d.y0}, {d.x1, d.y1}}, s.colour, s.width, radius, 0.0f, false, {}, r});
+}
+
+void Painter::circle_filled(Point c, float radius, Colour colour) {
+  if (!list_ || !finite(c) || !(radius > 0.0f) || !std::isfinite(radius) || colour.a == 0) return;
+  list_->AddCircleFilled(v(c), radius, colour.packed(), 0);
+  record({ShapeRecord::Kind::CircleFilled, {c}, colour, 0.0f, radius, 0.0f, false, {},
+          {c.x - radius, c.y - radius, c.x + radius, c.y + radius}});
+}
+
+void Painter::circle_stroke(Point c, float radius, Stroke s) {
+  if (!list_ || !finite(c) || !(radius > 0.0f) || !std::isfinite(radius) || s.colour.a == 0) return;
+  list_->AddCircle(v(c), radius, s.colour.packed(), 0, s.width);
+  record({ShapeRecord::Kind::Circle, {c}, s.colour, s.width, radius, 0.0f, false, {},
+          {c.x - radius, c.y - radius, c.x + radius, c.y + radius}});
+}
+
+void Painter::polyline(std::span<const Point> points, Stroke s, bool closed) {
+  if (!list_ || points.size() < 2 || s.colour.a == 0 || !(s.width > 0.0f)) return;
+  std::vector<ImVec2> pts;
+  pts.reserve(points.size());
+  for (Point p : points) {
+    if (!finite(p)) return;
+    pts.push_back(v(p));
+  }
+  list_->AddPolyline(pts.data(), static_cast<int>(pts.size()), s.colour.packed(),
+                     closed ? ImDrawFlags_Closed : ImDrawFlags_None, s.width);
+  record({ShapeRecord::Kind::Polyline, {points.begin(), points.end()}, s.colour, s.width, 0.0f, 0.0f, closed, {}, {}});
+}
+
+void Painter::convex_filled(std::span<const Point> points, Colour c) {
+  if (!list_ || points.size() < 3 || c.a == 0) return;
+  std::vector<ImVec2> pts;
+  for (Point p : points) {
+    if (!finite(p)) return;
+    pts.push_back(v(p));
+  }
+  list_->AddConvexPolyFilled(pts.data(), static_cast<int>(pts.size()), c.packed());
+  record({ShapeRecord::Kind::Triangle, {points.begin(), points.end()}, c, 0.0f, 0.0f, 0.0f, true, {}, {}});
+}
+
+void Painter::triangle_filled(Point a, Point b, Point c, Colour colour) {
+  if (!list_ || !finite(a) || !finite(b) || !finite(c) || colour.a == 0) return;
+  list_->AddTriangleFilled(v(a), v(b), v(c), colour.packed());
+  record({ShapeRecord::Kind::Triangle, {a, b, c}, colour, 0.0f, 0.0f, 0.0f, true, {}, {}});
+}
+
+void Painter::line(Point a, Point b, Stroke s) {
+  if (!list_ || !finite(a) || !finite(b) || s.colour.a == 0 || !(s.width > 0.0f)) return;
+  list_->AddLine(v(a), v(b), s.colour.packed(), s.width);
+  record({ShapeRecord::Kind::Line, {a, b}, s.colour, s.width, 0.0f, 0.0f, false, {}, {}});
+}
+
+std::string fit_text(const Ui& ui, const TextRun& run, std::string_view text) {
+  if (!(run.max_width > 0.0f)) return std::string(text);
+  auto width = [&](std::string_view t) {
+    const Vec2 s = ui.text_size(run.style, t);
+    // Letter spacing after every glyph but the last.
+    std::size_t glyphs = 0;
+    for (std::size_t i = 0; i < t.size(); i += next_code(t, i).second) ++glyphs;
+    return s.x + run.letter_spacing * static_cast<float>(glyphs > 0 ? glyphs - 1 : 0);
+  };
+  if (width(text) <= run.max_width) return std::string(text);
+  const std::string_view ellipsis = "\xE2\x80\xA6";
+  std::size_t keep = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = next_code(text, i).second;
+    std::string candidate(text.substr(0, i + n));
+    candidate += ellipsis;
+    if (width(candidate) > run.max_width) break;
+    i += n;
+    keep = i;
+  }
+  std::string out(text.substr(0, keep));
+  out += ellipsis;
+  return out;
+}
+
+Rect Painter::text(Point pos, std::string_view text, const TextRun& run) {
+  if (!list_ || !finite(pos) || !ui_) return {};
+  ImFont* font = ui_->fonts().font(run.style.family, run.style.size);
+  if (!font) return {};
+  const std::string shown = fit_text(*ui_, run, text);
+  const float h = font->FontSize;
+  float y = run.align_bottom ? pos.y - h : pos.y;
+  float x = pos.x;
+  const ImU32 col = run.style.colour.packed();
+  float width = 0.0f;
+  if (run.letter_spacing == 0.0f || !std::isfinite(run.letter_spacing)) {
+    if (run.style.colour.a) list_->AddText(font, font->FontSize, ImVec2(x, y), col, shown.data(), shown.data() + shown.size());
+    width = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, shown.data(), shown.data() + shown.size()).x;
+  } else {
+    // Glyph by glyph, each `letter_spacing` further on.
+    for (std::size_t i = 0; i < shown.size();) {
+      const std::size_t n = next_code(shown, i).second;
+      const char* b = shown.data() + i;
+      if (run.style.colour.a) list_->AddText(font, font->FontSize, ImVec2(x, y), col, b, b + n);
+      const float adv = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, b, b + n).x;
+      i += n;
+      x += adv + (i < shown.size() ? run.letter_spacing : 0.0f);
+    }
+    width = x - pos.x;
+  }
+  const Rect r{pos.x, y, pos.x + width, y + h};
+  record({ShapeRecord::Kind::Text, {{pos.x, y}}, run.style.colour, 0.0f, 0.0f, run.style.size, false, shown, r});
+  return r;
+}
+
+Rect Painter::text_centred(Point c, std::string_view text, const TextStyle& style) {
+  if (!ui_) return {};
+  const Vec2 s = ui_->text_size(style, text);
+  return this->text(Point{c.x - s.x * 0.5f, c.y - s.y * 0.5f}, text, TextRun{style});
+}
+
+void Painter::image(const TextureRef& tex, Rect r, Point uv0, Point uv1, Colour tint, Rounding round) {
+  if (!list_ || !tex || !finite(r) || !finite(uv0) || !finite(uv1)) return;
+  if (tex.bottom_up) {
+    uv0.y = 1.0f - uv0.y;
+    uv1.y = 1.0f - uv1.y;
+  }
+  auto [radius, flags] = corners(round, r);
+  // The tint is premultiplied; the GUI's vertex colour is straight.
+  const ImU32 col = tint.packed();
+  if (radius > 0.0f)
+    list_->AddImageRounded(tex.id(), ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), v(uv0), v(uv1), col, radius, flags);
+  else
+    list_->AddImage(tex.id(), ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), v(uv0), v(uv1), col);
+  record({ShapeRecord::Kind::Image, {uv0, uv1}, tint, 0.0f, radius, 0.0f, false, {}, r});
+}
+
+void Painter::shadow(Rect r, const Shadow& s, float rounding) {
+  if (!list_ || !finite(r) || s.colour.a == 0) return;
+  const Rect sh{r.x0 + s.offset.x, r.y0 + s.offset.y, r.x1 + s.offset.x, r.y1 + s.offset.y};
+  // Only outside the rectangle: four clip strips around it.
+  const ImVec2 big0(-1e5f, -1e5f), big1(1e5f, 1e5f);
+  const ImVec4 strips[4] = {
+      {big0.x, big0.y, big1.x, r.y0}, {big0.x, r.y1, big1.x, big1.y}, {big0.x, r.y0, r.x0, r.y1}, {r.x1, r.y0, big1.x, r.y1}};
+  const int layers = 6;
+  const float blur = std::isfinite(s.blur) ? std::fmax(s.blur, 0.0f) : 0.0f;
+  const Colour layer_colour = s.colour.scaled(1.0f / static_cast<float>(layers));
+  for (const ImVec4& c : strips) {
+    if (!(c.z > c.x) || !(c.w > c.y)) continue;
+    list_->PushClipRect(ImVec2(c.x, c.y), ImVec2(c.z, c.w), true);
+    for (int i = 0; i < layers; ++i) {
+      const float grow = blur * (static_cast<float>(i) + 0.5f) / static_cast<float>(layers) - blur * 0.5f;
+      list_->AddRectFilled(ImVec2(sh.x0 - grow, sh.y0 - grow), ImVec2(sh.x1 + grow, sh.y1 + grow), layer_colour.packed(),
+                           rounding + std::fmax(grow, 0.0f));
+    }
+    list_->PopClipRect();
+  }
+}
+
+}  // namespace gui

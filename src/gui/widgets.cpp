@@ -1,0 +1,400 @@
+#include "gui/widgets.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <cmath>
+
+namespace gui {
+
+namespace {
+
+ImGuiID imgui_id(Id id) {
+  const ImGuiID v = static_cast<ImGuiID>(id.value ^ (id.value >> 32));
+  return v ? v : 1u;
+}
+
+WidgetRecord rec(const char* kind, std::string_view label, const Response& r) {
+  WidgetRecord w;
+  w.id = r.id.value;
+  w.kind = kind;
+  w.label = std::string(label);
+  w.rect = r.rect;
+  w.hovered = r.hovered;
+  w.held = r.held;
+  w.clicked = r.clicked;
+  w.changed = r.changed;
+  w.enabled = r.enabled;
+  return w;
+}
+
+// The last ImGui item as a response.
+Response last_item(Ui& ui, Id id, bool clicked) {
+  Response r;
+  r.id = id;
+  r.rect = ui.last_rect();
+  r.hovered = ImGui::IsItemHovered();
+  r.held = ImGui::IsItemActive();
+  r.clicked = clicked;
+  return r;
+}
+
+std::string label_text(std::string_view label) { return std::string(label); }
+
+}  // namespace
+
+Colour brightened(Colour c) {
+  auto up = [](std::uint8_t v) {
+    return static_cast<std::uint8_t>(std::fmin(255.0f, std::round(static_cast<float>(v) * 1.12f)));
+  };
+  return {c.r, up(c.g), up(c.b), c.a};
+}
+
+Response button(Ui& ui, std::string_view label, const ButtonLook& look, std::optional<Id> id_opt) {
+  const Style& st = ui.style();
+  const Id id = id_opt ? *id_opt : ui.id(label);
+  const Vec2 ts = ui.text_size(look.text, label);
+  Vec2 size = look.exact_size ? *look.exact_size
+                              : Vec2{std::fmax(ts.x + st.button_padding.x * 2.0f, look.min_size.x),
+                                     std::fmax(std::fmax(ts.y + st.button_padding.y * 2.0f, st.interact_size.y),
+                                               look.min_size.y)};
+  const Rect rect = ui.allocate(size, id);
+  Response r = look.enabled ? ui.interact(rect, id, Sense::Click) : Response{id, rect};
+  r.enabled = look.enabled;
+  if (!look.enabled) r.hovered = ImGui::IsMouseHoveringRect(ImVec2(rect.x0, rect.y0), ImVec2(rect.x1, rect.y1));
+  const StateLook& sl = st.look(look.enabled, r.hovered, r.held);
+  const float expand = sl.expansion;
+  const Rect drawn{rect.x0 - expand, rect.y0 - expand, rect.x1 + expand, rect.y1 + expand};
+  const Rounding round = Rounding::all(look.rounding ? *look.rounding : sl.rounding);
+  Painter p = ui.painter();
+  const bool show_frame = look.frame || r.hovered || r.held;
+  if (show_frame) {
+    Colour fill = look.fill ? *look.fill : sl.weak_bg_fill;
+    if (look.fill && look.hover_brightens && r.hovered && look.enabled) fill = brightened(fill);
+    p.rect_filled(drawn, fill, round);
+    std::optional<Stroke> s = look.stroke;
+    if (r.held && look.pressed_stroke) s = look.pressed_stroke;
+    else if (r.hovered && look.hovered_stroke) s = look.hovered_stroke;
+    if (!s) s = sl.bg_stroke;
+    p.rect_stroke(drawn, *s, round, true);
+  }
+  TextStyle text = look.text;
+  text.colour = look.text_colour ? *look.text_colour : sl.fg_stroke.colour;
+  p.text_centred({rect.cx(), rect.cy()}, label, text);
+  ui.record().widget(rec("button", label, r));
+  return r;
+}
+
+Response checkbox(Ui& ui, std::string_view label, bool& value, bool enabled) {
+  const Id id = ui.id(label);
+  ImGui::BeginDisabled(!enabled);
+  ImGui::PushID(static_cast<int>(imgui_id(id)));
+  const bool changed = ImGui::Checkbox(label_text(label).c_str(), &value);
+  ImGui::PopID();
+  ImGui::EndDisabled();
+  Response r = last_item(ui, id, changed);
+  r.changed = changed;
+  r.enabled = enabled;
+  WidgetRecord w = rec("checkbox", label, r);
+  w.on = value;
+  ui.record().widget(std::move(w));
+  return r;
+}
+
+Response selectable(Ui& ui, std::string_view label, bool selected, Vec2 size) {
+  const Id id = ui.id(label);
+  ImGui::PushID(static_cast<int>(imgui_id(id)));
+  const bool clicked = ImGui::Selectable(label_text(label).c_str(), selected, 0, ImVec2(size.x, size.y));
+  ImGui::PopID();
+  Response r = last_item(ui, id, clicked);
+  WidgetRecord w = rec("selectable", label, r);
+  w.on = selected;
+  ui.record().widget(std::move(w));
+  return r;
+}
+
+Response progress_bar(Ui& ui, float fraction, std::string_view text, Vec2 size) {
+  const float f = std::isfinite(fraction) ? std::fmin(std::fmax(fraction, 0.0f), 1.0f) : 0.0f;
+  const std::string t(text);
+  ImGui::ProgressBar(f, ImVec2(size.x, size.y), t.empty() ? "" : t.c_str());
+  Response r = last_item(ui, ui.id(text), false);
+  WidgetRecord w = rec("progress", text, r);
+  w.value = f;
+  ui.record().widget(std::move(w));
+  return r;
+}
+
+Response label(Ui& ui, std::string_view text, const TextStyle& style, bool wrap) {
+  const float wrap_w = wrap ? ui.available().x : 0.0f;
+  const Vec2 s = ui.text_size(style, text, wrap_w);
+  const Rect rect = ui.allocate(s);
+  Painter p = ui.painter();
+  if (!wrap) {
+    p.text({rect.x0, rect.y0}, text, style);
+  } else if (ImFont* f = ui.fonts().font(style.family, style.size)) {
+    ImGui::GetWindowDrawList()->AddText(f, f->FontSize, ImVec2(rect.x0, rect.y0), style.colour.packed(), text.data(),
+                                        text.data() + text.size(), wrap_w);
+  }
+  Response r{Id(), rect};
+  r.hovered = ImGui::IsItemHovered();
+  ui.record().widget(rec("label", text, r));
+  return r;
+}
+
+void separator(Ui& ui) {
+  (void)ui;
+  ImGui::Separator();
+}
+
+Response slider(Ui& ui, Id id, float& value, float lo, float hi, const SliderLook& look) {
+  const Style& st = ui.style();
+  // Crossed or NaN bounds: the range is limited with fmax then fmin.
+  if (!std::isfinite(lo)) lo = 0.0f;
+  if (!std::isfinite(hi) || hi < lo) hi = lo;
+  const Rect rect = ui.allocate({look.width, look.height}, id);
+  Response r = ui.interact(rect, id, Sense::ClickAndDrag);
+  const float knob = std::fmax(look.knob_radius, 0.0f);
+  const float x0 = rect.x0 + knob, x1 = std::fmax(rect.x1 - knob, x0);
+  const float span = hi - lo;
+  if ((r.held || r.dragging) && span > 0.0f && x1 > x0) {
+    const float px = ImGui::GetIO().MousePos.x;
+    const float t = std::fmin(std::fmax((px - x0) / (x1 - x0), 0.0f), 1.0f);
+    const float nv = lo + t * span;
+    if (nv != value) {
+      value = nv;
+      r.changed = true;
+    }
+  }
+  float v = std::isfinite(value) ? std::fmin(std::fmax(value, lo), hi) : lo;
+  const float t = span > 0.0f ? (v - lo) / span : 0.0f;
+  const float kx = x0 + t * (x1 - x0);
+  const float rail_h = look.rail_height ? *look.rail_height : st.slider_rail_height;
+  const Rect rail{x0, rect.cy() - rail_h * 0.5f, x1, rect.cy() + rail_h * 0.5f};
+  const StateLook& sl = st.look(true, r.hovered, r.held);
+  Painter p = ui.painter();
+  p.rect_filled(rail, look.rail ? *look.rail : st.inactive.bg_fill, Rounding::all(rail_h * 0.5f));
+  if (st.slider_trailing_fill || look.fill)
+    p.rect_filled({rail.x0, rail.y0, kx, rail.y1}, look.fill ? *look.fill : st.selection_fill, Rounding::all(rail_h * 0.5f));
+  p.circle_filled({kx, rect.cy()}, knob, look.knob ? *look.knob : sl.fg_stroke.colour);
+  WidgetRecord w = rec("slider", "", r);
+  w.value = v;
+  ui.record().widget(std::move(w));
+  return r;
+}
+
+namespace {
+struct FieldState {
+  bool focus_pending = false;
+  bool caret_to_end = false;
+  bool select_all = false;
+};
+int field_callback(ImGuiInputTextCallbackData* d) {
+  auto* s = static_cast<FieldState*>(d->UserData);
+  if (s && s->caret_to_end) {
+    d->CursorPos = d->BufTextLen;
+    d->SelectionStart = d->SelectionEnd = d->BufTextLen;
+    if (s->select_all) {
+      d->SelectionStart = 0;
+      d->SelectionEnd = d->BufTextLen;
+    }
+    s->caret_to_end = false;
+  }
+  return 0;
+}
+}  // namespace
+
+Response text_field(Ui& ui, Id id, std::string& text, const TextFieldOptions& o) {
+  FieldState& fs = ui.memory().get_or_insert_temp(id.with("gui::field"), FieldState{});
+  if (o.take_focus) {
+    ImGui::SetKeyboardFocusHere();
+    fs.caret_to_end = true;
+    fs.select_all = o.select_all;
+  }
+  const float w = o.width > 0.0f ? o.width : ui.available().x;
+  ImGui::PushID(static_cast<int>(imgui_id(id)));
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(o.margin_min.x, o.margin_min.y));
+  ImGui::SetNextItemWidth(w);
+  ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackAlways;
+  if (o.enter_returns) flags |= ImGuiInputTextFlags_EnterReturnsTrue;
+  const bool result = o.hint.empty() ? ImGui::InputText("##champ", &text, flags, field_callback, &fs)
+                                     : ImGui::InputTextWithHint("##champ", o.hint.c_str(), &text, flags, field_callback, &fs);
+  ImGui::PopStyleVar();
+  ImGui::PopID();
+  Response r = last_item(ui, id, o.enter_returns && result);
+  r.changed = !o.enter_returns ? result : ImGui::IsItemEdited();
+  WidgetRecord wr = rec("text_field", text, r);
+  wr.on = ImGui::IsItemActive();
+  ui.record().widget(std::move(wr));
+  return r;
+}
+
+Response image(Ui& ui, const TextureRef& tex, Vec2 size, Point uv0, Point uv1, Colour tint, Rounding round) {
+  const Rect rect = ui.allocate(size);
+  ui.painter().image(tex, rect, uv0, uv1, tint, round);
+  Response r{Id(), rect};
+  r.hovered = ImGui::IsItemHovered();
+  ui.record().widget(rec("image", "", r));
+  return r;
+}
+
+void scroll_area(Ui& ui, Id id, float max_height, const std::function<void()>& body) {
+  float& content = ui.memory().get_or_insert_temp(id.with("gui::scroll_h"), 0.0f);
+  const float h = std::fmax(1.0f, std::fmin(content > 0.0f ? content : max_height, max_height));
+  if (ImGui::BeginChild(imgui_id(id), ImVec2(0.0f, h), false, 0)) {
+    body();
+    content = ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y - ImGui::GetStyle().ItemSpacing.y;
+  }
+  ImGui::EndChild();
+}
+
+void menu_bar(Ui&, const std::function<void()>& body) {
+  if (ImGui::BeginMenuBar()) {
+    body();
+    ImGui::EndMenuBar();
+  }
+}
+
+bool menu(Ui& ui, std::string_view label, const std::function<void()>& body, std::string_view hover, bool enabled) {
+  const std::string l(label);
+  const bool open = ImGui::BeginMenu(l.c_str(), enabled);
+  ui.hover_text(hover);
+  Response r = last_item(ui, ui.id(label), false);
+  WidgetRecord w = rec("menu", label, r);
+  w.on = open;
+  w.enabled = enabled;
+  ui.record().widget(std::move(w));
+  if (open) {
+    body();
+    ImGui::EndMenu();
+  }
+  return open;
+}
+
+bool menu_item(Ui& ui, const MenuItem& item) {
+  const std::string l(item.label), s(item.shortcut);
+  const bool clicked = ImGui::MenuItem(l.c_str(), s.empty() ? nullptr : s.c_str(), false, item.enabled);
+  ui.hover_text(item.hover);
+  Response r = last_item(ui, ui.id(item.label), clicked);
+  r.enabled = item.enabled;
+  ui.record().widget(rec("menu_item", item.label, r));
+  return clicked;
+}
+
+void menu_separator(Ui&) { ImGui::Separator(); }
+
+void open_popup(Ui& ui, Id id) { ui.request_popup(id, true); }
+void close_popup(Ui& ui, Id id) { ui.request_popup(id, false); }
+bool is_popup_open(Ui& ui, Id id) {
+  if (ui.popup_requested_open(id)) return true;
+  return ImGui::GetCurrentContext() && ImGui::IsPopupOpen(imgui_id(id), 0);
+}
+
+namespace {
+// Carries out a code request for the pop-up where it is drawn.
+void apply_popup_request(Ui& ui, Id id) {
+  const std::optional<bool> req = ui.take_popup_request(id);
+  if (!req) return;
+  if (*req) {
+    if (!ImGui::IsPopupOpen(imgui_id(id), 0)) ImGui::OpenPopupEx(imgui_id(id));
+    return;
+  }
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  for (int i = 0; i < g.OpenPopupStack.Size; ++i) {
+    if (g.OpenPopupStack[i].PopupId == imgui_id(id)) {
+      ImGui::ClosePopupToLevel(i, true);
+      return;
+    }
+  }
+}
+}  // namespace
+
+void close_current_popup(Ui&) { ImGui::CloseCurrentPopup(); }
+
+bool popup_below(Ui& ui, Id id, Rect anchor, float min_width, const std::function<void()>& body) {
+  apply_popup_request(ui, id);
+  if (!ImGui::IsPopupOpen(imgui_id(id), 0)) return false;
+  ImGui::SetNextWindowPos(ImVec2(anchor.x0, anchor.y1));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(std::fmax(min_width, 0.0f), 0.0f), ImVec2(FLT_MAX, FLT_MAX));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
+  if (!ImGui::BeginPopupEx(imgui_id(id), flags)) return false;
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->PushClipRectFullScreen();
+  Painter(dl, &ui).shadow({w->Pos.x, w->Pos.y, w->Pos.x + w->Size.x, w->Pos.y + w->Size.y}, ui.style().popup_shadow,
+                          ui.style().menu_rounding);
+  dl->PopClipRect();
+  body();
+  ImGui::EndPopup();
+  return true;
+}
+
+bool menu_button(Ui& ui, std::string_view label, const std::function<void()>& body, const ButtonLook& look) {
+  const Response r = button(ui, label, look);
+  const Id pid = r.id.with("gui::menu");
+  if (r.clicked) {
+    if (is_popup_open(ui, pid)) close_popup(ui, pid);
+    else open_popup(ui, pid);
+  }
+  return popup_below(ui, pid, r.rect, r.rect.width(), body);
+}
+
+bool context_menu(Ui& ui, const Response& on, const std::function<void()>& body) {
+  const Id pid = on.id.with("gui::context");
+  if (on.secondary_clicked || (on.hovered && ImGui::IsMouseReleased(1) && !on.secondary_dragging)) open_popup(ui, pid);
+  apply_popup_request(ui, pid);
+  if (!ImGui::BeginPopupEx(imgui_id(pid), ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                              ImGuiWindowFlags_NoSavedSettings))
+    return false;
+  body();
+  ImGui::EndPopup();
+  return true;
+}
+
+bool window(Ui& ui, const WindowSpec& spec, const std::function<void()>& body) {
+  if (spec.open && !*spec.open) return false;  // closed: not drawn
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  const ImVec2 centre(vp->Pos.x + vp->Size.x * 0.5f + spec.anchor_offset.x,
+                      vp->Pos.y + vp->Size.y * 0.5f + spec.anchor_offset.y);
+  ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(std::fmax(spec.min_width, 0.0f), 0.0f), ImVec2(FLT_MAX, FLT_MAX));
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                           ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings;
+  if (!spec.title_bar) flags |= ImGuiWindowFlags_NoTitleBar;
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(spec.margin.x, spec.margin.y));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::ColorConvertU32ToFloat4((spec.fill ? *spec.fill : ui.style().window_fill).packed()));
+  // The title is the window's identity: the same title, the same window.
+  const std::string name = spec.title + "###" + spec.title;
+  const bool shown = ImGui::Begin(name.c_str(), spec.open, flags);
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar();
+  if (shown) {
+    ImGuiWindow* win = ImGui::GetCurrentWindow();
+    WidgetRecord wr;
+    wr.id = win->ID;
+    wr.kind = "window";
+    wr.label = spec.title;
+    wr.rect = {win->Pos.x, win->Pos.y, win->Pos.x + win->Size.x, win->Pos.y + win->Size.y};
+    ui.record().widget(std::move(wr));
+    if (spec.shadow) {
+      ImGuiWindow* w = win;
+      ImDrawList* dl = ImGui::GetWindowDrawList();
+      dl->PushClipRectFullScreen();
+      Painter(dl, &ui).shadow({w->Pos.x, w->Pos.y, w->Pos.x + w->Size.x, w->Pos.y + w->Size.y}, ui.style().window_shadow,
+                              ui.style().window_rounding);
+      dl->PopClipRect();
+    }
+    body();
+  }
+  ImGui::End();
+  return shown && (!spec.open || *spec.open);
+}
+
+void tooltip(Ui&, const std::function<void()>& body) {
+  ImGui::BeginTooltip();
+  body();
+  ImGui::EndTooltip();
+}
+
+}  // namespace gui

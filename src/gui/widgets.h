@@ -1,0 +1,113 @@
+#pragma once
+// The widget set: wrappers the interface draws with. Looks are parameters;
+// the interface's own values come with its style. Every widget records
+// itself (id, label, rectangle, state) when the frame's record is on.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "gui/painter.h"
+#include "gui/ui.h"
+
+namespace gui {
+
+// --- buttons -------------------------------------------------------------------------
+struct ButtonLook {
+  std::optional<Colour> fill;           // none: the style's weak fill per state
+  std::optional<Colour> text_colour;    // none: the style's text colour per state
+  std::optional<Stroke> stroke, hovered_stroke, pressed_stroke;  // none: the style's
+  std::optional<float> rounding;
+  TextStyle text{Family::Ui, 13.0f, Colour(233, 231, 226)};
+  Vec2 min_size{0.0f, 0.0f};
+  std::optional<Vec2> exact_size;       // exactly this size
+  bool frame = true;                    // draw the fill and stroke at rest
+  bool hover_brightens = false;         // a coloured fill: green and blue x 1.12 under the pointer
+  bool enabled = true;
+};
+Response button(Ui& ui, std::string_view label, const ButtonLook& look = {}, std::optional<Id> id = {});
+// The fill multiplied on green and blue by 1.12 (rounded, at most 255).
+Colour brightened(Colour c);
+
+Response checkbox(Ui& ui, std::string_view label, bool& value, bool enabled = true);
+Response selectable(Ui& ui, std::string_view label, bool selected, Vec2 size = {});
+Response progress_bar(Ui& ui, float fraction, std::string_view text, Vec2 size);
+Response label(Ui& ui, std::string_view text, const TextStyle& style, bool wrap = false);
+void separator(Ui& ui);
+
+// --- sliders and fields ------------------------------------------------------------------
+struct SliderLook {
+  float width = 160.0f;
+  float height = 18.0f;
+  float knob_radius = 7.0f;
+  std::optional<float> rail_height;     // none: the style's
+  std::optional<Colour> rail, fill, knob;
+};
+// Drags `value` within [lo, hi] (crossed bounds read as lo; NaN as lo).
+Response slider(Ui& ui, Id id, float& value, float lo, float hi, const SliderLook& look = {});
+
+struct TextFieldOptions {
+  std::string hint;
+  float width = 0.0f;                   // <= 0: the available width
+  bool take_focus = false;              // focus it now, caret at the end
+  bool select_all = false;
+  Vec2 margin_min{4.0f, 3.0f};          // inner margins left/top
+  Vec2 margin_max{4.0f, 3.0f};          // right/bottom
+  bool enter_returns = false;           // clicked = Enter pressed in it
+};
+Response text_field(Ui& ui, Id id, std::string& text, const TextFieldOptions& o = {});
+
+// --- pictures --------------------------------------------------------------------------
+Response image(Ui& ui, const TextureRef& tex, Vec2 size, Point uv0 = {0, 0}, Point uv1 = {1, 1},
+               Colour tint = Colour(255, 255, 255), Rounding round = {});
+
+// --- scroll areas ----------------------------------------------------------------------
+// A vertical scroll area as high as its content up to max_height.
+void scroll_area(Ui& ui, Id id, float max_height, const std::function<void()>& body);
+
+// --- menus and pop-ups ----------------------------------------------------------------
+// A menu bar at the top of the current window.
+void menu_bar(Ui& ui, const std::function<void()>& body);
+// A menu (in a bar) or a submenu (in a menu); hover text on its button.
+bool menu(Ui& ui, std::string_view label, const std::function<void()>& body, std::string_view hover = {},
+          bool enabled = true);
+struct MenuItem {
+  std::string_view label;
+  std::string_view shortcut;            // right-aligned
+  bool enabled = true;
+  std::string_view hover;               // also when disabled
+};
+bool menu_item(Ui& ui, const MenuItem& item);
+void menu_separator(Ui& ui);
+// A button that opens a menu below it.
+bool menu_button(Ui& ui, std::string_view label, const std::function<void()>& body, const ButtonLook& look = {});
+// A context menu on the last widget (secondary click).
+bool context_menu(Ui& ui, const Response& on, const std::function<void()>& body);
+
+// Pop-ups opened and closed by code, attached below a widget's rectangle.
+void open_popup(Ui& ui, Id id);
+void close_popup(Ui& ui, Id id);
+bool is_popup_open(Ui& ui, Id id);
+// Draws the pop-up when open; false when closed (Escape or a click outside closes it).
+bool popup_below(Ui& ui, Id id, Rect anchor, float min_width, const std::function<void()>& body);
+void close_current_popup(Ui& ui);
+
+// --- windows ---------------------------------------------------------------------------
+struct WindowSpec {
+  std::string title;                    // shown and the window's identity
+  Vec2 anchor_offset{0.0f, -40.0f};     // from the screen centre (points)
+  bool title_bar = true;
+  bool* open = nullptr;                 // a close button that clears it
+  std::optional<Colour> fill;           // none: the style's window fill
+  Vec2 margin{16.0f, 16.0f};
+  float min_width = 0.0f;
+  bool shadow = true;
+};
+// A window anchored above the screen centre, not movable, sized to its
+// content; false when it is collapsed or closed this frame.
+bool window(Ui& ui, const WindowSpec& spec, const std::function<void()>& body);
+
+// A tooltip with a body of widgets at the pointer.
+void tooltip(Ui& ui, const std::function<void()>& body);
+
+}  // namespace gui

@@ -101,6 +101,7 @@ core::Status Gui::init(gfx::Display& display, const GuiOptions& options) {
 
 void Gui::begin_frame(double time, double dt, std::uint64_t frame) {
   if (!context_ || frame_open_) return;
+  frame_start_ = std::chrono::steady_clock::now();
   ImGui::SetCurrentContext(context_);
   if (renderer_) renderer_->new_frame();
   if (sdl_backend_) ImGui_ImplSDL2_NewFrame();
@@ -160,6 +161,7 @@ void Gui::end_frame_and_draw(gfx::Display& display) {
   cursors_.apply();
   ui_.end_frame();
   ImGui::Render();
+  frame_cpu_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - frame_start_).count();
   frame_open_ = false;
   ImDrawData* data = ImGui::GetDrawData();
   if (!renderer_ || !data || !display.make_current(window_)) return;

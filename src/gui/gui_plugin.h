@@ -9,6 +9,7 @@
 // toolkit's state: the font book, widget memory, the frame's input, the
 // textures by name, the cursors and the record of what was drawn.
 // Interface code reaches them through gui::Ui (ui.h), never through ImGui.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -74,6 +75,7 @@ public:
   FontBook& fonts() { return fonts_; }
   Memory& memory() { return memory_; }
   Input& input() { return input_; }
+  const Input& input() const { return input_; }
   Textures& textures() { return textures_; }
   Cursors& cursors() { return cursors_; }
   Record& record() { return record_; }
@@ -85,6 +87,9 @@ public:
   // clock's step (a zero step is read as 1 ms: the GUI needs time to pass).
   void begin_frame(double time = 0.0, double dt = 1.0 / 60.0, std::uint64_t frame = 0);
   void end_frame_and_draw(gfx::Display& display);
+  // CPU seconds of the last GUI frame, from its opening to its draw data
+  // (every widget, the GUI's layout and Render), without the GPU drawing.
+  double frame_cpu_seconds() const { return frame_cpu_; }
   // Closes the frame without drawing (a minimised window, a test).
   void end_frame();
 
@@ -98,6 +103,8 @@ private:
   Ui ui_{*this};
   std::optional<DisplayOverride> display_override_;
   bool scripted_pointer_ = false;
+  double frame_cpu_ = 0.0;
+  std::chrono::steady_clock::time_point frame_start_;
   ImGuiContext* context_ = nullptr;
   std::unique_ptr<DrawDataRenderer> renderer_;
   SDL_Window* sdl_window_ = nullptr;

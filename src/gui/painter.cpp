@@ -40,6 +40,8 @@ std::pair<std::uint32_t, std::size_t> next_code(std::string_view s, std::size_t 
 
 }  // namespace
 
+bool Painter::recording() const { return ui_ && ui_->record().enabled(); }
+
 void Painter::record(ShapeRecord s) {
   if (ui_ && ui_->record().enabled()) ui_->record().shape(std::move(s));
 }
@@ -48,7 +50,7 @@ void Painter::rect_filled(Rect r, Colour c, Rounding round) {
   if (!list_ || !finite(r) || c.a == 0) return;
   auto [radius, flags] = corners(round, r);
   list_->AddRectFilled(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), c.packed(), radius, flags);
-  record({ShapeRecord::Kind::RectFilled, {{r.x0, r.y0}, {r.x1, r.y1}}, c, 0.0f, radius, 0.0f, false, {}, r});
+  if (recording()) record({ShapeRecord::Kind::RectFilled, {{r.x0, r.y0}, {r.x1, r.y1}}, c, 0.0f, radius, 0.0f, false, {}, r});
 }
 
 void Painter::rect_stroke(Rect r, Stroke s, Rounding round, bool inside) {
@@ -60,20 +62,20 @@ void Painter::rect_stroke(Rect r, Stroke s, Rounding round, bool inside) {
   }
   auto [radius, flags] = corners(round, d);
   list_->AddRect(ImVec2(d.x0, d.y0), ImVec2(d.x1, d.y1), s.colour.packed(), radius, flags, s.width);
-  record({ShapeRecord::Kind::Rect, {{d.x0, d.y0}, {d.x1, d.y1}}, s.colour, s.width, radius, 0.0f, false, {}, r});
+  if (recording()) record({ShapeRecord::Kind::Rect, {{d.x0, d.y0}, {d.x1, d.y1}}, s.colour, s.width, radius, 0.0f, false, {}, r});
 }
 
 void Painter::circle_filled(Point c, float radius, Colour colour) {
   if (!list_ || !finite(c) || !(radius > 0.0f) || !std::isfinite(radius) || colour.a == 0) return;
   list_->AddCircleFilled(v(c), radius, colour.packed(), 0);
-  record({ShapeRecord::Kind::CircleFilled, {c}, colour, 0.0f, radius, 0.0f, false, {},
+  if (recording()) record({ShapeRecord::Kind::CircleFilled, {c}, colour, 0.0f, radius, 0.0f, false, {},
           {c.x - radius, c.y - radius, c.x + radius, c.y + radius}});
 }
 
 void Painter::circle_stroke(Point c, float radius, Stroke s) {
   if (!list_ || !finite(c) || !(radius > 0.0f) || !std::isfinite(radius) || s.colour.a == 0) return;
   list_->AddCircle(v(c), radius, s.colour.packed(), 0, s.width);
-  record({ShapeRecord::Kind::Circle, {c}, s.colour, s.width, radius, 0.0f, false, {},
+  if (recording()) record({ShapeRecord::Kind::Circle, {c}, s.colour, s.width, radius, 0.0f, false, {},
           {c.x - radius, c.y - radius, c.x + radius, c.y + radius}});
 }
 
@@ -87,7 +89,7 @@ void Painter::polyline(std::span<const Point> points, Stroke s, bool closed) {
   }
   list_->AddPolyline(pts.data(), static_cast<int>(pts.size()), s.colour.packed(),
                      closed ? ImDrawFlags_Closed : ImDrawFlags_None, s.width);
-  record({ShapeRecord::Kind::Polyline, {points.begin(), points.end()}, s.colour, s.width, 0.0f, 0.0f, closed, {}, {}});
+  if (recording()) record({ShapeRecord::Kind::Polyline, {points.begin(), points.end()}, s.colour, s.width, 0.0f, 0.0f, closed, {}, {}});
 }
 
 void Painter::convex_filled(std::span<const Point> points, Colour c) {
@@ -98,19 +100,19 @@ void Painter::convex_filled(std::span<const Point> points, Colour c) {
     pts.push_back(v(p));
   }
   list_->AddConvexPolyFilled(pts.data(), static_cast<int>(pts.size()), c.packed());
-  record({ShapeRecord::Kind::Triangle, {points.begin(), points.end()}, c, 0.0f, 0.0f, 0.0f, true, {}, {}});
+  if (recording()) record({ShapeRecord::Kind::Triangle, {points.begin(), points.end()}, c, 0.0f, 0.0f, 0.0f, true, {}, {}});
 }
 
 void Painter::triangle_filled(Point a, Point b, Point c, Colour colour) {
   if (!list_ || !finite(a) || !finite(b) || !finite(c) || colour.a == 0) return;
   list_->AddTriangleFilled(v(a), v(b), v(c), colour.packed());
-  record({ShapeRecord::Kind::Triangle, {a, b, c}, colour, 0.0f, 0.0f, 0.0f, true, {}, {}});
+  if (recording()) record({ShapeRecord::Kind::Triangle, {a, b, c}, colour, 0.0f, 0.0f, 0.0f, true, {}, {}});
 }
 
 void Painter::line(Point a, Point b, Stroke s) {
   if (!list_ || !finite(a) || !finite(b) || s.colour.a == 0 || !(s.width > 0.0f)) return;
   list_->AddLine(v(a), v(b), s.colour.packed(), s.width);
-  record({ShapeRecord::Kind::Line, {a, b}, s.colour, s.width, 0.0f, 0.0f, false, {}, {}});
+  if (recording()) record({ShapeRecord::Kind::Line, {a, b}, s.colour, s.width, 0.0f, 0.0f, false, {}, {}});
 }
 
 std::string fit_text(const Ui& ui, const TextRun& run, std::string_view text) {
@@ -142,7 +144,10 @@ Rect Painter::text(Point pos, std::string_view text, const TextRun& run) {
   if (!list_ || !finite(pos) || !ui_) return {};
   ImFont* font = ui_->fonts().font(run.style.family, run.style.size);
   if (!font) return {};
-  const std::string shown = fit_text(*ui_, run, text);
+  // Cut only when a width limit is given (no copy otherwise).
+  std::string cut;
+  if (run.max_width > 0.0f) cut = fit_text(*ui_, run, text);
+  const std::string_view shown = run.max_width > 0.0f ? std::string_view(cut) : text;
   const float h = font->FontSize;
   float y = run.align_bottom ? pos.y - h : pos.y;
   float x = pos.x;
@@ -164,7 +169,8 @@ Rect Painter::text(Point pos, std::string_view text, const TextRun& run) {
     width = x - pos.x;
   }
   const Rect r{pos.x, y, pos.x + width, y + h};
-  record({ShapeRecord::Kind::Text, {{pos.x, y}}, run.style.colour, 0.0f, 0.0f, run.style.size, false, shown, r});
+  if (ui_->record().enabled())
+    record({ShapeRecord::Kind::Text, {{pos.x, y}}, run.style.colour, 0.0f, 0.0f, run.style.size, false, std::string(shown), r});
   return r;
 }
 
@@ -187,7 +193,7 @@ void Painter::image(const TextureRef& tex, Rect r, Point uv0, Point uv1, Colour 
     list_->AddImageRounded(tex.id(), ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), v(uv0), v(uv1), col, radius, flags);
   else
     list_->AddImage(tex.id(), ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), v(uv0), v(uv1), col);
-  record({ShapeRecord::Kind::Image, {uv0, uv1}, tint, 0.0f, radius, 0.0f, false, {}, r});
+  if (recording()) record({ShapeRecord::Kind::Image, {uv0, uv1}, tint, 0.0f, radius, 0.0f, false, {}, r});
 }
 
 void Painter::shadow(Rect r, const Shadow& s, float rounding) {

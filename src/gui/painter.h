@@ -51,6 +51,7 @@ public:
   ImDrawList* list() const { return list_; }
 
 private:
+  bool recording() const;
   void record(ShapeRecord s);
   ImDrawList* list_;
   Ui* ui_;

@@ -37,6 +37,7 @@ Harness::Harness(gfx::Size window, GuiOptions options, bool renderer) {
                        body_(g->ui());
                    }));
   app_.add_systems(ecs::Schedule::Render, ecs::system("gui::testing::grab", [this](ecs::World& w) {
+                     if (!read_back_) return;
                      auto* d = &w.res_mut<gfx::Display>().bypass_change_detection();
                      if (auto img = gfx::read_window(*d, d->main_window())) picture_ = std::move(*img);
                      if (const Gui* g = w.res<Gui>()) record_ = g->record();

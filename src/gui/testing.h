@@ -47,6 +47,9 @@ public:
   void frame(const Body& body);
   void frames(int n, const Body& body);
   void set_dt(double seconds) { dt_ = seconds; }
+  // Whether each frame's picture is read back (on by default; benches
+  // turn it off).
+  void set_read_back(bool on) { read_back_ = on; }
   double now() const { return clock_; }
 
   // --- scripted input for the next frame ------------------------------------------
@@ -83,6 +86,7 @@ private:
   std::size_t bad_vertices_ = 0, vertices_ = 0;
   double clock_ = 0.0;
   double dt_ = 1.0 / 60.0;
+  bool read_back_ = true;
   float x_ = 0.0f, y_ = 0.0f;
   std::uint16_t mods_ = KMOD_NONE;
 };

@@ -82,7 +82,7 @@ Response button(Ui& ui, std::string_view label, const ButtonLook& look, std::opt
   TextStyle text = look.text;
   text.colour = look.text_colour ? *look.text_colour : sl.fg_stroke.colour;
   p.text_centred({rect.cx(), rect.cy()}, label, text);
-  ui.record().widget(rec("button", label, r));
+  if (ui.record().enabled()) ui.record().widget(rec("button", label, r));
   return r;
 }
 
@@ -96,9 +96,11 @@ Response checkbox(Ui& ui, std::string_view label, bool& value, bool enabled) {
   Response r = last_item(ui, id, changed);
   r.changed = changed;
   r.enabled = enabled;
-  WidgetRecord w = rec("checkbox", label, r);
-  w.on = value;
-  ui.record().widget(std::move(w));
+  if (ui.record().enabled()) {
+    WidgetRecord w = rec("checkbox", label, r);
+    w.on = value;
+    ui.record().widget(std::move(w));
+  }
   return r;
 }
 
@@ -108,9 +110,11 @@ Response selectable(Ui& ui, std::string_view label, bool selected, Vec2 size) {
   const bool clicked = ImGui::Selectable(label_text(label).c_str(), selected, 0, ImVec2(size.x, size.y));
   ImGui::PopID();
   Response r = last_item(ui, id, clicked);
-  WidgetRecord w = rec("selectable", label, r);
-  w.on = selected;
-  ui.record().widget(std::move(w));
+  if (ui.record().enabled()) {
+    WidgetRecord w = rec("selectable", label, r);
+    w.on = selected;
+    ui.record().widget(std::move(w));
+  }
   return r;
 }
 
@@ -119,9 +123,11 @@ Response progress_bar(Ui& ui, float fraction, std::string_view text, Vec2 size) 
   const std::string t(text);
   ImGui::ProgressBar(f, ImVec2(size.x, size.y), t.empty() ? "" : t.c_str());
   Response r = last_item(ui, ui.id(text), false);
-  WidgetRecord w = rec("progress", text, r);
-  w.value = f;
-  ui.record().widget(std::move(w));
+  if (ui.record().enabled()) {
+    WidgetRecord w = rec("progress", text, r);
+    w.value = f;
+    ui.record().widget(std::move(w));
+  }
   return r;
 }
 
@@ -138,7 +144,7 @@ Response label(Ui& ui, std::string_view text, const TextStyle& style, bool wrap)
   }
   Response r{Id(), rect};
   r.hovered = ImGui::IsItemHovered();
-  ui.record().widget(rec("label", text, r));
+  if (ui.record().enabled()) ui.record().widget(rec("label", text, r));
   return r;
 }
 
@@ -177,9 +183,11 @@ Response slider(Ui& ui, Id id, float& value, float lo, float hi, const SliderLoo
   if (st.slider_trailing_fill || look.fill)
     p.rect_filled({rail.x0, rail.y0, kx, rail.y1}, look.fill ? *look.fill : st.selection_fill, Rounding::all(rail_h * 0.5f));
   p.circle_filled({kx, rect.cy()}, knob, look.knob ? *look.knob : sl.fg_stroke.colour);
-  WidgetRecord w = rec("slider", "", r);
-  w.value = v;
-  ui.record().widget(std::move(w));
+  if (ui.record().enabled()) {
+    WidgetRecord w = rec("slider", "", r);
+    w.value = v;
+    ui.record().widget(std::move(w));
+  }
   return r;
 }
 
@@ -223,9 +231,11 @@ Response text_field(Ui& ui, Id id, std::string& text, const TextFieldOptions& o)
   ImGui::PopID();
   Response r = last_item(ui, id, o.enter_returns && result);
   r.changed = !o.enter_returns ? result : ImGui::IsItemEdited();
-  WidgetRecord wr = rec("text_field", text, r);
-  wr.on = ImGui::IsItemActive();
-  ui.record().widget(std::move(wr));
+  if (ui.record().enabled()) {
+    WidgetRecord wr = rec("text_field", text, r);
+    wr.on = ImGui::IsItemActive();
+    ui.record().widget(std::move(wr));
+  }
   return r;
 }
 
@@ -234,7 +244,7 @@ Response image(Ui& ui, const TextureRef& tex, Vec2 size, Point uv0, Point uv1, C
   ui.painter().image(tex, rect, uv0, uv1, tint, round);
   Response r{Id(), rect};
   r.hovered = ImGui::IsItemHovered();
-  ui.record().widget(rec("image", "", r));
+  if (ui.record().enabled()) ui.record().widget(rec("image", "", r));
   return r;
 }
 
@@ -260,10 +270,12 @@ bool menu(Ui& ui, std::string_view label, const std::function<void()>& body, std
   const bool open = ImGui::BeginMenu(l.c_str(), enabled);
   ui.hover_text(hover);
   Response r = last_item(ui, ui.id(label), false);
-  WidgetRecord w = rec("menu", label, r);
-  w.on = open;
-  w.enabled = enabled;
-  ui.record().widget(std::move(w));
+  if (ui.record().enabled()) {
+    WidgetRecord w = rec("menu", label, r);
+    w.on = open;
+    w.enabled = enabled;
+    ui.record().widget(std::move(w));
+  }
   if (open) {
     body();
     ImGui::EndMenu();
@@ -277,7 +289,7 @@ bool menu_item(Ui& ui, const MenuItem& item) {
   ui.hover_text(item.hover);
   Response r = last_item(ui, ui.id(item.label), clicked);
   r.enabled = item.enabled;
-  ui.record().widget(rec("menu_item", item.label, r));
+  if (ui.record().enabled()) ui.record().widget(rec("menu_item", item.label, r));
   return clicked;
 }
 

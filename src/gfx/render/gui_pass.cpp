@@ -14,14 +14,17 @@ namespace {
 static_assert(sizeof(ImDrawIdx) == 2 || sizeof(ImDrawIdx) == 4);
 constexpr GLenum kIndexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
 
-// Grows a buffer to hold at least `bytes` (doubling, so a busy frame does
-// not reallocate every time).
+// Gives the buffer fresh storage of at least `bytes` for this frame: the
+// driver hands new memory while the last frame's draws still read the old
+// one (no wait), and the size only grows (doubling), so a steady interface
+// keeps one size.
 void reserve(gl::Object& buffer, std::size_t& size, std::size_t bytes) {
-  if (bytes <= size) return;
-  std::size_t n = std::max<std::size_t>(size * 2, 64 * 1024);
-  while (n < bytes) n *= 2;
-  glNamedBufferData(buffer.id(), static_cast<GLsizeiptr>(n), nullptr, GL_STREAM_DRAW);
-  size = n;
+  if (bytes > size) {
+    std::size_t n = std::max<std::size_t>(size * 2, 64 * 1024);
+    while (n < bytes) n *= 2;
+    size = n;
+  }
+  glNamedBufferData(buffer.id(), static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
 }
 
 bool finite(const ImVec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }

@@ -1,7 +1,6 @@
 #include "main/startup/orbit.h"
 
 #include <SDL.h>
-#include <imgui.h>
 
 #include <cmath>
 
@@ -134,12 +133,7 @@ OrbitInput gather(ecs::SystemContext& ctx) {
 
 bool gui_wants_mouse(const ecs::World& world) {
   const gui::Gui* g = world.res<gui::Gui>();
-  if (!g || !g->ready()) return false;
-  ImGuiContext* previous = ImGui::GetCurrentContext();
-  ImGui::SetCurrentContext(g->context());
-  const bool wants = ImGui::GetIO().WantCaptureMouse;
-  ImGui::SetCurrentContext(previous);
-  return wants;
+  return g && g->ready() && g->input().pointer_over_gui();
 }
 
 template <typename View>

@@ -430,10 +430,20 @@ TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw)
   const float b0 = mf - band, b1x = mf + W + band, b1y = mf + H + band;
 
   // The band's distance inside its left and right edges, per column.
+  // The band's coverage is min(across, down) with
+  // across = clamp(distance inside the left and right edges + 0.5, 0, 1),
+  // down the same for the top and bottom edges; times the opacity. Both
+  // clamps and the byte conversion keep order, so the byte of a pixel of
+  // the band alone is the smaller of a column's byte and a row's byte.
   std::vector<float>& band_x = scratch.band_x;
+  std::vector<std::uint8_t> band_col;
   if (s.bandeau) {
     band_x.resize(static_cast<std::size_t>(w));
-    for (int x = 0; x < w; ++x) band_x[x] = lo(x + 0.5f - b0, b1x - (x + 0.5f));
+    band_col.resize(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) {
+      band_x[x] = lo(x + 0.5f - b0, b1x - (x + 0.5f));
+      band_col[x] = to_byte(unit(band_x[x] + 0.5f) * s.bandeau_opacite);
+    }
   }
   for (int y = 0; y < h; ++y) {
     std::uint8_t* orow = out.pixels.data() + static_cast<std::size_t>(y) * w * 4;
@@ -448,6 +458,21 @@ TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw)
                             ? shade.data() + static_cast<std::size_t>(sy - rs.y0) * rs.w
                             : nullptr;
     if (!s.bandeau && !crow && !srow) continue;
+    const std::uint8_t band_row = s.bandeau ? to_byte(unit(band_y + 0.5f) * s.bandeau_opacite) : 0;
+    auto band_alone = [&](int x) {
+      const std::uint8_t a = std::min(band_col[x], band_row);
+      if (a == 0) return;
+      std::uint8_t* px = orow + 4 * x;
+      px[0] = s.bandeau_couleur[0];
+      px[1] = s.bandeau_couleur[1];
+      px[2] = s.bandeau_couleur[2];
+      px[3] = a;
+    };
+    if (!crow && !srow) {
+      // A row of the band alone.
+      for (int x = 0; x < w; ++x) band_alone(x);
+      continue;
+    }
     for (int x = 0; x < w; ++x) {
       float c0 = 0.0f, c1 = 0.0f, c2 = 0.0f, a = 0.0f;
       auto over = [&](float alpha, const float* col) {
@@ -465,18 +490,11 @@ TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw)
       const float cm = in_mask ? crow[ox] : 0.0f;
       float ab = 0.0f;
       if (s.bandeau) {
-        ab = unit(unit(lo(band_x[x], band_y) + 0.5f) * s.bandeau_opacite);
         if (m <= 0.0f && lm <= 0.0f && cm <= 0.0f) {
-          // The band alone: its own colour.
-          if (ab > 0.0f) {
-            std::uint8_t* px = orow + 4 * x;
-            px[0] = s.bandeau_couleur[0];
-            px[1] = s.bandeau_couleur[1];
-            px[2] = s.bandeau_couleur[2];
-            px[3] = to_byte(ab);
-          }
+          band_alone(x);  // its own colour
           continue;
         }
+        ab = unit(unit(lo(band_x[x], band_y) + 0.5f) * s.bandeau_opacite);
         c0 = ab * c_band[0];
         c1 = ab * c_band[1];
         c2 = ab * c_band[2];

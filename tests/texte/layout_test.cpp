@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "support/temp_dir.h"
 #include "test_font.h"
 #include "texte/layout.h"
 
@@ -45,6 +46,19 @@ TEST(Layout, RegisteringTheTestFontAddsItsFamily) {
   EXPECT_EQ(f.add_file(texte_testing::square_font()), std::vector<std::string>{texte_testing::kSquares});
   const auto all = f.families();
   EXPECT_TRUE(std::binary_search(all.begin(), all.end(), std::string(texte_testing::kSquares)));
+}
+
+TEST(Layout, FontFilesOverTheSizeBoundAddNothing) {
+  testing_support::TempDir dir;
+  // A copy of the test font grown past 64 MB (sparse: no disk is used).
+  const auto big = dir / "grande.ttf";
+  std::filesystem::copy_file(texte_testing::square_font(), big);
+  std::filesystem::resize_file(big, texte::kMaxFontFileBytes + 1);
+  texte::Fonts f;
+  EXPECT_TRUE(f.add_file(big).empty());
+  EXPECT_TRUE(f.add_file(dir / "absente.ttf").empty());
+  EXPECT_TRUE(f.add_bytes("").empty());
+  EXPECT_TRUE(f.add_bytes(std::string(4096, '\x42')).empty());
 }
 
 TEST(Layout, OneLetterHasAFourPixelMarginAndOneLineOfHeight) {

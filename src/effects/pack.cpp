@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "core/num.h"
+#include "live/detector.h"
 #include "live/live.h"
 
 namespace effects {
@@ -50,9 +51,13 @@ AudioSnapshot make_snapshot(const analysis::Bands& bands, std::optional<std::spa
   return s;
 }
 
-Tempo tempo_of(const live::Live&) {
-  // The live mode does not keep a tempo or a beat grid yet.
-  return Tempo{};
+Tempo tempo_of(const live::Live& live) {
+  Tempo t;
+  t.known = live.tempo.has_value();
+  t.bpm = live.tempo.value_or(0.0f);
+  if (const live::BeatGrid g = live::beat_phase(live); g.found) t.grid = std::pair{g.period, g.phase};
+  t.grid_beats = live.beats;
+  return t;
 }
 
 std::size_t plan_chunks(std::span<const KindClass> classes, std::span<std::uint8_t> chunk_of) {

@@ -133,8 +133,8 @@ struct Tempo {
   std::uint32_t grid_beats = 0;  // beats of the grid counted so far
 };
 
-// The tempo the live mode knows. Until the live mode keeps a tempo and a
-// beat grid this answers "no tempo, no beat grid".
+// The tempo the live mode knows: its tempo, the beat grid of
+// live::beat_phase and the grid's beat count.
 Tempo tempo_of(const live::Live& live);
 
 struct Packed {

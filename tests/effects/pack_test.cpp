@@ -203,9 +203,17 @@ TEST(ChainPacking, BeatPositionFollowsTheGridOrTheClock) {
   EXPECT_FLOAT_EQ(f.run({}).chunks[0].beat, 7.999f) << "the phase never reaches the next beat";
   f.tempo.grid = std::pair{0.0f, 0.01f};
   EXPECT_FLOAT_EQ(f.run({}).chunks[0].beat, 7.2f) << "a period below 0.05 s counts as 0.05 s";
-  // What live::Live gives until it keeps a tempo: no grid.
+  // A live mode without a tempo gives no grid; with one, its tempo and beat count.
   EXPECT_FALSE(effects::tempo_of(live::Live{}).grid);
   EXPECT_FALSE(effects::tempo_of(live::Live{}).known);
+  live::Live l;
+  l.tempo = 128.0f;
+  l.beats = 9;
+  const effects::Tempo t = effects::tempo_of(l);
+  EXPECT_TRUE(t.known);
+  EXPECT_EQ(t.bpm, 128.0f);
+  EXPECT_EQ(t.grid_beats, 9u);
+  EXPECT_FALSE(t.grid) << "no grid before 400 onsets";
 }
 
 TEST(ChainPacking, DetectedBeatsCountEvenWhilePaused) {

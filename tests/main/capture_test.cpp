@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gfx/window_plugin.h"
+#include "effects/update.h"
 #include "live/live.h"
 #include "main/startup/capture.h"
 #include "project/config.h"
@@ -36,6 +37,9 @@ struct Harness {
   Harness() {
     app.set_clock([this] { return now; });
     app.world().init_resource<gfx::FrameStats>();
+    // The run starts with the first frame shown (in the program: the first
+    // effects pass).
+    app.world().insert_resource(startup::CaptureStart{[this] { return app.world().res<gfx::FrameStats>()->presented > 0; }});
     app.world().init_resource<gfx::Screenshots>();
     app.world().messages<gfx::ScreenshotSaved>();
     app.world().insert_resource(live::Live{project::Config{}});
@@ -121,6 +125,42 @@ TEST(Capture, EmptyCapturePathStillRunsAndFailsToWrite) {
     if (h.frame_at(t)) break;
   EXPECT_EQ(h.requested, std::vector<std::string>{""});
   EXPECT_EQ(h.app.exit_code(), std::optional<int>(startup::kCaptureFailed));
+}
+
+TEST(Capture, TheEffectsRunShowsEachEffectForASecondAndCapturesIt) {
+  EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
+  EnvVar fx("TIRLUNE_TEST_FX", "a,b");
+  EnvVar at("TIRLUNE_CAPTURE_AT", "");  // unreadable: 4 s in an effects run
+  Harness h;
+  h.app.world().init_resource<effects::TestFx>();
+  auto forced = [&] { return h.app.world().res<effects::TestFx>()->ids; };
+  ASSERT_FALSE(h.frame_at(0.0));  // shown
+  ASSERT_FALSE(h.frame_at(0.1));  // T = 0
+  ASSERT_FALSE(h.frame_at(4.0));
+  EXPECT_FALSE(forced());
+  ASSERT_FALSE(h.frame_at(4.2));
+  EXPECT_EQ(forced(), std::optional<std::string>("a"));
+  EXPECT_TRUE(h.requested.empty());
+  ASSERT_FALSE(h.frame_at(4.75));
+  ASSERT_FALSE(h.frame_at(4.8));
+  EXPECT_EQ(h.requested, std::vector<std::string>{"/tmp/shot-a.png"}) << "once, 0.6 s after it is shown";
+  ASSERT_FALSE(h.frame_at(5.2));
+  EXPECT_EQ(forced(), std::optional<std::string>("b"));
+  ASSERT_FALSE(h.frame_at(5.8));
+  EXPECT_EQ(h.requested, (std::vector<std::string>{"/tmp/shot-a.png", "/tmp/shot-b.png"}));
+  ASSERT_FALSE(h.frame_at(6.5));  // the last picture is being saved
+  ASSERT_FALSE(h.frame_at(7.0));
+  EXPECT_EQ(h.frame_at(7.2), std::optional<int>(0));
+  EXPECT_EQ(forced(), std::optional<std::string>("b"));
+}
+
+TEST(Capture, EffectRunNamesAndPaths) {
+  EXPECT_EQ(startup::effect_run_names(",inversion,,a+b"), (std::vector<std::string>{"", "inversion", "", "a+b"}));
+  EXPECT_EQ(startup::effect_run_names(""), std::vector<std::string>{""});
+  EXPECT_EQ(startup::effect_capture_path("/tmp/shot.png", "zoom"), std::filesystem::path("/tmp/shot-zoom.png"));
+  EXPECT_EQ(startup::effect_capture_path("/tmp/shot.png", ""), std::filesystem::path("/tmp/shot-.png"));
+  EXPECT_EQ(startup::effect_capture_path("/a.png/b.png", "x"), std::filesystem::path("/a-x.png/b-x.png"));
+  EXPECT_EQ(startup::effect_capture_path("/tmp/shot", "x"), std::filesystem::path("/tmp/shot"));
 }
 
 TEST(Capture, WatchdogLimitIsAMinutePastTheExit) {

@@ -50,13 +50,14 @@ std::size_t index_of(const std::vector<std::string>& v, const std::string& name)
 TEST(Compose, ResourcesAreInsertedInTheAgreedOrder) {
   Composed c;
   const std::vector<std::string> want = {
-      "audio::AudioEngine", "analysis::Analyzer", "analysis::Bands",    "analysis::Settings",
-      "model::ModelState",  "model::Edit",        "live::Live",         "cadence::Settings",
-      "project::Library",   "transition::Cross",  "model::LoadRequest", "wave::Wave",
-      "project::Project",   "texte::Texts",
+      "effects::FxRuntime", "audio::AudioEngine", "analysis::Analyzer", "analysis::Bands",
+      "analysis::Settings", "model::ModelState",  "model::Edit",        "ui::UiState",
+      "live::Live",         "cadence::Settings",  "project::Library",   "transition::Cross",
+      "model::LoadRequest", "wave::Wave",         "project::Project",   "effects::TestFx",
+      "texte::Texts",
   };
   EXPECT_EQ(c.composition.resources, want);
-  EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gltf::add_to_app", "gfx::RenderPlugin", "gui::GuiPlugin", "fenetre::plugin", "procedural::add_to_app"}));
+  EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gltf::add_to_app", "gfx::RenderPlugin", "gui::GuiPlugin", "fxpass::FxPassPlugin", "fenetre::plugin", "procedural::add_to_app"}));
 }
 
 TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
@@ -68,8 +69,8 @@ TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
 
   const auto update = c.app.system_order(ecs::Schedule::Update);
   for (const char* s : {"brand::window_icon", "close_requests", "quit_when_recorded", "gpu_name", "audio::autoplay_demo",
-                        "fenetre::watch", "test_capture", "effects::release_reserve", "live::startup_scene",
-                        "live::preload", "live::tick", "live::camera_fade"})
+                        "fenetre::watch", "test_capture", "effects::update", "effects::release_reserve",
+                        "live::startup_scene", "live::preload", "live::tick", "live::camera_fade"})
     EXPECT_NE(index_of(update, s), update.size()) << s;
   // The main chain's steps, each after the one before, for those registered.
   std::vector<std::string> chain;

@@ -10,6 +10,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "effects/uniform.h"
 #include "audio/engine.h"
 #include "core/utf8.h"
 #include "gfx/events.h"
@@ -94,10 +95,11 @@ void setup(ecs::SystemContext& ctx) {
   gfx::Camera studio = picture_settings(ctx.res<gfx::ClearColour>());
   studio.order = -2;
   studio.active = false;
-  // An empty effects uniform joins each 3D camera once the effects pass exists.
-  ctx.commands().spawn(ecs::Name{"caméra live"}, live, start_pose(), ecs::GlobalTransform{}, model::MainCam{});
+  // Both carry an empty chunk of effects: effects::update gives them their chains.
+  ctx.commands().spawn(ecs::Name{"caméra live"}, live, start_pose(), ecs::GlobalTransform{}, model::MainCam{},
+                       effects::FxUniform{});
   ctx.commands().spawn(ecs::Name{"caméra studio"}, studio, start_pose(), ecs::GlobalTransform{},
-                       gfx::RenderLayers::layer(model::kStudioLayer), model::EditCam{});
+                       gfx::RenderLayers::layer(model::kStudioLayer), model::EditCam{}, effects::FxUniform{});
 }
 
 void maximize(ecs::SystemContext& ctx) {

@@ -4,11 +4,15 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
 #include "core/number_text.h"
 #include "core/utf8.h"
+#include "effects/update.h"
+#include "fxpass/fxpass.h"
 #include "gfx/window_plugin.h"
 #include "live/live.h"
 #include "main/startup/args.h"
@@ -69,6 +73,58 @@ float fixed_threshold(double value) {
   return static_cast<float>(std::clamp(value, 1.0, 17.0));
 }
 
+std::vector<std::string> effect_run_names(std::string_view value) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t comma = value.find(',', from);
+    out.emplace_back(value.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  return out;
+}
+
+std::filesystem::path effect_capture_path(const std::string& capture, const std::string& name) {
+  const std::string tail = "-" + name + ".png";
+  std::string out;
+  std::size_t from = 0;
+  bool replaced = false;
+  while (true) {
+    const std::size_t at = capture.find(".png", from);
+    if (at == std::string::npos) break;
+    out.append(capture, from, at - from);
+    out += tail;
+    from = at + 4;
+    replaced = true;
+  }
+  out.append(capture, from, std::string::npos);
+  return replaced ? std::filesystem::path(out) : std::filesystem::path(capture);
+}
+
+namespace {
+
+// The effects run: effect i shown from A + i to A + i + 1 seconds and
+// captured 0.6 s after it is first shown; the exit after the last one.
+void effects_run(ecs::SystemContext& ctx, CaptureState& st, const char* path, const char* value, double t) {
+  const std::vector<std::string> names = effect_run_names(value);
+  const double at = capture_time(env_text("TIRLUNE_CAPTURE_AT"), kDefaultEffectsCaptureAt);
+  if (t < at) return;
+  const double rel = t - at;
+  const std::size_t i = static_cast<std::size_t>(rel);
+  if (i < names.size()) {
+    if (auto test = ctx.res_mut<effects::TestFx>(); test && test->ids != names[i]) test->ids = names[i];
+    if (rel - static_cast<double>(i) > 0.6 && i == st.next_effect) {
+      st.next_effect = i + 1;
+      if (auto shots = ctx.res_mut<gfx::Screenshots>()) shots->request(effect_capture_path(path, names[i]));
+    }
+  } else if (i > names.size()) {
+    ctx.send(ecs::AppExit{0});
+  }
+}
+
+}  // namespace
+
 double capture_end(double capture_at, bool live_run) {
   return live_run ? kLiveRunEnd : capture_at + kCaptureExitDelay;
 }
@@ -79,13 +135,21 @@ void test_capture(ecs::SystemContext& ctx) {
   CaptureState& st = ctx.local<CaptureState>();
   const double now = ctx.time().elapsed_f64();
 
-  // The run's clock starts with the picture, not with the process.
+  // The run's clock starts with the picture, not with the process: the
+  // first frame the effects pass drew, or the frame it failed.
   if (!st.start) {
-    const gfx::FrameStats* stats = ctx.res<gfx::FrameStats>();
-    if (!stats || stats->presented == 0) return;
+    const CaptureStart* start = ctx.res<CaptureStart>();
+    const bool shown = start && start->picture_shown ? start->picture_shown()
+                                                     : fxpass::EFFECTS_READY.load() || fxpass::EFFECTS_FAILED.load();
+    if (!shown) return;
     st.start = now;
   }
   const double t = now - *st.start;
+
+  if (const char* fx = env_text("TIRLUNE_TEST_FX")) {
+    effects_run(ctx, st, path, fx, t);
+    return;
+  }
   const double at = capture_time(env_text("TIRLUNE_CAPTURE_AT"));
 
   for (const gfx::ScreenshotSaved& saved : ctx.read<gfx::ScreenshotSaved>()) {
@@ -135,8 +199,11 @@ double capture_watchdog_limit(double capture_at, bool live_run) {
 void add_capture_harness(ecs::App& app) {
   app.add_systems(ecs::Schedule::Update, ecs::system("test_capture", test_capture));
   if (!env_text("TIRLUNE_CAPTURE")) return;
-  const double limit = capture_watchdog_limit(capture_time(env_text("TIRLUNE_CAPTURE_AT")),
-                                              env_text("TIRLUNE_TEST_LIVE") != nullptr);
+  double limit = capture_watchdog_limit(capture_time(env_text("TIRLUNE_CAPTURE_AT")),
+                                        env_text("TIRLUNE_TEST_LIVE") != nullptr);
+  if (const char* fx = env_text("TIRLUNE_TEST_FX"))
+    limit = capture_time(env_text("TIRLUNE_CAPTURE_AT"), kDefaultEffectsCaptureAt) +
+            static_cast<double>(effect_run_names(fx).size()) + 1.0 + kCaptureWatchdogGrace;
   app.world().insert_resource(CaptureWatchdog{std::make_unique<Watchdog>(limit, [limit] {
     spdlog::error("capture : délai dépassé ({} s), arrêt", limit);
     spdlog::default_logger()->flush();

@@ -1,16 +1,26 @@
 #pragma once
 // The test capture harness: with TIRLUNE_CAPTURE naming a PNG file, the
 // program saves its main window's picture there once TIRLUNE_CAPTURE_AT
-// seconds (default 5) have passed since the first frame was shown, and ends
+// seconds (default 5) have passed since the effects pass first drew (or
+// failed), and ends
 // two seconds later with status 0 (a live run, TIRLUNE_TEST_LIVE, ends once
 // 14 s have passed). Meanwhile it may drive the show: TIRLUNE_TEST_NEXT
 // steps to the next scene once after that many seconds, TIRLUNE_TEST_LIVE
 // turns automatic changes on with gaps of 1 to 2 s, TIRLUNE_TEST_REPERE
-// fixes the change threshold (timer off, minimum gap 4 s, automatic on). A picture that cannot be written ends it
+// fixes the change threshold (timer off, minimum gap 4 s, automatic on).
+// With TIRLUNE_TEST_FX (effect names joined by ",") it runs the effects
+// instead: each name in turn forced onto the live picture (effects::TestFx)
+// for a second from TIRLUNE_CAPTURE_AT (default 4) and captured 0.6 s in,
+// into the capture path with "-NAME" before ".png"; then it ends. A picture
+// that cannot be written ends it
 // at once with status 1; a run that cannot finish is ended by a watchdog
 // (status 3) a minute after it should have.
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "ecs/app.h"
 
@@ -31,7 +41,24 @@ struct CaptureState {
   std::filesystem::path path;   // the picture requested
   bool written = false;
   bool next_done = false;  // the scene step of TIRLUNE_TEST_NEXT was made
+  std::size_t next_effect = 0;  // effects run: the next effect to capture
 };
+
+// When the run's clock may start. Without this resource: once the effects
+// pass has drawn or failed (fxpass::EFFECTS_READY or EFFECTS_FAILED); tests
+// of the harness give their own.
+struct CaptureStart {
+  std::function<bool()> picture_shown;
+};
+
+// Default capture time of an effects run (TIRLUNE_TEST_FX).
+inline constexpr double kDefaultEffectsCaptureAt = 4.0;
+
+// The effect names of TIRLUNE_TEST_FX: cut at every ",", empty pieces kept.
+std::vector<std::string> effect_run_names(std::string_view value);
+// The picture of one effect: each ".png" of the capture path replaced by
+// "-NAME.png" (the path unchanged when it holds none).
+std::filesystem::path effect_capture_path(const std::string& capture, const std::string& name);
 
 // The Update system; does nothing unless TIRLUNE_CAPTURE is set (read
 // again every frame, like TIRLUNE_CAPTURE_AT).

@@ -12,6 +12,8 @@
 #include "fenetre/fenetre.h"
 #include "chemins/chemins.h"
 #include "effects/reserve.h"
+#include "effects/update.h"
+#include "fxpass/fxpass.h"
 #include "gfx/gltf/plugin.h"
 #include "gfx/render/camera.h"
 #include "gfx/render/render_plugin.h"
@@ -34,6 +36,7 @@
 #include "project/config.h"
 #include "project/library.h"
 #include "project/project.h"
+#include "ui/state/ui_state.h"
 #include "texte/texts.h"
 #include "transition/cross.h"
 #include "transition/systems/systems.h"
@@ -146,7 +149,8 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // --- The program's own plug-ins.
   app.add_plugin(gui::GuiPlugin{});
   out.plugins.emplace_back("gui::GuiPlugin");
-  // place: fxpass::FxPassPlugin: the effects pass
+  app.add_plugin(fxpass::FxPassPlugin{});
+  out.plugins.emplace_back("fxpass::FxPassPlugin");
   // place: mesure::plugin: the measurement run
   fenetre::plugin(app);
   out.plugins.emplace_back("fenetre::plugin");
@@ -164,14 +168,14 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // place: material plug-in of live::OutputMat
 
   // --- First resources and the audio engine.
-  // place: effects::FxRuntime
+  res.init<effects::FxRuntime>("effects::FxRuntime");
   res.insert("audio::AudioEngine", start_audio_engine(options.audio_backend));
   res.init<analysis::Analyzer>("analysis::Analyzer");
   res.init<analysis::Bands>("analysis::Bands");
   res.init<analysis::Settings>("analysis::Settings");
   res.insert("model::ModelState", model::ModelState{});
   res.init<model::Edit>("model::Edit");
-  // place: ui::UiState
+  res.init<ui::UiState>("ui::UiState");
   res.init<live::Live>("live::Live");
   {
     // The frame-rate choice and the stream rate, until the live mode and the
@@ -215,7 +219,7 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // place: stream::manage with stream::deliver before record::update
 
   // --- Service resources.
-  // place: effects::TestFx
+  res.init<effects::TestFx>("effects::TestFx");
   // place: effects::FxImageSlots
   // place: overlay::Overlay
   // place: catalogue::Catalogue from catalogue::Catalogue::load
@@ -284,7 +288,7 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // place: thumbs::capture, after model::load_model
   // place: catalogue::update, before effects::update
   // place: midi::update, before effects::update
-  // place: effects::update
+  app.add_systems(ecs::Schedule::Update, ecs::system(effects::kUpdateName, effects::update));
   // place: media::update
   // place: media::tonemapping
   // place: media::background

@@ -9,6 +9,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "core/program_start.h"
 #include "core/utf8.h"
 #include "i18n/i18n.h"
 #include "journal/layer.h"
@@ -21,9 +22,6 @@ namespace startup {
 namespace fs = std::filesystem;
 
 namespace {
-std::once_flag lancement_once;
-std::optional<std::chrono::steady_clock::time_point> lancement;
-
 std::optional<std::string> env_text(const char* name) {
   const char* v = std::getenv(name);
   if (v == nullptr) return std::nullopt;
@@ -32,12 +30,6 @@ std::optional<std::string> env_text(const char* name) {
   return s;
 }
 }  // namespace
-
-std::optional<std::chrono::steady_clock::time_point> LANCEMENT() { return lancement; }
-
-void set_lancement() {
-  std::call_once(lancement_once, [] { lancement = std::chrono::steady_clock::now(); });
-}
 
 std::vector<fs::path> folders_to_create(const std::optional<chemins::Dossiers>& d,
                                         const fs::path& library) {
@@ -78,7 +70,7 @@ std::uint8_t choose_language(const std::optional<std::string>& env_lang,
 }
 
 void run_sequence() {
-  set_lancement();
+  core::mark_program_start();
   create_data_folders();
   journal::install_panic_hook();
   // place: the start-up migrations (data of earlier versions brought up to date)

@@ -14,10 +14,6 @@
 
 namespace startup {
 
-// The monotonic clock's reading at the very start of main (set once).
-std::optional<std::chrono::steady_clock::time_point> LANCEMENT();
-void set_lancement();
-
 // The folders created at start, in order: settings, local, "catalogue" in the
 // cache folder, "Content", "Projects", "Recordings", the template library,
 // "thumbnails" in the cache folder, "Library" (empty in the development layout).
@@ -34,7 +30,7 @@ std::uint8_t choose_language(const std::optional<std::string>& env_lang,
                              const std::optional<std::string>& setting,
                              const std::string& system_language);
 
-// Steps 1 to 5 of start-up, in order, and the log file: sets LANCEMENT,
+// Steps 1 to 5 of start-up, in order, and the log file: records core::PROGRAM_START,
 // creates the data folders, installs the crash hook, opens the log file and
 // stores the chosen language in i18n::LANGUE.
 void run_sequence();

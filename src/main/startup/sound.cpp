@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "analysis/analysis.h"
+#include "fxpass/fxpass.h"
 #include "gfx/window_plugin.h"
 #include "live/live.h"
 #include "platform/audio/pulse.h"
@@ -40,10 +41,9 @@ void update_wave(ecs::SystemContext& ctx) {
 void autoplay_demo(ecs::SystemContext& ctx) {
   const audio::AudioEngine* e = ctx.res<audio::AudioEngine>();
   if (!e) return;
-  // The effects pass raises its own flag once it exists; until then the
-  // first frame shown stands for its first pass.
-  const gfx::FrameStats* stats = ctx.res<gfx::FrameStats>();
-  const bool shown = stats && stats->presented > 0;
+  // The demo track starts with the first effects pass (or once the pass
+  // has failed: the sound does not wait for effects that will never come).
+  const bool shown = fxpass::EFFECTS_READY.load() || fxpass::EFFECTS_FAILED.load();
   audio::autoplay_demo(ctx.local<audio::AutoplayDemo>(), *e, shown);
 }
 

@@ -1,0 +1,91 @@
+#pragma once
+// The effects pass: once per camera and frame, after tone mapping, one
+// full-screen pass per chunk of the camera's effect chain (its FxUniform,
+// then the chunks of its FxExtra), each reading the picture the last one
+// wrote. A chunk holding an effect that looks at earlier frames also reads
+// its history (what it wrote the frame before) and writes the next one.
+//
+//   app.add_plugin(fxpass::FxPassPlugin{});   // after the renderer's plug-in
+//   if (fxpass::EFFECTS_READY) ...            // the effects can be drawn
+//
+// The pass reads the main world's components directly (the renderer runs on
+// the main thread). Its programs come from "effets.glsl" of the shader folder,
+// built in the background: while they build, or while the file is missing,
+// every camera with an FxUniform shows transparent black; once they are ready
+// EFFECTS_READY is raised (and "effets prêts en N s" logged once); a file
+// that does not compile raises EFFECTS_FAILED ("passe des effets impossible
+// à préparer : " and GL's text, once) and the pictures pass unchanged.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "ecs/app.h"
+#include "effects/uniform.h"
+#include "gfx/render/async_program.h"
+#include "gfx/render/gl.h"
+#include "gfx/render/post.h"
+
+namespace fxpass {
+
+// Raised once the effects programs are ready; never lowered.
+inline std::atomic<bool> EFFECTS_READY{false};
+// Raised once an effects program failed for good; never lowered.
+inline std::atomic<bool> EFFECTS_FAILED{false};
+
+inline constexpr const char* kPassName = "effets";
+inline constexpr const char* kPrepareName = "fxpass::prepare";
+inline constexpr const char* kShaderFile = "effets.glsl";
+
+// Whether the pass draws a chunk: it has effects, image layers or darkening.
+bool draws(const effects::FxUniform& chunk);
+// Whether a chunk needs a history: one of its used slots holds a kind that
+// reads earlier frames.
+bool needs_history(const effects::FxUniform& chunk);
+// The shader kind of slot j (its first lane, rounded, at least 0).
+std::uint32_t slot_kind(const effects::FxUniform& chunk, std::size_t j);
+
+// A GL sampler object, clamped to the edge, nearest or linear.
+struct Sampler {
+  std::uint32_t id = 0;
+  Sampler() = default;
+  Sampler(Sampler&& o) noexcept : id(std::exchange(o.id, 0)) {}
+  Sampler& operator=(Sampler&& o) noexcept {
+    if (this != &o) {
+      reset();
+      id = std::exchange(o.id, 0);
+    }
+    return *this;
+  }
+  ~Sampler() { reset(); }
+  void make(bool linear);
+  void reset();
+};
+
+// The pass's GL state, a resource (dropped before the renderer's context).
+struct FxPassState {
+  using Key = std::pair<ecs::Entity, std::uint32_t>;  // camera, chunk index
+  gfx::AsyncProgram plain;    // one colour target
+  gfx::AsyncProgram history;  // two: the picture and the chunk's next history
+  gfx::gl::Object chunks;     // the uniform buffer of a camera's chunks
+  std::size_t chunks_size = 0;
+  gfx::gl::Object framebuffer;  // picture and history targets of a history chunk
+  Sampler nearest, linear;
+  std::map<Key, gfx::HistoryPair> histories;
+  std::set<Key> seen;  // histories used since the last prepare
+  std::uint64_t passes = 0;  // chunks drawn, ever (tests)
+  std::uint64_t swaps = 0;   // view textures swapped, ever (tests)
+};
+
+// Frees the histories no pass used since the last call (run once a frame,
+// before the cameras draw).
+void prepare(ecs::World& world);
+
+struct FxPassPlugin {
+  std::filesystem::path shader_dir;  // empty: the renderer's shader folder
+  void build(ecs::App& app);
+};
+
+}  // namespace fxpass

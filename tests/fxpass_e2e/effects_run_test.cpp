@@ -1,0 +1,119 @@
+// kelvaro started for real, headless, on a still model, with effects forced
+// onto its live picture by the effects run of the capture harness: no
+// effect, one inversion, two, thirteen (two passes), an unknown id; and the
+// same program with a shader folder whose effects file does not compile.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "gfx/image.h"
+#include "gltf/gltf_writer.h"
+#include "platform/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gltf_test::Writer;
+
+// A cube off to the left under the file's own camera: nothing moves, and the
+// picture is not symmetric.
+void write_model(const fs::path& file) {
+  Writer w;
+  const int mat = w.material({{"name", "Orange"},
+                              {"pbrMetallicRoughness", {{"baseColorFactor", {1.0, 0.5, 0.2, 1.0}}}},
+                              {"emissiveFactor", {0.8, 0.4, 0.1}}});
+  const int mesh = gltf_test::add_cube_mesh(w, "Boite", mat);
+  const int cube = w.node({{"name", "Boite"}, {"mesh", mesh}, {"translation", {-1.5, 0.5, 0.0}}});
+  w.push("cameras", {{"type", "perspective"}, {"perspective", {{"yfov", 0.8}, {"znear", 0.1}, {"zfar", 100.0}}}});
+  const int cam = w.node({{"name", "Camera"}, {"camera", 0}, {"translation", {0.0, 0.0, 6.0}}});
+  w.scene({cube, cam});
+  w.write_glb(file);
+}
+
+platform::RunOutput run(const testing_support::TempDir& dir, std::vector<std::pair<std::string, std::string>> env) {
+  platform::SpawnOptions o;
+  o.argv = {KELVARO_EXE};
+  env.emplace_back("SDL_VIDEODRIVER", "offscreen");
+  env.emplace_back("KELVARO_DONNEES", (dir / "donnees").string());
+  env.emplace_back("TIRLUNE_TAILLE", "160x90");
+  env.emplace_back("TIRLUNE_MODEL", (dir / "cube.glb").string());
+  o.env = std::move(env);
+  auto r = platform::run(o, std::chrono::seconds(150));
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
+  return r.ok() ? *r : platform::RunOutput{};
+}
+
+// Largest channel difference between b and the negative of a, or b itself.
+int farthest(const gfx::Image& a, const gfx::Image& b, bool negative) {
+  int worst = 0;
+  for (std::size_t i = 0; i < a.rgba.size(); ++i) {
+    if (i % 4 == 3) continue;
+    const int want = negative ? 255 - a.rgba[i] : a.rgba[i];
+    worst = std::max(worst, std::abs(want - int(b.rgba[i])));
+  }
+  return worst;
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(EffectsRun, InversionsGiveTheNegativeAndBack) {
+  testing_support::TempDir dir;
+  write_model(dir / "cube.glb");
+  std::string thirteen = "inversion";
+  for (int i = 1; i < 13; ++i) thirteen += "+inversion";
+  const auto shot = dir / "shot.png";
+  const auto out = run(dir, {{"TIRLUNE_CAPTURE", shot.string()},
+                             {"TIRLUNE_TEST_FX", ",inversion,inversion+inversion," + thirteen + ",inconnu"}});
+  EXPECT_FALSE(out.timed_out);
+  EXPECT_EQ(out.exit_code, 0) << out.err;
+  EXPECT_EQ(count(out.err + out.out, "effets prêts en "), 1u) << out.err;
+  auto still = gfx::read_image(dir / "shot-.png");
+  ASSERT_TRUE(still.ok()) << still.error() << "\n" << out.err;
+  // The still picture shows the cube: not a flat colour.
+  const auto [lo, hi] = std::minmax_element(still->rgba.begin(), still->rgba.end());
+  ASSERT_GT(int(*hi) - int(*lo), 100);
+  struct Row {
+    std::string name;
+    bool negative;
+  };
+  for (const Row& r : {Row{"inversion", true}, Row{"inversion+inversion", false}, Row{thirteen, true},
+                       Row{"inconnu", false}}) {
+    auto pic = gfx::read_image(dir / ("shot-" + r.name + ".png"));
+    ASSERT_TRUE(pic.ok()) << r.name << ": " << pic.error();
+    ASSERT_EQ(pic->width, still->width);
+    EXPECT_LE(farthest(*still, *pic, r.negative), 3) << r.name;
+  }
+}
+
+TEST(EffectsRun, AShaderThatDoesNotCompileLeavesThePictureWithoutEffects) {
+  testing_support::TempDir dir;
+  write_model(dir / "cube.glb");
+  fs::create_directories(dir / "racine" / "assets");
+  fs::copy(KELVARO_ASSETS_DIR, dir / "racine" / "assets", fs::copy_options::recursive);
+  testing_support::write_file(dir / "racine" / "assets" / "shaders" / "effets.glsl",
+                              "#include \"plein_ecran.glsl\"\n#ifdef KELVARO_FRAGMENT\nvoid main() { cassé; }\n#endif\n");
+  const auto shot = dir / "shot.png";
+  const auto out = run(dir, {{"TIRLUNE_CAPTURE", shot.string()},
+                             {"TIRLUNE_CAPTURE_AT", "1"},
+                             {"TIRLUNE_TEST_FX", ",inversion"},
+                             {"KELVARO_ASSET_ROOT", (dir / "racine").string()}});
+  EXPECT_FALSE(out.timed_out);
+  EXPECT_EQ(out.exit_code, 0) << out.err;
+  EXPECT_EQ(count(out.err + out.out, "passe des effets impossible à préparer"), 1u) << out.err;
+  auto still = gfx::read_image(dir / "shot-.png");
+  auto inverted = gfx::read_image(dir / "shot-inversion.png");
+  ASSERT_TRUE(still.ok() && inverted.ok()) << out.err;
+  EXPECT_LE(farthest(*still, *inverted, false), 3) << "no effects drawn";
+  const auto [lo, hi] = std::minmax_element(still->rgba.begin(), still->rgba.end());
+  EXPECT_GT(int(*hi) - int(*lo), 100) << "the picture itself is shown";
+}
+
+}  // namespace

@@ -118,6 +118,7 @@ Cursors::~Cursors() {
 void Cursors::apply() {
   const Cursor want = wanted_;
   wanted_ = Cursor::Arrow;
+  applied_ = want;
   if (any_shown_ && want == shown_) return;
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
   SDL_Cursor*& c = made_[static_cast<std::size_t>(want)];

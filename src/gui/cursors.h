@@ -47,12 +47,14 @@ public:
   // Shows the requested shape (creating it on first use), then resets the
   // request to the arrow for the next frame.
   void apply();
-  Cursor shown() const { return shown_; }
+  Cursor shown() const { return shown_; }        // what SDL shows
+  Cursor last_frame() const { return applied_; }  // what the last frame asked for
 
 private:
   std::array<SDL_Cursor*, kCursorCount> made_{};
   Cursor wanted_ = Cursor::Arrow;
   Cursor shown_ = Cursor::Arrow;
+  Cursor applied_ = Cursor::Arrow;
   bool any_shown_ = false;
 };
 

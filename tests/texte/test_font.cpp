@@ -33,8 +33,9 @@ void save_png(const texte::TextImage& p, const std::string& name) {
   // The worst cases (4096 x 4096) would take seconds to compress.
   if (std::size_t(p.width) * p.height > (std::size_t(1) << 21)) return;
   std::error_code ec;
-  fs::create_directories("pictures", ec);
-  const std::string path = "pictures/" + name + ".png";
+  const fs::path dir = KELVARO_TEXTE_PICTURES;
+  fs::create_directories(dir, ec);
+  const std::string path = (dir / (name + ".png")).string();
   stbi_write_png(path.c_str(), static_cast<int>(p.width), static_cast<int>(p.height), 4, p.pixels.data(),
                  static_cast<int>(p.width * 4));
 }

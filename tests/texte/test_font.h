@@ -16,8 +16,8 @@ inline constexpr const char* kOtherSquares = "Carre Ajout";
 // The font file of a family, made once per test process.
 const std::filesystem::path& square_font(const std::string& family = kSquares);
 
-// Writes a picture as PNG under "pictures/" of the test's folder, for a
-// person to look at.
+// Writes a picture as PNG under "pictures/" of the test's build folder, for
+// a person to look at.
 void save_png(const texte::TextImage& picture, const std::string& name);
 
 // The pixel at (x, y) as 0xRRGGBBAA.

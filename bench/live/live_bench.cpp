@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "audio/tap.h"
 #include "core/rng.h"
+#include "i18n/i18n.h"
+#include "journal/cible/cible.h"
 #include "live/detector.h"
 #include "live/live.h"
 #include "live/show.h"
@@ -141,12 +144,24 @@ void BM_MedianByFullSort(benchmark::State& state) {
 }
 BENCHMARK(BM_MedianByFullSort);
 
+// CPU time of this thread: on a loaded machine a wall clock would count the
+// time the thread was not running as the frame's.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Ten minutes of show at 60 frames a second: a list of 50 scenes, a loader
 // ready after 10 frames, detections every few seconds, fades to black and
 // cross-fades, manual steps. Reports the mean and the worst frame.
 void BM_TenMinuteShow(benchmark::State& state) {
+  // The switch lines go to the log file in the program; not to this terminal.
+  journal::target("kelvaro::live")->set_level(spdlog::level::warn);
+  // The translation tables load on the first lookup; the program does that at start.
+  benchmark::DoNotOptimize(i18n::tr("écoute…"));
   double worst = 0.0, total = 0.0;
-  std::size_t frames = 0;
+  std::size_t frames = 0, slow = 0;
   for (auto _ : state) {
     live::Live live{project::Config{}};
     for (int i = 0; i < 50; ++i) live.scenes.push_back("scene:s" + std::to_string(i));
@@ -170,10 +185,11 @@ void BM_TenMinuteShow(benchmark::State& state) {
       if (f % 240 == 0) live.event = live::Cross{live::CrossKind::Variation, static_cast<std::uint32_t>(f)};
       if (f % 1800 == 0) live.through_black = !live.through_black;
       if (f % 3000 == 1500) live::step_scene(live, 1);
-      const auto t0 = std::chrono::steady_clock::now();
+      const double t0 = thread_seconds();
       live::run_show(live, request, st);
-      const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      const double s = thread_seconds() - t0;
       worst = std::max(worst, s);
+      if (s > 0.0005) ++slow;
       total += s;
       ++frames;
       if (request) {
@@ -194,6 +210,7 @@ void BM_TenMinuteShow(benchmark::State& state) {
   state.counters["mean_us"] = total / static_cast<double>(frames) * 1e6;
   state.counters["worst_us"] = worst * 1e6;
   state.counters["worst_budget"] = worst / 0.0167;
+  state.counters["frames_over_half_ms"] = static_cast<double>(slow);
 }
 BENCHMARK(BM_TenMinuteShow)->Unit(benchmark::kMillisecond)->Iterations(2);
 

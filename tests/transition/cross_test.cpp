@@ -100,6 +100,9 @@ TEST(CrossFade, BeginTakesTheSceneOutOfTheLiveViewWithItsLook) {
     EXPECT_EQ(out->speed, 0.7f);
     EXPECT_EQ(out->intensity, 1.3f);
   }
+  const auto* spread = f.world().get<ecs::Propagate<gfx::RenderLayers>>(tree[0]);
+  ASSERT_TRUE(spread) << "later children of the outgoing scene get its layer too";
+  EXPECT_EQ(spread->value, gfx::RenderLayers::layer(1));
   // The look stays whatever the new scene brings.
   f.view().speed = 3.0f;
   f.world().res_mut<analysis::Settings>()->lamps = 2.0f;

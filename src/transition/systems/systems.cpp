@@ -114,6 +114,8 @@ void begin(ecs::SystemContext& ctx) {
                       view.read().intensity};
   for (const ecs::Entity e : tree_of(ctx.world(), *root))
     commands.insert(e, gfx::RenderLayers::layer(OUTGOING_LAYER), look);
+  // Parts of the scene spawned later (a model still being instanced) follow too.
+  commands.insert(*root, ecs::Propagate<gfx::RenderLayers>{gfx::RenderLayers::layer(OUTGOING_LAYER)});
   // 6.
   cross->root = root;
   cross->alpha = 1.0f;

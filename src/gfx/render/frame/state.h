@@ -265,15 +265,25 @@ struct GpuTimers {
   void next_frame(ecs::World& world, double now);
 };
 
-// The pixel-buffer objects textures are streamed through, used in turn.
+// The pixel-buffer objects textures are streamed through, used in turn:
+// persistently mapped, each with the fence of the upload that reads it.
 struct UploadRing {
   static constexpr int kSlots = 3;
   struct Slot {
     gl::Object pbo;
     std::size_t capacity = 0;
+    void* mapped = nullptr;
+    GLsync fence = nullptr;
   };
   Slot slots[kSlots];
   int next = 0;
+  UploadRing() = default;
+  UploadRing(const UploadRing&) = delete;
+  UploadRing& operator=(const UploadRing&) = delete;
+  ~UploadRing() {
+    for (Slot& s : slots)
+      if (s.fence) glDeleteSync(s.fence);
+  }
 };
 
 // A rectangle of a target in GL's convention (rows from the bottom).

@@ -238,29 +238,42 @@ void stream_pixels(Renderer::State& s, GLuint tex, std::uint32_t width, std::uin
                    const void* pixels, std::size_t bytes) {
   UploadRing& ring = s.upload_ring;
   UploadRing::Slot& slot = ring.slots[ring.next];
+  auto plain = [&] {
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glTextureSubImage2D(tex, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, type, pixels);
+  };
+  if (slot.fence) {
+    const GLenum st = glClientWaitSync(slot.fence, 0, 0);
+    if (st != GL_ALREADY_SIGNALED && st != GL_CONDITION_SATISFIED) {
+      // The GPU still reads this slot's last picture: rather than wait, the
+      // plain upload (the driver copies the bytes).
+      plain();
+      return;
+    }
+    glDeleteSync(slot.fence);
+    slot.fence = nullptr;
+  }
   ring.next = (ring.next + 1) % UploadRing::kSlots;
-  if (!slot.pbo) slot.pbo = gl::make_buffer();
   if (slot.capacity < bytes) {
     std::size_t n = std::max<std::size_t>(slot.capacity, 4096);
     while (n < bytes) n *= 2;
-    glNamedBufferData(slot.pbo.id(), static_cast<GLsizeiptr>(n), nullptr, GL_STREAM_DRAW);
-    slot.capacity = n;
+    // Persistently mapped: written by the CPU while the GPU reads other slots.
+    slot.pbo = gl::make_buffer();
+    const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+    glNamedBufferStorage(slot.pbo.id(), static_cast<GLsizeiptr>(n), nullptr, flags);
+    slot.mapped = glMapNamedBufferRange(slot.pbo.id(), 0, static_cast<GLsizeiptr>(n), flags);
+    slot.capacity = slot.mapped ? n : 0;
     ++s.stats.allocations;
   }
-  // Orphaned: the GPU may still read the copy of three uploads ago; the
-  // driver gives fresh storage rather than making the main thread wait.
-  void* dst = glMapNamedBufferRange(slot.pbo.id(), 0, static_cast<GLsizeiptr>(bytes),
-                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
-  if (!dst) {  // cannot map: the plain upload
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glTextureSubImage2D(tex, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, type, pixels);
+  if (!slot.mapped) {
+    plain();
     return;
   }
-  std::memcpy(dst, pixels, bytes);
-  glUnmapNamedBuffer(slot.pbo.id());
+  std::memcpy(slot.mapped, pixels, bytes);
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, slot.pbo.id());
   glTextureSubImage2D(tex, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, type, nullptr);
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  slot.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   ++s.stats.streamed_uploads;
 }
 

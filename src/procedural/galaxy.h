@@ -25,6 +25,7 @@
 #include "gfx/render/material.h"
 #include "gfx/render/mesh.h"
 #include "procedural/galaxy_mat.h"
+#include "procedural/views.h"
 #include "project/scene.h"
 
 namespace procedural {
@@ -75,9 +76,6 @@ std::optional<ecs::Entity> spawn_galaxy(std::string_view kind, const std::array<
 // A look-at rotation for a camera (looking down its -Z, +Y up); the identity
 // when the direction is null or parallel to +Y.
 glm::quat look_rotation(const glm::vec3& from, const glm::vec3& to);
-
-// Frame step of procedural scenes: the frame delta capped at 0.1 s.
-inline constexpr float kMaxStep = 0.1f;
 
 // Update systems (main chain, in this order, after model::reset_reactive and
 // before orbit): the views' procedural clocks, then every galaxy.

@@ -18,15 +18,9 @@ namespace procedural {
 
 namespace {
 
-// The frame step of a view: the delta capped at kMaxStep, 0 while paused.
-float step(float delta, bool paused) {
-  if (paused || !(delta > 0.0f)) return 0.0f;
-  return std::fmin(delta, kMaxStep);
-}
-
 void advance(model::ModelState& v, float delta) {
   if (v.paused) return;
-  const float dt = step(delta, false);
+  const float dt = scene_step(delta, false);
   const float t = v.time + dt * v.speed;
   // A speed that is not a number must not stop the clock for good.
   if (std::isfinite(t)) v.time = t;
@@ -54,11 +48,6 @@ float frame_param(const project::Look& look, std::string_view key) {
   return std::isfinite(v) ? v : web::param({}, kGalaxyKind, key);
 }
 
-struct ViewCam {
-  glm::mat4 world{1.0f};
-  bool found = false;
-};
-
 }  // namespace
 
 void clock(ecs::SystemContext& ctx) {
@@ -69,22 +58,9 @@ void clock(ecs::SystemContext& ctx) {
 
 void animate_galaxy(ecs::SystemContext& ctx) {
   // Exactly one live camera, or nothing this frame.
-  std::size_t live_cams = 0;
-  bool live_active = false;
-  ViewCam live_cam;
-  for (auto [cam, global] : ctx.query<const gfx::Camera, ecs::Opt<ecs::GlobalTransform>, ecs::With<model::MainCam>>()) {
-    ++live_cams;
-    live_active = cam.active;
-    if (global && !live_cam.found) live_cam = {global->matrix, true};
-  }
-  if (live_cams != 1) return;
-  ViewCam studio_cam;
-  for (auto [global] : ctx.query<const ecs::GlobalTransform, ecs::With<gfx::Camera>, ecs::With<model::EditCam>>()) {
-    if (!studio_cam.found) studio_cam = {global.matrix, true};
-  }
-  // The live picture is shown while the live camera draws. (Output and stream
-  // cameras, when those exist, count as well.)
-  const bool live_shown = live_active;
+  const SceneViews views = scene_views(ctx);
+  if (views.live_cameras != 1) return;
+  const bool live_shown = views.live_shown;
 
   const float delta = ctx.time().delta();
   const analysis::Bands no_bands{};
@@ -104,11 +80,11 @@ void animate_galaxy(ecs::SystemContext& ctx) {
                  ecs::Opt<transition::Outgoing>>()) {
     const bool studio = in_edit != nullptr;
     if (!studio && !live_shown) continue;
-    const ViewCam& cam = studio ? studio_cam : live_cam;
-    if (!cam.found) continue;
+    const std::optional<glm::mat4>& cam = studio ? views.studio : views.live;
+    if (!cam) continue;
     const model::ModelState& view =
         studio ? (edit_view ? edit_view->view() : no_view) : (live_view ? *live_view : no_view);
-    const float dt = step(delta, view.paused);
+    const float dt = scene_step(delta, view.paused);
 
     if (cloud->scene_id && project && !project->scenes.empty())
       if (const project::SceneDef* s = find_scene(*project, *cloud->scene_id)) cloud->look = s->look;
@@ -134,8 +110,8 @@ void animate_galaxy(ecs::SystemContext& ctx) {
     if (!mat) continue;
 
     const glm::quat inverse = glm::inverse(rotation);
-    const glm::vec3 right = inverse * unit_or(glm::vec3(cam.world[0]), glm::vec3(1.0f, 0.0f, 0.0f));
-    const glm::vec3 up = inverse * unit_or(glm::vec3(cam.world[1]), glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::vec3 right = inverse * unit_or(glm::vec3((*cam)[0]), glm::vec3(1.0f, 0.0f, 0.0f));
+    const glm::vec3 up = inverse * unit_or(glm::vec3((*cam)[1]), glm::vec3(0.0f, 1.0f, 0.0f));
 
     GalaxyMat m;
     m.alpha_mode = mat->alpha_mode == gfx::AlphaMode::Additive ? gfx::AlphaMode::Additive : gfx::AlphaMode::Blend;

@@ -57,7 +57,7 @@ TEST(Compose, ResourcesAreInsertedInTheAgreedOrder) {
       "texte::Texts",
   };
   EXPECT_EQ(c.composition.resources, want);
-  EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gltf::add_to_app", "gfx::RenderPlugin", "gui::GuiPlugin", "fxpass::FxPassPlugin", "fenetre::plugin", "procedural::add_to_app"}));
+  EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gltf::add_to_app", "gfx::RenderPlugin", "gui::GuiPlugin", "fxpass::FxPassPlugin", "fenetre::plugin", "web::add_to_app", "procedural::add_to_app"}));
 }
 
 TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
@@ -85,6 +85,10 @@ TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
   EXPECT_LT(index_of(update, "drop_files"), index_of(update, "model::load_model"));
   EXPECT_LT(index_of(update, "model::reset_reactive"), index_of(update, "procedural::clock"));
   EXPECT_LT(index_of(update, "procedural::animate_galaxy"), index_of(update, "orbit"));
+  EXPECT_LT(index_of(update, "model::load_edit"), index_of(update, "web::build"));
+  EXPECT_LT(index_of(update, "web::build"), index_of(update, "model::proc_ready"));
+  EXPECT_LT(index_of(update, "procedural::animate_galaxy"), index_of(update, "web::animate"));
+  EXPECT_LT(index_of(update, "web::animate"), index_of(update, "orbit"));
   EXPECT_LT(index_of(update, "orbit"), index_of(update, "model::save_camera"));
   EXPECT_LT(index_of(update, "model::sync_camera"), index_of(update, "orbit"));
   // The show: started, its models kept, then run, before the scene loader; the
@@ -104,6 +108,7 @@ TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
   const auto last = c.app.system_order(ecs::Schedule::Last);
   EXPECT_NE(index_of(last, "cadence::limit"), last.size());
   EXPECT_NE(index_of(last, "model::save_on_exit"), last.size());
+  EXPECT_LT(index_of(last, "web::pack_materials"), index_of(last, "gfx::assets::web_mat"));
   EXPECT_LT(index_of(post, "gltf::advance_animations"), index_of(post, "model::apply_reactions"));
   EXPECT_LT(index_of(post, "model::update_lights"), index_of(post, ecs::steps::kTransforms));
 }

@@ -1,7 +1,7 @@
 // The std140 blocks as GL lays them out, against the C++ structs that fill
-// them: the renderer's view and draw blocks, the standard material, a
-// custom block the size of the scene library's material (1568 bytes), and
-// the galaxy shader's block (432 bytes).
+// them: the renderer's view and draw blocks, the standard material, the
+// scene library's material (web.glsl, 1568 bytes), and the galaxy shader's
+// block (432 bytes).
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -16,7 +16,7 @@
 
 namespace {
 
-// The library material as its uniform table gives it (bytes 0..1567).
+// The library material as its uniform table gives it (bytes 0..1567; web::WebMat packs it).
 struct LibraryBlock {
   glm::vec4 frame;
   glm::vec4 beat;
@@ -32,31 +32,6 @@ struct LibraryBlock {
   glm::vec4 output_b;
 };
 static_assert(sizeof(LibraryBlock) == 1568);
-
-constexpr const char* kLibraryShader = R"(#version 450 core
-layout(std140, binding = 1) uniform Library {
-  vec4 frame;
-  vec4 beat;
-  uint mode;
-  uint flags;
-  float size;
-  float opacity;
-  vec4 scene_values[13];
-  vec4 spectrum[16];
-  vec4 slots_a[32];
-  vec4 slots_b[32];
-  vec4 output_a;
-  vec4 output_b;
-} lib;
-layout(location = 0) out vec4 colour;
-void main() {
-  colour = lib.frame + lib.beat + vec4(float(lib.mode + lib.flags), lib.size, lib.opacity, 0.0) +
-           lib.scene_values[12] + lib.spectrum[15] + lib.slots_a[31] + lib.slots_b[31] + lib.output_a + lib.output_b;
-}
-)";
-constexpr const char* kVertex = R"(#version 450 core
-void main() { gl_Position = vec4(0.0); }
-)";
 
 class Blocks : public ::testing::Test {
 protected:
@@ -106,12 +81,16 @@ TEST_F(Blocks, ViewAndDrawBlocksMatchTheirStructs) {
 }
 
 TEST_F(Blocks, TheLibraryMaterialBlockIs1568Bytes) {
-  auto p = gfx::gl::build_program(kVertex, kLibraryShader, "bibliothèque");
-  ASSERT_TRUE(p.ok()) << p.error();
-  auto b = gfx::gl::block_layout(p->id(), "Library");
+  const std::uint32_t p = program("web.glsl");
+  ASSERT_NE(p, 0u) << "web.glsl";
+  auto b = gfx::gl::block_layout(p, "WebMat");
   ASSERT_TRUE(b.ok()) << b.error();
   EXPECT_EQ(b->size, 1568);
+  EXPECT_EQ(b->binding, static_cast<std::int32_t>(gfx::kMaterialBinding));
+  EXPECT_EQ(b->offset_of(".beat"), static_cast<std::int32_t>(offsetof(LibraryBlock, beat)));
   EXPECT_EQ(b->offset_of(".mode"), static_cast<std::int32_t>(offsetof(LibraryBlock, mode)));
+  EXPECT_EQ(b->offset_of(".flags"), static_cast<std::int32_t>(offsetof(LibraryBlock, flags)));
+  EXPECT_EQ(b->offset_of(".size"), static_cast<std::int32_t>(offsetof(LibraryBlock, size)));
   EXPECT_EQ(b->offset_of(".opacity"), static_cast<std::int32_t>(offsetof(LibraryBlock, opacity)));
   EXPECT_EQ(b->offset_of(".scene_values[0]"), static_cast<std::int32_t>(offsetof(LibraryBlock, scene_values)));
   EXPECT_EQ(b->offset_of(".spectrum[0]"), 256);

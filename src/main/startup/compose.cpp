@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <set>
-#include <variant>
 
 #include <spdlog/spdlog.h>
 
@@ -41,7 +40,7 @@
 #include "transition/cross.h"
 #include "transition/systems/systems.h"
 #include "wave/wave.h"
-#include "web/params.h"
+#include "web/systems/systems.h"
 
 namespace startup {
 
@@ -154,13 +153,10 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // place: mesure::plugin: the measurement run
   fenetre::plugin(app);
   out.plugins.emplace_back("fenetre::plugin");
-  // place: material plug-in of web::WebMat
-  // The scene library: its kinds' image parameters are paths the project
-  // rebases with its folder.
-  project::set_source_param_paths([](const project::SceneSource& s) {
-    const auto* proc = std::get_if<project::repr::Procedurale>(&s);
-    return proc ? web::path_params(proc->nom) : std::vector<std::string>{};
-  });
+  // The scene library's material (its store and packing) and its image
+  // parameters as the project's path parameters.
+  web::add_to_app(app);
+  out.plugins.emplace_back("web::add_to_app");
   // The galaxy's material and its two systems (ordered in the main chain below).
   procedural::add_to_app(app);
   out.plugins.emplace_back("procedural::add_to_app");
@@ -265,9 +261,10 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   app.add_systems(ecs::Schedule::Update, ecs::system(transition::kBegin, transition::begin));
   // Chain steps 10 to 15 (web::build joins step 10 after model::load_edit).
   model::add_update_systems(app);
-  // place: chain step 10, web::build
+  app.add_systems(ecs::Schedule::Update, ecs::system(web::kBuildSystem, web::build).after("model::load_edit"));
   // Chain steps 16 and 17 come with procedural::add_to_app above.
-  // place: chain step 17, web::animate beside procedural::animate_galaxy
+  app.add_systems(ecs::Schedule::Update,
+                  ecs::system(web::kAnimateSystem, web::animate).after(procedural::kAnimateSystem));
   app.add_systems(ecs::Schedule::Update, ecs::system(kOrbitName, orbit));
   app.add_systems(ecs::Schedule::Update, ecs::system(live::kCameraFade, live::camera_fade));
   // place: chain step 20, live::output_image then live::sync_output

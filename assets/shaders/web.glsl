@@ -1,0 +1,104 @@
+// The scene library's material (web::WebMat): every mesh of every library
+// scene is drawn here. The mode (web.mode) picks the shading program, each
+// in a file of its own (web_mode<N>.glsl); an unknown mode draws as mode 1.
+// Every mesh carries position, normal, uv, uv_1 and colour. Points (mode 2)
+// come as four vertices at the point's position, told apart by their uv,
+// and are spread here into a quad facing the camera.
+#include "vue.glsl"
+#include "web_commun.glsl"
+#include "web_mode0.glsl"
+#include "web_mode1.glsl"
+#include "web_mode2.glsl"
+
+bool web_point_mode(uint mode) { return mode == 2u; }
+
+bool web_finite(vec3 v) { return !any(isnan(v)) && !any(isinf(v)); }
+
+#ifdef KELVARO_VERTEX
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec2 a_uv_1;
+layout(location = 4) in vec4 a_colour;
+
+layout(location = 0) out vec3 v_world;
+layout(location = 1) out vec3 v_normal;
+layout(location = 2) out vec2 v_uv;
+layout(location = 3) out vec2 v_uv_1;
+layout(location = 4) out vec4 v_colour;
+
+void main() {
+  vec4 world = dessin.model * vec4(a_position, 1.0);
+  if (web_point_mode(web.mode)) {
+    vec2 corner = a_uv * 2.0 - 1.0;
+    float half_size = web.size * a_uv_1.x;
+    vec3 right = vue.inverse_view[0].xyz;
+    vec3 up = vue.inverse_view[1].xyz;
+    world.xyz += (right * corner.x + up * corner.y) * half_size;
+  }
+  v_world = world.xyz;
+  v_normal = mat3(dessin.normal_matrix) * a_normal;
+  v_uv = a_uv;
+  v_uv_1 = a_uv_1;
+  v_colour = a_colour;
+  gl_Position = vue.view_projection * world;
+  // A vertex that is not a number is put outside the view rather than drawn.
+  if (!web_finite(world.xyz) || any(isnan(gl_Position)) || any(isinf(gl_Position)))
+    gl_Position = vec4(0.0, 0.0, 2.0, 1.0);
+}
+#endif
+
+#ifdef KELVARO_FRAGMENT
+layout(location = 0) in vec3 v_world;
+layout(location = 1) in vec3 v_normal;
+layout(location = 2) in vec2 v_uv;
+layout(location = 3) in vec2 v_uv_1;
+layout(location = 4) in vec4 v_colour;
+
+layout(location = 0) out vec4 out_colour;
+
+void main() {
+  WebFragment f;
+  f.world = v_world;
+  f.normal = v_normal;
+  vec3 to_camera = vue.camera_position.xyz - v_world;
+  f.to_camera = dot(to_camera, to_camera) > 0.0 ? normalize(to_camera) : vec3(0.0, 0.0, 1.0);
+  vec3 facet = cross(dFdx(v_world), dFdy(v_world));
+  facet = dot(facet, facet) > 1e-30 ? normalize(facet) : f.to_camera;
+  f.facet = dot(facet, f.to_camera) < 0.0 ? -facet : facet;
+  f.uv = v_uv;
+  f.uv_1 = v_uv_1;
+  f.colour = v_colour;
+
+  WebSurface s;
+  if (web.mode == 0u)
+    s = web_mode0(f);
+  else if (web.mode == 2u)
+    s = web_mode2(f);
+  else
+    s = web_mode1(f);
+
+  float alpha = s.alpha * v_colour.a * web.opacity;
+  vec3 colour = s.colour;
+  if (web_flag(WEB_FOG) && web.beat.w > web.beat.z) {
+    float d = length(vue.camera_position.xyz - v_world);
+    float fog = clamp((d - web.beat.z) / (web.beat.w - web.beat.z), 0.0, 1.0);
+    if (web_flag(WEB_ADDITIVE))
+      colour *= 1.0 - fog;
+    else
+      colour = mix(colour, web.scene_values[2].rgb, fog);
+  }
+  vec4 result;
+  if (web_flag(WEB_ADDITIVE) || web_flag(WEB_ALPHA)) {
+    if (alpha <= 0.002) discard;
+    result = vec4(colour, clamp(alpha, 0.0, 1.0));
+  } else {
+    // Opaque: what a dot leaves uncovered is cut out.
+    if (alpha < 0.5) discard;
+    result = vec4(colour, 1.0);
+  }
+  // Nothing that is not a number leaves the material.
+  if (any(isnan(result)) || any(isinf(result))) result = vec4(0.0, 0.0, 0.0, 1.0);
+  out_colour = result;
+}
+#endif

@@ -1,0 +1,37 @@
+// The first set's dispatcher, the no-op animator and the second set's
+// builder until that set exists.
+#include "web/scenes.h"
+
+namespace web {
+
+namespace {
+
+NoAnim& shared_no_anim() {
+  static NoAnim* a = new NoAnim;  // never destroyed: boxes may outlive static destructors
+  return *a;
+}
+
+}  // namespace
+
+void AnimDeleter::operator()(SceneAnim* anim) const {
+  if (anim != &shared_no_anim()) delete anim;
+}
+
+AnimBox no_anim() { return AnimBox(&shared_no_anim()); }
+
+namespace lot2 {
+
+std::optional<AnimBox> build(std::string_view, BuildCtx&) { return std::nullopt; }
+
+}  // namespace lot2
+
+namespace scenes {
+
+AnimBox build(std::string_view kind, BuildCtx& ctx) {
+  if (kind == "tunnel") return build_tunnel(ctx);
+  return no_anim();
+}
+
+}  // namespace scenes
+
+}  // namespace web

@@ -2,6 +2,7 @@
 #include "web/batch.h"
 
 #include <cmath>
+#include <limits>
 
 #include "gfx/render/components.h"
 #include "web/read.h"
@@ -40,6 +41,61 @@ std::vector<std::uint32_t>& index_list(gfx::Mesh& mesh) {
 
 std::size_t vertex_count(const Shape& s) { return std::min(s.positions.size(), s.normals.size()); }
 
+// The largest coordinate of each shape (infinity when one is not finite).
+std::vector<float> shape_extents(const std::vector<Shape>& shapes) {
+  std::vector<float> out;
+  out.reserve(shapes.size());
+  for (const Shape& s : shapes) {
+    float e = 0.0f;
+    for (const glm::vec3& p : s.positions) {
+      const float m = std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z)));
+      e = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) ? std::fmax(e, m)
+                                                                          : std::numeric_limits<float>::infinity();
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
+// Whether each shape's normals are all of unit length or zero.
+std::vector<char> unit_normal_flags(const std::vector<Shape>& shapes) {
+  std::vector<char> out;
+  out.reserve(shapes.size());
+  for (const Shape& s : shapes) {
+    bool unit = true;
+    for (const glm::vec3& n : s.normals) {
+      const float l2 = n.x * n.x + n.y * n.y + n.z * n.z;
+      unit = unit && (l2 == 0.0f || std::fabs(l2 - 1.0f) <= 1e-6f);
+    }
+    out.push_back(unit);
+  }
+  return out;
+}
+
+// 1 / the scale of a transform that only turns and scales evenly (its axes
+// of one length, at right angles), else 0.
+float even_scale_inverse(const Affine& t) {
+  const float lx = glm::dot(t[0], t[0]), ly = glm::dot(t[1], t[1]), lz = glm::dot(t[2], t[2]);
+  if (!(lx > 0.0f)) return 0.0f;
+  const float tol = 1e-6f * lx;
+  if (std::fabs(lx - ly) > tol || std::fabs(lx - lz) > tol) return 0.0f;
+  if (std::fabs(glm::dot(t[0], t[1])) > tol || std::fabs(glm::dot(t[0], t[2])) > tol ||
+      std::fabs(glm::dot(t[1], t[2])) > tol)
+    return 0.0f;
+  return 1.0f / std::sqrt(lx);
+}
+
+// Whether every vertex of a shape of that extent lands within reach: the
+// bound |t| + extent x (|x| + |y| + |z|) per coordinate.
+bool within_reach(const Affine& t, float extent) {
+  for (int i = 0; i < 3; ++i) {
+    const float bound =
+        std::fabs(t[3][i]) + extent * (std::fabs(t[0][i]) + std::fabs(t[1][i]) + std::fabs(t[2][i]));
+    if (!(bound <= kFarthest)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Affine affine(const glm::quat& rotation, float scale, const glm::vec3& translation) {
@@ -61,6 +117,8 @@ ShapeBatch ShapeBatch::spawn(BuildCtx& ctx, std::vector<Shape> shapes, bool wire
   b.index_lists.reserve(shapes.size());
   for (const Shape& s : shapes) b.index_lists.push_back(wire ? triangles_to_lines(s.indices) : s.indices);
   b.shapes = std::move(shapes);
+  b.extents = shape_extents(b.shapes);
+  b.unit_normals = unit_normal_flags(b.shapes);
   return b;
 }
 
@@ -75,49 +133,80 @@ void ShapeBatch::write(gfx::Assets<gfx::Mesh>& meshes) {
   std::vector<glm::vec3>& pos = list<glm::vec3>(*mesh, gfx::attr::kPosition);
   std::vector<glm::vec3>& nrm = list<glm::vec3>(*mesh, gfx::attr::kNormal);
   std::vector<glm::vec4>& col = list<glm::vec4>(*mesh, gfx::attr::kColour);
-  pos.clear();
-  nrm.clear();
-  col.clear();
   std::size_t total = 0;
   for (const ShapeInstance& in : instances)
     if (in.shape < shapes.size()) total += vertex_count(shapes[in.shape]);
-  pos.reserve(total);
-  nrm.reserve(total);
-  col.reserve(total);
+  // Sized once; the storage stays from frame to frame.
+  pos.resize(total);
+  nrm.resize(total);
+  col.resize(total);
+  glm::vec3* out_p = pos.data();
+  glm::vec3* out_n = nrm.data();
+  glm::vec4* out_c = col.data();
 
   for (const ShapeInstance& in : instances) {
     if (in.shape >= shapes.size()) continue;  // a shape the batch lacks
     const Shape& s = shapes[in.shape];
     const std::size_t n = vertex_count(s);
     const Affine& t = in.transform;
+    const glm::vec3 ax = t[0], ay = t[1], az = t[2], at = t[3];
     const glm::vec4 colour = or_zero(glm::vec4(in.colour, 1.0f));
-    const std::size_t first = pos.size();
-    bool sane = finite(t[0]) && finite(t[1]) && finite(t[2]) && finite(t[3]);
-    for (std::size_t k = 0; k < n && sane; ++k) {
-      const glm::vec3 p = s.positions[k];
-      const glm::vec3 q = p.x * t[0] + p.y * t[1] + p.z * t[2] + t[3];
-      if (!drawable(q)) {  // NaN fails the test too
-        sane = false;
-        break;
+    const glm::vec3* sp = s.positions.data();
+    const glm::vec3* sn = s.normals.data();
+    const float extent = in.shape < extents.size() ? extents[in.shape] : std::numeric_limits<float>::infinity();
+    bool sane = finite(ax) && finite(ay) && finite(az) && finite(at);
+    if (sane && within_reach(t, extent)) {
+      // Every vertex lands within reach: no check per vertex. Unit normals
+      // turned and scaled evenly only need the scale taken out.
+      const float inv = in.shape < unit_normals.size() && unit_normals[in.shape] ? even_scale_inverse(t) : 0.0f;
+      if (inv > 0.0f && std::isfinite(inv)) {
+        const glm::vec3 nx = ax * inv, ny = ay * inv, nz = az * inv;
+        for (std::size_t k = 0; k < n; ++k) {
+          const glm::vec3 p = sp[k];
+          const glm::vec3 m = sn[k];
+          out_p[k] = p.x * ax + p.y * ay + p.z * az + at;
+          out_n[k] = m.x * nx + m.y * ny + m.z * nz;
+          out_c[k] = colour;
+        }
+        out_p += n;
+        out_n += n;
+        out_c += n;
+        continue;
       }
-      const glm::vec3 m = s.normals[k];
-      pos.push_back(q);
-      nrm.push_back(normalise(m.x * t[0] + m.y * t[1] + m.z * t[2]));
-      col.push_back(colour);
+      for (std::size_t k = 0; k < n; ++k) {
+        const glm::vec3 p = sp[k];
+        const glm::vec3 m = sn[k];
+        out_p[k] = p.x * ax + p.y * ay + p.z * az + at;
+        out_n[k] = normalise(m.x * ax + m.y * ay + m.z * az);
+        out_c[k] = colour;
+      }
+      out_p += n;
+      out_n += n;
+      out_c += n;
+      continue;
+    }
+    for (std::size_t k = 0; k < n && sane; ++k) {
+      const glm::vec3 p = sp[k];
+      const glm::vec3 q = p.x * ax + p.y * ay + p.z * az + at;
+      sane = drawable(q);  // NaN fails the test too
+      const glm::vec3 m = sn[k];
+      out_p[k] = q;
+      out_n[k] = normalise(m.x * ax + m.y * ay + m.z * az);
+      out_c[k] = colour;
     }
     if (!sane) {
       // Huge or broken placement: the copy collapses (scale 0) rather than
       // sending infinities to the GPU.
-      pos.resize(first);
-      nrm.resize(first);
-      col.resize(first);
-      const glm::vec3 at = drawable(t[3]) ? t[3] : glm::vec3(0.0f);
+      const glm::vec3 place = drawable(at) ? at : glm::vec3(0.0f);
       for (std::size_t k = 0; k < n; ++k) {
-        pos.push_back(at);
-        nrm.push_back(glm::vec3(0.0f));
-        col.push_back(colour);
+        out_p[k] = place;
+        out_n[k] = glm::vec3(0.0f);
+        out_c[k] = colour;
       }
     }
+    out_p += n;
+    out_n += n;
+    out_c += n;
   }
 
   bool same = instances.size() == last_shapes.size() && !std::holds_alternative<std::monostate>(mesh->indices);

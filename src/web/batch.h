@@ -50,6 +50,11 @@ struct ShapeBatch {
   std::vector<ShapeInstance> instances;                  // refilled by the animator every frame
   std::vector<std::size_t> last_shapes;  // instance shapes the indices were last written for
   gfx::Handle<gfx::Mesh> mesh;
+  // Per shape, made at spawn: its largest coordinate, and whether its
+  // normals are unit (or zero), so that most copies are placed without a
+  // check or a square root per vertex.
+  std::vector<float> extents;
+  std::vector<char> unit_normals;
 
   // An empty mesh under ctx.root drawn with `material`, the shapes' index
   // lists made once.

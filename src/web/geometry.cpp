@@ -64,12 +64,6 @@ void lattice(Shape& s, std::uint32_t rows, std::uint32_t columns) {
 
 }  // namespace
 
-glm::vec3 normalise(const glm::vec3& v) {
-  const float inv = 1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  if (!(inv > 0.0f) || !std::isfinite(inv)) return glm::vec3(0.0f);
-  return glm::vec3(v.x * inv, v.y * inv, v.z * inv);
-}
-
 Geometry Geometry::for_draw(const Shape& shape, bool wire) {
   Geometry g;
   g.positions = shape.positions;

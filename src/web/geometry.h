@@ -16,6 +16,7 @@
 // counts as 1; a triangle naming a vertex past the list and a trailing
 // partial triangle are dropped; an empty outline gives an empty shape; points
 // beyond a short colour list are white.
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -91,7 +92,11 @@ gfx::Mesh points_geometry(std::span<const glm::vec3> points,
 gfx::Mesh quad();
 
 // v / |v|, or (0, 0, 0) when the reciprocal of the length is not a positive
-// finite number.
-glm::vec3 normalise(const glm::vec3& v);
+// finite number. Inline: batches call it for every vertex of every frame.
+inline glm::vec3 normalise(const glm::vec3& v) {
+  const float inv = 1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (!(inv > 0.0f) || !(inv <= 3.4028235e38f)) return glm::vec3(0.0f);  // NaN fails both
+  return glm::vec3(v.x * inv, v.y * inv, v.z * inv);
+}
 
 }  // namespace web

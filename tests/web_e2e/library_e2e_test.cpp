@@ -1,0 +1,82 @@
+// kelvaro started for real with a library scene as its live scene: the
+// tunnel's rings fill the picture and move; a kind not built yet and keys
+// that name no kind start and end cleanly with an empty picture.
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gfx/image.h"
+#include "platform/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+// Runs kelvaro showing `model` until its capture at `at` seconds.
+std::optional<gfx::Image> capture(const TempDir& dir, const std::string& name, const std::string& model, double at) {
+  platform::SpawnOptions app;
+  app.argv = {KELVARO_EXE};
+  const std::string shot = (dir.path() / (name + ".png")).string();
+  app.env = {{"KELVARO_DONNEES", (dir.path() / ("donnees-" + name)).string()},
+             {"SDL_VIDEODRIVER", "offscreen"},
+             {"TIRLUNE_MODEL", model},
+             {"TIRLUNE_TAILLE", "320x180"},
+             {"TIRLUNE_CAPTURE", shot},
+             {"TIRLUNE_CAPTURE_AT", std::to_string(at)}};
+  app.pipe_stdout = false;
+  app.pipe_stderr = false;
+  auto out = platform::run(app, std::chrono::seconds(60));
+  if (!out) {
+    ADD_FAILURE() << out.error();
+    return std::nullopt;
+  }
+  EXPECT_EQ(out->exit_code, 0) << name;
+  auto img = gfx::read_image(shot);
+  if (!img) {
+    ADD_FAILURE() << name << ": " << img.error();
+    return std::nullopt;
+  }
+  return *img;
+}
+
+std::size_t lit(const gfx::Image& img) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 3 < img.rgba.size(); i += 4)
+    if (img.rgba[i] + img.rgba[i + 1] + img.rgba[i + 2] > 120) ++n;
+  return n;
+}
+
+TEST(LibraryE2e, TunnelRingsFillThePictureAndMove) {
+  TempDir dir;
+  auto a = capture(dir, "a", "proc:tunnel", 1.5);
+  auto b = capture(dir, "b", "proc:tunnel", 1.75);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->rgba.size(), b->rgba.size());
+  const std::size_t pixels = a->rgba.size() / 4;
+  EXPECT_GT(lit(*a), pixels / 20);
+  EXPECT_GT(lit(*b), pixels / 20);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i + 3 < a->rgba.size(); i += 4) {
+    int d = 0;
+    for (int c = 0; c < 3; ++c) d += std::abs(int(a->rgba[i + c]) - int(b->rgba[i + c]));
+    if (d > 30) ++differing;
+  }
+  EXPECT_GT(differing, pixels / 50);
+}
+
+TEST(LibraryE2e, UnbuiltKindsAndUnknownKeysEndCleanlyAndShowNothing) {
+  TempDir dir;
+  int n = 0;
+  for (const char* model : {"proc:lasers", "proc:../tunnel", "proc:Tunnel", "proc:"}) {
+    auto img = capture(dir, "k" + std::to_string(n++), model, 0.5);
+    ASSERT_TRUE(img) << model;
+    EXPECT_EQ(lit(*img), 0u) << model;
+  }
+}
+
+}  // namespace

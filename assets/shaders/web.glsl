@@ -4,6 +4,16 @@
 // Every mesh carries position, normal, uv, uv_1 and colour. Points (mode 2)
 // come as four vertices at the point's position, told apart by their uv,
 // and are spread here into a quad facing the camera.
+//
+// Builder flags (web_commun.glsl has the whole list): 1 round soft points
+// (hard discs without it), 2 glow (brighter with the bass and the beat, lit
+// edges), 16 the second set's soft particles (a gaussian dot). `pair`
+// (scene_values[4].xy) is each material's own pair of numbers: x a strength,
+// y a second factor of the kind's choosing (z, w free for the animators).
+// Fog (4) fades toward the background colour (scene_values[2]) between
+// beat.z and beat.w, or to nothing when adding light; additive (8) and
+// alpha (32) outputs carry alpha x opacity; opaque output cuts out what a
+// dot leaves uncovered.
 #include "vue.glsl"
 #include "web_commun.glsl"
 #include "web_mode0.glsl"

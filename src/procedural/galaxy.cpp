@@ -31,17 +31,15 @@ GalaxyShape galaxy_shape(const project::Look& look) {
 gfx::Mesh build_galaxy_mesh(const GalaxyShape& shape) {
   const std::size_t n = shape.stars;
   const std::uint32_t arms = shape.arms == 0 ? 1 : shape.arms;
-  std::vector<glm::vec3> pos;
-  std::vector<glm::vec2> uv;
-  std::vector<glm::vec2> uv1;
-  std::vector<std::uint32_t> idx;
-  pos.reserve(8 * n);
-  uv.reserve(8 * n);
-  uv1.reserve(8 * n);
-  idx.reserve(12 * n);
+  // Every list sized once from the star count and written in place.
+  std::vector<glm::vec3> pos(8 * n);
+  std::vector<glm::vec2> uv(8 * n);
+  std::vector<glm::vec2> uv1(8 * n);
+  std::vector<std::uint32_t> idx(12 * n);
 
   web::Rng rng(web::kBuildSeed);
   const float arms_f = static_cast<float>(arms);
+  const std::size_t half = 4 * n;  // the second copy (the companion galaxy) starts here
   for (std::size_t k = 0; k < n; ++k) {
     const float u1 = rng.next_f32();
     const float u2 = rng.next_f32();
@@ -59,20 +57,27 @@ gfx::Mesh build_galaxy_mesh(const GalaxyShape& shape) {
     const float angle = (static_cast<float>(a) / arms_f) * 6.2831855f + shape.twist * r;
     const glm::vec3 p(x, y, z);
     const glm::vec2 ra(r, angle);
-    pos.insert(pos.end(), {p, p, p, p});
-    uv.insert(uv.end(), {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}});
-    uv1.insert(uv1.end(), {ra, ra, ra, ra});
+    static constexpr glm::vec2 kCorners[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    // The same star in the second copy, its Uv x moved by 2.
+    for (std::size_t c = 0; c < 4; ++c) {
+      const std::size_t i = 4 * k + c;
+      pos[i] = p;
+      uv[i] = kCorners[c];
+      uv1[i] = ra;
+      pos[half + i] = p;
+      uv[half + i] = glm::vec2(kCorners[c].x + 2.0f, kCorners[c].y);
+      uv1[half + i] = ra;
+    }
   }
-  // The second copy (the companion galaxy): same stars, Uv x moved by 2.
-  const std::size_t first = pos.size();
-  for (std::size_t i = 0; i < first; ++i) {
-    pos.push_back(pos[i]);
-    uv1.push_back(uv1[i]);
-    uv.push_back({uv[i].x + 2.0f, uv[i].y});
-  }
-  for (std::uint32_t q = 0; q < 2 * n; ++q) {
-    const std::uint32_t b = 4 * q;
-    idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+  for (std::size_t q = 0; q < 2 * n; ++q) {
+    const auto b = static_cast<std::uint32_t>(4 * q);
+    std::uint32_t* out = &idx[6 * q];
+    out[0] = b;
+    out[1] = b + 1;
+    out[2] = b + 2;
+    out[3] = b;
+    out[4] = b + 2;
+    out[5] = b + 3;
   }
 
   gfx::Mesh mesh;

@@ -215,6 +215,13 @@ struct Live {
   std::uint8_t fx_order = 1;
   bool fx_none = false;
   float fx_gap = 8.0f;
+  // Kept in step with the project by its synchronisation.
+  float comparaison = 2.0f;  // comparison factor, 1 to 8
+  bool caler_beat = false;   // beat alignment (always off when a project is installed)
+  std::optional<std::string> playlist;  // the playlist the show follows
+  // The active playlist's (style, dressing) pair when the show kept its own
+  // playlist, remembered until that pair changes.
+  std::optional<std::pair<StyleChoice, std::optional<std::string>>> remembered;
 
   // --- Effects requests.
   bool fx_change = false;

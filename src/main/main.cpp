@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
@@ -13,6 +14,7 @@
 #include "main/startup/compose.h"
 #include "main/startup/exit_status.h"
 #include "main/startup/sequence.h"
+#include "project/systems/startup.h"
 
 namespace {
 
@@ -32,9 +34,14 @@ int run_app() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // A closed pipe to a child process is an error value, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
+  // The arguments after the program's name: the project start-up looks for
+  // a project file among them.
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  project::set_startup_arguments(std::move(args));
   const int code = run_app();
   startup::flush_logs();
   // Detached workers must never meet static destructors.

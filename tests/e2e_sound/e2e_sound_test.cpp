@@ -11,6 +11,7 @@
 
 #include "platform/process.h"
 #include "platform_audio/pulse_daemon.h"
+#include "support/project_folder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -60,6 +61,8 @@ Outcome run_kelvaro(const PulseDaemon& pulse, const TempDir& dir,
     }
   });
   auto env = pulse.env();
+  // A project without scenes: the sound is what is tested, not the show.
+  testing_support::prepared_data_folder(dir.path() / "donnees");
   env.emplace_back("KELVARO_DONNEES", (dir.path() / "donnees").string());
   env.emplace_back("TIRLUNE_CAPTURE", (dir.path() / "shot.png").string());
   env.emplace_back("TIRLUNE_CAPTURE_AT", std::to_string(seconds));

@@ -53,7 +53,7 @@ TEST(Compose, ResourcesAreInsertedInTheAgreedOrder) {
       "effects::FxRuntime", "audio::AudioEngine", "analysis::Analyzer", "analysis::Bands",
       "analysis::Settings", "model::ModelState",  "model::Edit",        "ui::UiState",
       "live::Live",         "cadence::Settings",  "project::Library",   "transition::Cross",
-      "model::LoadRequest", "wave::Wave",         "project::Project",   "effects::TestFx",
+      "model::LoadRequest", "wave::Wave",         "effects::TestFx",
       "texte::Texts",
   };
   EXPECT_EQ(c.composition.resources, want);
@@ -64,13 +64,16 @@ TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
   Composed c;
   ASSERT_TRUE(c.app.build().ok());
   const auto startup = c.app.system_order(ecs::Schedule::Startup);
-  for (const char* s : {"setup", "effects::reserve", "maximize"}) EXPECT_NE(index_of(startup, s), startup.size()) << s;
+  for (const char* s : {"project::startup", "setup", "effects::reserve", "maximize"})
+    EXPECT_NE(index_of(startup, s), startup.size()) << s;
+  EXPECT_LT(index_of(startup, "project::startup"), index_of(startup, "setup"));
   EXPECT_LT(index_of(startup, "setup"), index_of(startup, "effects::reserve"));
 
   const auto update = c.app.system_order(ecs::Schedule::Update);
   for (const char* s : {"brand::window_icon", "close_requests", "quit_when_recorded", "gpu_name", "audio::autoplay_demo",
                         "fenetre::watch", "test_capture", "effects::update", "effects::release_reserve",
-                        "live::startup_scene", "live::preload", "live::tick", "live::camera_fade"})
+                        "live::startup_scene", "live::preload", "live::tick", "live::camera_fade", "project::sync",
+                        "project::scene_render", "project::edit_render", "project::autosave", "project::live_inputs"})
     EXPECT_NE(index_of(update, s), update.size()) << s;
   // The main chain's steps, each after the one before, for those registered.
   std::vector<std::string> chain;
@@ -93,6 +96,7 @@ TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
   EXPECT_LT(index_of(update, "model::sync_camera"), index_of(update, "orbit"));
   // The show: started, its models kept, then run, before the scene loader; the
   // camera fade after the camera is placed.
+  EXPECT_LT(index_of(update, "project::edit_render"), index_of(update, "live::startup_scene"));
   EXPECT_LT(index_of(update, "live::startup_scene"), index_of(update, "wave::update"));
   EXPECT_LT(index_of(update, "wave::update"), index_of(update, "live::preload"));
   EXPECT_LT(index_of(update, "live::preload"), index_of(update, "live::tick"));

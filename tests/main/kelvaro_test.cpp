@@ -17,13 +17,16 @@
 #include "gfx/window_plugin.h"
 #include "main/startup/app_systems.h"
 #include "platform/process.h"
+#include "support/project_folder.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-platform::RunOutput run_kelvaro(std::vector<std::pair<std::string, std::string>> env) {
+platform::RunOutput run_kelvaro(std::vector<std::pair<std::string, std::string>> env,
+                               std::vector<std::string> args = {}) {
   platform::SpawnOptions o;
   o.argv = {KELVARO_EXE};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
   env.emplace_back("SDL_VIDEODRIVER", "offscreen");
   o.env = std::move(env);
   auto r = platform::run(o, std::chrono::seconds(90));
@@ -49,9 +52,10 @@ std::array<std::uint8_t, 4> empty_scene_pixel() {
 TEST(Kelvaro, CapturesTheLiveCamerasPictureAndExitsWithSuccess) {
   testing_support::TempDir dir;
   const auto shot = dir / "shot.png";
-  const auto out = run_kelvaro({{"TIRLUNE_CAPTURE", shot.string()},
-                                {"TIRLUNE_CAPTURE_AT", "1"},
-                                {"TIRLUNE_TAILLE", ""}});
+  // A project without scenes: the live camera shows nothing.
+  auto env = testing_support::prepared_data_folder(dir / "donnees").env;
+  env.insert(env.end(), {{"TIRLUNE_CAPTURE", shot.string()}, {"TIRLUNE_CAPTURE_AT", "1"}, {"TIRLUNE_TAILLE", ""}});
+  const auto out = run_kelvaro(env);
   EXPECT_FALSE(out.timed_out);
   EXPECT_EQ(out.exit_code, 0) << out.err;
   auto img = gfx::read_image(shot);
@@ -119,9 +123,16 @@ TEST(Kelvaro, AFirstRunMakesTheDataFoldersAndOneLogFile) {
     else if (rel.starts_with("AppData/kelvaro/journal/")) logs.push_back(e.path());
   }
   // The song timeline keeps the analysis of the demo track in the cache.
-  // Nothing goes into Projects: the project in use until the project
-  // operations open one has no file.
   folders.erase("AppData/kelvaro/cache/analyses");
+  // The first project, named in the interface language, has its folder in
+  // Projects with its file.
+  std::vector<std::string> first;
+  for (const std::string& f : folders)
+    if (f.starts_with("Documents/kelvaro/Projects/")) first.push_back(f);
+  ASSERT_EQ(first.size(), 1u) << out.err;
+  const std::string name = first[0].substr(std::string("Documents/kelvaro/Projects/").size());
+  EXPECT_TRUE(fs::is_regular_file(root / first[0] / (name + ".kelvaro")));
+  folders.erase(first[0]);
   const std::set<std::string> want = {
       "AppData", "AppData/kelvaro", "AppData/kelvaro/cache", "AppData/kelvaro/cache/catalogue",
       "AppData/kelvaro/cache/thumbnails", "AppData/kelvaro/journal", "Documents", "Documents/kelvaro",
@@ -162,6 +173,64 @@ TEST(Kelvaro, TheGalaxyAskedForInTheEnvironmentIsInTheLiveCamerasPicture) {
     if (d > 8) ++lit;
   }
   EXPECT_GT(lit, img->rgba.size() / 4 / 100) << "the galaxy covers more than 1 % of the picture";
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string log_of(const platform::RunOutput& out) { return out.out + out.err; }
+
+TEST(Kelvaro, TheFirstProjectIsReopenedOnTheNextRun) {
+  testing_support::TempDir dir;
+  const fs::path root = dir / "donnees";
+  const std::vector<std::pair<std::string, std::string>> env = {{"KELVARO_DONNEES", root.string()},
+                                                                 {"TIRLUNE_CAPTURE", (dir / "a.png").string()},
+                                                                 {"TIRLUNE_CAPTURE_AT", "0.2"},
+                                                                 {"TIRLUNE_TAILLE", "160x100"}};
+  const auto first = run_kelvaro(env);
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  std::vector<fs::path> projects;
+  for (const auto& e : fs::directory_iterator(root / "Documents" / "kelvaro" / "Projects")) projects.push_back(e.path());
+  ASSERT_EQ(projects.size(), 1u);
+  const std::string name = projects[0].filename().string();
+  const std::string text = testing_support::read_file(projects[0] / (name + ".kelvaro"));
+  EXPECT_NE(text.find("\"relief\""), std::string::npos) << text;  // the template's scenes, stored
+  const auto second = run_kelvaro(env);
+  ASSERT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_NE(log_of(second).find("projet : " + name), std::string::npos) << log_of(second);
+  std::size_t count = 0;
+  for (const auto& e : fs::directory_iterator(root / "Documents" / "kelvaro" / "Projects")) count += e.is_directory();
+  EXPECT_EQ(count, 1u);
+}
+
+TEST(Kelvaro, AProjectGivenAsArgumentOpensAndADamagedOneIsRecovered) {
+  testing_support::TempDir dir;
+  const fs::path root = dir / "donnees";
+  const fs::path file = dir / "Soir" / "Soir.kelvaro";
+  const std::string good =
+      R"({"version":3,"name":"Soir","scenes":[{"id":"s1","name":"G","source":{"type":"procedurale","nom":"galaxie"}}],)"
+      R"("playlists":[{"id":"p1","name":"Principale","scenes":["s1"],"styles":[],"style":null}]})";
+  testing_support::write_file(file, good.substr(0, good.size() / 2));  // truncated
+  testing_support::write_file(fs::path(file.string() + ".bak"), good);
+  const auto out = run_kelvaro({{"KELVARO_DONNEES", root.string()},
+                                {"TIRLUNE_CAPTURE", (dir / "a.png").string()},
+                                {"TIRLUNE_CAPTURE_AT", "0.2"},
+                                {"TIRLUNE_TAILLE", "160x100"}},
+                               {"notes.txt", file.string()});
+  ASSERT_EQ(out.exit_code, 0) << out.err;
+  EXPECT_NE(log_of(out).find("projet : Soir"), std::string::npos) << log_of(out);
+  EXPECT_NE(log_of(out).find("projet illisible, mis de côté"), std::string::npos) << log_of(out);
+  std::size_t aside = 0;
+  for (const auto& e : fs::directory_iterator(dir / "Soir"))
+    aside += e.path().filename().string().starts_with("Soir.kelvaro.illisible ");
+  EXPECT_EQ(aside, 1u);
+  // Opened and saved at exit with its scene.
+  const std::string text = testing_support::read_file(file);
+  EXPECT_NE(text.find("\"s1\""), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(root / "Documents" / "kelvaro" / "Projects" / "Mon premier projet"));
 }
 
 }  // namespace

@@ -36,6 +36,8 @@
 #include "project/library.h"
 #include "project/project.h"
 #include "ui/state/ui_state.h"
+#include "project/systems/startup.h"
+#include "project/systems/sync.h"
 #include "texte/texts.h"
 #include "transition/cross.h"
 #include "transition/systems/systems.h"
@@ -196,18 +198,7 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   model::add_resources(app);
   // place: media::VideoCtl
   res.init<wave::Wave>("wave::Wave");
-  // Until the project operations open the user's last project, the timeline
-  // works on a new project that has no file: it is never written, so the
-  // save at exit cannot put an empty project over one of the user's (a
-  // project folder of the same name) nor name it as the last project.
-  if (!world.res<project::Project>()) {
-    project::Project stand_in = project::new_project(std::string(i18n::tr("Mon premier projet")));
-    stand_in.path.clear();
-    stand_in.modified = false;
-    // Its failed writes are expected: no notice for them.
-    stand_in.save_failed = true;
-    res.insert("project::Project", std::move(stand_in));
-  }
+  // The open project is inserted by project::startup, first of the Startup schedule.
   // place: encoder probe thread: record::probe_thread
   // place: the settings read again and the recordings folder listed, for record::Recorder
   // place: record::Recorder
@@ -243,13 +234,17 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
                                                     ecs::system("quit_when_recorded", quit_when_recorded)));
   app.add_systems(ecs::Schedule::Update, ecs::system("gpu_name", gpu_name).run_if(adapter_name_unset));
   app.add_systems(ecs::Schedule::Startup, ecs::group(ecs::system("setup", setup),
-                                                     // place: project::startup, run if not_vitrine
+                                                     ecs::system(project::kStartup, project::startup)
+                                                         .run_if(not_vitrine)
+                                                         .before("setup"),
                                                      ecs::system(effects::kReserveName, effects::reserve).after("setup"),
                                                      // place: effects::setup_images
                                                      ecs::system("maximize", maximize)));
   // The main chain: the steps registered here; main_chain_steps() orders
   // them with the steps their owners register.
-  // place: chain step 1, project::sync then project::scene_render then project::edit_render
+  app.add_systems(ecs::Schedule::Update, ecs::chain(ecs::system(project::kSync, project::sync),
+                                                    ecs::system(project::kSceneRender, project::scene_render),
+                                                    ecs::system(project::kEditRender, project::edit_render)));
   app.add_systems(ecs::Schedule::Update, ecs::system(live::kStartupScene, live::startup_scene));
   app.add_systems(ecs::Schedule::Update,
                   ecs::chain(ecs::system("analysis::analyse", analyse), ecs::system("wave::update", update_wave)));
@@ -280,7 +275,7 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // The free group.
   add_capture_harness(app);
   // place: ui::studio::pick_object, run if not_vitrine
-  // place: project::autosave, run if not_vitrine
+  app.add_systems(ecs::Schedule::Update, ecs::system(project::kAutosave, project::autosave).run_if(not_vitrine));
   app.add_systems(ecs::Schedule::Update, ecs::system(model::kSaveCamera, model::save_camera).after(kOrbitName));
   // place: thumbs::capture, after model::load_model
   // place: catalogue::update, before effects::update

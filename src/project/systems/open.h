@@ -1,0 +1,41 @@
+#pragma once
+// Opening a project file without ever losing the user's work, and switching
+// the open project for another.
+//
+//   if (auto p = project::open(file)) world.insert_resource(std::move(*p));
+//   project::switch_to(project, live, show_in_progress, pending, file);
+//
+// Every failure of `open` reaches the user as exactly one notice
+// (project::NOTICES) and gives nothing.
+#include <filesystem>
+#include <optional>
+
+#include "project/project.h"
+
+namespace live {
+struct Live;
+}
+
+namespace project {
+
+// The project of a file, its paths absolute and older forms upgraded. A
+// file that does not parse is set aside (".illisible <stamp>") and its
+// ".bak" copy takes its place when that copy parses; otherwise the file
+// stays as it is and the user is told.
+std::optional<Project> open(const std::filesystem::path& file);
+
+// The upgrade of a project older than version 3 that needs the template
+// library: styles it names but lacks, its older single dressing. Sets
+// version 3 and the modified flag.
+void upgrade_from_library(Project& p);
+
+// Replaces the open project by the one of `file`. While a show is in
+// progress only `pending` is set (the main window asks first). A file that
+// does not open changes nothing; so does a modified project whose save
+// fails (its unsaved work would be lost). Otherwise the current project is
+// saved, replaced, the new one saved at once and the live mode restarted
+// on it. False when nothing was switched (pending aside).
+bool switch_to(Project& current, live::Live& live, bool show_in_progress,
+               std::optional<std::filesystem::path>& pending, const std::filesystem::path& file);
+
+}  // namespace project

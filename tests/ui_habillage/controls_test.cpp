@@ -88,6 +88,13 @@ TEST(QuickPlacement, GridOfNinePositions) {
   EXPECT_TRUE(cell_selected(params, g.columns[0] + 0.004f, g.rows[2]));
   EXPECT_FALSE(cell_selected(params, 0.5f, 0.5f));
 
+  // Dots: the left-bottom corner position sits 5 across and 4 above the bottom.
+  EXPECT_FLOAT_EQ(cell_dot(0.0f, 0.0f).cx, 5.0f);
+  EXPECT_FLOAT_EQ(cell_dot(0.0f, 0.0f).cy, 14.0f);
+  EXPECT_FLOAT_EQ(cell_dot(1.0f, 1.0f).cx, 25.0f);
+  EXPECT_FLOAT_EQ(cell_dot(1.0f, 1.0f).cy, 4.0f);
+  EXPECT_FLOAT_EQ(cell_dot(0.5f, 0.5f).cy, 9.0f);
+
   const auto defs = effects::find_effect("image")->params;
   EXPECT_EQ(grid_size({}, defs), 0.25f);
   EXPECT_EQ(grid_size({{"taille", 0.4f}}, defs), 0.4f);

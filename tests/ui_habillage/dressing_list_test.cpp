@@ -34,6 +34,18 @@ TEST(DressingList, FilterBySearchAndFavourites) {
   EXPECT_EQ(favourite_key(true, "Générique"), "habm:Générique");
 }
 
+TEST(DressingList, RememberedListsAndFavouriteCounts) {
+  struct Case {
+    std::optional<std::uint64_t> stored;
+    std::uint64_t frame;
+    bool read;
+  } cases[] = {{std::nullopt, 5, true}, {4, 5, false}, {5, 5, false}, {3, 5, true}, {0, 0, false}};
+  for (const Case& c : cases) EXPECT_EQ(list_needs_reading(c.stored, c.frame), c.read) << c.frame;
+  const std::set<std::string> favs = {"hab:h1", "habm:A"};
+  EXPECT_EQ(favourite_count({"hab:h1", "hab:h2", "habm:A"}, favs), 2u);
+  EXPECT_EQ(favourite_count({}, favs), 0u);
+}
+
 project::Project with_playlists() {
   project::Project p = project::new_project("Essai");
   p.habillages = {{"h1", "Un", {}}, {"h2", "Deux", {}}};

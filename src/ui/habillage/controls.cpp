@@ -74,6 +74,10 @@ bool cell_selected(const std::map<std::string, float>& params, float x, float y)
   return std::fabs(x - get("x")) < 0.005f && std::fabs(y - get("y")) < 0.005f;
 }
 
+CellDot cell_dot(float x, float y, float w, float h) {
+  return {5.0f + x * (w - 10.0f), h - (4.0f + y * (h - 8.0f))};
+}
+
 void place(std::map<std::string, float>& params, float x, float y) {
   params["x"] = x;
   params["y"] = y;

@@ -54,6 +54,13 @@ float grid_size(const std::map<std::string, float>& params, std::span<const effe
 // Whether a cell is the layer's position ("x" and "y", 0.5 when absent,
 // within 0.005).
 bool cell_selected(const std::map<std::string, float>& params, float x, float y);
+// The dot of a grid cell for position (x, y), relative to the cell's
+// top-left corner: 5 + x (width - 10) across, 4 + y (height - 8) above the
+// bottom edge.
+struct CellDot {
+  float cx = 0.0f, cy = 0.0f;
+};
+CellDot cell_dot(float x, float y, float cell_width = 30.0f, float cell_height = 18.0f);
 // A click on a cell: stores its x and y.
 void place(std::map<std::string, float>& params, float x, float y);
 

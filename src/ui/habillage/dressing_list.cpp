@@ -22,6 +22,16 @@ bool list_filter(std::string_view folded_search, bool favourites_only, const std
   return favourites.count(std::string(key)) != 0;
 }
 
+bool list_needs_reading(std::optional<std::uint64_t> stored, std::uint64_t frame) {
+  return !stored || *stored + 1 < frame;
+}
+
+std::size_t favourite_count(const std::vector<std::string>& keys, const std::set<std::string>& favourites) {
+  std::size_t n = 0;
+  for (const std::string& k : keys) n += favourites.count(k);
+  return n;
+}
+
 std::string layer_count_text(std::size_t n) {
   if (n == 1) return std::string(i18n::tr("1 calque"));
   return i18n::tr_args("{n} calques", {{"n", n}});

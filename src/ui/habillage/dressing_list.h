@@ -3,6 +3,7 @@
 // subtitles, the empty list's hint, the playlist button under the list, and
 // the list's requests carried out in their order after the list is drawn.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -23,6 +24,12 @@ std::string favourite_key(bool template_row, std::string_view key);
 // favourite. `folded_search` is ui::elements::search_key of the search.
 bool list_filter(std::string_view folded_search, bool favourites_only, const std::set<std::string>& favourites,
                  std::string_view display_name, std::string_view favourite_key);
+
+// Whether a remembered template list must be read again: none is stored,
+// or it was not drawn in the previous frame (stored before frame - 1).
+bool list_needs_reading(std::optional<std::uint64_t> stored_frame, std::uint64_t frame);
+// How many of the keys are favourites (the favourites toggle's count).
+std::size_t favourite_count(const std::vector<std::string>& keys, const std::set<std::string>& favourites);
 
 // "1 calque", else "{n} calques" (translated).
 std::string layer_count_text(std::size_t layers);

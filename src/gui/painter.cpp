@@ -174,6 +174,20 @@ Rect Painter::text(Point pos, std::string_view text, const TextRun& run) {
   return r;
 }
 
+Rect Painter::text_wrapped(Point pos, std::string_view text, const TextStyle& style, float wrap_width) {
+  if (!list_ || !finite(pos) || !ui_) return {};
+  ImFont* font = ui_->fonts().font(style.family, style.size);
+  if (!font) return {};
+  const float w = std::isfinite(wrap_width) && wrap_width > 0.0f ? wrap_width : 0.0f;
+  if (style.colour.a)
+    list_->AddText(font, font->FontSize, v(pos), style.colour.packed(), text.data(), text.data() + text.size(), w);
+  const ImVec2 s = font->CalcTextSizeA(font->FontSize, FLT_MAX, w, text.data(), text.data() + text.size());
+  const Rect r{pos.x, pos.y, pos.x + s.x, pos.y + s.y};
+  if (recording())
+    record({ShapeRecord::Kind::Text, {pos}, style.colour, 0.0f, 0.0f, style.size, false, std::string(text), r});
+  return r;
+}
+
 Rect Painter::text_centred(Point c, std::string_view text, const TextStyle& style) {
   if (!ui_) return {};
   const Vec2 s = ui_->text_size(style, text);

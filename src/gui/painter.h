@@ -39,6 +39,8 @@ public:
   // returns the rectangle it covers. Invalid UTF-8 draws replacement marks.
   Rect text(Point pos, std::string_view text, const TextRun& run);
   Rect text(Point pos, std::string_view text, const TextStyle& style) { return this->text(pos, text, TextRun{style}); }
+  // A text wrapped at `wrap_width` from its top-left.
+  Rect text_wrapped(Point pos, std::string_view text, const TextStyle& style, float wrap_width);
   // The text centred on a point.
   Rect text_centred(Point centre, std::string_view text, const TextStyle& style);
   // A picture over the rectangle, texture coordinates uv0..uv1 (a camera

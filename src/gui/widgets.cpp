@@ -136,12 +136,8 @@ Response label(Ui& ui, std::string_view text, const TextStyle& style, bool wrap)
   const Vec2 s = ui.text_size(style, text, wrap_w);
   const Rect rect = ui.allocate(s);
   Painter p = ui.painter();
-  if (!wrap) {
-    p.text({rect.x0, rect.y0}, text, style);
-  } else if (ImFont* f = ui.fonts().font(style.family, style.size)) {
-    ImGui::GetWindowDrawList()->AddText(f, f->FontSize, ImVec2(rect.x0, rect.y0), style.colour.packed(), text.data(),
-                                        text.data() + text.size(), wrap_w);
-  }
+  if (!wrap) p.text({rect.x0, rect.y0}, text, style);
+  else p.text_wrapped({rect.x0, rect.y0}, text, style, wrap_w);
   Response r{Id(), rect};
   r.hovered = ImGui::IsItemHovered();
   if (ui.record().enabled()) ui.record().widget(rec("label", text, r));

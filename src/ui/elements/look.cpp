@@ -1,0 +1,94 @@
+#include "ui/elements/look.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <SDL.h>
+
+#include "gui/painter.h"
+#include "gui/widgets.h"
+
+namespace ui::elements {
+
+std::string upper_case(std::string_view text) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  u.toUpper(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+void hint(gui::Ui& ui, std::string_view text) {
+  gui::label(ui, text, gui::TextStyle{gui::Family::Mono, 10.5f, kHint}, true);
+}
+
+void hint_string(gui::Ui& ui, const std::string& text) { hint(ui, text); }
+
+void section_title(gui::Ui& ui, std::string_view text, const std::optional<RichText>& suffix) {
+  const std::string upper = upper_case(text);
+  const float h = ui.style().interact_size.y;
+  const gui::Rect row = ui.allocate({ui.available().x, h});
+  gui::Painter p = ui.painter();
+  float right = row.x1;
+  if (suffix && !suffix->text.empty()) {
+    const gui::Vec2 s = ui.text_size(suffix->style, suffix->text);
+    right = row.x1 - s.x;
+    p.text({right, row.cy() - s.y * 0.5f}, suffix->text, suffix->style);
+  }
+  gui::TextRun run{gui::TextStyle{gui::Family::Mono, 10.5f, kHint}, 1.4f, std::fmax(right - row.x0, 1.0f), true};
+  p.text({row.x0, row.y1}, upper, run);
+  ui.space(4.0f);
+}
+
+void semi_label(gui::Ui& ui, std::string_view text) {
+  ui.space(10.0f);
+  gui::label(ui, text, gui::TextStyle{gui::Family::Semi, 13.0f, kText});
+  ui.space(2.0f);
+}
+
+void column_header(gui::Ui& ui, std::string_view icon, std::string_view title) {
+  gui::label(ui, icon, gui::TextStyle{gui::Family::Ui, 16.0f, kText});
+  gui::label(ui, title, gui::TextStyle{gui::Family::Semi, 14.5f, kText});
+  ui.space(6.0f);
+}
+
+gui::Rect progress_pill(gui::Ui& ui, std::string_view text, gui::Colour colour) {
+  const gui::TextStyle st{gui::Family::Ui, 12.5f, colour};
+  const gui::Vec2 ts = text.empty() ? gui::Vec2{} : ui.text_size(st, text);
+  const gui::Rect r = ui.allocate({ts.x + 34.0f, 26.0f});
+  ui.interact(r, ui.id("progress_pill").with(static_cast<std::uint64_t>(r.x0 * 16.0f), static_cast<std::uint64_t>(r.y0 * 16.0f)),
+              gui::Sense::Hover);
+  gui::Painter p = ui.painter();
+  p.rect_filled(r, colour.scaled(0.12f), gui::Rounding::all(13.0f));
+  p.rect_stroke(r, gui::Stroke{1.0f, colour.scaled(0.6f)}, gui::Rounding::all(13.0f), true);
+  p.circle_filled({r.x0 + 13.0f, r.cy()}, 4.0f, colour);
+  if (!text.empty()) p.text({r.x0 + 23.0f, r.cy() - ts.y * 0.5f}, text, st);
+  return r;
+}
+
+gui::Id dialog_shown_mark_id() { return gui::Id::of("ui::dialogue_affiche"); }
+gui::Id dialog_shown_last_frame_id() { return gui::Id::of("ui::dialogue_affiche_image_precedente"); }
+gui::Id focus_last_frame_id() { return gui::Id::of("ui::clavier_pris_image_precedente"); }
+
+void carry_frame_marks(gui::Ui& ui) {
+  const bool shown = ui.memory().remove<bool>(dialog_shown_mark_id()).value_or(false);
+  ui.memory().insert_temp(dialog_shown_last_frame_id(), shown);
+  // The toolkit's judgement at the frame's opening is the previous frame's end.
+  ui.memory().insert_temp(focus_last_frame_id(), ui.input().wants_keyboard());
+}
+
+bool dialog_escape(gui::Ui& ui) {
+  ui.memory().insert_temp(dialog_shown_mark_id(), true);
+  return ui.input().consume_key(SDLK_ESCAPE, gui::Mods::None, gui::Mods::Shift | gui::Mods::Alt);
+}
+
+bool escape_back(gui::Ui& ui) {
+  const bool* dialog = ui.memory().get<bool>(dialog_shown_last_frame_id());
+  const bool* focus = ui.memory().get<bool>(focus_last_frame_id());
+  if ((dialog && *dialog) || (focus && *focus)) return false;
+  if (ui.wants_keyboard()) return false;
+  if (ui.popup_open()) return false;
+  return ui.input().consume_key(SDLK_ESCAPE, gui::Mods::None);
+}
+
+}  // namespace ui::elements

@@ -28,6 +28,7 @@ std::optional<AnimBox> build(std::string_view, BuildCtx&) { return std::nullopt;
 namespace scenes {
 
 AnimBox build(std::string_view kind, BuildCtx& ctx) {
+  if (kind == "orbites") return build_orbites(ctx);
   if (kind == "tunnel") return build_tunnel(ctx);
   return no_anim();
 }

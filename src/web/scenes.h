@@ -36,6 +36,14 @@ struct Tunnel final : SceneAnim {
 AnimBox build_tunnel(BuildCtx& ctx);
 void animate_tunnel(Tunnel& state, const FrameCtx& frame, AnimWorld& world);
 
+// "orbites": concentric rings rocking on waves.
+struct Orbites final : SceneAnim {
+  ShapeBatch batch;  // shape i is ring i, ring 0 innermost
+  void animate(const FrameCtx& frame, AnimWorld& world) override;
+};
+AnimBox build_orbites(BuildCtx& ctx);
+void animate_orbites(Orbites& state, const FrameCtx& frame, AnimWorld& world);
+
 }  // namespace scenes
 
 }  // namespace web

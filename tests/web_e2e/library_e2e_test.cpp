@@ -1,6 +1,7 @@
 // kelvaro started for real with a library scene as its live scene: the
-// tunnel's rings fill the picture and move; a kind not built yet and keys
-// that name no kind start and end cleanly with an empty picture.
+// tunnel's rings fill the picture and move, the rings of "orbites" show; a
+// kind not built yet and keys that name no kind start and end cleanly with
+// an empty picture.
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -67,6 +68,13 @@ TEST(LibraryE2e, TunnelRingsFillThePictureAndMove) {
     if (d > 30) ++differing;
   }
   EXPECT_GT(differing, pixels / 50);
+}
+
+TEST(LibraryE2e, OrbitesRingsShow) {
+  TempDir dir;
+  auto img = capture(dir, "orbites", "proc:orbites", 1.5);
+  ASSERT_TRUE(img);
+  EXPECT_GT(lit(*img), img->rgba.size() / 4 / 50);
 }
 
 TEST(LibraryE2e, UnbuiltKindsAndUnknownKeysEndCleanlyAndShowNothing) {

@@ -29,6 +29,7 @@ namespace scenes {
 
 AnimBox build(std::string_view kind, BuildCtx& ctx) {
   if (kind == "orbites") return build_orbites(ctx);
+  if (kind == "asteroides") return build_asteroides(ctx);
   if (kind == "tunnel") return build_tunnel(ctx);
   return no_anim();
 }

@@ -44,6 +44,23 @@ struct Orbites final : SceneAnim {
 AnimBox build_orbites(BuildCtx& ctx);
 void animate_orbites(Orbites& state, const FrameCtx& frame, AnimWorld& world);
 
+// "asteroides": tumbling rocks streaming toward the camera.
+struct Asteroides final : SceneAnim {
+  struct Rock {
+    std::uint32_t band = 0;  // 0 to 59
+    glm::vec3 position{0.0f};
+    float size = 1.0f;        // 0.1 to 1
+    glm::vec3 axis{0.0f, 1.0f, 0.0f};  // unit length
+    float rate = 0.0f;        // tumbling speed, 0 to 2 rad/s
+  };
+  std::vector<Rock> rocks;  // in build order
+  ShapeBatch batch;         // one shape: the rock
+  ecs::Entity stars;        // points of the star sphere
+  void animate(const FrameCtx& frame, AnimWorld& world) override;
+};
+AnimBox build_asteroides(BuildCtx& ctx);
+void animate_asteroides(Asteroides& state, const FrameCtx& frame, AnimWorld& world);
+
 }  // namespace scenes
 
 }  // namespace web

@@ -1,5 +1,5 @@
 // kelvaro started for real with a library scene as its live scene: the
-// tunnel's rings fill the picture and move, the rings of "orbites" show; a
+// tunnel's rings fill the picture and move, the rings of "orbites" and the rocks of "asteroides" show; a
 // kind not built yet and keys that name no kind start and end cleanly with
 // an empty picture.
 #include <chrono>
@@ -70,11 +70,13 @@ TEST(LibraryE2e, TunnelRingsFillThePictureAndMove) {
   EXPECT_GT(differing, pixels / 50);
 }
 
-TEST(LibraryE2e, OrbitesRingsShow) {
+TEST(LibraryE2e, OrbitesAndAsteroidesShow) {
   TempDir dir;
-  auto img = capture(dir, "orbites", "proc:orbites", 1.5);
-  ASSERT_TRUE(img);
-  EXPECT_GT(lit(*img), img->rgba.size() / 4 / 50);
+  for (const char* kind : {"orbites", "asteroides"}) {
+    auto img = capture(dir, kind, std::string("proc:") + kind, 1.5);
+    ASSERT_TRUE(img) << kind;
+    EXPECT_GT(lit(*img), img->rgba.size() / 4 / 50) << kind;
+  }
 }
 
 TEST(LibraryE2e, UnbuiltKindsAndUnknownKeysEndCleanlyAndShowNothing) {

@@ -235,6 +235,78 @@ Response text_field(Ui& ui, Id id, std::string& text, const TextFieldOptions& o)
   return r;
 }
 
+Response drag_number(Ui& ui, Id id, float& value, float speed, float lo, float hi, int decimals, Vec2 size) {
+  if (!std::isfinite(lo)) lo = 0.0f;
+  if (!std::isfinite(hi) || hi < lo) hi = lo;
+  if (!std::isfinite(speed)) speed = 0.0f;
+  const int d = decimals < 0 ? 0 : decimals > 6 ? 6 : decimals;
+  char format[8];
+  std::snprintf(format, sizeof format, "%%.%df", d);
+  // Drawing never changes the value: a copy is shown (NaN at lo) and the
+  // value is written, limited, only when the user drags or types.
+  float shown = std::isfinite(value) ? value : lo;
+  ImGui::PushID(static_cast<int>(imgui_id(id)));
+  const float pad_y = std::fmax((size.y - ImGui::GetFontSize()) * 0.5f, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, pad_y));
+  ImGui::SetNextItemWidth(size.x);
+  const bool changed = ImGui::DragFloat("##nombre", &shown, speed, lo, hi, format, ImGuiSliderFlags_AlwaysClamp);
+  if (changed) value = std::fmin(std::fmax(shown, lo), hi);
+  ImGui::PopStyleVar();
+  ImGui::PopID();
+  Response r = last_item(ui, id, false);
+  r.changed = changed;
+  if (ui.record().enabled()) {
+    WidgetRecord w = rec("drag_number", "", r);
+    w.value = std::isfinite(value) ? std::fmin(std::fmax(value, lo), hi) : lo;
+    ui.record().widget(std::move(w));
+  }
+  return r;
+}
+
+Response link(Ui& ui, std::string_view text, const TextStyle& style) {
+  const Id id = ui.id(text).with("gui::link");
+  const Vec2 s = ui.text_size(style, text);
+  const Rect rect = ui.allocate(s, id);
+  Response r = ui.interact(rect, id, Sense::Click);
+  Painter p = ui.painter();
+  p.text({rect.x0, rect.y0}, text, style);
+  if (r.hovered) {
+    p.line({rect.x0, rect.y1 - 0.5f}, {rect.x1, rect.y1 - 0.5f}, Stroke{1.0f, style.colour});
+    ui.set_cursor_shape(Cursor::PointingHand);
+  }
+  if (ui.record().enabled()) ui.record().widget(rec("link", text, r));
+  return r;
+}
+
+bool collapsing(Ui& ui, std::string_view label, bool default_open, const std::function<void()>& body) {
+  const std::string l(label);
+  const Id id = ui.id(label).with("gui::collapsing");
+  ImGui::PushID(static_cast<int>(imgui_id(id)));
+  const bool open = ImGui::CollapsingHeader(l.c_str(), default_open ? ImGuiTreeNodeFlags_DefaultOpen : 0);
+  ImGui::PopID();
+  Response r = last_item(ui, id, ImGui::IsItemClicked());
+  if (ui.record().enabled()) {
+    WidgetRecord w = rec("collapsing", label, r);
+    w.on = open;
+    ui.record().widget(std::move(w));
+  }
+  if (open) body();
+  return open;
+}
+
+void grid(Ui& ui, Id id, int columns, int count, const std::function<void(int)>& cell) {
+  const int n = columns < 1 ? 1 : columns > 64 ? 64 : columns;  // the GUI's tables hold at most 64 columns
+  if (count <= 0) return;
+  if (!ImGui::BeginTable(("##grille" + std::to_string(id.value)).c_str(), n, ImGuiTableFlags_SizingStretchSame)) return;
+  for (int i = 0; i < count; ++i) {
+    ImGui::TableNextColumn();
+    ui.push_id(Id::of("gui::cell", i));
+    cell(i);
+    ui.pop_id();
+  }
+  ImGui::EndTable();
+}
+
 Response image(Ui& ui, const TextureRef& tex, Vec2 size, Point uv0, Point uv1, Colour tint, Rounding round) {
   const Rect rect = ui.allocate(size);
   ui.painter().image(tex, rect, uv0, uv1, tint, round);

@@ -57,6 +57,22 @@ struct TextFieldOptions {
 };
 Response text_field(Ui& ui, Id id, std::string& text, const TextFieldOptions& o = {});
 
+// A number field dragged sideways (64 x 18 unless given): `speed` per
+// point of movement, limited to [lo, hi] (crossed bounds read as lo),
+// shown with `decimals` decimals (0 to 6).
+Response drag_number(Ui& ui, Id id, float& value, float speed, float lo, float hi, int decimals,
+                     Vec2 size = {64.0f, 18.0f});
+
+// A text that underlines itself under the pointer; clicked like a button.
+Response link(Ui& ui, std::string_view text, const TextStyle& style);
+
+// A header that folds its body; open state kept under its id.
+bool collapsing(Ui& ui, std::string_view label, bool default_open, const std::function<void()>& body);
+
+// A grid of `columns` equal columns (0 reads as 1): `cell` is called for
+// each index in 0..count, row by row.
+void grid(Ui& ui, Id id, int columns, int count, const std::function<void(int)>& cell);
+
 // --- pictures --------------------------------------------------------------------------
 Response image(Ui& ui, const TextureRef& tex, Vec2 size, Point uv0 = {0, 0}, Point uv1 = {1, 1},
                Colour tint = Colour(255, 255, 255), Rounding round = {});

@@ -142,7 +142,7 @@ struct Scan {
   void walk(const fs::path& folder, const std::string& label, std::size_t depth) {
     if (stopped) return;
     struct Entry {
-      fs::path path;
+      std::string name;
       bool is_folder;
     };
     std::vector<Entry> list;
@@ -160,23 +160,28 @@ struct Scan {
       std::error_code tec;
       const fs::file_status st = it->symlink_status(tec);
       if (tec) continue;
-      if (fs::is_directory(st)) list.push_back({it->path(), true});
-      else if (fs::is_regular_file(st)) list.push_back({it->path(), false});
+      const bool dir = fs::is_directory(st);
       // Links (to files or folders) and special files are passed over.
+      if (!dir && !fs::is_regular_file(st)) continue;
+      std::string name = it->path().filename().string();
+      // Files of no model or video kind are dropped before any other work.
+      if (!dir && classify(name) == FileKind::None) continue;
+      list.push_back({std::move(name), dir});
     }
-    std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.path < b.path; });
+    // One folder's entries share their parent: path order is name order.
+    std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     for (const Entry& e : list) {
       if (stopped) return;
-      const std::string name = e.path.filename().string();
+      const std::string& name = e.name;
       if (!core::utf8::is_valid(name)) continue;
       if (e.is_folder) {
         if (name == "Templates" || depth + 1 > SCAN_MAX_DEPTH) continue;
-        walk(e.path, label.empty() ? name : label + " / " + name, depth + 1);
+        walk(folder / name, label.empty() ? name : label + " / " + name, depth + 1);
         continue;
       }
       const FileKind kind = classify(name);
       if (kind == FileKind::None) continue;
-      std::string path = e.path.string();
+      std::string path = (folder / name).string();
       if (!core::utf8::is_valid(path)) continue;
       std::replace(path.begin(), path.end(), '\\', '/');
       SourceItem item;

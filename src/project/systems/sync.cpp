@@ -20,16 +20,30 @@ namespace {
 
 constexpr std::string_view kScene = "scene:";
 
-// Whether the live list equals the playlist's entries, without building them.
+// Whether the live list equals the playlist's entries, without building
+// them: the scene ids go into an open-addressing table (reused from frame
+// to frame) so that each listed id is looked up once.
 bool same_entries(const ProjectRecord& p, const PlaylistDef* pl, const std::vector<std::string>& live,
-                  std::vector<std::string_view>& ids) {
-  ids.clear();
-  for (const SceneDef& s : p.scenes) ids.push_back(s.id);
-  std::sort(ids.begin(), ids.end());
+                  std::vector<std::uint32_t>& table) {
+  std::size_t cap = 16;
+  while (cap < p.scenes.size() * 2) cap <<= 1;
+  table.assign(cap, 0);
+  const std::size_t mask = cap - 1;
+  const std::hash<std::string_view> hash;
+  for (std::size_t k = 0; k < p.scenes.size(); ++k) {
+    std::size_t h = hash(p.scenes[k].id) & mask;
+    while (table[h] != 0) h = (h + 1) & mask;
+    table[h] = static_cast<std::uint32_t>(k + 1);
+  }
+  auto has = [&](std::string_view id) {
+    for (std::size_t h = hash(id) & mask; table[h] != 0; h = (h + 1) & mask)
+      if (p.scenes[table[h] - 1].id == id) return true;
+    return false;
+  };
   std::size_t i = 0;
   if (pl)
     for (const std::string& id : pl->scenes) {
-      if (!std::binary_search(ids.begin(), ids.end(), std::string_view(id))) continue;
+      if (!has(id)) continue;
       if (i >= live.size()) return false;
       const std::string& e = live[i++];
       if (e.size() != kScene.size() + id.size() || !e.starts_with(kScene) ||
@@ -71,8 +85,8 @@ SyncChanges sync_frame(Project& p, live::Live& live, analysis::Settings& a) {
   PlaylistDef* pl = active_playlist(p);
 
   // 1. Scene list.
-  static thread_local std::vector<std::string_view> ids;
-  if (!same_entries(p, pl, live.scenes, ids)) {
+  static thread_local std::vector<std::uint32_t> table;
+  if (!same_entries(p, pl, live.scenes, table)) {
     std::vector<std::string> entries = playlist_entries(p);
     if (live.scenes.empty() || entries.empty()) live.restart = true;
     live::set_scenes(live, std::move(entries));

@@ -1,4 +1,6 @@
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "ecs/app.h"
 #include "gfx/assets/asset_plugin.h"
 #include "gfx/assets/asset_server.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -300,6 +303,132 @@ TEST(LoadContext, ReferencesStayInsideTheModelsFolder) {
     EXPECT_EQ(r.ok(), c.ok) << c.ref << (r.ok() ? "" : " : " + r.error());
   }
   EXPECT_THAT(ctx.read_beside("a.bin", 0).error(), ::testing::HasSubstr("trop grand"));
+}
+
+// A loader that works until it is told its load is not wanted any more
+// (".lent"), and a quick one (".vite"); what their publish does is noted.
+struct Slow {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> started;  // files whose load began
+  std::vector<std::string> stopped;  // files whose load saw the cancellation
+  std::vector<std::string> published;
+  void note(std::vector<std::string>& list, const std::string& file) {
+    std::lock_guard lock(mutex);
+    list.push_back(file);
+    changed.notify_all();
+  }
+  bool wait_started(std::size_t n) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(20), [&] { return started.size() >= n; });
+  }
+};
+
+struct CancelApp {
+  testing_support::TempDir dir;
+  ecs::App app;
+  std::shared_ptr<Slow> slow = std::make_shared<Slow>();
+  std::chrono::steady_clock::time_point now{};
+  explicit CancelApp(unsigned workers) {
+    gfx::add_asset_store<Note>(app, "note");
+    gfx::AssetServerSettings settings;
+    settings.workers = workers;
+    settings.clock = [this] { return now; };
+    gfx::AssetServer& server = gfx::add_asset_server(app, dir.path(), settings);
+    std::shared_ptr<Slow> s = slow;
+    auto loader = [s](gfx::LoadContext& ctx) -> core::Result<gfx::Publish> {
+      const std::string file = ctx.path().path;
+      s->note(s->started, file);
+      if (file.ends_with(".lent"))
+        while (!ctx.cancelled()) std::this_thread::yield();  // long work, checking as it goes
+      if (ctx.cancelled()) {
+        s->note(s->stopped, file);
+        return core::err("chargement annulé");
+      }
+      return gfx::Publish([s, file](gfx::PublishContext& pc) -> core::Status {
+        s->note(s->published, file);
+        pc.set_root(Note{file, {}});
+        return {};
+      });
+    };
+    server.register_loader(gfx::make_loader<Note>("lent", {"lent", "vite"}, loader));
+    EXPECT_TRUE(app.build().ok());
+    write_file(dir / "a.lent", "");
+    write_file(dir / "b.lent", "");
+    write_file(dir / "c.vite", "");
+  }
+  gfx::AssetServer& server() { return app.world().res_mut<gfx::AssetServer>().bypass_change_detection(); }
+  // Frames until the handle's load is over (bounded).
+  template <typename T>
+  void until_done(const gfx::Handle<T>& h) {
+    for (int i = 0; i < 200 && server().load_state(h).is_loading(); ++i) {
+      server().wait_idle(std::chrono::milliseconds(100));
+      app.update();
+    }
+  }
+};
+
+TEST(AssetServer, ALoadNobodyWantsIsCancelledAndItsWorkerFreed) {
+  testing_support::LogCapture log(spdlog::level::info);
+  CancelApp a(1);  // one worker: the next load waits for it
+  std::optional<gfx::Handle<Note>> first = a.server().load<Note>(AssetPath{"a.lent"});
+  ASSERT_TRUE(a.slow->wait_started(1));
+  a.app.update();
+  // A newer choice replaces it: the old handle goes, the new one comes.
+  first.reset();
+  auto next = a.server().load<Note>(AssetPath{"c.vite"});
+  a.until_done(next);
+  EXPECT_TRUE(a.server().load_state(next).is_loaded());
+  EXPECT_EQ(a.slow->stopped, std::vector<std::string>{"a.lent"});
+  EXPECT_EQ(a.slow->published, std::vector<std::string>{"c.vite"});
+  EXPECT_EQ(a.server().cancelled_loads(), 1u);
+  EXPECT_EQ(log.count_containing("chargement annulé, plus demandé (a.lent)"), 1u);
+  EXPECT_EQ(log.count_containing("chargement impossible"), 0u);  // not a failure
+  // Asked again later, the file loads anew (here: cancelled again on drop).
+  ASSERT_TRUE(a.server().wait_idle(std::chrono::milliseconds(20000)));
+  EXPECT_EQ(a.server().in_flight(), 0u);
+}
+
+TEST(AssetServer, AQueuedLoadNobodyWantsNeverStarts) {
+  CancelApp a(1);
+  auto running = a.server().load<Note>(AssetPath{"a.lent"});
+  ASSERT_TRUE(a.slow->wait_started(1));
+  std::optional<gfx::Handle<Note>> queued = a.server().load<Note>(AssetPath{"b.lent"});
+  a.app.update();
+  EXPECT_EQ(a.server().in_flight(), 2u);
+  queued.reset();
+  a.app.update();
+  EXPECT_EQ(a.server().in_flight(), 1u);  // taken off the queue
+  // The running one is still wanted: it goes on until it is dropped too.
+  EXPECT_TRUE(a.server().load_state(running).is_loading());
+  running = gfx::Handle<Note>{};
+  a.app.update();
+  ASSERT_TRUE(a.server().wait_idle(std::chrono::milliseconds(20000)));
+  a.app.update();
+  EXPECT_EQ(a.slow->started, std::vector<std::string>{"a.lent"});
+  EXPECT_TRUE(a.slow->published.empty());
+  EXPECT_EQ(a.server().cancelled_loads(), 2u);
+}
+
+TEST(AssetServer, ASlowLoadIsSaidOnceInTheLog) {
+  testing_support::LogCapture log(spdlog::level::info);
+  CancelApp a(1);
+  std::optional<gfx::Handle<Note>> h = a.server().load<Note>(AssetPath{"a.lent"});
+  ASSERT_TRUE(a.slow->wait_started(1));
+  a.app.update();  // the server sees it running from now on
+  a.now += std::chrono::seconds(4);
+  a.app.update();
+  EXPECT_EQ(log.count_containing("en cours depuis"), 0u);
+  a.now += std::chrono::seconds(2);
+  a.app.update();
+  EXPECT_EQ(log.count_containing("chargement de a.lent en cours depuis 6 s"), 1u);
+  a.now += std::chrono::seconds(60);
+  a.app.update();
+  EXPECT_EQ(log.count_containing("en cours depuis"), 1u);
+  EXPECT_TRUE(a.server().load_state(*h).is_loading());  // the view still says "Chargement de …"
+  h.reset();
+  a.app.update();
+  ASSERT_TRUE(a.server().wait_idle(std::chrono::milliseconds(20000)));
 }
 
 }  // namespace

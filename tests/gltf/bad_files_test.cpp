@@ -305,6 +305,7 @@ TEST(BadFiles, EachCapIsHeld) {
       {[](gltf::ImportLimits& l) { l.max_total_image_pixels = 1; }, "images trop nombreuses"},
       {[](gltf::ImportLimits& l) { l.max_json_depth = 3; }, "JSON trop imbriqué"},
       {[](gltf::ImportLimits& l) { l.max_nodes = 0; }, "trop de nœuds"},
+      {[](gltf::ImportLimits& l) { l.max_decoded_bytes = 100; }, "modèle trop lourd"},
   };
   gfx::LoadContext ctx(gfx::AssetPath{"c.gltf"}, dir / "c.gltf", {});
   ASSERT_TRUE(gltf::import(ctx, {}).ok());

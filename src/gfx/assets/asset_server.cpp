@@ -81,8 +81,9 @@ core::Result<std::vector<std::uint8_t>> read_capped(const fs::path& file, std::s
 
 // --- LoadContext ---------------------------------------------------------------
 
-LoadContext::LoadContext(AssetPath path, fs::path file, AssetLimits limits)
-    : path_(std::move(path)), file_(std::move(file)), limits_(limits) {
+LoadContext::LoadContext(AssetPath path, fs::path file, AssetLimits limits,
+                         std::shared_ptr<const std::atomic<bool>> cancel)
+    : path_(std::move(path)), file_(std::move(file)), limits_(limits), cancel_(std::move(cancel)) {
   folder_ = file_.parent_path();
 }
 
@@ -126,6 +127,8 @@ struct AssetServer::Job {
   fs::path absolute;
   AssetLoader loader;
   AssetLimits limits;
+  std::uint64_t load = 0;
+  std::shared_ptr<std::atomic<bool>> cancel;
 };
 
 struct AssetServer::Shared {
@@ -137,9 +140,19 @@ struct AssetServer::Shared {
   struct Done {
     std::string file;
     std::size_t root_type;
+    std::uint64_t load;
     core::Result<Publish> result;
   };
   std::vector<Done> done;
+  // Loads a worker runs now; the main thread stamps when it first sees one.
+  struct Running {
+    std::string file;
+    std::uint64_t load = 0;
+    bool stamped = false;
+    bool said = false;
+    std::chrono::steady_clock::time_point start;
+  };
+  std::vector<Running> running;
   unsigned max_workers = 2;
 };
 
@@ -243,7 +256,9 @@ void AssetServer::start_file_load(const std::string& file) {
   if (loader == loaders_.end())
     return fail_file(file, ext.empty() ? "fichier sans extension" : "aucun chargeur pour « ." + ext + " »");
 
-  Job job{file, AssetPath{file}, absolute, loader->second, settings_.limits};
+  rec.load = ++next_load_;
+  rec.cancel = std::make_shared<std::atomic<bool>>(false);
+  Job job{file, AssetPath{file}, absolute, loader->second, settings_.limits, rec.load, rec.cancel};
   bool start_worker = false;
   {
     std::lock_guard lock(shared_->mutex);
@@ -268,10 +283,11 @@ void AssetServer::start_file_load(const std::string& file) {
         }
         job = std::move(shared->queue.front());
         shared->queue.pop_front();
+        shared->running.push_back(Shared::Running{job.file, job.load});
       }
       core::Result<Publish> result = core::err("chargement interrompu");
       try {
-        LoadContext ctx(job.path, job.absolute, job.limits);
+        LoadContext ctx(job.path, job.absolute, job.limits, job.cancel);
         result = job.loader.load(ctx);
       } catch (const std::exception& e) {
         spdlog::error("assets : échec du chargeur {} ({})", job.loader.name, e.what());
@@ -281,7 +297,9 @@ void AssetServer::start_file_load(const std::string& file) {
         result = core::err("erreur interne du chargeur");
       }
       std::lock_guard lock(shared->mutex);
-      shared->done.push_back(Shared::Done{job.file, job.loader.root_type, std::move(result)});
+      std::erase_if(shared->running, [&](const Shared::Running& r) { return r.load == job.load; });
+      // A cancelled load's result is dropped here: nobody will publish it.
+      if (!job.cancel->load()) shared->done.push_back(Shared::Done{job.file, job.loader.root_type, job.load, std::move(result)});
       --shared->busy;
       shared->changed.notify_all();
     }
@@ -292,7 +310,7 @@ void AssetServer::start_file_load(const std::string& file) {
     // Fail what nobody will run (this job and any queued behind it).
     if (shared_->workers == 0) {
       for (Job& j : shared_->queue)
-        shared_->done.push_back(Shared::Done{j.file, j.loader.root_type,
+        shared_->done.push_back(Shared::Done{j.file, j.loader.root_type, j.load,
                                              core::err("fil de chargement refusé par le système")});
       shared_->busy -= shared_->queue.size();
       shared_->queue.clear();
@@ -310,7 +328,11 @@ void AssetServer::fail_file(const std::string& file, const std::string& text) {
   spdlog::warn("assets : chargement impossible ({}) : {}", file, text);
 }
 
-void AssetServer::finish(const std::string& file, std::size_t root_type, core::Result<Publish> result) {
+void AssetServer::finish(const std::string& file, std::size_t root_type, std::uint64_t load,
+                         core::Result<Publish> result) {
+  // Only the file's current load counts (a cancelled one may still report).
+  auto current = files_.find(file);
+  if (current == files_.end() || current->second.load != load || !current->second.state.is_loading()) return;
   if (!result) return fail_file(file, result.error());
   PublishContext ctx(*this, *world_, AssetPath{file}, root_type);
   core::Status st = core::err("publication interrompue");
@@ -340,9 +362,53 @@ void AssetServer::publish() {
     std::lock_guard lock(shared_->mutex);
     done.swap(shared_->done);
   }
-  for (Shared::Done& d : done) finish(d.file, d.root_type, std::move(d.result));
+  for (Shared::Done& d : done) finish(d.file, d.root_type, d.load, std::move(d.result));
   sweep();
+  cancel_unwanted();
+  note_slow_loads();
   announce_loads();
+}
+
+void AssetServer::cancel_unwanted() {
+  for (auto it = files_.begin(); it != files_.end();) {
+    FileRecord& rec = it->second;
+    bool wanted = !rec.state.is_loading();
+    for (auto e = entries_.lower_bound(Key{AssetPath{it->first}, 0});
+         !wanted && e != entries_.end() && e->first.path.path == it->first; ++e)
+      wanted = true;
+    if (wanted) {
+      ++it;
+      continue;
+    }
+    // Nobody holds the file or any of its labels: its worker stops at the
+    // loader's next check and is free for the next load.
+    if (rec.cancel) rec.cancel->store(true);
+    {
+      std::lock_guard lock(shared_->mutex);
+      const std::size_t before = shared_->queue.size();
+      std::erase_if(shared_->queue, [&](const Job& j) { return j.load == rec.load; });
+      shared_->busy -= before - shared_->queue.size();
+      if (before != shared_->queue.size()) shared_->changed.notify_all();
+    }
+    ++cancelled_;
+    spdlog::info("assets : chargement annulé, plus demandé ({})", it->first);
+    it = files_.erase(it);
+  }
+}
+
+void AssetServer::note_slow_loads() {
+  const auto now = settings_.clock ? settings_.clock() : std::chrono::steady_clock::now();
+  std::lock_guard lock(shared_->mutex);
+  for (Shared::Running& r : shared_->running) {
+    if (!r.stamped) {
+      r.stamped = true;
+      r.start = now;
+    } else if (!r.said && now - r.start >= settings_.slow_load) {
+      r.said = true;
+      const auto secs = std::chrono::duration_cast<std::chrono::seconds>(now - r.start).count();
+      spdlog::info("assets : chargement de {} en cours depuis {} s", r.file, secs);
+    }
+  }
 }
 
 void AssetServer::sweep() {

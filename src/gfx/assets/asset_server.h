@@ -35,6 +35,7 @@
 // dependency state is Failed when one of them failed, else Loading while
 // one is not loaded, else Loaded; the recursive state does the same over
 // every dependency at any depth. A failed file is Failed in all three.
+#include <atomic>
 #include <chrono>
 #include <compare>
 #include <condition_variable>
@@ -113,7 +114,14 @@ struct AssetLimits {
 // read is confined to the folder of the file being loaded.
 class LoadContext {
 public:
-  LoadContext(AssetPath path, std::filesystem::path file, AssetLimits limits);
+  // `cancel`: set by the server once nobody wants the load any more.
+  LoadContext(AssetPath path, std::filesystem::path file, AssetLimits limits,
+              std::shared_ptr<const std::atomic<bool>> cancel = nullptr);
+  // True once the load is not wanted any more (every handle to the file
+  // and its labels dropped, for instance because a newer model was chosen
+  // in its place): a loader checks it between steps of long work and
+  // returns (with any error); what it returns is not published.
+  bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
 
   const AssetPath& path() const { return path_; }
   // The absolute file, and the folder every other read must stay in.
@@ -138,6 +146,7 @@ private:
   std::filesystem::path file_;
   std::filesystem::path folder_;
   AssetLimits limits_;
+  std::shared_ptr<const std::atomic<bool>> cancel_;
 };
 
 class PublishContext;
@@ -163,6 +172,11 @@ AssetLoader make_loader(std::string name, std::vector<std::string> extensions,
 struct AssetServerSettings {
   AssetLimits limits;
   unsigned workers = 2;  // loads running at once
+  // A load still running after this long is said once in the log, with
+  // its file ("assets : chargement de … en cours depuis … s").
+  std::chrono::milliseconds slow_load{5000};
+  // The time publish() reads (tests step their own); empty: the steady clock.
+  std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 class AssetServer {
@@ -240,6 +254,8 @@ public:
   void publish();
   // Loads queued or running on workers (not yet published).
   std::size_t in_flight() const;
+  // Loads cancelled because nobody wanted them any more, ever.
+  std::size_t cancelled_loads() const { return cancelled_; }
   // Blocks until no load is queued or running (then publish() has them
   // all); false on timeout. For tests and tools.
   bool wait_idle(std::chrono::milliseconds timeout) const;
@@ -289,7 +305,7 @@ private:
   void begin(const AssetPath& path, std::size_t type, std::shared_ptr<const detail::HandleCore> core,
              Announce announce);
   void start_file_load(const std::string& file);
-  void finish(const std::string& file, std::size_t root_type, core::Result<Publish> result);
+  void finish(const std::string& file, std::size_t root_type, std::uint64_t load, core::Result<Publish> result);
   void fail_file(const std::string& file, const std::string& text);
   std::optional<LoadStates> states_of(std::size_t type, AssetId id) const;
   LoadState own_state(const Key& k) const;
@@ -310,8 +326,15 @@ private:
     LoadState state;
     std::vector<Key> made;
     std::vector<Key> dependencies;
+    // The load running for it (while state is Loading).
+    std::uint64_t load = 0;
+    std::shared_ptr<std::atomic<bool>> cancel;
   };
+  void cancel_unwanted();
+  void note_slow_loads();
+  std::uint64_t next_load_ = 0;
   std::map<std::string, FileRecord> files_;
+  std::size_t cancelled_ = 0;
   std::shared_ptr<Shared> shared_;
 };
 

@@ -259,6 +259,52 @@ core::Status precheck(const json& doc, const gfx::LoadContext& ctx, const Import
   return {};
 }
 
+// --- the decoded-data budget ----------------------------------------------------
+
+// One budget for everything a file decodes to (vertex attributes as
+// copied, indices after strips and fans are expanded, morph targets,
+// decoded images, animation samples): each allocation is counted before
+// it is made, so a file that shares one huge accessor between many
+// primitives fails before it fills the memory. It is also where a load
+// learns that it was cancelled.
+class Budget {
+public:
+  Budget(std::size_t limit, const gfx::LoadContext* ctx) : limit_(limit), ctx_(ctx) {}
+
+  // Room for `count` elements of `size` bytes (overflow-safe).
+  core::Status take(std::uint64_t count, std::uint64_t size) {
+    if (auto st = check(); !st) return st;
+    const std::uint64_t room = limit_ - used_;
+    if (size != 0 && count > room / size) {
+      const double need = static_cast<double>(used_) + static_cast<double>(count) * static_cast<double>(size);
+      return core::err("modèle trop lourd : au moins " + megabytes(need) + " Mo de données décodées, au plus " +
+                       megabytes(static_cast<double>(limit_)) + " Mo");
+    }
+    used_ += count * size;
+    return {};
+  }
+  // Cancellation only (between meshes, inside long copies).
+  core::Status check() const {
+    if (ctx_ && ctx_->cancelled()) return core::err(kCancelledText);
+    return {};
+  }
+  std::uint64_t used() const { return used_; }
+
+  static constexpr const char* kCancelledText = "chargement annulé";
+
+private:
+  static std::string megabytes(double bytes) {
+    const double mb = bytes / (1024.0 * 1024.0);
+    return std::to_string(static_cast<unsigned long long>(std::ceil(mb)));
+  }
+  std::uint64_t limit_;
+  std::uint64_t used_ = 0;
+  const gfx::LoadContext* ctx_;
+};
+
+// Elements between two cancellation checks in long element-wise copies.
+constexpr std::size_t kCheckEvery = std::size_t{1} << 20;
+
 // --- tinygltf callbacks ----------------------------------------------------------
 
 struct Callbacks {
@@ -266,6 +312,7 @@ struct Callbacks {
   const ImportLimits* limits;
   std::string base;  // the folder as given to tinygltf
   std::uint64_t pixels = 0;  // decoded so far
+  Budget* budget = nullptr;
 };
 
 // tinygltf joins the folder and the (decoded) URI: take the URI back out
@@ -353,6 +400,10 @@ bool load_image(tg::Image* image, const int index, std::string* err, std::string
     return false;
   }
   cb.pixels += std::uint64_t(w) * std::uint64_t(h);
+  if (auto st = cb.budget->take(std::uint64_t(w) * std::uint64_t(h), 4); !st) {
+    if (err) *err += st.error() + "\n";
+    return false;
+  }
   stbi_uc* data = stbi_load_from_memory(bytes, size, &w, &h, &comp, 4);
   if (!data) {
     if (err) *err += which + " illisible (" + stbi_failure_reason() + ")\n";
@@ -542,6 +593,7 @@ constexpr std::size_t kMaxZeroElements = std::size_t{1} << 22;
 
 struct Reader {
   const tg::Model& m;
+  Budget& budget;
 
   core::Result<const tg::Accessor*> accessor(int index, const std::string& what) const {
     if (index < 0 || static_cast<std::size_t>(index) >= m.accessors.size())
@@ -576,6 +628,8 @@ struct Reader {
         if (count) std::memcpy(out, s.data, count * elem);
       } else {
         for (std::size_t i = 0; i < count; ++i) {
+          if (i % kCheckEvery == kCheckEvery - 1)
+            if (auto st = budget.check(); !st) return st;
           const std::uint8_t* p = s.data + i * s.stride;
           for (std::size_t c = 0; c < nc; ++c)
             out[i * width + c] = component_float(p + c * cs, a.componentType, a.normalized);
@@ -644,6 +698,7 @@ struct Reader {
     static_assert(sizeof(V) % sizeof(float) == 0);
     auto n = count(index, what);
     if (!n) return core::err(n.error());
+    if (auto st = budget.take(*n, sizeof(V)); !st) return core::err(st.error());
     const tg::Accessor& a = m.accessors[static_cast<std::size_t>(index)];
     if (a.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT && !a.sparse.isSparse && a.bufferView >= 0 &&
         sizeof(V) == width * 4 && component_count(a.type) == width) {
@@ -676,6 +731,7 @@ struct Reader {
     if (component_type) *component_type = ct;
     const std::size_t cs = component_size(ct);
     if (auto n = count(index, what); !n) return core::err(n.error());
+    if (auto st = budget.take(a.count, width * 4); !st) return core::err(st.error());
     std::vector<std::uint32_t> out(a.count * width, 0);
     if (a.bufferView >= 0) {
       auto span = view_span(m, a.bufferView, a.byteOffset, a.count, cs * width, 0, what);
@@ -697,6 +753,7 @@ struct Reader {
       }
     }
     if (a.sparse.isSparse) {
+      if (auto st = budget.take(out.size(), 4); !st) return core::err(st.error());
       std::vector<float> tmp;  // sparse integer data is rare: go through floats
       tmp.resize(out.size());
       for (std::size_t i = 0; i < out.size(); ++i) tmp[i] = float(out[i]);
@@ -788,8 +845,8 @@ std::optional<std::string> extras_of(const std::string& text) {
 
 class Converter {
 public:
-  Converter(tg::Model& m, const ImportLimits& limits, std::string path)
-      : m_(m), r_{m}, limits_(limits) {
+  Converter(tg::Model& m, const ImportLimits& limits, std::string path, Budget& budget)
+      : m_(m), r_{m, budget}, limits_(limits), budget_(budget) {
     out_ = std::make_shared<Imported>();
     out_->document.path = std::move(path);
   }
@@ -967,9 +1024,22 @@ private:
     return {};
   }
 
-  // Triangle and line lists from the other modes.
-  static std::vector<std::uint32_t> to_list(int mode, const std::vector<std::uint32_t>& in) {
+  // The number of indices a list made from `n` indices of that mode has.
+  static std::uint64_t list_size(int mode, std::uint64_t n) {
+    switch (mode) {
+      case TINYGLTF_MODE_TRIANGLE_STRIP:
+      case TINYGLTF_MODE_TRIANGLE_FAN: return n > 2 ? 3 * (n - 2) : 0;
+      case TINYGLTF_MODE_LINE_STRIP: return n > 1 ? 2 * (n - 1) : 0;
+      case TINYGLTF_MODE_LINE_LOOP: return n > 1 ? 2 * n : 0;
+      default: return n;
+    }
+  }
+
+  // Triangle and line lists from the other modes (the budget taken first).
+  core::Result<std::vector<std::uint32_t>> to_list(int mode, const std::vector<std::uint32_t>& in) {
+    if (auto st = budget_.take(list_size(mode, in.size()), 4); !st) return core::err(st.error());
     std::vector<std::uint32_t> out;
+    out.reserve(static_cast<std::size_t>(list_size(mode, in.size())));
     const std::size_t n = in.size();
     switch (mode) {
       case TINYGLTF_MODE_TRIANGLE_STRIP:
@@ -1007,6 +1077,7 @@ private:
           !a.sparse.isSparse && a.bufferView >= 0) {
         auto span = view_span(m_, a.bufferView, a.byteOffset, a.count, 2, 0, what + ", indices");
         if (!span) return core::err(span.error());
+        if (auto st = budget_.take(a.count, 2); !st) return core::err(st.error());
         std::vector<std::uint16_t> list;
         if (span->stride == 2) {
           list.assign(RawIter<std::uint16_t>{span->data}, RawIter<std::uint16_t>{span->data + a.count * 2});
@@ -1028,17 +1099,23 @@ private:
       if (!idx) return core::err(idx.error());
       for (std::uint32_t i : *idx)
         if (i >= vertices) return core::err(what + " : indice hors limites (" + std::to_string(i) + ")");
-      std::vector<std::uint32_t> list = to_list(p.mode, *idx);
+      auto listed = to_list(p.mode, *idx);
+      if (!listed) return core::err(listed.error());
+      std::vector<std::uint32_t> list = std::move(*listed);
       if (ct != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
+        if (auto st = budget_.take(list.size(), 2); !st) return core::err(st.error());
         std::vector<std::uint16_t> small(list.begin(), list.end());
         mesh.indices = std::move(small);
       } else {
         mesh.indices = std::move(list);
       }
     } else if (p.mode != TINYGLTF_MODE_TRIANGLES && p.mode != TINYGLTF_MODE_LINE) {
+      if (auto st = budget_.take(vertices, 4); !st) return core::err(st.error());
       std::vector<std::uint32_t> seq(vertices);
       for (std::size_t i = 0; i < vertices; ++i) seq[i] = std::uint32_t(i);
-      mesh.indices = to_list(p.mode, seq);
+      auto listed = to_list(p.mode, seq);
+      if (!listed) return core::err(listed.error());
+      mesh.indices = std::move(*listed);
     }
 
     return {};
@@ -1097,6 +1174,7 @@ private:
         if (*width == 3) {
           auto v = r_.vec<glm::vec3>(index, 3, w);
           if (!v) return core::err(v.error());
+          if (auto st = budget_.take(v->size(), sizeof(glm::vec4)); !st) return core::err(st.error());
           colours.reserve(v->size());
           for (const glm::vec3& c : *v) colours.emplace_back(c, 1.0f);
         } else {
@@ -1110,6 +1188,7 @@ private:
         auto v = r_.uints(index, 4, w);
         if (!v) return core::err(v.error());
         if (auto st = same_count(v->size() / 4, name); !st) return core::err(st.error());
+        if (auto st = budget_.take(vertices, sizeof(glm::u16vec4)); !st) return core::err(st.error());
         std::vector<glm::u16vec4> joints(vertices);
         for (std::size_t i = 0; i < vertices; ++i)
           for (int c = 0; c < 4; ++c) {
@@ -1162,6 +1241,7 @@ private:
       std::size_t targets = 0;
       bool first = true;
       for (std::size_t pi = 0; pi < g.primitives.size(); ++pi) {
+        if (auto st = budget_.check(); !st) return st;
         const tg::Primitive& p = g.primitives[pi];
         std::size_t count = 0;
         std::uint32_t max_joint = 0;
@@ -1220,6 +1300,7 @@ private:
         mats->resize(skin.joints.size());
         skin.inverse_bind = std::move(*mats);
       } else {
+        if (auto st = budget_.take(skin.joints.size(), sizeof(glm::mat4)); !st) return st;
         skin.inverse_bind.assign(skin.joints.size(), glm::mat4(1.0f));
       }
       d.skins.push_back(std::move(skin));
@@ -1314,8 +1395,10 @@ private:
           c.interpolation = Interpolation::CubicSpline;
         else
           c.interpolation = Interpolation::Linear;
+        if (auto st = budget_.check(); !st) return st;
         auto keys = r_.count(s.input, what + ", temps");
         if (!keys) return core::err(keys.error());
+        if (auto st = budget_.take(*keys, sizeof(float)); !st) return st;
         c.times.resize(*keys);
         if (auto st = r_.floats(s.input, 1, c.times.data(), *keys, what + ", temps"); !st)
           return core::err(st.error());
@@ -1331,6 +1414,7 @@ private:
         if (*wid != acc_width) return core::err(what + " : valeurs de forme inattendue");
         const std::size_t expected = c.times.size() * per_key * (c.property == Property::MorphWeights ? c.width : 1);
         if (*n != expected) return core::err(what + " : nombre de valeurs inattendu");
+        if (auto st = budget_.take(*n, acc_width * sizeof(float)); !st) return st;
         c.values.resize(*n * acc_width);
         if (auto st = r_.floats(s.output, acc_width, c.values.data(), *n, what + ", valeurs"); !st)
           return core::err(st.error());
@@ -1352,6 +1436,7 @@ private:
   tg::Model& m_;
   Reader r_;
   const ImportLimits& limits_;
+  Budget& budget_;
   std::shared_ptr<Imported> out_;
 };
 
@@ -1383,8 +1468,10 @@ core::Result<std::shared_ptr<Imported>> import(const gfx::LoadContext& ctx, cons
     if (auto st = precheck(doc, ctx, limits, glb, bin_size); !st) return core::err(st.error());
   }
 
+  Budget budget(limits.max_decoded_bytes, &ctx);
+  if (auto st = budget.check(); !st) return core::err(st.error());
   tg::TinyGLTF loader;
-  Callbacks cb{&ctx, &limits, ctx.folder().string()};
+  Callbacks cb{&ctx, &limits, ctx.folder().string(), 0, &budget};
   while (cb.base.size() > 1 && cb.base.back() == '/') cb.base.pop_back();
   loader.SetFsCallbacks(tg::FsCallbacks{&fs_exists, &fs_expand, &fs_read, &fs_write, &cb});
   loader.SetImageLoader(&load_image, &cb);
@@ -1403,7 +1490,8 @@ core::Result<std::shared_ptr<Imported>> import(const gfx::LoadContext& ctx, cons
   if (!ok) return core::err(trim_error(err.empty() ? "fichier illisible" : err));
   if (!warn.empty()) spdlog::warn("gltf : {} ({})", trim_error(warn), ctx.path().path);
 
-  Converter conv(model, limits, ctx.path().path);
+  if (auto st = budget.check(); !st) return core::err(st.error());
+  Converter conv(model, limits, ctx.path().path, budget);
   return conv.run();
 }
 

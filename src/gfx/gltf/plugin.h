@@ -27,6 +27,11 @@ struct ImportLimits {
   std::size_t max_json_depth = 128;                       // nesting of the JSON text (extras too)
   std::size_t max_nodes = 1u << 20;
   std::size_t max_hierarchy_depth = 256;                  // node levels
+  // Everything the file decodes to (vertex attributes after copying,
+  // indices after strips and fans are expanded, morph targets, decoded
+  // images, animation samples), counted before each allocation: over it,
+  // the load fails with "modèle trop lourd : …" and nothing is published.
+  std::size_t max_decoded_bytes = std::size_t{512} << 20;
 };
 
 // The .gltf and .glb loader on that server.

@@ -17,7 +17,7 @@
 namespace audio {
 
 namespace pa = platform::audio;
-using Clock = std::chrono::steady_clock;
+using Instant = EngineClock::Instant;
 using namespace std::chrono_literals;
 
 void AudioEngine::set_source(Source s) {
@@ -25,6 +25,7 @@ void AudioEngine::set_source(Source s) {
     status->set(i18n::tr_args("Ouverture de {nom}…", {{"nom", file_display_name(f->path)}}));
   source = s;
   (void)commands.send(std::move(s));
+  if (clock) clock->wake();
 }
 
 AudioEngine create_engine(EngineConfig config) {
@@ -36,7 +37,10 @@ AudioEngine create_engine(EngineConfig config) {
   e.status->set(std::string(i18n::tr("Signal de démo")));
   e.transport = std::make_shared<Transport>();
   e.live = std::make_shared<std::atomic<bool>>(false);
-  EngineShared shared{std::move(rx), e.tap, e.status, e.transport, e.live};
+  if (!config.clock) config.clock = EngineClock::real();
+  e.clock = config.clock;
+  e.tap->clock = config.clock;
+  EngineShared shared{std::move(rx), e.tap, e.status, e.transport, e.live, config.clock};
   // The thread owns the move-only receiver; std::function wants a copyable body.
   auto args = std::make_shared<std::pair<EngineShared, EngineConfig>>(std::move(shared), std::move(config));
   if (!journal::spawn_detached("audio", [args] { engine_thread(std::move(args->first), std::move(args->second)); }))
@@ -69,13 +73,15 @@ Loop loop_of(const Transport& t) {
 class Engine {
 public:
   Engine(EngineShared s, EngineConfig c) : s_(std::move(s)), c_(std::move(c)) {
+    if (!s_.clock) s_.clock = c_.clock ? c_.clock : EngineClock::real();
+    clock_ = s_.clock.get();
     playback_ = std::make_shared<Playback>();
     lost_ = std::make_shared<std::atomic<bool>>(false);
-    output_check_ = Clock::now();
+    output_check_ = now();
   }
 
   void run() {
-    auto deadline = Clock::now() + 20ms;
+    auto deadline = now() + 20ms;
     for (;;) {
       // A burst of commands: only the newest one is opened, the ones it
       // replaces would be closed at once anyway.
@@ -83,17 +89,18 @@ public:
       while (auto s = s_.commands.try_recv()) next = std::move(s);
       if (next) {
         guarded([&] { select(std::move(*next)); });
-        deadline = Clock::now() + 20ms;
+        deadline = now() + 20ms;
         continue;
       }
       if (s_.commands.closed()) break;
-      const auto now = Clock::now();
-      if (now >= deadline) {
+      if (now() >= deadline) {
         if (current_ && !std::holds_alternative<Demo>(*current_)) guarded([&] { periodic(); });
-        deadline = Clock::now() + 20ms;
+        deadline = now() + 20ms;
         continue;
       }
-      std::this_thread::sleep_for(std::min<Clock::duration>(2ms, deadline - now));
+      // Ends at the deadline or when set_source wakes it; the resource's
+      // drop (the channel closing) is seen at the next deadline.
+      clock_->wait_until(deadline);
     }
     // The resource is gone: stop ffmpeg and the stream before the thread ends.
     stream_.reset();
@@ -102,6 +109,8 @@ public:
   }
 
 private:
+  Instant now() const { return clock_->now(); }
+
   template <typename F>
   void guarded(F f) {
     try {
@@ -146,7 +155,7 @@ private:
       retry_.reset();
     } else if (std::holds_alternative<PcSound>(src) || std::holds_alternative<Input>(src)) {
       s_.status->set(reconnect_status(src));
-      retry_ = Clock::now() + 1s;
+      retry_ = now() + 1s;
     } else {
       s_.status->set(i18n::tr_args("Erreur : {e}", {{"e", opened.error().text}}));
       retry_.reset();
@@ -250,7 +259,7 @@ private:
   }
 
   void silence_fill() {
-    const auto now = Tap::Clock::now();
+    const auto now = this->now();
     std::uint64_t n = 0;
     std::uint64_t chunk = 0;
     {
@@ -343,22 +352,22 @@ private:
       spdlog::warn("audio : flux perdu ({}), reconnexion", device_name_);
       drop_stream_and_decoder();
       s_.status->set(reconnect_status(src));
-      retry_ = Clock::now() + 300ms;
+      retry_ = now() + 300ms;
     }
 
-    if (Clock::now() - output_check_ >= 1s) {
-      output_check_ = Clock::now();
+    if (now() - output_check_ >= 1s) {
+      output_check_ = now();
       if (stream_ && (std::holds_alternative<PcSound>(src) || std::holds_alternative<File>(src))) {
         auto dev = c_.backend->default_output();
         if (dev && dev->has_value() && (*dev)->name != device_name_) {
           spdlog::info("audio : sortie par défaut changée ({} → {})", device_name_, (*dev)->name);
           drop_stream_and_decoder();
-          retry_ = Clock::now();
+          retry_ = now();
         }
       }
     }
 
-    if (retry_ && Clock::now() >= *retry_) {
+    if (retry_ && now() >= *retry_) {
       auto opened = open(src, true);
       if (opened) {
         OpenedSource& o = *opened;
@@ -373,7 +382,7 @@ private:
         retry_.reset();
       } else {
         s_.status->set(reconnect_status(src));
-        retry_ = Clock::now() + 1s;
+        retry_ = now() + 1s;
       }
     }
   }
@@ -387,9 +396,10 @@ private:
   std::string device_name_;
   std::optional<Decoder> decoder_;
   std::uint32_t rate_ = 44100;
-  std::optional<Clock::time_point> retry_;
+  std::optional<Instant> retry_;
   Loop loop_;
-  Clock::time_point output_check_;
+  Instant output_check_;
+  EngineClock* clock_ = nullptr;
 };
 
 }  // namespace

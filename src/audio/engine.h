@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "audio/clock.h"
 #include "audio/engine_streams.h"
 #include "audio/playback.h"
 #include "audio/source.h"
@@ -46,6 +47,8 @@ struct AudioEngine {
   std::shared_ptr<StatusText> status;
   std::shared_ptr<Transport> transport;
   std::shared_ptr<std::atomic<bool>> live;
+  // The thread's clock; set_source wakes the thread through it.
+  std::shared_ptr<EngineClock> clock;
 
   // For a file, "Ouverture de {nom}…" at once; then the source is kept and
   // sent to the thread (selecting the same source again reopens it).
@@ -62,6 +65,10 @@ struct EngineConfig {
   std::chrono::milliseconds silence_cap{4000};
   // Raised when the thread has ended (tests and a shutdown that wants to wait).
   std::shared_ptr<std::atomic<bool>> ended;
+  // The time of the thread's timers (the 20 ms wait, the reconnects, the
+  // default-output check, the silence fill) and of the tap's `last_feed`;
+  // none: the real clock.
+  std::shared_ptr<EngineClock> clock;
 };
 
 // Creates the resource and starts audio::engine_thread (detached; it ends
@@ -75,6 +82,7 @@ struct EngineShared {
   std::shared_ptr<StatusText> status;
   std::shared_ptr<Transport> transport;
   std::shared_ptr<std::atomic<bool>> live;
+  std::shared_ptr<EngineClock> clock;
 };
 void engine_thread(EngineShared shared, EngineConfig config);
 

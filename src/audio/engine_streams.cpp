@@ -12,7 +12,7 @@ template <typename T, typename Conv>
 void feed(const InputFeed& f, const T* data, std::size_t samples, Conv conv) {
   std::lock_guard lock(f.tap->mutex);
   Tap& tap = *f.tap;
-  tap.last_feed = Tap::Clock::now();
+  tap.last_feed = tap.now();
   const std::size_t c = f.channels == 0 ? 1 : f.channels;
   const std::size_t frames = data ? samples / c : 0;
   for (std::size_t i = 0; i < frames; ++i) {

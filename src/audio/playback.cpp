@@ -277,7 +277,7 @@ void fill(const Output& o, typename Fmt::T* data, std::size_t samples) {
   double p = tr.position.load();
 
   std::lock_guard tap_lock(tap.mutex);
-  tap.last_feed = Tap::Clock::now();
+  tap.last_feed = tap.now();
 
   Playback* pb = o.playback.get();
   std::unique_lock<std::mutex> pb_lock;

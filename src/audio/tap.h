@@ -15,7 +15,10 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <memory>
 #include <vector>
+
+#include "audio/clock.h"
 
 namespace audio {
 
@@ -75,6 +78,10 @@ struct Tap {
   // last took it; absent when no recording runs.
   std::optional<std::vector<float>> capture;
   std::optional<Clock::time_point> last_feed;
+  // The clock `last_feed` is read on: the engine's (create_engine sets it),
+  // steady_clock when none is set.
+  std::shared_ptr<const EngineClock> clock;
+  Clock::time_point now() const { return clock ? clock->now() : Clock::now(); }
 
   // Appends one mono sample and advances both measuring stages. Lock held.
   // A sample that is not a finite number counts as silence, so one bad

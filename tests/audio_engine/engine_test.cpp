@@ -1,5 +1,6 @@
-// The audio engine thread over the fake back end: status sequences, seeks,
-// reconnections, default-output changes and bad inputs.
+// The audio engine thread over the fake back end and a stepped clock: status
+// sequences, seeks, reconnections, default-output changes and bad inputs.
+// Timers are checked on the engine's clock (see rig.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,13 +19,12 @@ TEST(Engine, DemoOpensNothingAndKeepsLiveLow) {
   Rig r;
   r.e().set_source(PcSound{});
   ASSERT_TRUE(r.watch->wait_for("En direct : son du PC (Sortie hp)"));
-  ASSERT_TRUE(eventually([&] { return r.e().live->load(); }));
+  ASSERT_TRUE(r.until([&] { return r.e().live->load(); }));
   r.e().set_source(Demo{});
   ASSERT_TRUE(r.watch->wait_for("Signal de démo"));
-  EXPECT_TRUE(eventually([&] { return r.fake->running_streams() == 0; }));
-  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(r.fake->running_streams(), 0u);
   const auto before = r.pushed();
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(r.step(300ms));
   EXPECT_EQ(r.pushed(), before);  // no device, no silence fill
   EXPECT_FALSE(r.e().live->load());
   EXPECT_EQ(r.watch->seen(), (Strings{"Signal de démo", "En direct : son du PC (Sortie hp)", "Signal de démo"}));
@@ -41,11 +41,13 @@ TEST(Engine, FileOpensThenShowsItsName) {
   EXPECT_NEAR(static_cast<double>(r.t().duration.load()), 3.0 * 48000, 48000 * 0.05);
   // A file chosen by the user starts paused: silence, position standing.
   EXPECT_FALSE(r.t().playing.load());
-  std::this_thread::sleep_for(150ms);
+  ASSERT_TRUE(r.step(150ms));
   EXPECT_EQ(r.t().position.load(), 0.0);
-  r.fake->take_output("hp");
+  const auto paused = r.fake->take_output("hp");
+  EXPECT_EQ(paused.size(), 2u * 48000 * 150 / 1000);
+  EXPECT_EQ(peak(paused), 0.0f);
   r.t().playing = true;
-  ASSERT_TRUE(eventually([&] { return r.seconds() > 0.3; }));
+  ASSERT_TRUE(r.until([&] { return r.seconds() > 0.3; }));
   EXPECT_GT(peak(r.fake->take_output("hp")), 0.05f);
   EXPECT_TRUE(r.e().live->load());
   // Opening and playing a file is not an event of the log.
@@ -58,7 +60,7 @@ TEST(Engine, TirluneSourceMakesFilesPlayAtOnce) {
   r.e().set_source(File{fixtures().tone});
   ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
   EXPECT_TRUE(r.t().playing.load());
-  EXPECT_TRUE(eventually([&] { return r.seconds() > 0.2; }));
+  EXPECT_TRUE(r.until([&] { return r.seconds() > 0.2; }));
   ::setenv("TIRLUNE_SOURCE", "system", 1);
   r.e().set_source(File{fixtures().tone});
   ASSERT_TRUE(eventually([&] { return r.status() == "▶ ton.wav" && !r.t().playing.load(); }));
@@ -72,17 +74,23 @@ TEST(Engine, AFileAfterOneThatEndedPlaysAtOnce) {
   ::setenv("TIRLUNE_SOURCE", fixtures().tone.c_str(), 1);
   r.e().set_source(File{fixtures().shortf});
   ASSERT_TRUE(r.watch->wait_for("▶ court.wav"));
-  ASSERT_TRUE(eventually([&] { return r.t().ended.load(); }));
+  ASSERT_TRUE(r.until([&] { return r.t().ended.load(); }));
   r.fake->hold_opened(true);
   r.e().set_source(File{fixtures().tone});
-  ASSERT_TRUE(eventually([&] { return r.fake->open_waiting() && r.e().live->load(); }));
-  std::this_thread::sleep_for(30ms);  // a few buffers before the decoder starts
+  // The thread waits inside the open while the new stream already plays:
+  // the devices deliver without engine time passing.
+  ASSERT_TRUE(eventually([&] {
+    r.fake->pump_for(10ms);
+    return r.fake->open_waiting() && r.e().live->load();
+  }, 30000ms));
+  for (int i = 0; i < 3; ++i) r.fake->pump_for(10ms);  // a few buffers before the decoder starts
   r.fake->release_opens();
   ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(r.step(100ms));
   EXPECT_TRUE(r.t().playing.load());
   EXPECT_FALSE(r.t().ended.load());
-  EXPECT_TRUE(eventually([&] { return r.seconds() > 0.2 && r.seconds() < 1.5; })) << r.seconds();
+  EXPECT_TRUE(r.until([&] { return r.seconds() > 0.2; }));
+  EXPECT_LT(r.seconds(), 0.3);
   ::unsetenv("TIRLUNE_SOURCE");
 }
 
@@ -100,12 +108,12 @@ TEST(Engine, UnreadableFilesShowTheReason) {
   Rig r;
   for (const auto& c : cases) {
     r.e().set_source(File{c.path});
-    EXPECT_TRUE(r.watch->wait_for(c.status, 5000ms)) << c.path << " -> " << r.status();
+    EXPECT_TRUE(r.watch->wait_for(c.status)) << c.path << " -> " << r.status();
     EXPECT_EQ(r.fake->running_streams(), 0u);
   }
   // No retry for a bad file: the status stays.
   const auto opens = r.fake->opens();
-  std::this_thread::sleep_for(1200ms);
+  ASSERT_TRUE(r.step(2500ms));
   EXPECT_EQ(r.status(), cases[2].status);
   EXPECT_EQ(r.fake->opens(), opens);
 }
@@ -115,9 +123,9 @@ TEST(Engine, ProbeOfAFifoEndsAtItsTimeLimit) {
   testing_support::TempDir dir;
   const auto fifo = dir / "tube.mp3";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  Rig r({48000, 2, pa::SampleFormat::F32}, true, 800ms);
+  Rig r({48000, 2, pa::SampleFormat::F32}, 800ms);
   r.e().set_source(File{fifo});
-  EXPECT_TRUE(r.watch->wait_for("Erreur : Fichier illisible : délai dépassé", 4000ms)) << r.status();
+  EXPECT_TRUE(r.watch->wait_for("Erreur : Fichier illisible : délai dépassé")) << r.status();
   // The thread answers again.
   r.e().set_source(PcSound{});
   EXPECT_TRUE(r.watch->wait_for("En direct : son du PC (Sortie hp)"));
@@ -128,12 +136,11 @@ TEST(Engine, InputAbsentThenPresentWithinASecond) {
   r.fake->set_input_signal([](std::uint64_t, unsigned c) { return c == 0 ? 0.5f : -0.25f; });
   r.e().set_source(Input{"micro"});
   ASSERT_TRUE(r.watch->wait_for("Entrée débranchée (micro) : en attente"));
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(r.step(100ms));
   r.fake->add_input("micro", {16000, 2, pa::SampleFormat::I16});
-  const auto t0 = std::chrono::steady_clock::now();
-  ASSERT_TRUE(r.watch->wait_for("En direct : micro", 1500ms));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1400ms);  // one retry a second, some slack for a loaded machine
-  ASSERT_TRUE(eventually([&] { return r.e().live->load(); }));
+  // One retry a second: open within a second of engine time.
+  ASSERT_TRUE(r.until([&] { return r.status() == "En direct : micro"; }, 1000ms)) << r.status();
+  ASSERT_TRUE(r.until([&] { return r.e().live->load(); }));
   {
     std::lock_guard l(r.e().tap->mutex);
     EXPECT_EQ(r.e().tap->rate, 16000u);
@@ -151,26 +158,27 @@ TEST(Engine, LostOutputReconnectsAfter300msThenEverySecondAtThePosition) {
   r.e().set_source(File{fixtures().tone});
   ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
   r.t().playing = true;
-  ASSERT_TRUE(eventually([&] { return r.seconds() > 0.5; }));
+  ASSERT_TRUE(r.until([&] { return r.seconds() > 0.5; }));
   // The device reports its loss; the first reopen (300 ms later) fails.
   r.fake->fail_opens("périphérique occupé", 1);
-  const auto t0 = std::chrono::steady_clock::now();
+  const auto t0 = r.now();
   r.fake->raise_error("hp", {pa::ErrorKind::DeviceNotAvailable, "débranché"});
-  ASSERT_TRUE(r.watch->wait_for("Sortie audio perdue : reconnexion…"));
+  // Seen at the thread's next 20 ms wake.
+  ASSERT_TRUE(r.until([&] { return r.status() == "Sortie audio perdue : reconnexion…"; }, 20ms)) << r.status();
   const double at_loss = r.seconds();
-  ASSERT_TRUE(r.watch->wait_for("▶ ton.wav", 3000ms));
-  const auto took = std::chrono::steady_clock::now() - t0;
-  EXPECT_GT(took, 1200ms);
-  EXPECT_LT(took, 2200ms);
-  // The opens after the loss: the first 300 ms later (it fails), the next a second after it.
+  ASSERT_TRUE(r.until([&] { return r.status() == "▶ ton.wav"; }, 2000ms)) << r.status();
+  const auto took = r.now() - t0;
+  EXPECT_GT(took, 1300ms);
+  EXPECT_LE(took, 1320ms);
+  // The opens after the loss: the first 300 ms after it is seen (it fails),
+  // the next a second after that one.
   std::vector<std::chrono::steady_clock::time_point> after;
   for (auto at : r.fake->open_attempts())
     if (at > t0) after.push_back(at);
   ASSERT_EQ(after.size(), 2u);
-  EXPECT_GT(after[0] - t0, 280ms);
-  EXPECT_LT(after[0] - t0, 600ms);  // the file's probe runs first
-  EXPECT_GT(after[1] - after[0], 950ms);
-  EXPECT_LT(after[1] - after[0], 1600ms);  // and the probe again, on a loaded machine
+  EXPECT_GT(after[0] - t0, 300ms);
+  EXPECT_LE(after[0] - t0, 320ms);
+  EXPECT_EQ(after[1] - after[0], 1000ms);
   EXPECT_EQ(logs.count("audio : débranché"), 1u);
   EXPECT_EQ(logs.count("audio : flux perdu (hp), reconnexion"), 1u);
   EXPECT_EQ(logs.count("audio : reconnecté (hp)"), 1u);
@@ -178,15 +186,16 @@ TEST(Engine, LostOutputReconnectsAfter300msThenEverySecondAtThePosition) {
             (Strings{"Signal de démo", "Ouverture de ton.wav…", "▶ ton.wav", "Sortie audio perdue : reconnexion…",
                      "▶ ton.wav"}));
   // Playback resumes where it stood, still playing.
-  ASSERT_TRUE(eventually([&] { return r.seconds() > at_loss + 0.1; }));
-  EXPECT_LT(r.seconds(), at_loss + 0.6);
+  EXPECT_LT(std::fabs(r.seconds() - at_loss), 0.021);
+  ASSERT_TRUE(r.until([&] { return r.seconds() > at_loss + 0.1; }));
+  EXPECT_LT(r.seconds(), at_loss + 0.12);
   EXPECT_TRUE(r.t().playing.load());
 
   // Errors that do not end a stream change nothing.
   const auto opens = r.fake->opens();
   r.fake->raise_error("hp", {pa::ErrorKind::Xrun, "vide"});
   r.fake->raise_error("hp", {pa::ErrorKind::DeviceBusy, "occupé"});
-  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(r.step(1500ms));
   EXPECT_EQ(r.fake->opens(), opens);
   EXPECT_EQ(r.status(), "▶ ton.wav");
 }
@@ -197,17 +206,15 @@ TEST(Engine, DefaultOutputChangeMovesTheStreamKeepingThePosition) {
   r.e().set_source(File{fixtures().tone});
   ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
   r.t().playing = true;
-  ASSERT_TRUE(eventually([&] { return r.seconds() > 0.5; }));
+  ASSERT_TRUE(r.until([&] { return r.seconds() > 0.5; }));
   r.fake->add_output("casque", {44100, 1, pa::SampleFormat::I16});
   r.fake->set_default_output("casque");
   const double before = r.seconds();
-  const auto changed = std::chrono::steady_clock::now();
-  ASSERT_TRUE(eventually([&] { return r.t().rate.load() == 44100u; }, 2500ms));
-  // The default output is compared once a second; the file's probe runs before the reopen.
-  EXPECT_LT(std::chrono::steady_clock::now() - changed, 1800ms);
+  // The default output is compared once a second, and the stream moves at once.
+  ASSERT_TRUE(r.until([&] { return r.t().rate.load() == 44100u; }, 1000ms));
   EXPECT_EQ(logs.count("audio : sortie par défaut changée (hp → casque)"), 1u);
   EXPECT_EQ(logs.count("audio : reconnecté (casque)"), 1u);
-  ASSERT_TRUE(eventually([&] { return peak(r.fake->take_output("casque")) > 0.05f; }));
+  ASSERT_TRUE(r.until([&] { return peak(r.fake->take_output("casque")) > 0.05f; }));
   const double after = r.seconds();
   EXPECT_GT(after, before - 0.05);
   EXPECT_LT(after, before + 1.5);
@@ -217,9 +224,8 @@ TEST(Engine, DefaultOutputChangeMovesTheStreamKeepingThePosition) {
   r.e().set_source(PcSound{});
   ASSERT_TRUE(r.watch->wait_for("En direct : son du PC (Sortie casque)"));
   r.fake->set_default_output("hp");
-  EXPECT_TRUE(eventually([&] { return r.e().tap->mutex.try_lock() && (r.e().tap->mutex.unlock(), true) &&
-                                      r.fake->running_streams() == 1 && r.status() == "En direct : son du PC (Sortie hp)"; },
-                         1500ms));
+  EXPECT_TRUE(r.until([&] { return r.status() == "En direct : son du PC (Sortie hp)"; }, 1000ms)) << r.status();
+  EXPECT_EQ(r.fake->running_streams(), 1u);
 }
 
 TEST(Engine, SeekBeyondTheEndEndsAtOnceAndPlayRestarts) {
@@ -227,24 +233,24 @@ TEST(Engine, SeekBeyondTheEndEndsAtOnceAndPlayRestarts) {
   r.e().set_source(File{fixtures().tone});
   ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
   r.t().playing = true;
-  ASSERT_TRUE(eventually([&] { return r.seconds() > 0.1; }));
+  ASSERT_TRUE(r.until([&] { return r.seconds() > 0.1; }));
   r.t().seek.store(1000.0);
-  ASSERT_TRUE(eventually([&] { return r.t().ended.load(); }, 2000ms));
+  ASSERT_TRUE(r.until([&] { return r.t().ended.load(); }));
   EXPECT_FALSE(r.t().playing.load());
   EXPECT_NEAR(r.seconds(), 3.0, 0.1);
   // Play after the end starts again at 0 (no loop set).
   r.t().playing = true;
-  ASSERT_TRUE(eventually([&] { return !r.t().ended.load() && r.seconds() < 1.0; }));
-  ASSERT_TRUE(eventually([&] { return r.seconds() > 0.2; }));
+  ASSERT_TRUE(r.until([&] { return !r.t().ended.load() && r.seconds() < 1.0; }));
+  ASSERT_TRUE(r.until([&] { return r.seconds() > 0.2; }));
   EXPECT_TRUE(r.t().playing.load());
   // With a valid loop, play after the end starts at the loop start.
   r.t().loop_start.store(1.0);
   r.t().loop_end.store(2.0);
   r.t().seek.store(1000.0);
-  ASSERT_TRUE(eventually([&] { return r.t().ended.load(); }, 2000ms));
+  ASSERT_TRUE(r.until([&] { return r.t().ended.load(); }));
   r.t().playing = true;
-  ASSERT_TRUE(eventually([&] { return !r.t().ended.load() && r.seconds() < 2.5; }));
-  ASSERT_TRUE(eventually([&] { return r.seconds() > 1.1; }));
+  ASSERT_TRUE(r.until([&] { return !r.t().ended.load() && r.seconds() < 2.5; }));
+  ASSERT_TRUE(r.until([&] { return r.seconds() > 1.1; }));
   EXPECT_LT(r.seconds(), 2.05);
 }
 
@@ -254,8 +260,8 @@ TEST(Engine, SeekIsDroppedWhenTheSourceIsNotAFile) {
   ASSERT_TRUE(r.watch->wait_for("En direct : son du PC (Sortie hp)"));
   const auto opens = r.fake->opens();
   r.t().seek.store(5.0);
-  ASSERT_TRUE(eventually([&] { return !r.t().seek.load().has_value(); }));
-  std::this_thread::sleep_for(60ms);
+  ASSERT_TRUE(r.until([&] { return !r.t().seek.load().has_value(); }, 20ms));
+  ASSERT_TRUE(r.step(100ms));
   EXPECT_EQ(r.fake->opens(), opens);
   EXPECT_EQ(r.t().position.load(), 0.0);
 }
@@ -284,7 +290,7 @@ TEST(Engine, DeviceFormatsChannelsAndRates) {
     if (c.status != "▶ ton.wav") continue;
     EXPECT_EQ(r.t().rate.load(), c.cfg.rate);
     r.t().playing = true;
-    ASSERT_TRUE(eventually([&] { return r.seconds() > 0.3; }));
+    ASSERT_TRUE(r.until([&] { return r.seconds() > 0.3; }));
     auto out = r.fake->take_output("hp");
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.size() % c.cfg.channels, 0u);
@@ -312,7 +318,7 @@ TEST(Engine, NoSoundServer) {
   r.e().set_source(PcSound{});
   ASSERT_TRUE(r.watch->wait_for("Son du PC : reconnexion…"));
   r.fake->set_unreachable(false);
-  EXPECT_TRUE(r.watch->wait_for("En direct : son du PC (Sortie hp)", 1500ms));
+  EXPECT_TRUE(r.until([&] { return r.status() == "En direct : son du PC (Sortie hp)"; }, 1000ms)) << r.status();
 }
 
 TEST(Engine, ServerDiesMidStream) {
@@ -320,13 +326,13 @@ TEST(Engine, ServerDiesMidStream) {
   r.e().set_source(File{fixtures().tone});
   ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
   r.t().playing = true;
-  ASSERT_TRUE(eventually([&] { return r.seconds() > 0.3; }));
+  ASSERT_TRUE(r.until([&] { return r.seconds() > 0.3; }));
   r.fake->set_unreachable(true);
-  ASSERT_TRUE(r.watch->wait_for("Sortie audio perdue : reconnexion…"));
-  std::this_thread::sleep_for(1200ms);
+  ASSERT_TRUE(r.until([&] { return r.status() == "Sortie audio perdue : reconnexion…"; }, 20ms));
+  ASSERT_TRUE(r.step(3000ms));
   EXPECT_EQ(r.status(), "Sortie audio perdue : reconnexion…");
   r.fake->set_unreachable(false);
-  EXPECT_TRUE(r.watch->wait_for("▶ ton.wav", 1500ms));
+  EXPECT_TRUE(r.until([&] { return r.status() == "▶ ton.wav"; }, 1000ms)) << r.status();
 }
 
 TEST(Engine, ThousandRapidSourceChanges) {
@@ -344,14 +350,14 @@ TEST(Engine, ThousandRapidSourceChanges) {
     }
   }
   r.e().set_source(Input{"micro"});
-  ASSERT_TRUE(r.watch->wait_for("En direct : micro", 5000ms));
+  ASSERT_TRUE(r.watch->wait_for("En direct : micro"));
   EXPECT_EQ(r.fake->running_streams(), 1u);
   EXPECT_TRUE(std::holds_alternative<Input>(r.e().source));
   // Every decoder the changes started is gone, reaped.
-  EXPECT_TRUE(eventually([] { return ffmpeg_children() == 0; }, 2000ms)) << ffmpeg_children();
-  // And the thread still answers at once.
+  EXPECT_TRUE(eventually([] { return ffmpeg_children() == 0; }, 20000ms)) << ffmpeg_children();
+  // And the thread still answers, without engine time passing.
   r.e().set_source(PcSound{});
-  EXPECT_TRUE(r.watch->wait_for("En direct : son du PC (Sortie hp)", 500ms));
+  EXPECT_TRUE(r.watch->wait_for("En direct : son du PC (Sortie hp)"));
 }
 
 TEST(Engine, FileDeletedWhilePlaying) {
@@ -364,56 +370,67 @@ TEST(Engine, FileDeletedWhilePlaying) {
   r.t().playing = true;
   fs::remove(f);
   // The open file plays out to its end.
-  ASSERT_TRUE(eventually([&] { return r.t().ended.load(); }, 3000ms));
+  ASSERT_TRUE(r.until([&] { return r.t().ended.load(); }));
   // Pressing play again: ffmpeg cannot open it any more; the track ends again, quietly.
   r.t().playing = true;
-  ASSERT_TRUE(eventually([&] { return r.t().ended.load() && !r.t().playing.load(); }, 3000ms));
-  // Losing the device now: the reopen finds no file and says so, without retrying for ever.
+  ASSERT_TRUE(r.until([&] { return r.t().ended.load() && !r.t().playing.load(); }));
+  // Losing the device now: the reopen 300 ms later finds no file and says
+  // so, without retrying for ever.
   r.fake->raise_error("hp", {pa::ErrorKind::DeviceNotAvailable, "débranché"});
-  EXPECT_TRUE(r.watch->wait_for("Erreur : Fichier illisible : No such file or directory", 2000ms)) << r.status();
+  EXPECT_TRUE(r.until([&] { return r.status() == "Erreur : Fichier illisible : No such file or directory"; }, 320ms))
+      << r.status();
+  const auto opens = r.fake->open_attempts().size();
+  ASSERT_TRUE(r.step(2500ms));
+  EXPECT_EQ(r.fake->open_attempts().size(), opens);
 }
 
 TEST(Engine, DeviceVanishesWhileItOpens) {
   Rig r;
   r.fake->hold_opens(true);
   r.e().set_source(PcSound{});
-  ASSERT_TRUE(eventually([&] { return r.fake->open_waiting(); }));
+  ASSERT_TRUE(eventually([&] { return r.fake->open_waiting(); }, 30000ms));
   r.fake->remove("hp");
   r.fake->release_opens();
   ASSERT_TRUE(r.watch->wait_for("Son du PC : reconnexion…"));
   EXPECT_EQ(r.fake->running_streams(), 0u);
   r.fake->add_output("hp", {48000, 2, pa::SampleFormat::F32});
   r.fake->set_default_output("hp");
-  EXPECT_TRUE(r.watch->wait_for("En direct : son du PC (Sortie hp)", 1500ms));
+  EXPECT_TRUE(r.until([&] { return r.status() == "En direct : son du PC (Sortie hp)"; }, 1000ms)) << r.status();
 }
 
 TEST(Engine, SilenceFillKeepsTimeAndIsBounded) {
   Rig r;
   r.e().set_source(PcSound{});
   ASSERT_TRUE(r.watch->wait_for("En direct : son du PC (Sortie hp)"));
-  ASSERT_TRUE(eventually([&] { return r.e().live->load(); }));
-  // A stalled device: the engine pushes zeros at the device rate.
+  ASSERT_TRUE(r.until([&] { return r.e().live->load(); }));
+  const auto fed_at = [&] {
+    std::lock_guard l(r.e().tap->mutex);
+    return *r.e().tap->last_feed;
+  };
+  // A stalled device: the engine pushes zeros at the device rate, once the
+  // last feed is 100 ms old, as much as the time since then holds.
   r.fake->set_stalled(true);
-  std::this_thread::sleep_for(150ms);  // past the first fill
   const auto p0 = r.pushed();
-  const auto t0 = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(500ms);
-  const auto filled = static_cast<double>(r.pushed() - p0) / 48000.0;
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_NEAR(filled, elapsed, 0.15);
-  // After an hour without callbacks (a suspended machine), at most a few
-  // seconds are filled, and the thread answers at once.
+  const auto f0 = fed_at();
+  ASSERT_TRUE(r.step(90ms));
+  EXPECT_EQ(r.pushed(), p0);
+  ASSERT_TRUE(r.step(510ms));
+  const auto f1 = fed_at();
+  const double kept = std::chrono::duration<double>(f1 - f0).count();
+  EXPECT_GE(kept, 0.5);
+  EXPECT_LE(r.now() - f1, 100ms);
+  EXPECT_NEAR(static_cast<double>(r.pushed() - p0), kept * 48000.0, 5.0);
+  // After an hour without callbacks (a suspended machine), at most the cap
+  // (4 s) is filled, and the thread answers at once.
   const auto p1 = r.pushed();
   {
     std::lock_guard l(r.e().tap->mutex);
-    r.e().tap->last_feed = audio::Tap::Clock::now() - std::chrono::hours(1);
+    r.e().tap->last_feed = r.now() - std::chrono::hours(1);
   }
-  std::this_thread::sleep_for(100ms);
-  const auto burst = r.pushed() - p1;
-  EXPECT_GE(burst, 48000u * 4);
-  EXPECT_LT(burst, 48000u * 5);
+  ASSERT_TRUE(r.step(20ms));
+  EXPECT_EQ(r.pushed() - p1, 48000u * 4);
   r.e().set_source(Demo{});
-  EXPECT_TRUE(r.watch->wait_for("Signal de démo", 200ms));
+  EXPECT_TRUE(r.watch->wait_for("Signal de démo"));
 }
 
 TEST(Engine, ClosedChannelEndsTheThreadAndFfmpeg) {
@@ -422,13 +439,12 @@ TEST(Engine, ClosedChannelEndsTheThreadAndFfmpeg) {
   const auto song = make_audio(dir / "long.flac", "sine=frequency=220:sample_rate=44100:duration=120", {"-ac", "2"});
   auto r = std::make_unique<Rig>();
   r->e().set_source(File{song});
-  ASSERT_TRUE(r->watch->wait_for("▶ long.flac", 5000ms));
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(r->watch->wait_for("▶ long.flac"));
   EXPECT_EQ(ffmpeg_children(true), 1);
   auto ended = r->ended;
   r->watch.reset();
   r->engine.reset();  // the only sender goes
-  ASSERT_TRUE(eventually([&] { return ended->load(); }, 1000ms));
+  ASSERT_TRUE(eventually([&] { return ended->load(); }, 30000ms));
   // Killed and reaped by the time the thread has ended: no zombie.
   EXPECT_EQ(ffmpeg_children(), 0);
   r.reset();
@@ -447,13 +463,13 @@ TEST(Engine, AutoplayDemoWaitsForTheEffectsPassAndLiveAudio) {
   audio::AutoplayDemo mark;
   audio::autoplay_demo(mark, r.e(), false);
   EXPECT_FALSE(mark.done);
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(r.step(50ms));
   EXPECT_FALSE(r.t().playing.load());
-  ASSERT_TRUE(eventually([&] { return r.e().live->load(); }));
+  ASSERT_TRUE(r.e().live->load());
   audio::autoplay_demo(mark, r.e(), true);
   EXPECT_TRUE(mark.done);
   EXPECT_TRUE(r.t().playing.load());
-  EXPECT_TRUE(eventually([&] { return r.seconds() > 0.2; }));
+  EXPECT_TRUE(r.until([&] { return r.seconds() > 0.2; }));
   // Done once: pausing later is not undone.
   r.t().playing = false;
   audio::autoplay_demo(mark, r.e(), true);
@@ -463,7 +479,7 @@ TEST(Engine, AutoplayDemoWaitsForTheEffectsPassAndLiveAudio) {
   audio::AutoplayDemo mark2;
   r.e().set_source(File{fixtures().tone});
   ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
-  ASSERT_TRUE(eventually([&] { return r.e().live->load(); }));
+  ASSERT_TRUE(r.until([&] { return r.e().live->load(); }));
   audio::autoplay_demo(mark2, r.e(), true);
   EXPECT_TRUE(mark2.done);
   EXPECT_FALSE(r.t().playing.load());
@@ -481,14 +497,17 @@ TEST(Engine, DemoAutoplayWhileTheOutputStartsIsKept) {
   Rig r;
   r.fake->hold_opened(true);
   r.e().set_source(File{audio::demo_track_path()});
-  ASSERT_TRUE(eventually([&] { return r.fake->open_waiting() && r.e().live->load(); }));
+  ASSERT_TRUE(eventually([&] {
+    r.fake->pump_for(10ms);
+    return r.fake->open_waiting() && r.e().live->load();
+  }, 30000ms));
   audio::AutoplayDemo mark;
   audio::autoplay_demo(mark, r.e(), true);
   ASSERT_TRUE(r.t().playing.load());
   r.fake->release_opens();
   ASSERT_TRUE(r.watch->wait_for("▶ brainwashing.mp3"));
   EXPECT_TRUE(r.t().playing.load());
-  EXPECT_TRUE(eventually([&] { return r.seconds() > 0.2; }));
+  EXPECT_TRUE(r.until([&] { return r.seconds() > 0.2; }));
   ::unsetenv("KELVARO_ASSET_ROOT");
 }
 
@@ -500,15 +519,17 @@ TEST(Engine, LoopKeepsPlaybackBetweenItsBounds) {
   r.t().loop_end.store(1.0);
   r.t().playing = true;
   // Several turns: the position never leaves the loop once inside it.
-  ASSERT_TRUE(eventually([&] { return r.seconds() >= 0.5; }));
-  double lo = 10.0, hi = 0.0;
-  const auto end = std::chrono::steady_clock::now() + 2s;
-  while (std::chrono::steady_clock::now() < end) {
+  ASSERT_TRUE(r.until([&] { return r.seconds() >= 0.5; }));
+  double lo = 10.0, hi = 0.0, last = r.seconds();
+  int turns = 0;
+  ASSERT_TRUE(r.until([&] {
     const double s = r.seconds();
     lo = std::fmin(lo, s);
     hi = std::fmax(hi, s);
-    std::this_thread::sleep_for(5ms);
-  }
+    if (s < last - 0.2) ++turns;
+    last = s;
+    return turns >= 3;
+  }));
   EXPECT_GE(lo, 0.49);
   EXPECT_LE(hi, 1.01);
   EXPECT_GT(hi - lo, 0.3);
@@ -517,5 +538,5 @@ TEST(Engine, LoopKeepsPlaybackBetweenItsBounds) {
   // The loop removed: playback runs on to the end.
   r.t().loop_start.store(std::nullopt);
   r.t().loop_end.store(std::nullopt);
-  EXPECT_TRUE(eventually([&] { return r.t().ended.load(); }, 4000ms));
+  EXPECT_TRUE(r.until([&] { return r.t().ended.load(); }));
 }

@@ -32,7 +32,7 @@ struct App {
   const audio::AudioEngine& engine() { return *app.world().res<audio::AudioEngine>(); }
   // Frames until the condition holds.
   template <typename F>
-  bool frames_until(F f, std::chrono::milliseconds limit = 3000ms) {
+  bool frames_until(F f, std::chrono::milliseconds limit = 30000ms) {
     return eventually([&] {
       app.update();
       return f();

@@ -1,6 +1,13 @@
 #pragma once
-// An audio engine over the fake back end, with a watcher that records every
-// status text the engine shows, and fixtures made by ffmpeg at test time.
+// An audio engine over the fake back end and a clock the test steps, with a
+// watcher that records every status text the engine shows, and fixtures made
+// by ffmpeg at test time.
+//
+// Engine time passes only in step() and until(): each step moves the clock
+// to the thread's next deadline, the fake devices deliver that much audio,
+// and the thread finishes what is due before the next step. Timers are so
+// checked on the engine's own clock; what ffmpeg does (probes, decoding)
+// still takes real time, and conditions that wait for it have wide limits.
 #include <gtest/gtest.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
@@ -20,6 +27,7 @@
 #include <vector>
 
 #include "audio/engine.h"
+#include "audio_engine/stepped_clock.h"
 #include "platform/audio/fake.h"
 #include "platform/process.h"
 #include "support/log_capture.h"
@@ -89,11 +97,11 @@ public:
     std::lock_guard l(m_);
     return seen_;
   }
-  bool wait_for(const std::string& text, std::chrono::milliseconds limit = 3000ms) {
+  // For a status the thread reaches without engine time passing (a source
+  // it opens); the limit only ends a test that would otherwise hang.
+  bool wait_for(const std::string& text, std::chrono::milliseconds limit = 30000ms) {
     return eventually([&] { return sample() == text; }, limit);
   }
-
-private:
   std::string sample() {
     std::lock_guard l(m_);
     auto now = s_->get();
@@ -101,6 +109,7 @@ private:
     return now;
   }
 
+private:
   std::shared_ptr<audio::StatusText> s_;
   std::mutex m_;
   std::vector<std::string> seen_;
@@ -109,30 +118,55 @@ private:
 };
 
 struct Rig {
+  using Instant = audio::EngineClock::Instant;
   std::shared_ptr<pa::FakeBackend> fake = std::make_shared<pa::FakeBackend>();
+  std::shared_ptr<SteppedClock> clock = std::make_shared<SteppedClock>();
   std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
   std::optional<audio::AudioEngine> engine;
   std::unique_ptr<StatusWatch> watch;
 
-  explicit Rig(pa::StreamConfig out = {48000, 2, pa::SampleFormat::F32}, bool clock = true,
+  explicit Rig(pa::StreamConfig out = {48000, 2, pa::SampleFormat::F32},
                std::chrono::milliseconds probe_limit = 10000ms) {
     ::unsetenv("TIRLUNE_SOURCE");
     fake->add_output("hp", out);
     fake->set_default_output("hp");
+    fake->set_clock([c = clock] { return c->now(); });
     audio::EngineConfig c;
     c.backend = fake;
     c.probe_limit = probe_limit;
     c.ended = ended;
+    c.clock = clock;
     engine.emplace(audio::create_engine(c));
     watch = std::make_unique<StatusWatch>(engine->status);
-    if (clock) fake->start_clock(10ms);
   }
   ~Rig() {
     watch.reset();
     engine.reset();
-    eventually([&] { return ended->load(); });
+    eventually([&] { return ended->load(); }, 30000ms);
     fake->stop_clock();
   }
+  // Engine time passes: the devices deliver d of audio and the thread runs
+  // its timers. False when the thread did not come back to its wait.
+  bool step(std::chrono::nanoseconds d = 10ms) {
+    return clock->advance(d, [this](std::chrono::nanoseconds s) { fake->pump_for(s); });
+  }
+  // Steps engine time 10 ms at a time until f() holds, for at most
+  // `engine_limit` of engine time (the bound a test checks) and a minute of
+  // real time (for conditions that wait on ffmpeg).
+  template <typename F>
+  bool until(F f, std::chrono::milliseconds engine_limit = 600s) {
+    const Instant start = clock->now();
+    const auto real_end = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+      watch->sample();
+      if (f()) return true;
+      if (clock->now() - start >= engine_limit || std::chrono::steady_clock::now() >= real_end) return false;
+      if (!step()) return f();
+      // ffmpeg's reader fills the ring in real time: let it run.
+      std::this_thread::sleep_for(100us);
+    }
+  }
+  Instant now() const { return clock->now(); }
   audio::AudioEngine& e() { return *engine; }
   audio::Transport& t() { return *engine->transport; }
   std::string status() { return engine->status_text(); }

@@ -14,6 +14,7 @@ struct FakeBackend::StreamState {
   bool alive = true;
   std::uint64_t frames = 0;
   std::vector<unsigned char> buffer;
+  std::chrono::nanoseconds carry{0};  // time not yet given as whole frames (pump_for)
 };
 
 namespace {
@@ -134,6 +135,11 @@ void FakeBackend::release_opens() {
   cv_.notify_all();
 }
 
+void FakeBackend::set_clock(std::function<std::chrono::steady_clock::time_point()> now) {
+  std::lock_guard l(m_);
+  now_ = std::move(now);
+}
+
 std::vector<std::chrono::steady_clock::time_point> FakeBackend::open_attempts() const {
   std::lock_guard l(m_);
   return attempts_;
@@ -154,10 +160,32 @@ void FakeBackend::pump(std::size_t frames) {
   pump_locked(frames);
 }
 
+void FakeBackend::pump_for(std::chrono::nanoseconds d) {
+  std::lock_guard l(m_);
+  if (stalled_) return;
+  for (auto& s : streams_) {
+    if (!s->alive) continue;
+    s->carry += d;
+    const auto rate = static_cast<std::int64_t>(s->config.rate);
+    const std::int64_t frames = s->carry.count() * rate / 1'000'000'000;
+    s->carry -= std::chrono::nanoseconds(frames * 1'000'000'000 / (rate == 0 ? 1 : rate));
+    if (frames > 0) pump_stream(*s, static_cast<std::size_t>(frames));
+  }
+  std::erase_if(streams_, [](const auto& s) { return !s->alive; });
+}
+
 void FakeBackend::pump_locked(std::size_t frames) {
   if (stalled_) return;
   for (auto& s : streams_) {
     if (!s->alive) continue;
+    pump_stream(*s, frames);
+  }
+  std::erase_if(streams_, [](const auto& s) { return !s->alive; });
+}
+
+void FakeBackend::pump_stream(StreamState& st, std::size_t frames) {
+  StreamState* s = &st;
+  {
     const std::size_t ch = s->config.channels;
     const std::size_t bytes = sample_bytes(s->config.format);
     const std::size_t n = frames * ch;
@@ -178,7 +206,6 @@ void FakeBackend::pump_locked(std::size_t frames) {
     }
     s->frames += frames;
   }
-  std::erase_if(streams_, [](const auto& s) { return !s->alive; });
 }
 
 void FakeBackend::start_clock(std::chrono::milliseconds period) {
@@ -282,7 +309,7 @@ core::Result<std::unique_ptr<Stream>> FakeBackend::open_input(const Device& d, c
 core::Result<std::unique_ptr<Stream>> FakeBackend::open(const Device& d, const StreamConfig& c, OutputCallback out,
                                                         InputCallback in, ErrorCallback error) {
   std::unique_lock l(m_);
-  attempts_.push_back(std::chrono::steady_clock::now());
+  attempts_.push_back(now_ ? now_() : std::chrono::steady_clock::now());
   if (hold_) {
     waiting_ = true;
     cv_.wait(l, [&] { return !hold_; });

@@ -46,14 +46,19 @@ public:
   void hold_opened(bool hold);
   void release_opens();
   bool open_waiting() const;
-  // When each open of a stream was asked for, successful or not.
+  // When each open of a stream was asked for, successful or not, on the
+  // clock set_clock() gave (steady_clock by default).
   std::vector<std::chrono::steady_clock::time_point> open_attempts() const;
+  void set_clock(std::function<std::chrono::steady_clock::time_point()> now);
 
   // What an input stream on a capture device reads: sample for (frame, channel).
   void set_input_signal(std::function<float(std::uint64_t frame, unsigned channel)> f);
   // Gives every running stream `frames` frames: inputs (loopbacks of outputs
   // too) read the signal, outputs fill their buffer.
   void pump(std::size_t frames);
+  // Gives every running stream what `d` holds at its own rate (the
+  // fractions of a frame carried to the next call).
+  void pump_for(std::chrono::nanoseconds d);
   // A thread that pumps (rate × period) frames every period; stop_clock() or the destructor ends it.
   void start_clock(std::chrono::milliseconds period = std::chrono::milliseconds(10));
   void stop_clock();
@@ -87,6 +92,7 @@ private:
   core::Result<std::unique_ptr<Stream>> open(const Device& d, const StreamConfig& c, OutputCallback out,
                                              InputCallback in, ErrorCallback error);
   void pump_locked(std::size_t frames);
+  void pump_stream(StreamState& s, std::size_t frames);
 
   mutable std::mutex m_;
   std::condition_variable cv_;
@@ -99,6 +105,7 @@ private:
   bool hold_opened_ = false;
   bool waiting_ = false;
   std::vector<std::chrono::steady_clock::time_point> attempts_;
+  std::function<std::chrono::steady_clock::time_point()> now_;
   std::function<float(std::uint64_t, unsigned)> signal_;
   std::vector<std::shared_ptr<StreamState>> streams_;
   std::map<std::string, std::vector<float>> written_;

@@ -17,6 +17,12 @@ if(KELVARO_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(kelvaro_flags INTERFACE -fsanitize=address,undefined)
 endif()
+# Leaks are checked in the sanitizer build's tests; the suppression file
+# names the third-party libraries whose leaks are not ours.
+set(KELVARO_TEST_LSAN "")
+if(KELVARO_SANITIZE)
+  set(KELVARO_TEST_LSAN "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+endif()
 
 # kelvaro_module(NAME [DIR dir] [DEPS lib...] [SOURCES extra...])
 # Builds kelvaro_NAME from every .cpp under src/DIR (default: NAME), not
@@ -42,10 +48,12 @@ function(kelvaro_module name)
   endif()
 endfunction()
 
-# kelvaro_test(NAME [LIBS lib...] [ENV var=value...])
+# kelvaro_test(NAME [LIBS lib...] [ENV var=value...] [FIXTURE name])
 # One GoogleTest executable tests_NAME from every .cpp of the current folder.
+# FIXTURE names a CTest fixture (FIXTURES_SETUP of another test, for example
+# one that makes a generated asset) that every test of it needs.
 function(kelvaro_test name)
-  cmake_parse_arguments(T "" "" "LIBS;ENV;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "" "FIXTURE" "LIBS;ENV;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(tests_${name} ${srcs} ${T_SOURCES})
   target_link_libraries(tests_${name} PRIVATE kelvaro_flags kelvaro_testing ${T_LIBS}
@@ -53,8 +61,12 @@ function(kelvaro_test name)
   # The environment goes through `cmake -E env` as the test's launcher: a list
   # given to gtest_discover_tests' PROPERTIES would be split into arguments.
   set_property(TARGET tests_${name} PROPERTY CROSSCOMPILING_EMULATOR
-    ${CMAKE_COMMAND} -E env "KELVARO_TEST_ASSETS=${PROJECT_SOURCE_DIR}/assets" ${T_ENV})
+    ${CMAKE_COMMAND} -E env "KELVARO_TEST_ASSETS=${PROJECT_SOURCE_DIR}/assets" ${KELVARO_TEST_LSAN} ${T_ENV})
+  set(fixture "")
+  if(T_FIXTURE)
+    set(fixture FIXTURES_REQUIRED ${T_FIXTURE})
+  endif()
   gtest_discover_tests(tests_${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${name} TIMEOUT 300)
+    PROPERTIES LABELS ${name} TIMEOUT 300 ${fixture})
 endfunction()

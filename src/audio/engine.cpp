@@ -153,15 +153,22 @@ private:
     if (opened) {
       keep(std::move(*opened));
       retry_.reset();
-    } else if (std::holds_alternative<PcSound>(src) || std::holds_alternative<Input>(src)) {
+    } else if (!opened.error().refused &&
+               (std::holds_alternative<PcSound>(src) || std::holds_alternative<Input>(src))) {
       s_.status->set(reconnect_status(src));
       retry_ = now() + 1s;
     } else {
-      s_.status->set(i18n::tr_args("Erreur : {e}", {{"e", opened.error().text}}));
+      show_error(opened.error().text);
       retry_.reset();
     }
     current_ = std::move(src);
     loop_ = Loop{};
+  }
+
+  // "Erreur : {e}", and the reason in the log.
+  void show_error(const std::string& e) {
+    spdlog::warn("audio : ouverture impossible ({})", e);
+    s_.status->set(i18n::tr_args("Erreur : {e}", {{"e", e}}));
   }
 
   void keep(OpenedSource o) {
@@ -185,7 +192,11 @@ private:
     std::variant<OpenedSource, OpenFailure> v_;
   };
 
-  static OpenFailure device_fault(std::string t) { return OpenFailure{std::move(t), false}; }
+  static OpenFailure device_fault(std::string t) { return OpenFailure{std::move(t), false, false}; }
+  // A stream builder's failure: a refused format is not a missing device.
+  static OpenFailure stream_fault(std::string t, bool format_accepted) {
+    return OpenFailure{std::move(t), false, !format_accepted};
+  }
 
   OpenResult open(const Source& src, bool resume) {
     pa::Backend& backend = *c_.backend;
@@ -202,7 +213,7 @@ private:
       auto cfg = backend.default_output_config(d);
       if (!cfg) return device_fault(cfg.error());
       auto stream = open_input_stream(backend, d, *cfg, s_.tap, s_.live, lost_);
-      if (!stream) return device_fault(stream.error());
+      if (!stream) return stream_fault(stream.error(), input_format_accepted(cfg->format));
       OpenedSource o;
       o.stream = std::move(*stream);
       o.device_name = d.name;
@@ -223,7 +234,7 @@ private:
       auto cfg = backend.default_input_config(d);
       if (!cfg) return device_fault(cfg.error());
       auto stream = open_input_stream(backend, d, *cfg, s_.tap, s_.live, lost_);
-      if (!stream) return device_fault(stream.error());
+      if (!stream) return stream_fault(stream.error(), input_format_accepted(cfg->format));
       OpenedSource o;
       o.stream = std::move(*stream);
       o.device_name = d.name;
@@ -243,7 +254,7 @@ private:
     // callback raises `live`, and the demo's autoplay may act on it at once.
     if (!resume) s_.transport->playing.store(files_autoplay());
     auto out = open_output_stream(backend, playback_, s_.tap, s_.transport, s_.live, lost_);
-    if (!out) return device_fault(out.error());
+    if (!out) return output_fault(out.error());
     const std::uint32_t r = out->rate;
     auto dec = spawn_decoder(file.path, start, r, playback_, true);
     if (!dec) return device_fault(dec.error());
@@ -256,6 +267,17 @@ private:
     o.rate = r;
     o.status = "▶ " + file_display_name(file.path);
     return o;
+  }
+
+  // The output stream's failure: a refused format of the default output is
+  // told apart from a missing device by asking for its configuration again.
+  OpenFailure output_fault(std::string t) {
+    auto dev = c_.backend->default_output();
+    if (dev && dev->has_value()) {
+      auto cfg = c_.backend->default_output_config(**dev);
+      if (cfg && !output_format_accepted(cfg->format)) return OpenFailure{std::move(t), false, true};
+    }
+    return device_fault(std::move(t));
   }
 
   void silence_fill() {
@@ -375,10 +397,10 @@ private:
         keep(std::move(o));
         retry_.reset();
         loop_ = Loop{};
-      } else if (opened.error().file_fault) {
-        // The file itself went bad (deleted, unreadable): waiting for a
-        // device would not bring it back.
-        s_.status->set(i18n::tr_args("Erreur : {e}", {{"e", opened.error().text}}));
+      } else if (opened.error().file_fault || opened.error().refused) {
+        // The file itself went bad (deleted, unreadable), or the device's
+        // format is refused: waiting for a device would not help.
+        show_error(opened.error().text);
         retry_.reset();
       } else {
         s_.status->set(reconnect_status(src));

@@ -95,11 +95,13 @@ struct OpenedSource {
   std::uint32_t rate = 0;  // output rate of a file
 };
 
-// Why an open failed: the text, and whether the file itself is at fault
-// (then reconnecting would not help).
+// Why an open failed: the text, and whether the file itself is at fault or
+// the device's format is refused (then reconnecting would not help: the
+// status shows the error, not a missing device).
 struct OpenFailure {
   std::string text;
   bool file_fault = false;
+  bool refused = false;
 };
 
 // The done mark of audio::autoplay_demo.

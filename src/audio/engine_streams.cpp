@@ -42,6 +42,14 @@ void input_callback_i16(const InputFeed& f, const std::int16_t* data, std::size_
   feed(f, data, samples, [](std::int16_t x) { return static_cast<float>(x) * (1.0f / 32768.0f); });
 }
 
+bool output_format_accepted(pa::SampleFormat f) {
+  return f == pa::SampleFormat::F32 || f == pa::SampleFormat::I32 || f == pa::SampleFormat::I16 ||
+         f == pa::SampleFormat::U16;
+}
+bool input_format_accepted(pa::SampleFormat f) {
+  return f == pa::SampleFormat::F32 || f == pa::SampleFormat::I32 || f == pa::SampleFormat::I16;
+}
+
 bool ends_stream(pa::ErrorKind kind) {
   switch (kind) {
     case pa::ErrorKind::DeviceNotAvailable:

@@ -41,6 +41,10 @@ void stream_error(const pa::StreamError& e, std::atomic<bool>& lost);
 // Whether an error kind ends the stream (raises the device-lost flag).
 bool ends_stream(pa::ErrorKind kind);
 
+// The sample formats each builder accepts; the others are refused by name.
+bool output_format_accepted(pa::SampleFormat f);
+bool input_format_accepted(pa::SampleFormat f);
+
 struct OutputStream {
   std::unique_ptr<pa::Stream> stream;
   std::string device_name;

@@ -133,6 +133,7 @@ void Tap::start_capture(double seconds) {
   capture_reserve_ = core::sat_cast<std::size_t>(want);
   capture.emplace();
   capture->reserve(capture_reserve_);
+  capture_dropped = 0;
 }
 
 std::vector<float> Tap::take_capture() {

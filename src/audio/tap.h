@@ -77,6 +77,9 @@ struct Tap {
   // Interleaved left/right copy of everything pushed since the recording
   // last took it; absent when no recording runs.
   std::optional<std::vector<float>> capture;
+  // Frames the capture had no room for since start_capture (a recorder that
+  // takes the capture less often than its reserved room lasts).
+  std::uint64_t capture_dropped = 0;
   std::optional<Clock::time_point> last_feed;
   // The clock `last_feed` is read on: the engine's (create_engine sets it),
   // steady_clock when none is set.
@@ -87,20 +90,26 @@ struct Tap {
   // A sample that is not a finite number counts as silence, so one bad
   // value cannot poison the filter states for the rest of the session.
   void push(float x);
-  // Appends one stereo frame to `capture` when present (no allocation while
-  // the reserved room lasts). Lock held.
+  // Appends one stereo frame to `capture` when present. Never allocates (it
+  // runs on the device threads): a frame that does not fit in the room
+  // reserved by start_capture / take_capture is counted in
+  // `capture_dropped` instead. Lock held.
   void capture_frame(float left, float right) {
-    if (capture) {
-      capture->push_back(left);
-      capture->push_back(right);
+    if (!capture) return;
+    if (capture->capacity() - capture->size() < 2) {
+      ++capture_dropped;
+      return;
     }
+    capture->push_back(left);
+    capture->push_back(right);
   }
   // The silence fill of the engine: n zeros, and a zero pair each into
   // `capture` when present. Lock held.
   void push_silence(std::uint64_t n);
 
   // Recording: starts a capture with room reserved for `seconds` of stereo
-  // audio at the current rate. Lock held.
+  // audio at the current rate (what a longer gap between two takes brings
+  // is dropped and counted). Lock held.
   void start_capture(double seconds = 2.0);
   // Takes the captured samples, leaving an empty list with the same reserved
   // room in place (the allocation happens here, on the caller's thread).

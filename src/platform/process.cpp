@@ -1,18 +1,25 @@
-// Child processes over posix_spawn: pipes are close-on-exec on our side, every
-// other descriptor is closed in the child, standard input defaults to
-// /dev/null and SIGPIPE never kills us.
+// Child processes over vfork and execve: pipes are close-on-exec on our side,
+// every other descriptor is closed in the child, standard input defaults to
+// /dev/null, SIGPIPE never kills us, and the child leads its own process
+// group. Between vfork and execve the child only makes system calls on what
+// the parent prepared (the program's path, argument and environment arrays,
+// descriptors), so nothing in it can take a lock another thread holds.
 #include "platform/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <spdlog/spdlog.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -84,17 +91,93 @@ struct Pipe {
   }
 };
 
-struct FileActions {
-  posix_spawn_file_actions_t fa;
-  FileActions() { posix_spawn_file_actions_init(&fa); }
-  ~FileActions() { posix_spawn_file_actions_destroy(&fa); }
+// The program to run: argv[0] itself when it holds a '/', else the first
+// executable regular file of that name along PATH (the child's PATH when
+// the options replace it). Searched here, before vfork.
+std::optional<std::string> find_program(const std::string& prog,
+                                        const std::vector<std::pair<std::string, std::string>>& env) {
+  auto usable = [](const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+  };
+  if (prog.find('/') != std::string::npos) return prog;
+  std::string path;
+  bool set = false;
+  for (const auto& [k, v] : env)
+    if (k == "PATH") path = v, set = true;
+  if (!set) {
+    const char* p = ::getenv("PATH");
+    path = p ? p : "/usr/local/bin:/usr/bin:/bin";
+  }
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    auto colon = path.find(':', start);
+    std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + prog;
+    if (usable(candidate)) return candidate;
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return std::nullopt;
+}
+
+// Everything the child needs between vfork and execve.
+struct ChildPlan {
+  const char* program = nullptr;
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  const char* cwd = nullptr;
+  int fds[3] = {-1, -1, -1};  // become 0, 1, 2
+  int max_fd = 1024;
+  pid_t parent = 0;
+  bool die_with_parent = true;
 };
 
-struct SpawnAttr {
-  posix_spawnattr_t attr;
-  SpawnAttr() { posix_spawnattr_init(&attr); }
-  ~SpawnAttr() { posix_spawnattr_destroy(&attr); }
-};
+// The child's side: system calls only, then execve or _exit.
+[[noreturn]] void exec_child(const ChildPlan& p, volatile int* failure) {
+  if (p.die_with_parent) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have gone before the line above took effect.
+    if (::getppid() != p.parent) ::_exit(127);
+  }
+  ::setpgid(0, 0);
+  for (int target = 0; target < 3; ++target) {
+    const int fd = p.fds[target];
+    if (fd == target) {
+      ::fcntl(fd, F_SETFD, 0);
+    } else if (::dup2(fd, target) < 0) {
+      *failure = errno;
+      ::_exit(127);
+    }
+  }
+#ifdef SYS_close_range
+  if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
+#endif
+    for (int fd = 3; fd < p.max_fd; ++fd) ::close(fd);
+  if (p.cwd && ::chdir(p.cwd) != 0) {
+    *failure = errno;
+    ::_exit(127);
+  }
+  // Default dispositions and nothing blocked, whatever this process did
+  // with SIGPIPE or its signal mask (handlers are reset by execve; ignored
+  // signals would stay ignored).
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGCHLD, SIGHUP, SIGQUIT}) ::sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(p.program, p.argv, p.envp);
+  *failure = errno;
+  ::_exit(127);
+}
+
+// vfork in a frame of its own that holds nothing the child could clobber.
+[[gnu::noinline]] pid_t vfork_and_exec(const ChildPlan& plan, volatile int* failure) {
+  const pid_t pid = ::vfork();
+  if (pid == 0) exec_child(plan, failure);
+  return pid;
+}
 
 }  // namespace
 
@@ -139,46 +222,17 @@ core::Result<Child> Child::spawn(const SpawnOptions& options) {
     return core::err(std::string("processus : tube impossible (") + std::strerror(errno) + ")");
   }
 
-  FileActions fa;
-  auto* f = &fa.fa;
-  if (options.pipe_stdin) {
-    posix_spawn_file_actions_adddup2(f, in.r, 0);
-  } else {
-    posix_spawn_file_actions_addopen(f, 0, "/dev/null", O_RDONLY, 0);
-  }
-  if (options.pipe_stdout) {
-    posix_spawn_file_actions_adddup2(f, out.w, 1);
-  } else {
-    posix_spawn_file_actions_addopen(f, 1, "/dev/null", O_WRONLY, 0);
-  }
-  if (options.pipe_stderr) {
-    posix_spawn_file_actions_adddup2(f, err.w, 2);
-  } else {
-    posix_spawn_file_actions_addopen(f, 2, "/dev/null", O_WRONLY, 0);
-  }
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-  // Descriptors opened elsewhere without close-on-exec never leak into children.
-  posix_spawn_file_actions_addclosefrom_np(f, 3);
-#endif
-  std::string cwd;
-  if (options.cwd) {
-    cwd = options.cwd->string();
-    posix_spawn_file_actions_addchdir_np(f, cwd.c_str());
-  }
+  // Standard streams that are not piped read and write /dev/null.
+  Pipe null_in, null_out;
+  if (!options.pipe_stdin) null_in.r = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (!options.pipe_stdout || !options.pipe_stderr) null_out.w = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if ((!options.pipe_stdin && null_in.r < 0) || ((!options.pipe_stdout || !options.pipe_stderr) && null_out.w < 0))
+    return core::err(std::string("processus : /dev/null inaccessible (") + std::strerror(errno) + ")");
 
-  // The child starts with default signal dispositions and nothing blocked,
-  // whatever this process did with SIGPIPE or its signal mask.
-  SpawnAttr sa;
-  sigset_t def, none;
-  sigemptyset(&def);
-  sigaddset(&def, SIGPIPE);
-  sigaddset(&def, SIGINT);
-  sigaddset(&def, SIGTERM);
-  sigaddset(&def, SIGCHLD);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&sa.attr, &def);
-  posix_spawnattr_setsigmask(&sa.attr, &none);
-  posix_spawnattr_setflags(&sa.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  auto program = find_program(options.argv[0], options.env);
+  if (!program) {
+    return core::err("processus : lancement impossible (" + options.argv[0] + " : " + std::strerror(ENOENT) + ")");
+  }
 
   std::vector<char*> argv;
   argv.reserve(options.argv.size() + 1);
@@ -194,11 +248,33 @@ core::Result<Child> Child::spawn(const SpawnOptions& options) {
     envp.push_back(nullptr);
     env = envp.data();
   }
+  std::string cwd;
+  if (options.cwd) cwd = options.cwd->string();
 
-  pid_t pid = -1;
-  int rc = ::posix_spawnp(&pid, argv[0], f, &sa.attr, argv.data(), env);
-  if (rc != 0) {
-    return core::err("processus : lancement impossible (" + options.argv[0] + " : " + std::strerror(rc) + ")");
+  ChildPlan plan;
+  plan.program = program->c_str();
+  plan.argv = argv.data();
+  plan.envp = env;
+  plan.cwd = options.cwd ? cwd.c_str() : nullptr;
+  plan.fds[0] = options.pipe_stdin ? in.r : null_in.r;
+  plan.fds[1] = options.pipe_stdout ? out.w : null_out.w;
+  plan.fds[2] = options.pipe_stderr ? err.w : null_out.w;
+  const long open_max = ::sysconf(_SC_OPEN_MAX);
+  plan.max_fd = static_cast<int>(std::clamp<long>(open_max, 256, 65536));
+  plan.parent = ::getpid();
+  plan.die_with_parent = options.die_with_parent;
+
+  volatile int failure = 0;
+  const pid_t pid = vfork_and_exec(plan, &failure);
+  if (pid < 0) {
+    return core::err("processus : lancement impossible (" + options.argv[0] + " : " + std::strerror(errno) + ")");
+  }
+  if (failure != 0) {
+    // The child reported why execve failed, then ended: reap it.
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return core::err("processus : lancement impossible (" + options.argv[0] + " : " + std::strerror(failure) + ")");
   }
 
   Child child;
@@ -266,6 +342,9 @@ void Child::kill() {
   if (!mu_) return;
   std::lock_guard lock(*mu_);
   if (pid_ <= 0 || status_) return;
+  // The group first, while the child is not reaped (so its id cannot have
+  // been reused): what it started and left in its group goes with it.
+  ::kill(-pid_, SIGKILL);
   if (reap_locked(false)) return;
   ::kill(pid_, SIGKILL);
   reap_locked(true);
@@ -333,21 +412,41 @@ core::Result<RunOutput> run(const SpawnOptions& options, std::chrono::millisecon
   Child child = std::move(spawned.value());
 
   RunOutput out;
-  // Input, output and errors move together in one poll loop: a child that
-  // echoes its input or fills one pipe before reading never blocks us.
+  // Input, output, errors and the child's exit move together in one poll
+  // loop: a child that echoes its input or fills one pipe before reading
+  // never blocks us, and its exit ends the wait even when something it left
+  // behind still holds the pipes.
   int in = child.stdin_fd();
   if (in >= 0) ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) | O_NONBLOCK);
+  for (int fd : {child.stdout_fd(), child.stderr_fd()}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   std::size_t written = 0;
-  bool out_open = child.stdout_fd() >= 0, err_open = child.stderr_fd() >= 0;
+  bool out_open = true, err_open = true;
   char buf[65536];
-  while (out_open || err_open || (in >= 0 && written < stdin_text.size())) {
+  // Reads what the pipe holds now (a bounded amount, so the time limit is
+  // still looked at while a child floods it); false once it is closed.
+  auto drain = [&](int fd, std::string& kept, std::uint64_t& dropped) {
+    for (int reads = 0; reads < 16; ++reads) {
+      ssize_t got = ::read(fd, buf, sizeof buf);
+      if (got > 0) {
+        const std::size_t n = static_cast<std::size_t>(got);
+        const std::size_t room = kept.size() < opt.max_kept ? opt.max_kept - kept.size() : 0;
+        kept.append(buf, std::min(n, room));
+        dropped += n - std::min(n, room);
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    return true;
+  };
+  for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
     if (left.count() <= 0) {
       child.kill();
       out.timed_out = true;
       break;
     }
-    pollfd p[3];
+    pollfd p[4];
     int n = 0, io = -1, oo = -1, eo = -1;
     if (in >= 0 && written < stdin_text.size()) {
       io = n;
@@ -361,7 +460,10 @@ core::Result<RunOutput> run(const SpawnOptions& options, std::chrono::millisecon
       eo = n;
       p[n++] = {child.stderr_fd(), POLLIN, 0};
     }
-    int r = ::poll(p, static_cast<nfds_t>(n), static_cast<int>(std::min<long long>(left.count(), 1000)));
+    if (child.exit_fd() >= 0) p[n++] = {child.exit_fd(), POLLIN, 0};
+    // Without a pidfd the exit is looked for every 20 ms.
+    const long long step = child.exit_fd() >= 0 ? 1000 : 20;
+    int r = ::poll(p, static_cast<nfds_t>(n), static_cast<int>(std::min<long long>(left.count(), step)));
     if (r < 0) {
       if (errno == EINTR) continue;
       child.kill();
@@ -376,26 +478,20 @@ core::Result<RunOutput> run(const SpawnOptions& options, std::chrono::millisecon
         in = -1;
       }
     }
-    if (oo >= 0 && p[oo].revents) {
-      ssize_t got = ::read(child.stdout_fd(), buf, sizeof buf);
-      if (got > 0) out.out.append(buf, static_cast<std::size_t>(got));
-      else if (got == 0 || (errno != EINTR && errno != EAGAIN)) out_open = false;
-    }
-    if (eo >= 0 && p[eo].revents) {
-      ssize_t got = ::read(child.stderr_fd(), buf, sizeof buf);
-      if (got > 0) out.err.append(buf, static_cast<std::size_t>(got));
-      else if (got == 0 || (errno != EINTR && errno != EAGAIN)) err_open = false;
+    if (oo >= 0 && p[oo].revents) out_open = drain(child.stdout_fd(), out.out, out.dropped_out);
+    if (eo >= 0 && p[eo].revents) err_open = drain(child.stderr_fd(), out.err, out.dropped_err);
+    if (!child.running()) {
+      // What it wrote before it ended is in the pipes: take that, and no
+      // more (a program it left behind may hold them open for ever).
+      if (out_open) drain(child.stdout_fd(), out.out, out.dropped_out);
+      if (err_open) drain(child.stderr_fd(), out.err, out.dropped_err);
+      break;
     }
   }
   if (in >= 0) child.close_stdin();
-
-  if (!out.timed_out) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
-    auto code = child.wait_for(std::max(left, std::chrono::milliseconds(0)));
-    if (!code) {
-      child.kill();
-      out.timed_out = true;
-    }
+  if (out.dropped_out || out.dropped_err) {
+    spdlog::warn("processus : sortie de {} tronquée ({} octets ignorés)", opt.argv[0],
+                 out.dropped_out + out.dropped_err);
   }
   out.exit_code = child.exit_code().value_or(-1);
   return out;

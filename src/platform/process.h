@@ -1,6 +1,12 @@
 #pragma once
 // Child processes: an argument vector, never a shell. Standard input is
 // /dev/null unless asked for; every wait has a time limit.
+//
+// Every child leads a process group of its own (so a time limit ends what it
+// started too) and, unless asked otherwise, dies with us: the kernel kills
+// it when the thread that started it ends, which includes the end of the
+// program however it ends (quick_exit, a crash, a kill). Start children on a
+// thread that lives as long as they should.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +30,11 @@ struct SpawnOptions {
   bool pipe_stderr = true;                 // false: /dev/null
   std::optional<std::filesystem::path> cwd;
   std::vector<std::pair<std::string, std::string>> env;  // added to (or replacing in) the environment
+  // Killed (SIGKILL) when the starting thread ends. Off only for programs
+  // that must outlive us (what the desktop opener starts).
+  bool die_with_parent = true;
+  // run(): the bytes of each output stream kept; the rest is counted and dropped.
+  std::size_t max_kept = std::size_t{64} << 20;
 };
 
 // A running child with its pipe ends. Destroying it kills the child (SIGKILL)
@@ -53,7 +64,12 @@ public:
   // Waits for the exit up to the limit: the exit code (128+signal for a
   // signal), or nothing when it is still running.
   std::optional<int> wait_for(std::chrono::milliseconds limit);
-  void kill();  // SIGKILL and reap
+  // SIGKILL to the child's whole process group (what it started and left
+  // in it too), then reaps the child.
+  void kill();
+  // A descriptor that becomes readable when the child exits (-1 on kernels
+  // without pidfd).
+  int exit_fd() const { return pidfd_; }
 
   int stdin_fd() const { return in_; }
   int stdout_fd() const { return out_; }
@@ -81,10 +97,15 @@ struct RunOutput {
   bool timed_out = false;  // the child was killed at the time limit
   std::string out;
   std::string err;
+  std::uint64_t dropped_out = 0;  // bytes past SpawnOptions::max_kept, not kept
+  std::uint64_t dropped_err = 0;
 };
 
-// Runs a child to the end, draining both pipes while it waits (a child that
-// prints more than a pipe buffer never hangs), killing it at the time limit.
+// Runs a child to its exit, draining both pipes while it waits (a child that
+// prints more than a pipe buffer never hangs). The child's exit ends the
+// wait: what its pipes hold then is read, and a program it left running in
+// the background (holding the pipes) is not waited for. At the time limit
+// the child's whole process group is killed.
 core::Result<RunOutput> run(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                             std::string_view stdin_text = {});
 // The same with a working folder and environment; the pipe choices of the

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -136,25 +137,36 @@ core::Status add_tree(archive* a, const fs::path& folder, const std::string& ent
 
 // ---------- extraction ----------
 
+#ifdef _WIN32
+constexpr bool kWindowsRules = true;
+#else
+constexpr bool kWindowsRules = false;
+#endif
+
+bool drive_prefix(const std::string& first) {
+  return first.size() >= 2 && first[1] == ':' &&
+         ((first[0] >= 'A' && first[0] <= 'Z') || (first[0] >= 'a' && first[0] <= 'z'));
+}
+
+// Whether Windows can hold this file name.
+bool windows_name_ok(const std::string& part) {
+  for (unsigned char c : part)
+    if (c < 0x20 || std::strchr("<>:\"|?*", c)) return false;
+  if (part.back() == '.' || part.back() == ' ') return false;
+  std::string stem = part.substr(0, part.find('.'));
+  for (auto& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static const char* const devices[] = {"CON", "PRN", "AUX", "NUL"};
+  for (const char* d : devices)
+    if (stem == d) return false;
+  if (stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) && stem[3] >= '1' && stem[3] <= '9')
+    return false;
+  return true;
+}
+
 // The entry's path as checked components, or an error naming the fault.
 core::Result<std::vector<std::string>> entry_components(const char* raw) {
   if (!raw) return core::err("archive : nom d'entrée illisible");
-  std::string name(raw);
-  if (name.empty()) return core::err("archive : nom d'entrée vide");
-  std::replace(name.begin(), name.end(), '\\', '/');
-  if (name.front() == '/') return core::err("archive : chemin absolu refusé (" + name + ")");
-  if (name.find(':') != std::string::npos) return core::err("archive : chemin avec lecteur refusé (" + name + ")");
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    auto slash = name.find('/', start);
-    std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    if (part == "..") return core::err("archive : chemin qui remonte refusé (" + name + ")");
-    if (!part.empty() && part != ".") parts.push_back(part);
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  return parts;
+  return zip_entry_parts(raw, kWindowsRules);
 }
 
 const char* entry_name(archive_entry* e) {
@@ -216,6 +228,29 @@ core::Result<Fd> open_child_folder(int parent, const std::string& name, const fs
 
 }  // namespace
 
+core::Result<std::vector<std::string>> zip_entry_parts(const std::string& raw, bool windows_rules) {
+  std::string name(raw);
+  if (name.empty()) return core::err("archive : nom d'entrée vide");
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (name.front() == '/') return core::err("archive : chemin absolu refusé (" + name + ")");
+  if (drive_prefix(name)) return core::err("archive : chemin avec lecteur refusé (" + name + ")");
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    auto slash = name.find('/', start);
+    std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (part == "..") return core::err("archive : chemin qui remonte refusé (" + name + ")");
+    if (!part.empty() && part != ".") {
+      if (windows_rules && !windows_name_ok(part))
+        return core::err("archive : nom impossible sous Windows refusé (" + name + ")");
+      parts.push_back(part);
+    }
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return parts;
+}
+
 bool zip_path_excluded(const std::string& entry_path, const std::vector<std::string>& patterns) {
   for (const auto& p : patterns) {
     if (::fnmatch(p.c_str(), entry_path.c_str(), 0) == 0) return true;
@@ -234,6 +269,9 @@ core::Status write_zip(const fs::path& zip, const fs::path& parent, const std::s
   if (name.empty() || ::stat(root.c_str(), &root_st) != 0 || !S_ISDIR(root_st.st_mode)) {
     return core::err("archive : dossier introuvable (" + root.string() + ")");
   }
+  // Every entry starts with the folder's name: one that reads as a drive
+  // would make a zip that no extraction accepts.
+  if (drive_prefix(name)) return core::err("archive : chemin avec lecteur refusé (" + name + ")");
   // Written under a unique name beside the target, then renamed over it.
   static std::atomic<unsigned> counter{0};
   fs::path tmp = zip;

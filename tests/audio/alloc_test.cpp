@@ -56,3 +56,41 @@ TEST(NoAllocation, TapPushAndOutputCallback) {
 }
 
 }  // namespace
+
+namespace {
+
+// A recorder that takes the capture less often than its room lasts: the
+// device thread still never allocates; what does not fit is counted.
+TEST(NoAllocation, LongCaptureGapDropsAndCounts) {
+  auto tr = std::make_shared<audio::Transport>();
+  tr->playing = true;
+  tr->rate = 48000;
+  auto tap = std::make_shared<audio::Tap>();
+  auto pb = std::make_shared<audio::Playback>();
+  pb->ring.reserve(audio::ring_room(48000));
+  std::vector<float> src(960, 0.25f);
+  std::vector<float> dev(960);
+  audio::Output o{tr, tap, pb, std::make_shared<std::atomic<bool>>(false), 2};
+  tap->start_capture(2.0);
+  const std::size_t room = tap->capture->capacity();
+  counting = true;
+  for (int b = 0; b < 1000; ++b) {  // 10 s without a take
+    pb->ring.push(src.data(), src.size());
+    audio::output_callback_f32(o, dev.data(), dev.size());
+    // The engine's silence fill and an input callback write the same capture.
+    tap->push_silence(4);
+  }
+  counting = false;
+  EXPECT_EQ(allocations, 0);
+  const std::uint64_t frames = 1000u * (480 + 4);
+  EXPECT_EQ(tap->capture->size(), room - room % 2);
+  EXPECT_EQ(tap->capture_dropped, frames - tap->capture->size() / 2);
+  // The next take leaves room again; a new capture starts its count afresh.
+  EXPECT_EQ(tap->take_capture().size(), room - room % 2);
+  tap->capture_frame(0.5f, -0.5f);
+  EXPECT_EQ(tap->capture->size(), 2u);
+  tap->start_capture(1.0);
+  EXPECT_EQ(tap->capture_dropped, 0u);
+}
+
+}  // namespace

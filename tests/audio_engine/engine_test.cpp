@@ -298,11 +298,31 @@ TEST(Engine, DeviceFormatsChannelsAndRates) {
     // Channels past the second stay silent.
     for (std::size_t i = 2; i < out.size() && c.cfg.channels > 2; i += c.cfg.channels) ASSERT_EQ(out[i], 0.0f);
   }
-  // Capture devices: U16 is refused, with its name.
+  // A refused format is an error with its text, never a missing device:
+  // capture devices refuse U16 (by its name), the sound of the PC an F64
+  // output; nothing is retried.
   Rig r;
   r.fake->add_input("u16", {48000, 2, pa::SampleFormat::U16});
   r.e().set_source(Input{"u16"});
-  EXPECT_TRUE(r.watch->wait_for("Entrée débranchée (u16) : en attente"));
+  EXPECT_TRUE(r.watch->wait_for("Erreur : format audio U16 non pris en charge")) << r.status();
+  r.fake->add_output("f64", {48000, 2, pa::SampleFormat::F64});
+  r.fake->set_default_output("f64");
+  r.e().set_source(PcSound{});
+  EXPECT_TRUE(r.watch->wait_for("Erreur : format audio F64 non pris en charge")) << r.status();
+  const auto attempts = r.fake->open_attempts().size();
+  ASSERT_TRUE(r.step(2500ms));
+  EXPECT_EQ(r.fake->open_attempts().size(), attempts);
+  // A file playing when the default output turns into one whose format is
+  // refused says so too, instead of waiting for a device for ever.
+  r.fake->set_default_output("hp");
+  r.e().set_source(File{fixtures().tone});
+  ASSERT_TRUE(r.watch->wait_for("▶ ton.wav"));
+  r.fake->set_default_output("f64");
+  EXPECT_TRUE(r.until([&] { return r.status() == "Erreur : sortie audio en F64 non prise en charge"; }, 1000ms))
+      << r.status();
+  const auto later = r.fake->open_attempts().size();
+  ASSERT_TRUE(r.step(2500ms));
+  EXPECT_EQ(r.fake->open_attempts().size(), later);
 }
 
 TEST(Engine, NoSoundServer) {

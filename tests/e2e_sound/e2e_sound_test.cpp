@@ -1,16 +1,25 @@
 // kelvaro started for real, headless, against a PulseAudio daemon with a null
 // sink: what it plays is recorded from the sink's monitor.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <fstream>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/process.h"
 #include "platform_audio/pulse_daemon.h"
+#include "support/eventually.h"
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
 
@@ -129,6 +138,69 @@ TEST(EndToEndNoServer, TheProgramRunsOnWithoutASoundServer) {
   ASSERT_TRUE(out);
   EXPECT_EQ(out->exit_code, 0);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "shot.png"));
+}
+
+// The processes whose parent is `pid` (by /proc, never by name).
+std::vector<int> children_of(int pid) {
+  std::vector<int> out;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(e.path() / "stat");
+    std::string stat;
+    if (!in || !std::getline(in, stat)) continue;
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    int ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == pid) out.push_back(std::stoi(name));
+  }
+  return out;
+}
+
+TEST(EndToEndChildren, NoChildOutlivesTheProgram) {
+  // A FIFO nobody writes to: the probe and the whole-track decode of the
+  // source block on it for ever. Orphans of kelvaro are handed to this test
+  // (a subreaper), so any child left behind shows up as ours.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  TempDir dir;
+  const auto fifo = dir.path() / "tube.mp3";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  testing_support::prepared_data_folder(dir.path() / "donnees");
+  platform::SpawnOptions app;
+  app.argv = {KELVARO_EXE};
+  app.env = {{"PULSE_SERVER", "unix:" + (dir.path() / "nothing-here").string()},
+             {"KELVARO_DONNEES", (dir.path() / "donnees").string()},
+             {"TIRLUNE_SOURCE", fifo.string()},
+             {"TIRLUNE_CAPTURE", (dir.path() / "shot.png").string()},
+             {"TIRLUNE_CAPTURE_AT", "0"},
+             {"SDL_VIDEODRIVER", "offscreen"}};
+  app.pipe_stdout = false;
+  app.pipe_stderr = false;
+  auto kelvaro = platform::Child::spawn(app);
+  ASSERT_TRUE(kelvaro.ok()) << kelvaro.error();
+  const int pid = kelvaro->pid();
+  // Its children start (found by parent id while it runs) or it has already ended.
+  std::vector<int> seen;
+  testing_support::eventually([&] {
+    for (int c : children_of(pid))
+      if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+    return !seen.empty() || !kelvaro->running();
+  });
+  auto code = kelvaro->wait_for(std::chrono::seconds(60));
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
+  // Whatever it started ends with it: nothing is left re-parented to us.
+  const bool none_left = testing_support::eventually([&] {
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    return children_of(::getpid()).empty();
+  });
+  const auto left = children_of(::getpid());
+  for (int c : left) ::kill(c, SIGKILL);
+  EXPECT_TRUE(none_left) << left.size() << " processus restants (vus pendant l'exécution : " << seen.size() << ")";
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include "liens/liens.h"
+#include "platform/open.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+
+#include "support/eventually.h"
 
 #include "support/temp_dir.h"
 
@@ -124,6 +128,34 @@ TEST_F(OpenAddress, OpenerFailureIsLoggedWithItsCode) {
   }
   EXPECT_NE(log_text().find("adresse non ouverte (https://fail.invalid/) : xdg-open, code 4"), std::string::npos)
       << log_text();
+}
+
+std::size_t threads_of_this_process() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+TEST_F(OpenAddress, OpenersThatStayAreWaitedForByOneThread) {
+  // An opener that stays (as xdg-open does while the program it started
+  // runs) until the test lets it go.
+  write_file(bin_ / "xdg-open",
+             "#!/bin/sh\n"
+             "while [ ! -e \"$KELVARO_FAKE_OPEN/go\" ]; do sleep 0.02; done\n"
+             "exit 3\n");
+  ASSERT_TRUE(testing_support::eventually([] { return platform::openers_running() == 0; }));
+  const std::size_t before = threads_of_this_process();
+  std::atomic<int> ended{0};
+  for (int i = 0; i < 12; ++i)
+    ASSERT_TRUE(platform::open_with_desktop("https://a.invalid/" + std::to_string(i), [&](int code) {
+      if (code == 3) ++ended;
+    }).ok());
+  EXPECT_EQ(platform::openers_running(), 12u);
+  EXPECT_LE(threads_of_this_process(), before + 1);
+  write_file(calls_ / "go", "");
+  EXPECT_TRUE(testing_support::eventually([&] { return ended.load() == 12; })) << ended.load();
+  EXPECT_TRUE(testing_support::eventually([&] { return platform::openers_running() == 0; }));
+  EXPECT_LE(threads_of_this_process(), before + 1);
 }
 
 TEST_F(OpenAddress, MissingOpenerIsLogged) {

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstdlib>
 #include <chrono>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "support/eventually.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 using namespace std::chrono_literals;
@@ -221,6 +226,78 @@ TEST(Process, NoDescriptorLeaksIntoTheChild) {
   auto r = run_sys({"/bin/sh", "-c", "ls /proc/$$/fd"}, 5s);
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->out, "0\n1\n2\n");
+}
+
+}  // namespace
+
+namespace {
+
+bool gone_or_zombie(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!in || !std::getline(in, stat)) return true;
+  const auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && (stat[close + 2] == 'Z' || stat[close + 2] == 'X');
+}
+
+TEST(Process, ExitEndsTheWaitWhileAGrandchildHoldsThePipes) {
+  // The child exits at once, leaving a program in the background that
+  // keeps its output pipes open far beyond the limit.
+  auto r = run_sys({"/bin/sh", "-c", "echo avant; echo erreur >&2; (sleep 8 &); exit 0"}, 4s);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_FALSE(r->timed_out);
+  EXPECT_EQ(r->exit_code, 0);
+  EXPECT_EQ(r->out, "avant\n");
+  EXPECT_EQ(r->err, "erreur\n");
+}
+
+TEST(Process, TimeLimitEndsTheWholeProcessGroup) {
+  auto r = run_sys({"/bin/sh", "-c", "sleep 30 & echo $!; wait"}, 300ms);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_TRUE(r->timed_out);
+  const int grandchild = std::atoi(r->out.c_str());
+  ASSERT_GT(grandchild, 0) << r->out;
+  EXPECT_TRUE(testing_support::eventually([&] { return gone_or_zombie(grandchild); })) << grandchild;
+}
+
+TEST(Process, EveryChildLeadsItsOwnGroup) {
+  auto c = platform::Child::spawn(sys({"/bin/sleep", "5"}));
+  ASSERT_TRUE(c.ok()) << c.error();
+  EXPECT_EQ(::getpgid(c->pid()), c->pid());
+  c->kill();
+}
+
+TEST(Process, OutputPastTheBoundIsCountedAndDropped) {
+  testing_support::LogCapture logs(spdlog::level::warn);
+  platform::SpawnOptions o = sys({"/bin/sh", "-c", "head -c 5000 /dev/zero; head -c 300 /dev/zero >&2"});
+  o.max_kept = 1000;
+  auto r = platform::run(o, 20s);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->exit_code, 0);
+  EXPECT_EQ(r->out.size(), 1000u);
+  EXPECT_EQ(r->dropped_out, 4000u);
+  EXPECT_EQ(r->err.size(), 300u);
+  EXPECT_EQ(r->dropped_err, 0u);
+  EXPECT_EQ(logs.count("processus : sortie de /bin/sh tronquée (4000 octets ignorés)"), 1u);
+}
+
+TEST(Process, ChildrenDieWithTheThreadThatStartedThem) {
+  // A thread starts two children and ends: the one left to die with it is
+  // killed by the system, the one asked to outlive it keeps running.
+  std::optional<platform::Child> dies, stays;
+  std::thread([&] {
+    auto a = platform::Child::spawn(sys({"/bin/sleep", "30"}));
+    auto o = sys({"/bin/sleep", "30"});
+    o.die_with_parent = false;
+    auto b = platform::Child::spawn(o);
+    if (a) dies.emplace(std::move(*a));
+    if (b) stays.emplace(std::move(*b));
+  }).join();
+  ASSERT_TRUE(dies && stays);
+  EXPECT_EQ(dies->wait_for(20s), std::optional<int>(128 + SIGKILL));
+  EXPECT_TRUE(stays->running());
+  stays->kill();
+  EXPECT_EQ(stays->exit_code(), std::optional<int>(128 + SIGKILL));
 }
 
 }  // namespace

@@ -134,6 +134,8 @@ TEST(Zip, HostileArchivesAreRefusedAndChangeNothing) {
       {"backslash parent", {{"a\\..\\..\\x", AE_IFREG, "evil"}}},
       {"absolute", {{"/tmp/kelvaro-evil", AE_IFREG, "evil"}}},
       {"drive", {{"C:/x", AE_IFREG, "evil"}}},
+      {"drive relative", {{"c:x.txt", AE_IFREG, "evil"}}},
+      {"drive backslash", {{"D:\\x\\y", AE_IFREG, "evil"}}},
       {"symlink", {{"lien", AE_IFLNK, "", "/etc"}, {"lien/passwd", AE_IFREG, "evil"}}},
       {"symlink tar", {{"lien", AE_IFLNK, "", "../../.."}}, true},
       {"hardlink", {{"a", AE_IFREG, "x"}, {"b", AE_IFREG, "", "", "/etc/passwd"}}, true},
@@ -186,6 +188,72 @@ TEST(Zip, NotAnArchiveIsAnError) {
   EXPECT_FALSE(platform::extract_zip(dir / "x.zip", dir / "dest").ok());
   EXPECT_FALSE(platform::extract_zip(dir / "missing.zip", dir / "dest").ok());
   EXPECT_FALSE(fs::exists(dir / "dest"));
+}
+
+}  // namespace
+
+namespace {
+
+// Names with ":", spaces, accents and "#" are ordinary names off Windows:
+// whatever write_zip stores unpacks again, byte for byte.
+TEST(Zip, EveryNameWrittenUnpacksAgain) {
+  TempDir dir;
+  const fs::path proj = dir / "parent" / "Soirée #3: live";
+  const std::vector<std::string> files = {
+      "medias/Intro: live.mp4", "medias/a:b/c:d.txt", "#1 piste#.wav", "été à l'œil ü.txt",
+      "dossier avec  espaces/ fin .txt", "x:/y.txt",
+  };
+  for (const auto& f : files) write_file(proj / f, "contenu de " + f);
+  const fs::path zip = dir / "partage.zip";
+  ASSERT_TRUE(platform::write_zip(zip, dir / "parent", "Soirée #3: live", {}).ok());
+  auto s = platform::extract_zip(zip, dir / "dest");
+  ASSERT_TRUE(s.ok()) << s.error();
+  EXPECT_EQ(tree(dir / "dest" / "Soirée #3: live"), tree(proj));
+  for (const auto& f : files) EXPECT_EQ(read_file(dir / "dest" / "Soirée #3: live" / f), "contenu de " + f) << f;
+
+  // A folder whose name reads as a drive would make a zip nobody can unpack:
+  // it is refused when writing, and nothing is left behind.
+  write_file(dir / "parent" / "C:projet" / "a.txt", "a");
+  auto w = platform::write_zip(dir / "lecteur.zip", dir / "parent", "C:projet", {});
+  EXPECT_FALSE(w.ok());
+  EXPECT_FALSE(fs::exists(dir / "lecteur.zip"));
+}
+
+TEST(Zip, EntryNamesUnderBothRuleSets) {
+  struct Case {
+    const char* name;
+    bool ok_here;     // without the Windows rules
+    bool ok_windows;  // with them
+  } cases[] = {
+      {"projet/Intro: live.mp4", true, false},
+      {"ab:c/d", true, false},        // two letters: not a drive
+      {"projet/C:x", true, false},    // a drive only opens the first component
+      {"C:x", false, false},
+      {"z:", false, false},
+      {"1:x", true, false},           // a digit is no drive letter
+      {"a/#b#/c d", true, true},
+      {"été/ü.txt", true, true},
+      {"a/CON", true, false},
+      {"a/con.txt", true, false},
+      {"a/COM1.log", true, false},
+      {"a/COM0.log", true, true},
+      {"a/CONSOLE", true, true},
+      {"a/fin.", true, false},
+      {"a/fin ", true, false},
+      {"a/q?.txt", true, false},
+      {"a/t\\ab", true, true},      // a backslash separates
+      {"a/\x01", true, false},
+      {"a/../b", false, false},
+      {"/abs", false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.name;
+    EXPECT_EQ(platform::zip_entry_parts(name, false).ok(), c.ok_here) << c.name;
+    EXPECT_EQ(platform::zip_entry_parts(name, true).ok(), c.ok_windows) << c.name;
+  }
+  auto parts = platform::zip_entry_parts("./a\\b//c:d/", false);
+  ASSERT_TRUE(parts.ok());
+  EXPECT_EQ(*parts, (std::vector<std::string>{"a", "b", "c:d"}));
 }
 
 }  // namespace

@@ -41,7 +41,10 @@ struct PulseEngine {
     engine.reset();
     eventually([&] { return ended->load(); });
   }
-  bool status_is(const std::string& s, std::chrono::milliseconds limit = 4000ms) {
+  // These tests run on the real clock against a real server: limits only
+  // end a test that would hang (timings are checked on the engine's own
+  // clock by the fake back end's tests).
+  bool status_is(const std::string& s, std::chrono::milliseconds limit = 30000ms) {
     return eventually([&] { return engine->status_text() == s; }, limit);
   }
   double tap_energy(std::size_t n = 4096) {
@@ -100,15 +103,20 @@ TEST(EnginePulse, FilePlaysOnTheSinkAsDecoded) {
   e.engine->set_source(audio::File{fixture});
   ASSERT_TRUE(e.status_is("▶ bruit.wav")) << e.engine->status_text();
   e.engine->transport->playing = true;
-  ASSERT_TRUE(eventually([&] { return e.engine->transport->ended.load(); }, 8000ms));
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(eventually([&] { return e.engine->transport->ended.load(); }));
   std::vector<float> got;
+  // The piece sought below is recorded long before the end; the recorder
+  // only needs to have caught up with it.
+  const std::vector<float> piece(ref.begin() + 44100, ref.begin() + 44100 + 1024);
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard l(m);
+    return rec.size() >= 2 * 44100;
+  }));
   {
     std::lock_guard l(m);
     got = rec;
   }
   // A piece from the middle of the file is found in the recording, intact.
-  const std::vector<float> piece(ref.begin() + 44100, ref.begin() + 44100 + 1024);
   const auto match = testing_support::best_match(got, piece);
   EXPECT_GT(match.score, 0.99);
   EXPECT_TRUE(e.engine->live->load());
@@ -131,7 +139,7 @@ TEST(EnginePulse, PcSoundHearsAnotherProgramAndPipeInputsFeedTheTap) {
   ASSERT_TRUE(mk.ok() && mk->exit_code == 0);
   auto player = d.spawn_client({"paplay", "-d", "nul", wav.string()});
   ASSERT_TRUE(player.ok());
-  EXPECT_TRUE(eventually([&] { return e.tap_energy() > 0.002; }, 4000ms));
+  EXPECT_TRUE(eventually([&] { return e.tap_energy() > 0.002; }));
   {
     std::lock_guard l(e.engine->tap->mutex);
     EXPECT_EQ(e.engine->tap->rate, 44100u);
@@ -187,7 +195,7 @@ TEST(EnginePulse, LostSinkAndDeadServerReconnect) {
   ASSERT_TRUE(e.status_is("Sortie audio perdue : reconnexion…"));
   d.start();
   ASSERT_TRUE(d.ok());
-  EXPECT_TRUE(e.status_is("▶ long.wav", 5000ms));
+  EXPECT_TRUE(e.status_is("▶ long.wav"));
 }
 
 TEST(EnginePulse, DefaultSinkChangeMovesPlayback) {
@@ -210,9 +218,7 @@ TEST(EnginePulse, DefaultSinkChangeMovesPlayback) {
   r = d.pactl({"set-default-sink", "autre"});
   ASSERT_TRUE(r.ok() && r->exit_code == 0);
   const double before = e.engine->transport->position.load() / 44100.0;
-  const auto t0 = std::chrono::steady_clock::now();
-  ASSERT_TRUE(eventually([&] { return e.engine->transport->rate.load() == 48000u; }, 2500ms));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2500ms);  // checked once a second
+  ASSERT_TRUE(eventually([&] { return e.engine->transport->rate.load() == 48000u; }));
   ASSERT_TRUE(eventually([&] { return e.engine->transport->position.load() / 48000.0 > before; }));
   EXPECT_LT(e.engine->transport->position.load() / 48000.0, before + 2.0);
   EXPECT_EQ(e.engine->status_text(), "▶ long.wav");
@@ -240,9 +246,80 @@ TEST(EnginePulse, OddSinksPlayAtTheirOwnRate) {
     EXPECT_EQ(e.engine->transport->rate.load(), c.rate);
     EXPECT_NEAR(static_cast<double>(e.engine->transport->duration.load()), 4.0 * c.rate, 0.05 * c.rate);
     e.engine->transport->playing = true;
-    ASSERT_TRUE(eventually([&] { return e.engine->transport->position.load() > 0.3 * c.rate; }, 4000ms));
+    ASSERT_TRUE(eventually([&] { return e.engine->transport->position.load() > 0.3 * c.rate; }));
     EXPECT_TRUE(eventually([&] { return e.tap_energy() > 0.002; }));
     std::lock_guard l(e.engine->tap->mutex);
     EXPECT_EQ(e.engine->tap->rate, c.rate);
   }
+}
+
+TEST(EnginePulse, TwentyFourBitDevicesPlayAndListen) {
+  // A 24-bit card: its native format is s24le, the engine's streams ask for
+  // F32 and the server converts, as with a 16-bit one.
+  KELVARO_NEED_PULSEAUDIO();
+  // The 24-bit capture device: a source of its own (not a monitor) over a
+  // second 24-bit sink, so what a player sends there is what it hears.
+  PulseDaemon d("format=s24le rate=48000 channels=2",
+                {"module-null-sink sink_name=s24in format=s24le rate=48000 channels=2",
+                 "module-remap-source master=s24in.monitor source_name=micro24 format=s24le rate=48000 channels=2"});
+  ASSERT_TRUE(d.ok()) << d.log();
+  auto def = d.pactl({"set-default-sink", "nul"});
+  ASSERT_TRUE(def.ok() && def->exit_code == 0);
+  const auto fixture = d.dir() / "bruit.wav";
+  auto mk = platform::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                           "anoisesrc=seed=3:d=3:c=pink:r=48000:a=0.4", "-ac", "2", "file:" + fixture.string()},
+                          20s);
+  ASSERT_TRUE(mk.ok() && mk->exit_code == 0);
+  const auto ref = decode_left(fixture, 48000);
+  ASSERT_GT(ref.size(), 48000u * 2);
+
+  PulseEngine e(d);
+  std::mutex m;
+  std::vector<float> rec;
+  auto sink = e.backend->default_output();
+  ASSERT_TRUE(sink.ok() && sink->has_value());
+  auto in = e.backend->open_input(**sink, {48000, 2, pa::SampleFormat::F32},
+                                  [&](const void* p, std::size_t n) {
+                                    std::lock_guard l(m);
+                                    auto* f = static_cast<const float*>(p);
+                                    for (std::size_t i = 0; i + 1 < n; i += 2) rec.push_back(f[i]);
+                                  },
+                                  nullptr);
+  ASSERT_TRUE(in.ok()) << in.error();
+  // A music file plays, and what the monitor hears is the file.
+  e.engine->set_source(audio::File{fixture});
+  ASSERT_TRUE(e.status_is("▶ bruit.wav")) << e.engine->status_text();
+  e.engine->transport->playing = true;
+  ASSERT_TRUE(eventually([&] { return e.engine->transport->ended.load(); }));
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard l(m);
+    return rec.size() >= 2 * 48000;
+  }));
+  std::vector<float> got;
+  {
+    std::lock_guard l(m);
+    got = rec;
+  }
+  const std::vector<float> piece(ref.begin() + 48000, ref.begin() + 48000 + 1024);
+  EXPECT_GT(testing_support::best_match(got, piece).score, 0.99);
+
+  // The sound of the PC: another program plays on the 24-bit sink, the tap hears it.
+  e.engine->set_source(audio::PcSound{});
+  ASSERT_TRUE(e.status_is("En direct : son du PC (Null Output)")) << e.engine->status_text();
+  const auto wav = d.dir() / "ton.wav";
+  mk = platform::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                      "sine=frequency=300:sample_rate=48000:duration=2", "-ac", "2", "file:" + wav.string()},
+                     20s);
+  ASSERT_TRUE(mk.ok() && mk->exit_code == 0);
+  auto player = d.spawn_client({"paplay", "-d", "nul", wav.string()});
+  ASSERT_TRUE(player.ok());
+  EXPECT_TRUE(eventually([&] { return e.tap_energy() > 0.002; }));
+
+  // The 24-bit capture device hears a program that plays into it.
+  e.engine->set_source(audio::Input{"micro24"});
+  ASSERT_TRUE(e.status_is("En direct : micro24")) << e.engine->status_text();
+  ASSERT_TRUE(eventually([&] { return e.tap_energy() < 1e-6; }));
+  auto into = d.spawn_client({"paplay", "-d", "s24in", wav.string()});
+  ASSERT_TRUE(into.ok());
+  EXPECT_TRUE(eventually([&] { return e.tap_energy() > 0.002; }));
 }

@@ -92,10 +92,15 @@ TEST(Pulse, DefaultOutputConfigurationsAndInputs) {
     std::uint16_t channels;
     pa::SampleFormat format;
   };
+  // Whatever the sink's own format, its configuration asks for F32 at the
+  // sink's rate and channels: the server converts, so no device is refused.
   const Case cases[] = {
-      {"", 44100, 2, pa::SampleFormat::I16},
+      {"", 44100, 2, pa::SampleFormat::F32},
       {"rate=8000 channels=1 format=float32le", 8000, 1, pa::SampleFormat::F32},
-      {"rate=192000 channels=6 format=s32le", 192000, 6, pa::SampleFormat::I32},
+      {"rate=192000 channels=6 format=s32le", 192000, 6, pa::SampleFormat::F32},
+      {"rate=48000 channels=2 format=s24le", 48000, 2, pa::SampleFormat::F32},
+      {"rate=96000 channels=2 format=s24-32le", 96000, 2, pa::SampleFormat::F32},
+      {"rate=22050 channels=1 format=u8", 22050, 1, pa::SampleFormat::F32},
   };
   for (const auto& c : cases) {
     PulseDaemon d(c.sink_args);
@@ -246,11 +251,12 @@ TEST(Pulse, InputFromAPipeSource) {
   ASSERT_TRUE(cfg.ok()) << cfg.error();
   EXPECT_EQ(cfg->rate, 16000u);
   EXPECT_EQ(cfg->channels, 1);
-  EXPECT_EQ(cfg->format, pa::SampleFormat::I16);
+  EXPECT_EQ(cfg->format, pa::SampleFormat::F32);
 
+  // Asked for in the source's own format, the samples come through untouched.
   std::mutex m;
   std::vector<std::int16_t> got;
-  auto s = b->open_input(dev, *cfg,
+  auto s = b->open_input(dev, {16000, 1, pa::SampleFormat::I16},
                          [&](const void* data, std::size_t n) {
                            std::lock_guard l(m);
                            auto* p = static_cast<const std::int16_t*>(data);
@@ -291,7 +297,8 @@ TEST(Pulse, UnloadedSinkRaisesDeviceLostAndServerDeathToo) {
   ASSERT_TRUE(cfg.ok());
 
   Recorder play;
-  auto s = b->open_output(**out, *cfg, [](void* p, std::size_t n) { std::memset(p, 0, n * 2); }, play.error());
+  auto s = b->open_output(**out, *cfg, [&](void* p, std::size_t n) { std::memset(p, 0, n * pa::sample_bytes(cfg->format)); },
+                          play.error());
   ASSERT_TRUE(s.ok()) << s.error();
   auto r = d.pactl({"unload-module", "module-null-sink"});
   ASSERT_TRUE(r.ok() && r->exit_code == 0);
@@ -313,7 +320,8 @@ TEST(Pulse, UnloadedSinkRaisesDeviceLostAndServerDeathToo) {
   }));
   auto o2 = b->default_output();
   Recorder play2;
-  auto s2 = b->open_output(**o2, *cfg, [](void* p, std::size_t n) { std::memset(p, 0, n * 2); }, play2.error());
+  auto s2 = b->open_output(**o2, *cfg, [&](void* p, std::size_t n) { std::memset(p, 0, n * pa::sample_bytes(cfg->format)); },
+                           play2.error());
   ASSERT_TRUE(s2.ok());
 
   // The server dies mid-stream: the stream reports it, later calls fail

@@ -14,25 +14,6 @@ namespace {
 
 using namespace std::chrono;
 
-std::optional<SampleFormat> from_pulse(pa_sample_format_t f) {
-  switch (f) {
-    case PA_SAMPLE_U8: return SampleFormat::U8;
-    case PA_SAMPLE_ALAW:
-    case PA_SAMPLE_ULAW: return SampleFormat::U8;
-    case PA_SAMPLE_S16LE:
-    case PA_SAMPLE_S16BE: return SampleFormat::I16;
-    case PA_SAMPLE_FLOAT32LE:
-    case PA_SAMPLE_FLOAT32BE: return SampleFormat::F32;
-    case PA_SAMPLE_S32LE:
-    case PA_SAMPLE_S32BE: return SampleFormat::I32;
-    case PA_SAMPLE_S24LE:
-    case PA_SAMPLE_S24BE:
-    case PA_SAMPLE_S24_32LE:
-    case PA_SAMPLE_S24_32BE: return SampleFormat::I24;
-    default: return std::nullopt;
-  }
-}
-
 std::optional<pa_sample_format_t> to_pulse(SampleFormat f) {
   switch (f) {
     case SampleFormat::U8: return PA_SAMPLE_U8;
@@ -207,13 +188,16 @@ struct SinkFacts {
   std::string monitor;
 };
 
+// A device's configuration: its own rate and channels, and F32 whatever its
+// native format is. The server converts every stream to the device's
+// format, so a 24-bit card (or an 8-bit, a-law, ...) plays and records
+// through the format the engine handles, never through one it refuses.
 StreamConfig config_of(const pa_sample_spec& ss, bool& ok) {
   StreamConfig c;
   c.rate = ss.rate;
   c.channels = ss.channels;
-  auto f = from_pulse(ss.format);
-  ok = f.has_value();
-  c.format = f.value_or(SampleFormat::F32);
+  c.format = SampleFormat::F32;
+  ok = ss.rate > 0 && ss.channels > 0;
   return c;
 }
 

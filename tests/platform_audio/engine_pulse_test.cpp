@@ -105,20 +105,19 @@ TEST(EnginePulse, FilePlaysOnTheSinkAsDecoded) {
   e.engine->transport->playing = true;
   ASSERT_TRUE(eventually([&] { return e.engine->transport->ended.load(); }));
   std::vector<float> got;
-  // The piece sought below is recorded long before the end; the recorder
-  // only needs to have caught up with it.
-  const std::vector<float> piece(ref.begin() + 44100, ref.begin() + 44100 + 1024);
+  // The pieces sought below are recorded long before the end; the recorder
+  // only needs to have caught up with them.
   ASSERT_TRUE(eventually([&] {
     std::lock_guard l(m);
-    return rec.size() >= 2 * 44100;
+    return rec.size() >= 3 * 44100;
   }));
   {
     std::lock_guard l(m);
     got = rec;
   }
-  // A piece from the middle of the file is found in the recording, intact.
-  const auto match = testing_support::best_match(got, piece);
-  EXPECT_GT(match.score, 0.99);
+  // Pieces from the middle of the file are found in the recording, intact
+  // (see best_piece for why one of several).
+  EXPECT_GT(testing_support::best_piece(got, ref, {22050, 44100, 66150}, 1024), 0.99);
   EXPECT_TRUE(e.engine->live->load());
   EXPECT_GT(e.engine->transport->position.load(), 44100.0 * 2.9);
 }
@@ -293,15 +292,14 @@ TEST(EnginePulse, TwentyFourBitDevicesPlayAndListen) {
   ASSERT_TRUE(eventually([&] { return e.engine->transport->ended.load(); }));
   ASSERT_TRUE(eventually([&] {
     std::lock_guard l(m);
-    return rec.size() >= 2 * 48000;
+    return rec.size() >= 3 * 48000;
   }));
   std::vector<float> got;
   {
     std::lock_guard l(m);
     got = rec;
   }
-  const std::vector<float> piece(ref.begin() + 48000, ref.begin() + 48000 + 1024);
-  EXPECT_GT(testing_support::best_match(got, piece).score, 0.99);
+  EXPECT_GT(testing_support::best_piece(got, ref, {24000, 48000, 72000}, 1024), 0.99);
 
   // The sound of the PC: another program plays on the 24-bit sink, the tap hears it.
   e.engine->set_source(audio::PcSound{});

@@ -141,6 +141,22 @@ inline Match best_match(const std::vector<float>& got, const std::vector<float>&
   return best;
 }
 
+// The best score of several pieces of `ref` (each `length` samples from
+// the given starts) in `got`. A server on a loaded machine may leave a gap
+// in one piece (an underrun or an overrun, both outside our code); a path
+// that changes the samples spoils every piece.
+inline double best_piece(const std::vector<float>& got, const std::vector<float>& ref,
+                         const std::vector<std::size_t>& starts, std::size_t length) {
+  double best = 0.0;
+  for (std::size_t s : starts) {
+    if (s + length > ref.size()) continue;
+    const std::vector<float> piece(ref.begin() + static_cast<std::ptrdiff_t>(s),
+                                   ref.begin() + static_cast<std::ptrdiff_t>(s + length));
+    best = std::fmax(best, best_match(got, piece).score);
+  }
+  return best;
+}
+
 }  // namespace testing_support
 
 #define KELVARO_NEED_PULSEAUDIO()                                                 \

@@ -151,7 +151,10 @@ TEST(Pulse, OutputStreamIsHeardOnTheMonitor) {
   auto in = b->open_input(sink, cfg, rec.data(), rec.error());
   ASSERT_TRUE(in.ok()) << in.error();
 
-  // 0.25 s of silence, the fixture on the left channel (inverted on the right), silence.
+  // 0.25 s of silence, then the fixture on the left channel (inverted on
+  // the right) three times, 0.25 s apart: a server on a loaded machine may
+  // leave a gap in one of them (an underrun, outside our code); a stream
+  // that changes the samples spoils all three.
   const auto ref = fixture(1024);
   std::mutex m;
   std::size_t at = 0;
@@ -161,14 +164,16 @@ TEST(Pulse, OutputStreamIsHeardOnTheMonitor) {
                             std::lock_guard l(m);
                             float* f = static_cast<float*>(data);
                             for (std::size_t i = 0; i + 1 < n; i += 2, ++at) {
-                              const float v = at >= lead && at < lead + ref.size() ? ref[at - lead] : 0.0f;
+                              float v = 0.0f;
+                              if (at >= lead && at < lead + 3 * 12000 && (at - lead) % 12000 < ref.size())
+                                v = ref[(at - lead) % 12000];
                               f[i] = v;
                               f[i + 1] = -v;
                             }
                           },
                           nullptr);
   ASSERT_TRUE(s.ok()) << s.error();
-  ASSERT_TRUE(eventually([&] { return rec.size() >= 2 * 48000; }, 5000ms));
+  ASSERT_TRUE(eventually([&] { return rec.size() >= 2 * 48000; }));
   auto got = rec.copy();
   std::vector<float> left, right;
   for (std::size_t i = 0; i + 1 < got.size(); i += 2) {

@@ -22,10 +22,13 @@
 //   paused): per-frame decays use it, so a paused picture stands still.
 // - `date` is the computer's local time (seconds since midnight, day,
 //   month, year).
-// - The picture is linear (tone mapped), premultiplied by its alpha; kinds
-//   keep the alpha unless they say otherwise. Kinds that change colours as a
-//   viewer sees them (a negative, a threshold) work on the display encoding
-//   (linear_to_srgb) and write back linear values.
+// - The picture is linear (tone mapped), premultiplied by its alpha. The
+//   frame reads it once, turns it into the display encoding (the colours as
+//   a viewer sees them, 0..1) and hands that to the colour kinds in chain
+//   order; it goes back to linear once, at the end. So a kind works on
+//   `e` (encoded RGB) and alpha, never encodes or decodes itself, and a
+//   history it reads is encoded with encoded() first. Kinds keep the alpha
+//   unless they say otherwise.
 // - Warps only move the point where the picture is read; they are applied
 //   in chain order before the first colour is read, the colour kinds then
 //   run in chain order on that colour.
@@ -70,8 +73,7 @@ int slot_kind(uint j) { return int(max(fx.slots_a[j].x + 0.5, 0.0)); }
 // `inversion`: the negative as seen, mixed by its intensity.
 vec4 inversion(vec4 c, vec4 a) {
   float k = clamp(a.y, 0.0, 1.0);
-  vec3 e = encoded(c.rgb);
-  return vec4(decoded(mix(e, vec3(1.0) - e, k)), c.a);
+  return vec4(mix(c.rgb, vec3(1.0) - c.rgb, k), c.a);
 }
 
 // `echo`: earlier frames fade out behind the picture, their colour turned
@@ -83,7 +85,7 @@ vec4 echo(vec4 c, vec4 a) {
   float zoom = clamp(a.w, -0.05, 0.05);
   vec2 hp = (uv - 0.5) * (1.0 - zoom) + 0.5;
   vec4 before = texture(history, hp);
-  before.rgb = max(hue_turn(before.rgb, turn), vec3(0.0));
+  before.rgb = clamp(hue_turn(encoded(before.rgb), turn), 0.0, 1.0);
   return max(c, before * persistence);
 }
 
@@ -92,14 +94,19 @@ void main() {
   // Warps move the point the picture is read at (none yet).
   vec2 p = uv;
   vec4 c = texture(picture, p);
+  vec3 a_linear = c.rgb;
+  c.rgb = encoded(c.rgb);
+  bool touched = false;
   for (uint j = 0u; j < n; ++j) {
     vec4 a = fx.slots_a[j];
     switch (slot_kind(j)) {
-      case KIND_INVERSION: c = inversion(c, a); break;
-      case KIND_ECHO: c = echo(c, a); break;
+      case KIND_INVERSION: c = inversion(c, a); touched = true; break;
+      case KIND_ECHO: c = echo(c, a); touched = true; break;
       default: break;
     }
   }
+  // Back to linear; a chunk whose kinds changed nothing keeps its exact values.
+  c.rgb = touched ? decoded(c.rgb) : a_linear;
   // The live mode's fades.
   c.rgb *= 1.0 - clamp(fx.black, 0.0, 1.0);
 #ifndef FX_NO_GUARD

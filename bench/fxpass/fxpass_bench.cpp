@@ -1,0 +1,131 @@
+// The effects pass at 1920x1080 against one plain copy pass of the same
+// target on this machine's renderer: an empty chain, one chunk of 12
+// `inversion`, eight chunks. Each frame's post slot is timed from just
+// before the measured pass to just after it (glFinish on both sides), so
+// the scene, tone mapping and presentation are left out. Also the time to
+// build the effects programs. Run with SDL_VIDEODRIVER=offscreen.
+#include <benchmark/benchmark.h>
+
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include "effects/uniform.h"
+#include "fxpass/fxpass.h"
+#include "gfx/render/async_program.h"
+#include "gfx/render/testing.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kCopy = R"(#version 450 core
+layout(location = 0) in vec2 uv;
+layout(binding = 0) uniform sampler2D source;
+layout(location = 0) out vec4 colour;
+void main() { colour = texelFetch(source, ivec2(gl_FragCoord.xy), 0); }
+)";
+
+struct Timing {
+  Clock::time_point start;
+  double seconds = 0.0;
+};
+
+std::unique_ptr<gfx::testing::Headless> scene(bool effects, bool copy, std::shared_ptr<Timing> timing,
+                                               ecs::Entity& cam) {
+  auto h = std::make_unique<gfx::testing::Headless>(gfx::Size{64, 64});
+  h->renderer().add_post_pass("début", [timing](ecs::World&, gfx::PostView&) {
+    glFinish();
+    timing->start = Clock::now();
+  });
+  if (effects) h->app().add_plugin(fxpass::FxPassPlugin{});
+  if (copy) {
+    auto vs = h->renderer().shaders().stage("plein_ecran.glsl", gfx::ShaderStage::Vertex);
+    auto built = gfx::gl::build_program(*vs, kCopy, "copie");
+    auto p = std::make_shared<gfx::gl::Object>(std::move(*built));
+    h->renderer().add_post_pass("copie", [p](ecs::World&, gfx::PostView& view) {
+      const gfx::PostWrite io = view.write();
+      glBindFramebuffer(GL_FRAMEBUFFER, io.framebuffer);
+      glViewport(0, 0, static_cast<GLsizei>(view.size().width), static_cast<GLsizei>(view.size().height));
+      glBindTextureUnit(0, io.source);
+      glUseProgram(p->id());
+      gfx::draw_fullscreen_triangle();
+    });
+  }
+  h->renderer().add_post_pass("fin", [timing](ecs::World&, gfx::PostView&) {
+    glFinish();
+    timing->seconds = std::chrono::duration<double>(Clock::now() - timing->start).count();
+  });
+  auto img = h->image({1920, 1080}, gfx::TargetFormat::Rgba16f);
+  gfx::Camera settings = gfx::testing::Headless::plain_camera();
+  cam = h->camera(img, {0, 0, 3}, glm::vec3(0.0f), settings);
+  return h;
+}
+
+effects::FxUniform inversions() {
+  effects::FxUniform u;
+  u.count = 12;
+  for (std::size_t j = 0; j < 12; ++j) u.slots_a[j] = {11.0f, 1.0f, 0.0f, 0.0f};
+  return u;
+}
+
+void run(benchmark::State& st, bool effects, bool copy, std::size_t chunks) {
+  auto timing = std::make_shared<Timing>();
+  ecs::Entity cam;
+  auto h = scene(effects, copy, timing, cam);
+  if (!h->ok()) {
+    st.SkipWithError("no GL context (SDL_VIDEODRIVER=offscreen?)");
+    return;
+  }
+  if (effects) {
+    h->world().insert(cam, chunks ? inversions() : effects::FxUniform{});
+    std::vector<effects::FxUniform> more(chunks > 1 ? chunks - 1 : 0, inversions());
+    h->world().insert(cam, effects::FxExtra{std::move(more)});
+    for (int i = 0; i < 5000 && !fxpass::EFFECTS_READY; ++i) h->frame();
+    if (!fxpass::EFFECTS_READY) {
+      st.SkipWithError("the effects programs did not build");
+      return;
+    }
+  }
+  h->frame(3);
+  std::uint64_t passes0 = effects ? h->world().res<fxpass::FxPassState>()->passes : 0;
+  for (auto _ : st) {
+    h->frame();
+    st.SetIterationTime(timing->seconds);
+  }
+  if (effects)
+    st.counters["passes/frame"] =
+        static_cast<double>(h->world().res<fxpass::FxPassState>()->passes - passes0) / static_cast<double>(st.iterations());
+}
+
+void BM_CopyPass(benchmark::State& st) { run(st, false, true, 0); }
+void BM_EffectsEmptyChain(benchmark::State& st) { run(st, true, false, 0); }
+void BM_EffectsOneChunkOf12Inversions(benchmark::State& st) { run(st, true, false, 1); }
+void BM_EffectsEightChunks(benchmark::State& st) { run(st, true, false, 8); }
+BENCHMARK(BM_CopyPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_EffectsEmptyChain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_EffectsOneChunkOf12Inversions)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_EffectsEightChunks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Building both effects programs from effets.glsl, until both are ready.
+void BM_BuildEffectsPrograms(benchmark::State& st) {
+  gfx::testing::Headless h({16, 16});
+  h.frame();
+  for (auto _ : st) {
+    const auto t0 = Clock::now();
+    gfx::AsyncProgram plain(h.renderer().shaders(), "plein_ecran.glsl", "effets.glsl");
+    gfx::AsyncProgram history(h.renderer().shaders(), "plein_ecran.glsl", "effets.glsl", {"FX_HISTORY"});
+    while (plain.poll() == gfx::ProgramState::Waiting || history.poll() == gfx::ProgramState::Waiting) {
+    }
+    st.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    if (plain.state() != gfx::ProgramState::Ready) st.SkipWithError(plain.error().c_str());
+  }
+  st.counters["parallel_compile"] = gfx::AsyncProgram::parallel() ? 1 : 0;
+}
+BENCHMARK(BM_BuildEffectsPrograms)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -22,6 +22,9 @@ endif()
 set(KELVARO_TEST_LSAN "")
 if(KELVARO_SANITIZE)
   set(KELVARO_TEST_LSAN "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+  # Every executable keeps the libraries it loads at run time (see the file).
+  add_library(kelvaro_keep_loaded OBJECT ${PROJECT_SOURCE_DIR}/cmake/sanitizer_keep_loaded.c)
+  target_link_libraries(kelvaro_flags INTERFACE $<TARGET_OBJECTS:kelvaro_keep_loaded>)
 endif()
 
 # kelvaro_module(NAME [DIR dir] [DEPS lib...] [SOURCES extra...])

@@ -64,6 +64,9 @@ TEST(LiveShow, TheFirstProjectIsPlayedAndTheLiveRunEndsAfterFourteenSeconds) {
   const auto out = run(data, {{"TIRLUNE_CAPTURE", (dir / "b.png").string()},
                               {"TIRLUNE_CAPTURE_AT", "12"},
                               {"TIRLUNE_TEST_LIVE", ""},
+                              // A live source has no whole-song analysis, so the show is not
+                              // following a song's breaks and its own timer changes scenes.
+                              {"TIRLUNE_SOURCE", "system"},
                               {"TIRLUNE_DEBUG_DETECT", ""}});
   EXPECT_FALSE(out.timed_out);
   ASSERT_EQ(out.exit_code, 0) << out.err;

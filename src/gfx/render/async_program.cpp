@@ -1,4 +1,5 @@
 #include "gfx/render/async_program.h"
+#include "gfx/render/gl.h"
 
 #include <epoxy/gl.h>
 
@@ -13,24 +14,6 @@ namespace {
 #ifndef GL_COMPLETION_STATUS_KHR
 #define GL_COMPLETION_STATUS_KHR 0x91B1
 #endif
-
-std::string shader_log(GLuint s) {
-  GLint n = 0;
-  glGetShaderiv(s, GL_INFO_LOG_LENGTH, &n);
-  std::string log(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) glGetShaderInfoLog(s, n, nullptr, log.data());
-  while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
-  return log;
-}
-
-std::string program_log(GLuint p) {
-  GLint n = 0;
-  glGetProgramiv(p, GL_INFO_LOG_LENGTH, &n);
-  std::string log(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) glGetProgramInfoLog(p, n, nullptr, log.data());
-  while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
-  return log;
-}
 
 bool file_present(const ShaderLoader& loader, const std::string& name) {
   std::error_code ec;
@@ -114,9 +97,9 @@ void AsyncProgram::finish() {
     std::string e;
     for (const auto& [s, what] : {std::pair{vs_, " (sommets)"}, std::pair{fs_, " (fragments)"}}) {
       glGetShaderiv(s, GL_COMPILE_STATUS, &compiled);
-      if (!compiled && e.empty()) e = "shader " + label + what + " non compilé : " + shader_log(s);
+      if (!compiled && e.empty()) e = "shader " + label + what + " non compilé : " + gl::shader_log(s);
     }
-    if (e.empty()) e = "programme " + label + " non lié : " + program_log(p);
+    if (e.empty()) e = "programme " + label + " non lié : " + gl::program_log(p);
     error_ = std::move(e);
     state_ = ProgramState::Failed;
     program_ = gl::Object();

@@ -53,8 +53,6 @@ Object make_query(std::uint32_t target) {
   return Object(Kind::Query, id);
 }
 
-namespace {
-
 std::string shader_log(GLuint s) {
   GLint n = 0;
   glGetShaderiv(s, GL_INFO_LOG_LENGTH, &n);
@@ -72,6 +70,8 @@ std::string program_log(GLuint p) {
   while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
   return log;
 }
+
+namespace {
 
 core::Result<GLuint> compile(GLenum stage, const std::string& src, const std::string& label) {
   GLuint s = glCreateShader(stage);

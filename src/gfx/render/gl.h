@@ -45,6 +45,10 @@ Object make_renderbuffer();
 Object make_vertex_array();
 Object make_query(std::uint32_t target);
 
+// The driver's log of a shader or a program, without trailing line ends.
+std::string shader_log(std::uint32_t shader);
+std::string program_log(std::uint32_t program);
+
 // Compiles and links a program from stage sources; the error text names
 // `label` and carries the driver's log.
 core::Result<Object> build_program(const std::string& vertex, const std::string& fragment,

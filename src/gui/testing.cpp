@@ -103,38 +103,20 @@ namespace {
 Uint8 sdl_button(int b) { return b == 1 ? SDL_BUTTON_RIGHT : b == 2 ? SDL_BUTTON_MIDDLE : SDL_BUTTON_LEFT; }
 }  // namespace
 
-void Harness::press(int button) {
+void Harness::button_event(std::uint32_t type, int button, int clicks) {
   SDL_Event e{};
-  e.type = SDL_MOUSEBUTTONDOWN;
+  e.type = type;
   e.button.button = sdl_button(button);
-  e.button.state = SDL_PRESSED;
-  e.button.clicks = 1;
+  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = static_cast<Uint8>(clicks);
   e.button.x = static_cast<Sint32>(std::lround(x_));
   e.button.y = static_cast<Sint32>(std::lround(y_));
   push(e);
 }
 
-void Harness::double_press(int button) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEBUTTONDOWN;
-  e.button.button = sdl_button(button);
-  e.button.state = SDL_PRESSED;
-  e.button.clicks = 2;
-  e.button.x = static_cast<Sint32>(std::lround(x_));
-  e.button.y = static_cast<Sint32>(std::lround(y_));
-  push(e);
-}
-
-void Harness::release(int button) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEBUTTONUP;
-  e.button.button = sdl_button(button);
-  e.button.state = SDL_RELEASED;
-  e.button.clicks = 1;
-  e.button.x = static_cast<Sint32>(std::lround(x_));
-  e.button.y = static_cast<Sint32>(std::lround(y_));
-  push(e);
-}
+void Harness::press(int button) { button_event(SDL_MOUSEBUTTONDOWN, button, 1); }
+void Harness::double_press(int button) { button_event(SDL_MOUSEBUTTONDOWN, button, 2); }
+void Harness::release(int button) { button_event(SDL_MOUSEBUTTONUP, button, 1); }
 
 void Harness::click_at(float x, float y, int button) {
   move(x, y);

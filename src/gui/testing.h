@@ -79,6 +79,7 @@ public:
 
 private:
   void push(SDL_Event e);
+  void button_event(std::uint32_t type, int button, int clicks);
   ecs::App app_;
   Body body_;
   Record record_;

@@ -53,7 +53,7 @@ TEST(Compose, ResourcesAreInsertedInTheAgreedOrder) {
       "effects::FxRuntime", "audio::AudioEngine", "analysis::Analyzer", "analysis::Bands",
       "analysis::Settings", "model::ModelState",  "model::Edit",        "ui::UiState",
       "live::Live",         "cadence::Settings",  "project::Library",   "transition::Cross",
-      "model::LoadRequest", "wave::Wave",         "effects::TestFx",
+      "model::LoadRequest", "wave::Wave",         "record::Recorder",   "effects::TestFx",
       "texte::Texts",
   };
   EXPECT_EQ(c.composition.resources, want);

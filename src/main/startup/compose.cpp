@@ -38,6 +38,7 @@
 #include "ui/state/ui_state.h"
 #include "project/systems/startup.h"
 #include "project/systems/sync.h"
+#include "record/record.h"
 #include "texte/texts.h"
 #include "transition/cross.h"
 #include "transition/systems/systems.h"
@@ -201,7 +202,8 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // The open project is inserted by project::startup, first of the Startup schedule.
   // place: encoder probe thread: record::probe_thread
   // place: the settings read again and the recordings folder listed, for record::Recorder
-  // place: record::Recorder
+  // place: record::Recorder (the rest of its fields from the settings, with the recorder)
+  res.init<record::Recorder>("record::Recorder");
   // place: stream::Stream
   // place: stream::manage with stream::deliver before record::update
 

@@ -1,0 +1,89 @@
+// spout_reader [--name NAME] [--png FILE] [--wait SECONDS] [--for SECONDS]
+//
+// Waits up to --wait seconds (default 60) for the share NAME (default
+// "kelvaro") to appear, then reads it until it disappears (the sender ended)
+// or --for seconds have passed since it appeared (default 120). Prints, one
+// per line: "images N" (pictures seen), "taille WxH" (the newest), "debit R"
+// (pictures per second by the sender's own clock, between the first and the
+// last seen), "opaque 1" when every picture seen had alpha 255 everywhere,
+// "tailles_constantes 1" when every picture had the size of the first, and
+// "disparu 1" when the share was removed; writes the newest picture to FILE.
+// Exit status 0 when at least one picture was seen, else 1.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "gfx/image.h"
+#include "platform/spout.h"
+
+int main(int argc, char** argv) {
+  std::string name = "kelvaro", png;
+  double wait = 60.0, run_for = 120.0;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--name") name = argv[i + 1];
+    else if (a == "--png") png = argv[i + 1];
+    else if (a == "--wait") wait = std::atof(argv[i + 1]);
+    else if (a == "--for") run_for = std::atof(argv[i + 1]);
+  }
+  using clock = std::chrono::steady_clock;
+  const auto start = clock::now();
+  auto seconds_since = [](clock::time_point t) { return std::chrono::duration<double>(clock::now() - t).count(); };
+  platform::SpoutReader reader(name);
+  while (!reader.present()) {
+    if (seconds_since(start) > wait) {
+      std::printf("images 0\n");
+      return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto appeared = clock::now();
+  std::optional<platform::SpoutFrame> newest;
+  std::uint64_t seen = 0, first_ns = 0, last_ns = 0;
+  bool opaque = true, same_size = true, gone = false;
+  std::uint32_t w0 = 0, h0 = 0;
+  while (seconds_since(appeared) < run_for) {
+    if (!reader.present()) {
+      gone = true;
+      break;
+    }
+    auto f = reader.read(newest ? newest->number : 0);
+    if (!f) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      continue;
+    }
+    if (seen == 0) {
+      first_ns = f->sent_ns;
+      w0 = f->width;
+      h0 = f->height;
+    }
+    ++seen;
+    last_ns = f->sent_ns;
+    same_size = same_size && f->width == w0 && f->height == h0;
+    for (std::size_t i = 3; i < f->rgba.size(); i += 4)
+      if (f->rgba[i] != 255) {
+        opaque = false;
+        break;
+      }
+    newest = std::move(f);
+  }
+  std::printf("images %llu\n", static_cast<unsigned long long>(seen));
+  if (newest) {
+    std::printf("taille %ux%u\n", newest->width, newest->height);
+    const double span = static_cast<double>(last_ns - first_ns) * 1e-9;
+    std::printf("debit %.2f\n", seen > 1 && span > 0.0 ? static_cast<double>(seen - 1) / span : 0.0);
+    std::printf("opaque %d\n", opaque ? 1 : 0);
+    std::printf("tailles_constantes %d\n", same_size ? 1 : 0);
+    if (!png.empty()) {
+      gfx::Image img(newest->width, newest->height);
+      img.rgba = newest->rgba;
+      if (auto st = gfx::write_png(png, img); !st) std::fprintf(stderr, "png : %s\n", st.error().c_str());
+    }
+  }
+  std::printf("disparu %d\n", gone ? 1 : 0);
+  return seen > 0 ? 0 : 1;
+}

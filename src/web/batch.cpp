@@ -98,6 +98,17 @@ bool within_reach(const Affine& t, float extent) {
 
 }  // namespace
 
+MeshLists mesh_lists(gfx::Mesh& mesh) {
+  ensure<glm::vec3>(mesh, gfx::attr::kPosition);
+  ensure<glm::vec3>(mesh, gfx::attr::kNormal);
+  ensure<glm::vec2>(mesh, gfx::attr::kUv0);
+  ensure<glm::vec2>(mesh, gfx::attr::kUv1);
+  ensure<glm::vec4>(mesh, gfx::attr::kColour);
+  return {list<glm::vec3>(mesh, gfx::attr::kPosition), list<glm::vec3>(mesh, gfx::attr::kNormal),
+          list<glm::vec2>(mesh, gfx::attr::kUv0),      list<glm::vec2>(mesh, gfx::attr::kUv1),
+          list<glm::vec4>(mesh, gfx::attr::kColour),   index_list(mesh)};
+}
+
 Affine affine(const glm::quat& rotation, float scale, const glm::vec3& translation) {
   const glm::mat3 r = glm::mat3_cast(rotation);
   Affine a;

@@ -73,6 +73,19 @@ std::pair<ecs::Entity, gfx::Handle<gfx::Mesh>> spawn_mesh(BuildCtx& ctx, ecs::En
                                                           const gfx::Handle<WebMat>& material,
                                                           const ecs::Transform& transform = {});
 
+// The five attribute lists and the 32-bit index list of a library mesh,
+// each made (empty) when missing or of another type, for writers that fill
+// them in place.
+struct MeshLists {
+  std::vector<glm::vec3>& positions;
+  std::vector<glm::vec3>& normals;
+  std::vector<glm::vec2>& uvs;
+  std::vector<glm::vec2>& uv_1;
+  std::vector<glm::vec4>& colours;
+  std::vector<std::uint32_t>& indices;
+};
+MeshLists mesh_lists(gfx::Mesh& mesh);
+
 // Each point four times in a row (the meshes of points_geometry).
 void set_positions(gfx::Mesh& mesh, std::span<const glm::vec3> points);
 // Each point once, and the colours when given.

@@ -1,5 +1,4 @@
-// The first set's dispatcher, the no-op animator and the second set's
-// builder until that set exists.
+// The first set's dispatcher and the no-op animator.
 #include "web/scenes.h"
 
 namespace web {
@@ -18,12 +17,6 @@ void AnimDeleter::operator()(SceneAnim* anim) const {
 }
 
 AnimBox no_anim() { return AnimBox(&shared_no_anim()); }
-
-namespace lot2 {
-
-std::optional<AnimBox> build(std::string_view, BuildCtx&) { return std::nullopt; }
-
-}  // namespace lot2
 
 namespace scenes {
 

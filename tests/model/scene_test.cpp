@@ -106,6 +106,8 @@ TEST(Loading, ProceduralKindsAndUnavailableSources) {
       // failed, so the live mode passes over them.
       {"proc:inconnu", false, "inconnu · procédurale", true, model::kUnavailable},
       {"proc:../../x", false, "../../x · procédurale", true, model::kUnavailable},
+      {"proc:esp-", false, "esp- · procédurale", true, model::kUnavailable},
+      {"proc:Cordes", false, "Cordes · procédurale", true, model::kUnavailable},
       {"video:/m/clip.mp4", false, "clip", true, model::kUnavailable},
       {"camera:Webcam", false, "Webcam", true, model::kUnavailable},
   };

@@ -1,0 +1,34 @@
+// The second set's builder: the kind id picks its arm; an id that is not one
+// of the set's, or a kind whose arm is not there yet, builds nothing.
+
+#include "web/kinds.h"
+#include "web/lot2/scenes.h"
+#include "web/scenes.h"
+
+namespace web::lot2 {
+
+namespace {
+constexpr std::size_t kFirstFly = 44;
+}
+
+std::optional<std::size_t> kind_row(std::string_view id) {
+  for (std::size_t i = 0; i < KINDS.size(); ++i)
+    if (KINDS[i].id == id) return i;
+  return std::nullopt;
+}
+
+std::optional<float> fly_index(std::size_t row) {
+  if (row < kFirstFly || row >= KINDS.size()) return std::nullopt;
+  return static_cast<float>(row - kFirstFly);
+}
+
+std::optional<AnimBox> build(std::string_view kind, BuildCtx& ctx) {
+  const std::optional<std::size_t> row = kind_row(kind);
+  if (!row) return std::nullopt;
+  const std::string_view id = KINDS[*row].id;
+  if (id == "cordes") return build_cordes(ctx);
+  if (id == "lissajous") return build_lissajous(ctx);
+  return std::nullopt;
+}
+
+}  // namespace web::lot2

@@ -1,0 +1,306 @@
+// The second set's spawners and per-frame mesh writers.
+#include "web/lot2/mesh.h"
+
+#include <cmath>
+#include <utility>
+
+#include "web/read.h"
+
+namespace web::lot2 {
+
+namespace {
+
+const glm::vec3 kUp(0.0f, 1.0f, 0.0f);
+const glm::vec2 kNoUv(0.0f, 0.0f);
+const glm::vec2 kNoUv1(1.0f, 0.0f);
+
+// A point within reach as it is, anything else (NaN included) at the origin.
+inline glm::vec3 reach(const glm::vec3& v) {
+  const bool ok = std::fabs(v.x) <= kFarthest && std::fabs(v.y) <= kFarthest && std::fabs(v.z) <= kFarthest;
+  return ok ? v : glm::vec3(0.0f);
+}
+inline glm::vec4 opaque(const glm::vec3& c) {
+  const bool ok = std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
+  return ok ? glm::vec4(c, 1.0f) : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+}
+inline float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+MatSpec spec(std::uint32_t mode, std::uint32_t flags, std::uint8_t blend) {
+  MatSpec s;
+  s.params = glm::vec4(0.0f);
+  s.mode = mode;
+  s.colour = glm::vec3(1.0f);
+  s.opacity = 1.0f;
+  s.pair = glm::vec2(1.0f, 0.0f);
+  s.flags = flags;
+  s.size = 1.0f;
+  s.blend = blend;
+  s.fog = false;
+  return s;
+}
+
+constexpr std::uint8_t kOpaque = 0, kAutomatic = 3;
+
+DynMesh spawn_empty(BuildCtx& ctx, const MatSpec& s, gfx::Topology topology) {
+  Geometry empty;
+  empty.topology = topology;
+  DynMesh d;
+  d.material = add_material(ctx, s);
+  auto [entity, mesh] = spawn_mesh(ctx, ctx.root, Geometry::to_mesh(std::move(empty)), d.material);
+  d.entity = entity;
+  d.mesh = std::move(mesh);
+  return d;
+}
+
+// The mesh to rewrite, or null when it is gone.
+gfx::Mesh* target(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes) {
+  if (d.mesh.is_placeholder()) return nullptr;
+  return meshes.get_mut(d.mesh);
+}
+
+template <typename V>
+void pad(std::vector<V>& v, std::size_t n, const V& value) {
+  if (v.size() < n) v.resize(n, value);
+}
+
+}  // namespace
+
+void DynMesh::upload(gfx::Assets<gfx::Mesh>& meshes, Geometry& g) const {
+  gfx::Mesh* m = target(*this, meshes);
+  if (!m) return;
+  const std::size_t n = g.positions.size();
+  pad(g.normals, n, kUp);
+  pad(g.uvs, n, kNoUv);
+  pad(g.uv_1, n, kNoUv1);
+  pad(g.colours, n, glm::vec4(1.0f));
+  g.normals.resize(n);
+  g.uvs.resize(n);
+  g.uv_1.resize(n);
+  g.colours.resize(n);
+  MeshLists l = mesh_lists(*m);
+  l.positions.swap(g.positions);
+  l.normals.swap(g.normals);
+  l.uvs.swap(g.uvs);
+  l.uv_1.swap(g.uv_1);
+  l.colours.swap(g.colours);
+  l.indices.swap(g.indices);
+  m->topology = g.topology;
+  g.positions.clear();
+  g.normals.clear();
+  g.uvs.clear();
+  g.uv_1.clear();
+  g.colours.clear();
+  g.indices.clear();
+}
+
+DynMesh spawn_lines(BuildCtx& ctx) { return spawn_empty(ctx, spec(1, kFlagGlow, kAutomatic), gfx::Topology::Lines); }
+
+DynMesh spawn_mesh(BuildCtx& ctx, float level, bool marked) {
+  MatSpec s = spec(2, marked ? kFlagGlow | kFlagSoftParticle : kFlagGlow, kAutomatic);
+  s.size = level;
+  return spawn_empty(ctx, s, gfx::Topology::Triangles);
+}
+
+DynMesh spawn_ribbon_mesh(BuildCtx& ctx) {
+  return spawn_empty(ctx, spec(11, kFlagGlow, kAutomatic), gfx::Topology::Triangles);
+}
+
+gfx::Handle<WebMat> spawn_quad(BuildCtx& ctx) {
+  gfx::Handle<WebMat> m = add_material(ctx, spec(12, 0, kOpaque));
+  spawn_mesh(ctx, ctx.root, quad(), m);
+  return m;
+}
+
+GridMesh spawn_grid(BuildCtx& ctx, std::uint32_t columns, std::uint32_t rows) {
+  GridMesh g;
+  g.columns = columns;
+  g.rows = rows;
+  g.dyn.material = add_material(ctx, spec(1, kFlagGlow, kOpaque));
+  auto [entity, mesh] = spawn_mesh(
+      ctx, ctx.root, Geometry::to_mesh(Geometry::for_draw(grid_plane(9.2f, 5.2f, columns, rows), false)), g.dyn.material);
+  g.dyn.entity = entity;
+  g.dyn.mesh = std::move(mesh);
+  return g;
+}
+
+DynMesh spawn_preset(BuildCtx& ctx, std::uint32_t preset) {
+  MatSpec s = spec(1, kFlagGlow, kAutomatic);
+  if (preset == 1) s.blend = kOpaque;
+  if (preset == 2 || preset == 3) {
+    s.mode = 0;
+    s.flags = preset == 2 ? kFlagSoft | kFlagGlow : kFlagGlow;
+    s.blend = kOpaque;
+    s.pair = glm::vec2(0.45f, 0.2f);
+  }
+  return spawn_empty(ctx, s, gfx::Topology::Triangles);
+}
+
+ShapeBatch spawn_shape_batch(BuildCtx& ctx, Shape shape) {
+  MatSpec s = spec(1, kFlagGlow, kAutomatic);
+  s.fog = true;
+  const gfx::Handle<WebMat> m = add_material(ctx, s);
+  std::vector<Shape> shapes;
+  shapes.push_back(std::move(shape));
+  return ShapeBatch::spawn(ctx, std::move(shapes), false, m);
+}
+
+ShapeBatch spawn_lit_batch(BuildCtx& ctx, std::vector<Shape> shapes, float x, float y) {
+  ctx.env = SceneEnv{};
+  ctx.env.rows = {glm::vec3(0.35f), glm::vec3(4.0f, 7.0f, 5.0f), glm::vec3(2.2f), glm::vec3(0.0f, 1.0f, 0.0f),
+                  glm::vec3(0.0f)};
+  MatSpec s = spec(0, kFlagSoft | kFlagGlow, kOpaque);
+  s.pair = glm::vec2(x, y);
+  s.fog = true;
+  const gfx::Handle<WebMat> m = add_material(ctx, s);
+  return ShapeBatch::spawn(ctx, std::move(shapes), false, m);
+}
+
+void write_billboards(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::span<const Billboard> particles) {
+  gfx::Mesh* m = target(d, meshes);
+  if (!m) return;
+  MeshLists l = mesh_lists(*m);
+  const std::size_t n = particles.size();
+  l.positions.resize(4 * n);
+  l.normals.resize(4 * n);
+  l.uvs.resize(4 * n);
+  l.uv_1.resize(4 * n);
+  l.colours.resize(4 * n);
+  l.indices.resize(6 * n);
+  glm::vec3* pos = l.positions.data();
+  glm::vec3* nrm = l.normals.data();
+  glm::vec2* uv = l.uvs.data();
+  glm::vec2* uv1 = l.uv_1.data();
+  glm::vec4* col = l.colours.data();
+  std::uint32_t* idx = l.indices.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Billboard& b = particles[i];
+    const glm::vec3 p = reach(b.position);
+    const glm::vec4 c = opaque(b.colour);
+    const glm::vec2 s(finite_or_zero(b.size), 0.0f);
+    const std::size_t v = 4 * i;
+    pos[v] = pos[v + 1] = pos[v + 2] = pos[v + 3] = p;
+    nrm[v] = nrm[v + 1] = nrm[v + 2] = nrm[v + 3] = kUp;
+    uv[v] = glm::vec2(0.0f, 0.0f);
+    uv[v + 1] = glm::vec2(1.0f, 0.0f);
+    uv[v + 2] = glm::vec2(1.0f, 1.0f);
+    uv[v + 3] = glm::vec2(0.0f, 1.0f);
+    uv1[v] = uv1[v + 1] = uv1[v + 2] = uv1[v + 3] = s;
+    col[v] = col[v + 1] = col[v + 2] = col[v + 3] = c;
+    const std::uint32_t k = static_cast<std::uint32_t>(v);
+    std::uint32_t* o = idx + 6 * i;
+    o[0] = k;
+    o[1] = k + 1;
+    o[2] = k + 2;
+    o[3] = k;
+    o[4] = k + 2;
+    o[5] = k + 3;
+  }
+  m->topology = gfx::Topology::Triangles;
+}
+
+void write_colored_mesh(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::span<const ColoredPoint> points,
+                        std::span<const std::uint32_t> indices) {
+  gfx::Mesh* m = target(d, meshes);
+  if (!m) return;
+  MeshLists l = mesh_lists(*m);
+  const std::size_t n = points.size();
+  l.positions.resize(n);
+  l.colours.resize(n);
+  l.normals.assign(n, kUp);
+  l.uvs.assign(n, kNoUv);
+  l.uv_1.assign(n, kNoUv1);
+  for (std::size_t i = 0; i < n; ++i) {
+    l.positions[i] = reach(points[i].position);
+    l.colours[i] = opaque(points[i].colour);
+  }
+  // An index past the points would read beyond the vertex buffer: its whole
+  // triangle is left out.
+  l.indices.clear();
+  l.indices.reserve(indices.size());
+  const std::size_t whole = indices.size() / 3;
+  for (std::size_t t = 0; t < whole; ++t) {
+    const std::uint32_t a = indices[3 * t], b = indices[3 * t + 1], c = indices[3 * t + 2];
+    if (a >= n || b >= n || c >= n) continue;
+    l.indices.push_back(a);
+    l.indices.push_back(b);
+    l.indices.push_back(c);
+  }
+  m->topology = gfx::Topology::Triangles;
+}
+
+void write_segments(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::span<const Segment> segments) {
+  gfx::Mesh* m = target(d, meshes);
+  if (!m) return;
+  MeshLists l = mesh_lists(*m);
+  const std::size_t n = segments.size();
+  // A mesh last written by this writer with as many segments keeps its
+  // constant lists (normals, uvs, indices) from frame to frame.
+  const std::size_t before = m->topology == gfx::Topology::Lines ? l.positions.size() : ~std::size_t{0};
+  l.positions.resize(2 * n);
+  l.colours.resize(2 * n);
+  if (l.normals.size() != 2 * n || before != 2 * n) {
+    l.normals.assign(2 * n, kUp);
+    l.uvs.assign(2 * n, kNoUv);
+    l.uv_1.assign(2 * n, kNoUv1);
+  }
+  const bool same_indices = l.indices.size() == 2 * n && before == 2 * n;
+  l.indices.resize(2 * n);
+  glm::vec3* pos = l.positions.data();
+  glm::vec4* col = l.colours.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Segment& s = segments[i];
+    pos[2 * i] = reach(s.from);
+    pos[2 * i + 1] = reach(s.to);
+    col[2 * i] = opaque(s.from_colour);
+    col[2 * i + 1] = opaque(s.to_colour);
+  }
+  if (!same_indices) {
+    std::uint32_t* idx = l.indices.data();
+    for (std::size_t i = 0; i < 2 * n; ++i) idx[i] = static_cast<std::uint32_t>(i);
+  }
+  m->topology = gfx::Topology::Lines;
+}
+
+void write_quads(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::span<const Segment> segments, float width) {
+  gfx::Mesh* m = target(d, meshes);
+  if (!m) return;
+  MeshLists l = mesh_lists(*m);
+  const std::size_t n = segments.size();
+  l.positions.resize(4 * n);
+  l.normals.resize(4 * n);
+  l.uvs.resize(4 * n);
+  l.uv_1.resize(4 * n);
+  l.colours.resize(4 * n);
+  l.indices.resize(6 * n);
+  // The width is passed on as it is (the shader bounds it); only a value
+  // that is not a number becomes 0.
+  const glm::vec2 w(finite_or_zero(width), 0.0f);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Segment& s = segments[i];
+    const glm::vec3 a = reach(s.from), b = reach(s.to);
+    const glm::vec4 ca = opaque(s.from_colour), cb = opaque(s.to_colour);
+    const std::size_t v = 4 * i;
+    l.positions[v] = l.positions[v + 1] = a;
+    l.positions[v + 2] = l.positions[v + 3] = b;
+    l.normals[v] = l.normals[v + 1] = b;
+    l.normals[v + 2] = l.normals[v + 3] = a;
+    l.uvs[v] = glm::vec2(0.0f, 0.0f);
+    l.uvs[v + 1] = glm::vec2(0.0f, 1.0f);
+    l.uvs[v + 2] = glm::vec2(1.0f, 0.0f);
+    l.uvs[v + 3] = glm::vec2(1.0f, 1.0f);
+    l.uv_1[v] = l.uv_1[v + 1] = l.uv_1[v + 2] = l.uv_1[v + 3] = w;
+    l.colours[v] = l.colours[v + 1] = ca;
+    l.colours[v + 2] = l.colours[v + 3] = cb;
+    const std::uint32_t k = static_cast<std::uint32_t>(v);
+    std::uint32_t* o = l.indices.data() + 6 * i;
+    o[0] = k;
+    o[1] = k + 2;
+    o[2] = k + 3;
+    o[3] = k;
+    o[4] = k + 3;
+    o[5] = k + 1;
+  }
+  m->topology = gfx::Topology::Triangles;
+}
+
+}  // namespace web::lot2

@@ -1,0 +1,93 @@
+// Lattice value noise, its flow field, ribbon strips and random directions.
+#include "web/lot2/noise.h"
+
+#include <cmath>
+
+#include "core/num.h"
+
+namespace web::lot2 {
+
+namespace {
+
+// The corner of a coordinate's cell (saturated, NaN in cell 0) and the
+// fraction within it (0 when the coordinate is not finite).
+inline void cell(float x, std::uint32_t& corner, float& f) {
+  const float fl = std::floor(x);
+  corner = static_cast<std::uint32_t>(core::sat_cast<std::int32_t>(fl));
+  f = x - fl;
+  if (!(f >= 0.0f && f <= 1.0f)) f = 0.0f;
+}
+
+// Corners in two's complement: a saturated corner plus one wraps, as the
+// hash wraps, with no signed overflow.
+inline float hash(std::uint32_t i, std::uint32_t j, std::uint32_t k) {
+  std::uint32_t h = (i * 374761393u) ^ (j * 668265263u) ^ (k * 2147483647u);
+  h = (h ^ (h >> 13)) * 1274126177u;
+  h = h ^ (h >> 16);
+  return static_cast<float>(h) / 4294967296.0f * 2.0f - 1.0f;
+}
+
+inline float smooth(float f) { return f * f * (3.0f - 2.0f * f); }
+inline float mix(float a, float b, float t) { return a + (b - a) * t; }
+
+}  // namespace
+
+float corner_hash(std::int32_t i, std::int32_t j, std::int32_t k) {
+  return hash(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(k));
+}
+
+float noise3(const glm::vec3& p) {
+  std::uint32_t i, j, k;
+  float fx, fy, fz;
+  cell(p.x, i, fx);
+  cell(p.y, j, fy);
+  cell(p.z, k, fz);
+  const float sx = smooth(fx), sy = smooth(fy), sz = smooth(fz);
+  const float x00 = mix(hash(i, j, k), hash(i + 1u, j, k), sx);
+  const float x10 = mix(hash(i, j + 1u, k), hash(i + 1u, j + 1u, k), sx);
+  const float x01 = mix(hash(i, j, k + 1u), hash(i + 1u, j, k + 1u), sx);
+  const float x11 = mix(hash(i, j + 1u, k + 1u), hash(i + 1u, j + 1u, k + 1u), sx);
+  const float y0 = mix(x00, x10, sy);
+  const float y1 = mix(x01, x11, sy);
+  return mix(y0, y1, sz);
+}
+
+glm::vec3 curl_noise(const glm::vec3& p, float t) {
+  const auto n = [t](float x, float y, float z) { return noise3({0.7f * x, 0.7f * y, 0.7f * z + t}); };
+  const auto m = [t](float x, float y, float z) { return noise3({0.7f * x + 31.0f, 0.7f * y + 17.0f, 0.7f * z + t}); };
+  constexpr float h = 0.1f;
+  const float dnx = n(p.x + h, p.y, p.z) - n(p.x - h, p.y, p.z);
+  const float dny = n(p.x, p.y + h, p.z) - n(p.x, p.y - h, p.z);
+  const float dmy = m(p.x, p.y + h, p.z) - m(p.x, p.y - h, p.z);
+  const float dmz = m(p.x, p.y, p.z + h) - m(p.x, p.y, p.z - h);
+  return {(dny - dmz) / 0.2f, (dmz - dnx) / 0.2f, (dnx - dmy) / 0.2f};
+}
+
+void ribbon_strip(std::vector<ColoredPoint>& points, std::vector<std::uint32_t>& indices,
+                  std::span<const ColoredPoint> a, std::span<const ColoredPoint> b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  const std::uint32_t base = static_cast<std::uint32_t>(points.size());
+  points.insert(points.end(), a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n));
+  points.insert(points.end(), b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
+  if (n < 2) return;
+  const std::uint32_t w = static_cast<std::uint32_t>(n);
+  for (std::uint32_t j = 0; j + 1 < w; ++j) {
+    const std::uint32_t q[6] = {base + j, base + w + j, base + j + 1, base + j + 1, base + w + j, base + w + j + 1};
+    indices.insert(indices.end(), q, q + 6);
+  }
+}
+
+std::vector<glm::vec3> random_directions(std::size_t n, Rng& rng) {
+  std::vector<glm::vec3> out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float e = 2.0f * rng.next_f32() - 1.0f;
+    const float a = kTurn * rng.next_f32();
+    const float g = 0.4f + 0.6f * rng.next_f32();
+    const float r = std::sqrt(std::fmax(1.0f - e * e, 0.0f));
+    out.emplace_back(std::cos(a) * r * g, e * g, std::sin(a) * r * g);
+  }
+  return out;
+}
+
+}  // namespace web::lot2

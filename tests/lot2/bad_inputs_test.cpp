@@ -1,0 +1,101 @@
+// Every second-set kind built so far, with each of its parameters at 0, -1,
+// its min, its max, 1e6 and 3.4e38, over 300 frames of scripted sound and
+// steps: only finite vertices and material values, counts within the
+// kind's largest scene, and the stored values left as written.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "probe.h"
+#include "web/params.h"
+
+namespace {
+
+using lot2_testing::Probe;
+
+struct Kind {
+  const char* id;
+  std::size_t max_vertices;  // of all its meshes together, at its largest
+};
+// Later kinds join this table.
+const Kind kKinds[] = {
+    {"cordes", (64 + 64 * 4 * 48) * 2},  // the rays' ring, 64 strings of 4 lines
+    {"lissajous", 6 * 400 * 2 + 6 * 201 * 4},
+};
+
+enum class Value { Zero, MinusOne, Min, Max, Million, Huge };
+
+project::Look look_of(const std::string& kind, Value v) {
+  project::Look look;
+  for (const web::ParamSpec& p : web::param_specs(kind)) {
+    float x = 0.0f;
+    switch (v) {
+      case Value::Zero: x = 0.0f; break;
+      case Value::MinusOne: x = -1.0f; break;
+      case Value::Min: x = p.min; break;
+      case Value::Max: x = p.max; break;
+      case Value::Million: x = 1e6f; break;
+      case Value::Huge: x = 3.4e38f; break;
+    }
+    look.params[std::string(p.key)] = x;
+  }
+  return look;
+}
+
+// 300 frames: silence, beat edges, a held beat, loud sound, at 60 and
+// 20 fps, and paused stretches.
+void script(Probe& p, const std::function<void(int)>& check) {
+  for (int i = 0; i < 300; ++i) {
+    const int phase = i / 50;
+    p.pause(phase == 3);
+    p.sound = analysis::Bands{};
+    if (phase == 1 || phase == 3) p.sound.beat = (i % 8) < 4 ? 1.0f : 0.0f;  // edges
+    if (phase == 2) p.sound.beat = 1.0f;                                    // held
+    if (phase >= 4) {
+      p.sound.bass = p.sound.mid = p.sound.high = 1.5f;
+      p.sound.beat = (i % 5) == 0 ? 1.0f : 0.2f;
+      p.sound.spec.fill(1.0f);
+    }
+    p.step(phase == 5 ? lot2_testing::k20fps : lot2_testing::k60fps);
+    check(i);
+  }
+}
+
+TEST(Lot2BadInputs, EveryKindStaysFiniteAndBounded) {
+  for (const Kind& k : kKinds) {
+    for (const Value v : {Value::Zero, Value::MinusOne, Value::Min, Value::Max, Value::Million, Value::Huge}) {
+      const project::Look look = look_of(k.id, v);
+      Probe p(k.id, look);
+      ASSERT_TRUE(p.built()) << k.id;
+      bool failed = false;
+      script(p, [&](int frame) {
+        if (failed) return;
+        if (!p.all_finite()) {
+          ADD_FAILURE() << k.id << " value " << static_cast<int>(v) << ": not finite at frame " << frame;
+          failed = true;
+        }
+        if (p.vertices() > k.max_vertices) {
+          ADD_FAILURE() << k.id << " value " << static_cast<int>(v) << ": " << p.vertices() << " vertices";
+          failed = true;
+        }
+      });
+      EXPECT_EQ(p.root().look.params, look.params) << k.id;
+    }
+  }
+}
+
+TEST(Lot2BadInputs, NonsenseTopLevelLookStaysFinite) {
+  for (const Kind& k : kKinds) {
+    project::Look look = look_of(k.id, Value::Million);
+    look.pulse = 1e6f;
+    look.rotation = -1e6f;
+    Probe p(k.id, look);
+    p.fixture().live().intensity = 1e6f;
+    p.fixture().live().speed = 1e6f;
+    script(p, [&](int) {});
+    EXPECT_TRUE(p.all_finite()) << k.id;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,413 @@
+// The second set's shared ground: dispatch of the kind ids, how counts are
+// read, the mesh writers and spawners, noise, strips and random directions.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "probe.h"
+#include "web/lot2/mesh.h"
+#include "web/lot2/noise.h"
+#include "web/lot2/scenes.h"
+#include "web/read.h"
+#include "web/scenes.h"
+
+namespace {
+
+using lot2_testing::Probe;
+using web::lot2::Billboard;
+using web::lot2::Segment;
+
+TEST(Lot2Dispatch, IdsReachTheirRowAndOthersNothing) {
+  struct Row {
+    const char* id;
+    std::optional<std::size_t> row;
+    std::optional<float> fly;
+  };
+  const Row rows[] = {
+      {"cordes", 0, std::nullopt},   {"lissajous", 1, std::nullopt}, {"pixels", 43, std::nullopt},
+      {"esp-spheres", 44, 0.0f},     {"esp-ondes", 49, 5.0f},        {"esp-rubans", 53, 9.0f},
+      {"esp-", std::nullopt, {}},    {"esp-xyz", std::nullopt, {}},  {"Cordes", std::nullopt, {}},
+      {"cordes ", std::nullopt, {}}, {"galaxie", std::nullopt, {}},  {"relief", std::nullopt, {}},
+      {"tunnel", std::nullopt, {}},  {"", std::nullopt, {}},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(web::lot2::kind_row(r.id), r.row) << r.id;
+    if (r.row) {
+      EXPECT_EQ(web::lot2::fly_index(*r.row), r.fly) << r.id;
+    }
+  }
+}
+
+TEST(Lot2Dispatch, AnIdOfNoSecondSetKindCreatesNothing) {
+  for (const char* id : {"esp-", "esp-xyz", "Cordes", "galaxie", "relief", "orbites"}) {
+    web_testing::SceneFixture f;
+    ecs::World& w = f.world();
+    ecs::Commands cmd(w);
+    const std::size_t meshes = w.res<gfx::Assets<gfx::Mesh>>()->size();
+    const std::size_t mats = w.res<gfx::Assets<web::WebMat>>()->size();
+    web::BuildCtx ctx{.materials = {},
+                      .look = {},
+                      .commands = cmd,
+                      .meshes = *w.res_mut<gfx::Assets<gfx::Mesh>>(),
+                      .mats = *w.res_mut<gfx::Assets<web::WebMat>>(),
+                      .gpu = *w.res_mut<gfx::Assets<gfx::CustomMaterial>>(),
+                      .root = w.spawn(),
+                      .kind = id,
+                      .palette = f.palette,
+                      .fog = std::nullopt,
+                      .env = {},
+                      .rng = web::Rng(web::kBuildSeed)};
+    const std::size_t entities = w.entity_count();
+    EXPECT_FALSE(web::lot2::build(id, ctx).has_value()) << id;
+    cmd.apply();
+    EXPECT_EQ(w.entity_count(), entities) << id;
+    EXPECT_EQ(ctx.meshes.size(), meshes) << id;
+    EXPECT_EQ(ctx.mats.size(), mats) << id;
+    EXPECT_TRUE(ctx.materials.empty()) << id;
+    EXPECT_EQ(ctx.rng.state(), web::kBuildSeed) << id;
+  }
+}
+
+TEST(Lot2Counts, RoundedSaturatedThenBounded) {
+  struct Row {
+    float stored;
+    std::uint64_t raw;       // before the kind's floor
+    std::uint64_t strings;   // "cordes" n: floor 2, max 64
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Row rows[] = {{2.5f, 3, 3},   {2.4f, 2, 2},     {-1.0f, 0, 2},    {0.0f, 0, 2},  {nan, 0, 2},
+                      {24.0f, 24, 24}, {64.4f, 64, 64},  {64.5f, 65, 64},  {1e9f, 1000000000, 64},
+                      {3.4e38f, std::numeric_limits<std::uint64_t>::max(), 64},
+                      {std::numeric_limits<float>::infinity(), std::numeric_limits<std::uint64_t>::max(), 64}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(web::read_count(r.stored), r.raw) << r.stored;
+    project::Look look;
+    look.params["n"] = r.stored;
+    EXPECT_EQ(web::count(look, "cordes", "n", 2), r.strings) << r.stored;
+  }
+}
+
+TEST(Lot2Build, TwoBuildsFromOneSeedAreEqual) {
+  for (const char* kind : {"cordes", "lissajous"}) {
+    Probe a(kind), b(kind);
+    a.sound.bass = b.sound.bass = 0.7f;
+    a.sound.spec.fill(0.5f);
+    b.sound.spec.fill(0.5f);
+    a.step(lot2_testing::k60fps, 5);
+    b.step(lot2_testing::k60fps, 5);
+    ASSERT_EQ(a.mesh_entities().size(), b.mesh_entities().size()) << kind;
+    for (std::size_t i = 0; i < a.mesh_entities().size(); ++i)
+      EXPECT_EQ(Probe::positions(*a.mesh(i)), Probe::positions(*b.mesh(i))) << kind << " mesh " << i;
+    EXPECT_EQ(a.blocks(), b.blocks()) << kind;
+    EXPECT_EQ(a.root().rng.state(), b.root().rng.state()) << kind;
+  }
+}
+
+// A bare build context over a fixture's stores, for the spawners.
+struct Ctx {
+  web_testing::SceneFixture f;
+  ecs::Commands cmd{f.world()};
+  web::BuildCtx ctx{.materials = {},
+                    .look = {},
+                    .commands = cmd,
+                    .meshes = *f.world().res_mut<gfx::Assets<gfx::Mesh>>(),
+                    .mats = *f.world().res_mut<gfx::Assets<web::WebMat>>(),
+                    .gpu = *f.world().res_mut<gfx::Assets<gfx::CustomMaterial>>(),
+                    .root = f.world().spawn(ecs::Transform{}, ecs::Visibility::Inherited),
+                    .kind = "cordes",
+                    .palette = f.palette,
+                    .fog = std::nullopt,
+                    .env = {},
+                    .rng = web::Rng(web::kBuildSeed)};
+  const web::WebMat& mat(const gfx::Handle<web::WebMat>& h) { return *ctx.mats.get(h); }
+};
+
+TEST(Lot2Writers, BillboardsFourVerticesAndTwoTrianglesEach) {
+  Ctx c;
+  web::lot2::DynMesh d = web::lot2::spawn_mesh(c.ctx, 0.05f, true);
+  web::lot2::write_billboards(d, c.ctx.meshes, {});
+  EXPECT_EQ(c.ctx.meshes.get(d.mesh)->vertex_count(), 0u);
+  EXPECT_EQ(c.ctx.meshes.get(d.mesh)->index_count(), 0u);
+  const Billboard one[] = {{{1, 2, 3}, {0.5f, 0.25f, 1}, 2.0f}, {{-1, 0, 0}, {1, 1, 1}, 0.5f}};
+  web::lot2::write_billboards(d, c.ctx.meshes, std::span(one, 1));
+  const gfx::Mesh& m = *c.ctx.meshes.get(d.mesh);
+  ASSERT_EQ(m.vertex_count(), 4u);
+  EXPECT_EQ(Probe::indices(m), (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}));
+  EXPECT_EQ(Probe::positions(m), std::vector<glm::vec3>(4, glm::vec3(1, 2, 3)));
+  EXPECT_EQ((Probe::values<glm::vec2>(m, gfx::attr::kUv0)), (std::vector<glm::vec2>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+  EXPECT_EQ((Probe::values<glm::vec2>(m, gfx::attr::kUv1)), std::vector<glm::vec2>(4, glm::vec2(2, 0)));
+  EXPECT_EQ((Probe::values<glm::vec4>(m, gfx::attr::kColour)), std::vector<glm::vec4>(4, glm::vec4(0.5f, 0.25f, 1, 1)));
+  EXPECT_EQ(m.topology, gfx::Topology::Triangles);
+  web::lot2::write_billboards(d, c.ctx.meshes, one);
+  EXPECT_EQ(Probe::indices(*c.ctx.meshes.get(d.mesh))[6], 4u);
+  EXPECT_EQ(Probe::indices(*c.ctx.meshes.get(d.mesh)).size(), 12u);
+}
+
+TEST(Lot2Writers, QuadsCarryTheOtherEndInTheirNormals) {
+  Ctx c;
+  web::lot2::DynMesh d = web::lot2::spawn_ribbon_mesh(c.ctx);
+  const Segment s[] = {{{0, 0, 0}, {1, 2, 3}, {1, 0, 0}, {0, 1, 0}}};
+  web::lot2::write_quads(d, c.ctx.meshes, s, 3.0f);
+  const gfx::Mesh& m = *c.ctx.meshes.get(d.mesh);
+  EXPECT_EQ(Probe::positions(m), (std::vector<glm::vec3>{{0, 0, 0}, {0, 0, 0}, {1, 2, 3}, {1, 2, 3}}));
+  EXPECT_EQ((Probe::values<glm::vec3>(m, gfx::attr::kNormal)),
+            (std::vector<glm::vec3>{{1, 2, 3}, {1, 2, 3}, {0, 0, 0}, {0, 0, 0}}));
+  EXPECT_EQ((Probe::values<glm::vec2>(m, gfx::attr::kUv0)), (std::vector<glm::vec2>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+  EXPECT_EQ((Probe::values<glm::vec2>(m, gfx::attr::kUv1)), std::vector<glm::vec2>(4, glm::vec2(3, 0)));
+  EXPECT_EQ((Probe::values<glm::vec4>(m, gfx::attr::kColour)),
+            (std::vector<glm::vec4>{{1, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}}));
+  EXPECT_EQ(Probe::indices(m), (std::vector<std::uint32_t>{0, 2, 3, 0, 3, 1}));
+}
+
+TEST(Lot2Writers, SegmentsAndColouredMeshes) {
+  Ctx c;
+  web::lot2::DynMesh d = web::lot2::spawn_lines(c.ctx);
+  std::vector<Segment> s = {{{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{2, 0, 0}, {3, 0, 0}, {1, 1, 1}, {1, 1, 1}}};
+  web::lot2::write_segments(d, c.ctx.meshes, s);
+  const gfx::Mesh* m = c.ctx.meshes.get(d.mesh);
+  EXPECT_EQ(m->topology, gfx::Topology::Lines);
+  EXPECT_EQ(Probe::positions(*m), (std::vector<glm::vec3>{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}));
+  EXPECT_EQ(Probe::indices(*m), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+  EXPECT_EQ((Probe::values<glm::vec4>(*m, gfx::attr::kColour))[1], glm::vec4(0, 0, 1, 1));
+  // Fewer, then as many again: the indices and padding follow the count.
+  s.resize(1);
+  web::lot2::write_segments(d, c.ctx.meshes, s);
+  EXPECT_EQ(Probe::indices(*m), (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ((Probe::values<glm::vec3>(*m, gfx::attr::kNormal)).size(), 2u);
+  web::lot2::write_segments(d, c.ctx.meshes, {});
+  EXPECT_EQ(m->vertex_count(), 0u);
+  EXPECT_EQ(m->index_count(), 0u);
+
+  web::lot2::DynMesh t = web::lot2::spawn_preset(c.ctx, 0);
+  const web::lot2::ColoredPoint pts[] = {{{0, 0, 0}, {1, 0, 0}}, {{1, 0, 0}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}}};
+  const std::uint32_t tri[] = {0, 1, 2, 0, 2, 7, 1};  // the second triangle names a missing point
+  web::lot2::write_colored_mesh(t, c.ctx.meshes, pts, tri);
+  const gfx::Mesh* tm = c.ctx.meshes.get(t.mesh);
+  EXPECT_EQ(tm->vertex_count(), 3u);
+  EXPECT_EQ(Probe::indices(*tm), (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
+TEST(Lot2Writers, WhatIsNotFiniteOrOutOfReachIsNotWritten) {
+  Ctx c;
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  web::lot2::DynMesh d = web::lot2::spawn_mesh(c.ctx, 1.0f, false);
+  const Billboard b[] = {{{nan, 1, 1}, {inf, 0, 0}, nan}, {{1e30f, 0, 0}, {1, 1, 1}, 1.0f}};
+  web::lot2::write_billboards(d, c.ctx.meshes, b);
+  const gfx::Mesh& m = *c.ctx.meshes.get(d.mesh);
+  for (const glm::vec3& p : Probe::positions(m)) EXPECT_EQ(p, glm::vec3(0.0f));
+  EXPECT_EQ((Probe::values<glm::vec4>(m, gfx::attr::kColour))[0], glm::vec4(0, 0, 0, 1));
+  EXPECT_EQ((Probe::values<glm::vec2>(m, gfx::attr::kUv1))[0], glm::vec2(0, 0));
+}
+
+TEST(Lot2Writers, AMeshGoneFromTheStoreIsLeftAlone) {
+  Ctx c;
+  web::lot2::DynMesh d = web::lot2::spawn_lines(c.ctx);
+  gfx::Assets<gfx::Mesh> other;  // the store after the scene was torn down
+  const Segment s[] = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 1}, {1, 1, 1}}};
+  web::lot2::write_segments(d, other, s);
+  web::lot2::write_quads(d, other, s, 1.0f);
+  web::lot2::write_billboards(d, other, {});
+  web::lot2::write_colored_mesh(d, other, {}, {});
+  web::Geometry g;
+  g.positions = {{1, 1, 1}};
+  d.upload(other, g);
+  EXPECT_EQ(other.size(), 1u);  // the placeholder only
+  EXPECT_EQ(c.ctx.meshes.get(d.mesh)->vertex_count(), 0u);
+  web::lot2::write_segments(web::lot2::DynMesh{}, c.ctx.meshes, s);  // a placeholder handle
+  EXPECT_EQ(c.ctx.meshes.get(gfx::Handle<gfx::Mesh>{})->vertex_count(), 0u);
+}
+
+TEST(Lot2Writers, UploadReplacesTheContentAndPads) {
+  Ctx c;
+  web::lot2::DynMesh d = web::lot2::spawn_preset(c.ctx, 1);
+  web::Geometry g;
+  g.positions = {{0, 0, 0}, {1, 0, 0}};
+  g.colours = {{1, 0, 0, 1}};
+  g.indices = {0, 1};
+  g.topology = gfx::Topology::Lines;
+  const std::uint64_t before = c.ctx.meshes.revision(d.mesh.id());
+  d.upload(c.ctx.meshes, g);
+  const gfx::Mesh& m = *c.ctx.meshes.get(d.mesh);
+  EXPECT_GT(c.ctx.meshes.revision(d.mesh.id()), before);
+  EXPECT_EQ(m.topology, gfx::Topology::Lines);
+  EXPECT_EQ((Probe::values<glm::vec4>(m, gfx::attr::kColour)), (std::vector<glm::vec4>{{1, 0, 0, 1}, {1, 1, 1, 1}}));
+  EXPECT_EQ((Probe::values<glm::vec3>(m, gfx::attr::kNormal)), std::vector<glm::vec3>(2, glm::vec3(0, 1, 0)));
+  EXPECT_EQ((Probe::values<glm::vec2>(m, gfx::attr::kUv1)), std::vector<glm::vec2>(2, glm::vec2(1, 0)));
+  EXPECT_EQ(Probe::indices(m), (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_TRUE(g.positions.empty() && g.indices.empty());
+}
+
+TEST(Lot2Spawners, EachMakesItsMaterialAndOneEntity) {
+  struct Row {
+    const char* name;
+    std::uint32_t mode;
+    std::uint32_t flags;  // before the blend flag
+    int blend;            // 0 opaque, 3 automatic
+    glm::vec2 pair;
+    float size;
+  };
+  const Row rows[] = {{"lines", 1, 2, 3, {1, 0}, 1},      {"mesh", 2, 0x12, 3, {1, 0}, 0.05f},
+                      {"ribbon", 11, 2, 3, {1, 0}, 1},    {"quad", 12, 0, 0, {1, 0}, 1},
+                      {"grid", 1, 2, 0, {1, 0}, 1},       {"preset0", 1, 2, 3, {1, 0}, 1},
+                      {"preset1", 1, 2, 0, {1, 0}, 1},    {"preset2", 0, 3, 0, {0.45f, 0.2f}, 1},
+                      {"preset3", 0, 2, 0, {0.45f, 0.2f}, 1}, {"shape", 1, 2, 3, {1, 0}, 1},
+                      {"lit", 0, 3, 0, {0.3f, 0.7f}, 1}};
+  for (const float grey : {0.2f, 0.6f}) {  // background below and above 0.45
+    for (const Row& r : rows) {
+      Ctx c;
+      c.ctx.palette[0] = glm::vec4(grey, grey, grey, 1);
+      const std::string n = r.name;
+      gfx::Handle<web::WebMat> h;
+      if (n == "lines") h = web::lot2::spawn_lines(c.ctx).material;
+      if (n == "mesh") h = web::lot2::spawn_mesh(c.ctx, 0.05f, true).material;
+      if (n == "ribbon") h = web::lot2::spawn_ribbon_mesh(c.ctx).material;
+      if (n == "quad") h = web::lot2::spawn_quad(c.ctx);
+      if (n == "grid") {
+        const web::lot2::GridMesh g = web::lot2::spawn_grid(c.ctx, 4, 2);
+        h = g.dyn.material;
+        EXPECT_EQ(c.ctx.meshes.get(g.dyn.mesh)->vertex_count(), 15u);
+        EXPECT_EQ(g.half_size, glm::vec2(4.6f, 2.6f));
+      }
+      if (n.rfind("preset", 0) == 0) h = web::lot2::spawn_preset(c.ctx, static_cast<std::uint32_t>(n[6] - '0')).material;
+      if (n == "shape") {
+        web::lot2::spawn_shape_batch(c.ctx, web::cuboid(1, 1, 1));
+        h = c.ctx.materials[0];
+      }
+      if (n == "lit") {
+        web::lot2::spawn_lit_batch(c.ctx, {web::cuboid(1, 1, 1)}, 0.3f, 0.7f);
+        h = c.ctx.materials[0];
+        EXPECT_EQ(c.ctx.env.on, 0u);
+        EXPECT_EQ(c.ctx.env.rows[0], glm::vec3(0.35f));
+        EXPECT_EQ(c.ctx.env.rows[1], glm::vec3(4, 7, 5));
+        EXPECT_EQ(c.ctx.env.rows[2], glm::vec3(2.2f));
+        EXPECT_EQ(c.ctx.env.rows[3], glm::vec3(0, 1, 0));
+        EXPECT_EQ(c.ctx.env.rows[4], glm::vec3(0));
+      } else {
+        EXPECT_EQ(c.ctx.env.rows[0], glm::vec3(0)) << n;
+      }
+      ASSERT_EQ(c.ctx.materials.size(), 1u) << n;
+      EXPECT_EQ(c.ctx.materials[0], h) << n;
+      const web::WebMat& m = c.mat(h);
+      const std::uint32_t blend_flag = r.blend == 0 ? 0u : grey > 0.45f ? web::kFlagAlpha : web::kFlagAdditive;
+      EXPECT_EQ(m.mode, r.mode) << n;
+      EXPECT_EQ(m.flags, r.flags | blend_flag) << n << " on " << grey;
+      EXPECT_FLOAT_EQ(m.size, r.size) << n;
+      EXPECT_EQ(m.opacity, 1.0f) << n;
+      EXPECT_EQ(glm::vec2(m.scene_values[4]), r.pair) << n;
+      EXPECT_EQ(m.scene_values[3], glm::vec4(1, 1, 1, 1)) << n;
+      EXPECT_EQ(m.scene_values[5], glm::vec4(0)) << n;
+      c.cmd.apply();
+      const ecs::Children* kids = c.f.world().get<ecs::Children>(c.ctx.root);
+      ASSERT_TRUE(kids) << n;
+      EXPECT_EQ(kids->entities.size(), 1u) << n;
+    }
+  }
+}
+
+// The value of a corner by the hash written out in 64-bit arithmetic.
+double reference_corner(std::int64_t i, std::int64_t j, std::int64_t k) {
+  const std::uint64_t m = 0xffffffffull;
+  std::uint64_t h = ((static_cast<std::uint64_t>(i) * 374761393ull) & m) ^ ((static_cast<std::uint64_t>(j) * 668265263ull) & m) ^
+                    ((static_cast<std::uint64_t>(k) * 2147483647ull) & m);
+  h = ((h ^ (h >> 13)) * 1274126177ull) & m;
+  h = h ^ (h >> 16);
+  return static_cast<double>(static_cast<float>(h)) / 4294967296.0 * 2.0 - 1.0;
+}
+
+TEST(Lot2Noise, GoldenValues) {
+  EXPECT_EQ(web::lot2::noise3({0, 0, 0}), -1.0f);
+  struct Corner {
+    std::int32_t i, j, k;
+  };
+  const Corner corners[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {3, -7, 12}, {-1, -1, -1}, {1000, 2000, -3000},
+                            {2147483647, 0, 0}, {-2147483647 - 1, 5, 9}};
+  for (const Corner& c : corners) {
+    const float want = static_cast<float>(reference_corner(c.i, c.j, c.k));
+    EXPECT_FLOAT_EQ(web::lot2::corner_hash(c.i, c.j, c.k), want) << c.i << " " << c.j << " " << c.k;
+    if (std::abs(static_cast<std::int64_t>(c.i)) < (1 << 20)) {
+      EXPECT_FLOAT_EQ(web::lot2::noise3(glm::vec3(c.i, c.j, c.k)), want) << c.i << " " << c.j << " " << c.k;
+    }
+  }
+  // -0.5 lies half-way in cell -1: the mean of corners -1 and 0 along x.
+  const float half = 0.5f * (web::lot2::corner_hash(-1, 0, 0) + web::lot2::corner_hash(0, 0, 0));
+  EXPECT_NEAR(web::lot2::noise3({-0.5f, 0, 0}), half, 4 * std::numeric_limits<float>::epsilon());
+  // A saturated corner plus one wraps like the hash, and beyond the range
+  // every value stays in [-1, 1].
+  for (const float x : {3e9f, -3e9f, 3.4e38f, std::numeric_limits<float>::infinity(),
+                        std::numeric_limits<float>::quiet_NaN(), 2147483520.5f}) {
+    const float v = web::lot2::noise3({x, 0.25f, x});
+    EXPECT_TRUE(v >= -1.0f && v <= 1.0f) << x;
+  }
+}
+
+TEST(Lot2Noise, ContinuousAcrossCellBordersAndInRange) {
+  web::Rng rng(7);
+  for (int n = 0; n < 300; ++n) {
+    const glm::vec3 p(20.0f * rng.next_f32() - 10.0f, 20.0f * rng.next_f32() - 10.0f, 20.0f * rng.next_f32() - 10.0f);
+    const float v = web::lot2::noise3(p);
+    ASSERT_TRUE(v >= -1.0f && v <= 1.0f) << p.x;
+    // Across the x border of p's cell.
+    const float b = std::floor(p.x);
+    const float below = web::lot2::noise3({std::nextafter(b, -100.0f), p.y, p.z});
+    const float at = web::lot2::noise3({b, p.y, p.z});
+    EXPECT_NEAR(below, at, 1e-4f) << b;
+  }
+}
+
+TEST(Lot2Noise, CurlIsTheDifferenceOfTheTwoFields) {
+  const glm::vec3 p(0.3f, -1.2f, 2.5f);
+  const float t = 0.75f;
+  const auto N = [&](glm::vec3 q) { return web::lot2::noise3({0.7f * q.x, 0.7f * q.y, 0.7f * q.z + t}); };
+  const auto M = [&](glm::vec3 q) { return web::lot2::noise3({0.7f * q.x + 31, 0.7f * q.y + 17, 0.7f * q.z + t}); };
+  const glm::vec3 x(0.1f, 0, 0), y(0, 0.1f, 0), z(0, 0, 0.1f);
+  const float dnx = N(p + x) - N(p - x), dny = N(p + y) - N(p - y), dmy = M(p + y) - M(p - y), dmz = M(p + z) - M(p - z);
+  const glm::vec3 c = web::lot2::curl_noise(p, t);
+  EXPECT_FLOAT_EQ(c.x, (dny - dmz) / 0.2f);
+  EXPECT_FLOAT_EQ(c.y, (dmz - dnx) / 0.2f);
+  EXPECT_FLOAT_EQ(c.z, (dnx - dmy) / 0.2f);
+  const glm::vec3 wild = web::lot2::curl_noise({std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f}, 3e38f);
+  EXPECT_TRUE(std::isfinite(wild.x) && std::isfinite(wild.y) && std::isfinite(wild.z));
+}
+
+TEST(Lot2Ribbon, StripsJoinTheShorterLengthOfTwoRows) {
+  using P = web::lot2::ColoredPoint;
+  std::vector<P> points(2);  // already holding two points
+  std::vector<std::uint32_t> idx;
+  const std::vector<P> a(5, P{{0, 0, 0}, {1, 0, 0}}), b(3, P{{0, 1, 0}, {0, 1, 0}});
+  web::lot2::ribbon_strip(points, idx, a, b);
+  EXPECT_EQ(points.size(), 2u + 6u);
+  EXPECT_EQ(points[4].colour, glm::vec3(1, 0, 0));
+  EXPECT_EQ(points[5].colour, glm::vec3(0, 1, 0));
+  EXPECT_EQ(idx, (std::vector<std::uint32_t>{2, 5, 3, 3, 5, 6, 3, 6, 4, 4, 6, 7}));
+  std::vector<P> p1;
+  std::vector<std::uint32_t> i1;
+  web::lot2::ribbon_strip(p1, i1, std::span(a).first(1), std::span(b).first(1));
+  EXPECT_EQ(p1.size(), 2u);
+  EXPECT_TRUE(i1.empty());
+  web::lot2::ribbon_strip(p1, i1, {}, b);
+  EXPECT_EQ(p1.size(), 2u);
+}
+
+TEST(Lot2RandomDirections, ThreeDrawsEachLengthsInRange) {
+  for (const std::size_t n : {0u, 1u, 3u, 500u}) {
+    web::Rng rng(web::kBuildSeed), twin(web::kBuildSeed);
+    const std::vector<glm::vec3> dirs = web::lot2::random_directions(n, rng);
+    ASSERT_EQ(dirs.size(), n);
+    for (std::size_t i = 0; i < 3 * n; ++i) twin.next();
+    EXPECT_EQ(rng.state(), twin.state()) << n;
+    for (const glm::vec3& d : dirs) {
+      const float len = glm::length(d);
+      EXPECT_GE(len, 0.4f - 1e-5f);
+      EXPECT_LT(len, 1.0f + 1e-5f);
+    }
+  }
+  web::Rng rng(web::kBuildSeed), twin(web::kBuildSeed);
+  const glm::vec3 d = web::lot2::random_directions(1, rng)[0];
+  const float e = 2.0f * twin.next_f32() - 1.0f, a = web::kTurn * twin.next_f32(), g = 0.4f + 0.6f * twin.next_f32();
+  const float r = std::sqrt(std::fmax(1.0f - e * e, 0.0f));
+  EXPECT_EQ(d, glm::vec3(std::cos(a) * r * g, e * g, std::sin(a) * r * g));
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// kelvaro started for real with a second-set scene as its live scene, on
+// the demo track: the pictures show the scene's lines over the background
+// and move; ids that are not kinds start and end cleanly.
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "gfx/image.h"
+#include "platform/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+// Runs kelvaro showing `model` until its capture at `at` seconds.
+std::optional<gfx::Image> capture(const TempDir& dir, const std::string& name, const std::string& model, double at) {
+  platform::SpawnOptions app;
+  app.argv = {KELVARO_EXE};
+  const std::string shot = (dir.path() / (name + ".png")).string();
+  app.env = {{"KELVARO_DONNEES", (dir.path() / ("donnees-" + name)).string()},
+             {"SDL_VIDEODRIVER", "offscreen"},
+             {"TIRLUNE_MODEL", model},
+             {"TIRLUNE_TAILLE", "320x180"},
+             {"TIRLUNE_CAPTURE", shot},
+             {"TIRLUNE_CAPTURE_AT", std::to_string(at)}};
+  app.pipe_stdout = false;
+  app.pipe_stderr = false;
+  auto out = platform::run(app, std::chrono::seconds(60));
+  if (!out) {
+    ADD_FAILURE() << out.error();
+    return std::nullopt;
+  }
+  EXPECT_EQ(out->exit_code, 0) << name;
+  auto img = gfx::read_image(shot);
+  if (!img) {
+    ADD_FAILURE() << name << ": " << img.error();
+    return std::nullopt;
+  }
+  return *img;
+}
+
+int distance(const gfx::Image& img, std::size_t i, const std::uint8_t* ref) {
+  int d = 0;
+  for (int c = 0; c < 3; ++c) d += std::abs(int(img.rgba[i + static_cast<std::size_t>(c)]) - int(ref[c]));
+  return d;
+}
+
+// Pixels that stand out from the background (the top-left pixel: both
+// kinds leave the corners empty).
+std::size_t over_background(const gfx::Image& img) {
+  const std::uint8_t* bg = img.rgba.data();
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 3 < img.rgba.size(); i += 4)
+    if (distance(img, i, bg) > 40) ++n;
+  return n;
+}
+
+std::size_t differing(const gfx::Image& a, const gfx::Image& b) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4)
+    if (distance(a, i, &b.rgba[i]) > 30) ++n;
+  return n;
+}
+
+TEST(Lot2E2e, StringsAndCurvesShowAndMove) {
+  TempDir dir;
+  for (const char* kind : {"cordes", "lissajous"}) {
+    auto a = capture(dir, std::string(kind) + "-1", std::string("proc:") + kind, 1.0);
+    auto b = capture(dir, std::string(kind) + "-2", std::string("proc:") + kind, 2.0);
+    ASSERT_TRUE(a && b) << kind;
+    const std::size_t pixels = a->rgba.size() / 4;
+    EXPECT_GT(over_background(*a), pixels / 200) << kind;
+    EXPECT_GT(over_background(*b), pixels / 200) << kind;
+    if (std::string(kind) == "lissajous") {
+      EXPECT_GT(differing(*a, *b), pixels / 200);
+    }
+  }
+}
+
+TEST(Lot2E2e, IdsThatAreNoKindEndCleanly) {
+  TempDir dir;
+  int n = 0;
+  for (const char* model : {"proc:esp-", "proc:Cordes"}) {
+    auto img = capture(dir, "k" + std::to_string(n++), model, 0.5);
+    ASSERT_TRUE(img) << model;
+    EXPECT_EQ(over_background(*img), 0u) << model;
+  }
+}
+
+}  // namespace

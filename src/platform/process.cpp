@@ -228,6 +228,9 @@ core::Result<Child> Child::spawn(const SpawnOptions& options) {
   if (!options.pipe_stdout || !options.pipe_stderr) null_out.w = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if ((!options.pipe_stdin && null_in.r < 0) || ((!options.pipe_stdout || !options.pipe_stderr) && null_out.w < 0))
     return core::err(std::string("processus : /dev/null inaccessible (") + std::strerror(errno) + ")");
+  Pipe err_file;
+  if (!options.pipe_stderr && options.stderr_file)
+    err_file.w = ::open(options.stderr_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 
   auto program = find_program(options.argv[0], options.env);
   if (!program) {
@@ -258,7 +261,7 @@ core::Result<Child> Child::spawn(const SpawnOptions& options) {
   plan.cwd = options.cwd ? cwd.c_str() : nullptr;
   plan.fds[0] = options.pipe_stdin ? in.r : null_in.r;
   plan.fds[1] = options.pipe_stdout ? out.w : null_out.w;
-  plan.fds[2] = options.pipe_stderr ? err.w : null_out.w;
+  plan.fds[2] = options.pipe_stderr ? err.w : (err_file.w >= 0 ? err_file.w : null_out.w);
   const long open_max = ::sysconf(_SC_OPEN_MAX);
   plan.max_fd = static_cast<int>(std::clamp<long>(open_max, 256, 65536));
   plan.parent = ::getpid();
@@ -391,6 +394,8 @@ bool Child::write_stdin(const void* buf, std::size_t n) {
 }
 
 void Child::close_stdin() { close_fd(in_); }
+
+int Child::take_stdin() { return std::exchange(in_, -1); }
 
 core::Result<RunOutput> run(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                             std::string_view stdin_text) {

@@ -27,7 +27,11 @@ struct SpawnOptions {
   std::vector<std::string> argv;           // argv[0] is the program (searched in PATH when it has no '/')
   bool pipe_stdin = false;                 // false: /dev/null
   bool pipe_stdout = true;                 // false: /dev/null
-  bool pipe_stderr = true;                 // false: /dev/null
+  bool pipe_stderr = true;                 // false: /dev/null (or stderr_file)
+  // Standard error written into this file (created or truncated) instead of
+  // a pipe; used only when pipe_stderr is false. A file that cannot be
+  // opened leaves it on /dev/null.
+  std::optional<std::filesystem::path> stderr_file;
   std::optional<std::filesystem::path> cwd;
   std::vector<std::pair<std::string, std::string>> env;  // added to (or replacing in) the environment
   // Killed (SIGKILL) when the starting thread ends. Off only for programs
@@ -60,6 +64,10 @@ public:
   // Writes everything or fails (broken pipe returns false; SIGPIPE is ignored).
   bool write_stdin(const void* buf, std::size_t n);
   void close_stdin();
+  // Hands the write end of standard input over to the caller, who closes it
+  // (a writer thread that feeds the child while another thread waits);
+  // -1 when there is none.
+  int take_stdin();
 
   // Waits for the exit up to the limit: the exit code (128+signal for a
   // signal), or nothing when it is still running.

@@ -153,7 +153,7 @@ TEST(DropFiles, AMusicFileBecomesTheSourceAndAModelIsRefused) {
 
 TEST(CloseRequests, DecisionTable) {
   using startup::CloseDecision;
-  using startup::RecorderState;
+  using RecorderState = record::RecState;
   struct Row {
     bool primary;
     RecorderState rec;
@@ -163,12 +163,12 @@ TEST(CloseRequests, DecisionTable) {
   const Row rows[] = {
       {true, RecorderState::Idle, false, false, CloseDecision::Close},
       {true, RecorderState::Armed, false, false, CloseDecision::Close},
-      {true, RecorderState::Recording, false, false, CloseDecision::HoldForRecording},
-      {true, RecorderState::Writing, true, true, CloseDecision::HoldForRecording},
+      {true, RecorderState::Capturing, false, false, CloseDecision::HoldForRecording},
+      {true, RecorderState::Finishing, true, true, CloseDecision::HoldForRecording},
       {true, RecorderState::Idle, true, false, CloseDecision::AskToQuit},
       {true, RecorderState::Armed, true, false, CloseDecision::AskToQuit},
       {true, RecorderState::Idle, true, true, CloseDecision::Close},
-      {false, RecorderState::Recording, true, false, CloseDecision::Close},
+      {false, RecorderState::Capturing, true, false, CloseDecision::Close},
   };
   for (const Row& r : rows)
     EXPECT_EQ(startup::decide_close(r.primary, r.rec, r.show, r.confirmed), r.want)
@@ -184,7 +184,11 @@ struct CloseApp : WindowApp {
 
 TEST(CloseRequests, DuringARecordingTheMainWindowStaysAndOnlyTheRecorderIsAsked) {
   CloseApp c;
-  c.app.world().insert_resource(startup::RecorderStatus{startup::RecorderState::Recording});
+  c.app.world().insert_resource([] {
+    record::Recorder r;
+    r.state = record::RecState::Capturing;
+    return r;
+  }());
   gfx::WindowDesc d;
   d.width = d.height = 16;
   d.hidden = true;
@@ -195,7 +199,7 @@ TEST(CloseRequests, DuringARecordingTheMainWindowStaysAndOnlyTheRecorderIsAsked)
   c.push_close(main);
   ASSERT_FALSE(gfx::run_frame(c.app));
   EXPECT_TRUE(c.display().has_window(main));
-  EXPECT_TRUE(c.app.world().res<startup::RecorderStatus>()->close_request);
+  EXPECT_TRUE(c.app.world().res<record::Recorder>()->close_asked);
   // The output window closes at once, recording or not.
   c.push_close(*out);
   ASSERT_FALSE(gfx::run_frame(c.app));
@@ -203,20 +207,24 @@ TEST(CloseRequests, DuringARecordingTheMainWindowStaysAndOnlyTheRecorderIsAsked)
   // The interface turns the request into a quit after the recording; the
   // recording is written and the recorder idle: the program ends.
   {
-    auto rec = c.app.world().res_mut<startup::RecorderStatus>();
-    rec->close_request = false;
-    rec->quit_after_recording = true;
-    rec->state = startup::RecorderState::Writing;
+    auto rec = c.app.world().res_mut<record::Recorder>();
+    rec->close_asked = false;
+    rec->quit_after = true;
+    rec->state = record::RecState::Finishing;
   }
   ASSERT_FALSE(gfx::run_frame(c.app));
-  c.app.world().res_mut<startup::RecorderStatus>()->state = startup::RecorderState::Idle;
+  c.app.world().res_mut<record::Recorder>()->state = record::RecState::Idle;
   EXPECT_EQ(gfx::run_frame(c.app), std::optional<int>(0));
 }
 
 TEST(CloseRequests, ArmedRecorderOrNothingRunningClosesAtOnce) {
   for (const bool with_status : {false, true}) {
     CloseApp c;
-    if (with_status) c.app.world().insert_resource(startup::RecorderStatus{startup::RecorderState::Armed});
+    if (with_status) c.app.world().insert_resource([] {
+      record::Recorder r;
+      r.state = record::RecState::Armed;
+      return r;
+    }());
     c.push_close(c.display().main_window());
     EXPECT_EQ(gfx::run_frame(c.app), std::optional<int>(0)) << with_status;
   }

@@ -5,9 +5,9 @@
 
 namespace startup {
 
-CloseDecision decide_close(bool primary, RecorderState recorder, bool show_running, bool quit_confirmed) {
+CloseDecision decide_close(bool primary, record::RecState recorder, bool show_running, bool quit_confirmed) {
   if (!primary) return CloseDecision::Close;
-  if (recorder == RecorderState::Recording || recorder == RecorderState::Writing)
+  if (recorder == record::RecState::Capturing || recorder == record::RecState::Finishing)
     return CloseDecision::HoldForRecording;
   if (show_running && !quit_confirmed) return CloseDecision::AskToQuit;
   return CloseDecision::Close;
@@ -22,11 +22,11 @@ void close_requests(ecs::SystemContext& ctx) {
   for (const gfx::WindowCloseRequested& r : requests) {
     if (!display.has_window(r.window)) continue;
     const bool primary = r.window == display.main_window();
-    const RecorderStatus* rec = ctx.res<RecorderStatus>();
+    const record::Recorder* rec = ctx.res<record::Recorder>();
     const ShowStatus* show = ctx.res<ShowStatus>();
-    switch (decide_close(primary, rec ? rec->state : RecorderState::Idle, show && show->show_running,
+    switch (decide_close(primary, rec ? rec->state : record::RecState::Idle, show && show->show_running,
                          show && show->quit_confirmed)) {
-      case CloseDecision::HoldForRecording: ctx.res_mut<RecorderStatus>()->close_request = true; break;
+      case CloseDecision::HoldForRecording: ctx.res_mut<record::Recorder>()->close_asked = true; break;
       case CloseDecision::AskToQuit: ctx.res_mut<ShowStatus>()->pending = Confirmation::Quit; break;
       case CloseDecision::Close:
         display.close_window(r.window);
@@ -39,9 +39,9 @@ void close_requests(ecs::SystemContext& ctx) {
 }
 
 void quit_when_recorded(ecs::SystemContext& ctx) {
-  const RecorderStatus* rec = ctx.res<RecorderStatus>();
+  const record::Recorder* rec = ctx.res<record::Recorder>();
   bool& sent = ctx.local<bool>();
-  if (sent || !rec || !rec->quit_after_recording || rec->state != RecorderState::Idle) return;
+  if (sent || !rec || !rec->quit_after || rec->state != record::RecState::Idle) return;
   sent = true;
   ctx.send(ecs::AppExit{0});
 }

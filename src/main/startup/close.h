@@ -6,18 +6,12 @@
 // running until the quit is confirmed (the quit confirmation is asked for);
 // otherwise it closes, which ends the program.
 #include "ecs/app.h"
+#include "record/record.h"
 
 namespace startup {
 
-// What close handling needs of the recorder (its owner keeps these fields
-// once it exists; until then no resource of this type is held and the
-// recorder counts as idle).
-enum class RecorderState { Idle, Armed, Recording, Writing };
-struct RecorderStatus {
-  RecorderState state = RecorderState::Idle;
-  bool close_request = false;         // the main window was asked to close during a recording
-  bool quit_after_recording = false;  // quit once the recording is written
-};
+// The recorder's `close_asked` is raised instead of closing; without a
+// record::Recorder resource the recorder counts as idle.
 
 // What close handling needs of the interface state (the same arrangement).
 enum class Confirmation { None, OpenProject, NewProject, Quit };
@@ -29,7 +23,7 @@ struct ShowStatus {
 
 enum class CloseDecision { Close, HoldForRecording, AskToQuit };
 // The rule for one close request.
-CloseDecision decide_close(bool primary, RecorderState recorder, bool show_running, bool quit_confirmed);
+CloseDecision decide_close(bool primary, record::RecState recorder, bool show_running, bool quit_confirmed);
 
 // The Update system "close_requests".
 void close_requests(ecs::SystemContext& ctx);

@@ -38,6 +38,7 @@
 #include "ui/state/ui_state.h"
 #include "project/systems/startup.h"
 #include "project/systems/sync.h"
+#include "record/encoder.h"
 #include "record/record.h"
 #include "texte/texts.h"
 #include "transition/cross.h"
@@ -200,10 +201,10 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // place: media::VideoCtl
   res.init<wave::Wave>("wave::Wave");
   // The open project is inserted by project::startup, first of the Startup schedule.
-  // place: encoder probe thread: record::probe_thread
-  // place: the settings read again and the recordings folder listed, for record::Recorder
-  // place: record::Recorder (the rest of its fields from the settings, with the recorder)
-  res.init<record::Recorder>("record::Recorder");
+  // The encoder probe runs in the background, usually done before the first recording.
+  record::start_probe_thread();
+  // place: the recordings folder listed, for record::Recorder
+  res.insert("record::Recorder", record::Recorder::from_settings(project::Config::load()));
   // place: stream::Stream
   // place: stream::manage with stream::deliver before record::update
 

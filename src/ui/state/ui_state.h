@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "historique/history.h"
+
 namespace ui {
 
 struct UiState {
@@ -22,6 +24,15 @@ struct UiState {
   // The output format's framing in the live view, (x, y, width, height) in
   // fractions of the preview, while the framing is shown.
   std::optional<std::array<float, 4>> stream_frame;
+  // The undo history of the open project (driven once a frame by
+  // historique::run_frame) and the menu's undo and redo requests, consumed
+  // by the frame that carries them out.
+  historique::History history;
+  bool undo_requested = false;
+  bool redo_requested = false;
+  // The palette open in the palette editor; forgotten by an undo or a redo
+  // that takes it away.
+  std::optional<std::string> edited_palette;
 };
 
 }  // namespace ui

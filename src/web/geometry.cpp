@@ -395,4 +395,9 @@ gfx::Mesh quad() {
   return Geometry::to_mesh(std::move(g));
 }
 
+void lay_flat(Shape& shape) {
+  for (glm::vec3& p : shape.positions) p = glm::vec3(p.x, p.z, -p.y);
+  for (glm::vec3& n : shape.normals) n = normalise(glm::vec3(n.x, n.z, -n.y));
+}
+
 }  // namespace web

@@ -91,6 +91,11 @@ gfx::Mesh points_geometry(std::span<const glm::vec3> points,
 // The 2 x 2 quad of the XY plane.
 gfx::Mesh quad();
 
+// Turns a shape of the XY plane onto the ground: -90 degrees about X, so
+// (x, y, z) becomes (x, z, -y) and a +Z normal faces +Y; normals are
+// renormalised after the turn.
+void lay_flat(Shape& shape);
+
 // v / |v|, or (0, 0, 0) when the reciprocal of the length is not a positive
 // finite number. Inline: batches call it for every vertex of every frame.
 inline glm::vec3 normalise(const glm::vec3& v) {

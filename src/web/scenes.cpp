@@ -24,6 +24,10 @@ AnimBox build(std::string_view kind, BuildCtx& ctx) {
   if (kind == "orbites") return build_orbites(ctx);
   if (kind == "asteroides") return build_asteroides(ctx);
   if (kind == "tunnel") return build_tunnel(ctx);
+  if (kind == "averse") return build_averse(ctx);
+  if (kind == "lanternes") return build_lanternes(ctx);
+  if (kind == "prairie") return build_prairie(ctx);
+  if (kind == "tambour") return build_tambour(ctx);
   return no_anim();
 }
 

@@ -1,9 +1,11 @@
 // kelvaro started for real with a library scene as its live scene: the
-// tunnel's rings fill the picture and move, the rings of "orbites" and the rocks of "asteroides" show; a
+// tunnel's rings fill the picture and move, the rings of "orbites" and the rocks of "asteroides" show, the
+// rain, lanterns, meadow and drum show (rain and drum moving); a
 // kind not built yet and keys that name no kind start and end cleanly with
 // an empty picture.
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +54,17 @@ std::size_t lit(const gfx::Image& img) {
   return n;
 }
 
+// Pixels whose colour moved by more than a little between two pictures.
+std::size_t differing(const gfx::Image& a, const gfx::Image& b) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4) {
+    int d = 0;
+    for (int c = 0; c < 3; ++c) d += std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c]));
+    if (d > 30) ++n;
+  }
+  return n;
+}
+
 TEST(LibraryE2e, TunnelRingsFillThePictureAndMove) {
   TempDir dir;
   auto a = capture(dir, "a", "proc:tunnel", 1.5);
@@ -61,13 +74,7 @@ TEST(LibraryE2e, TunnelRingsFillThePictureAndMove) {
   const std::size_t pixels = a->rgba.size() / 4;
   EXPECT_GT(lit(*a), pixels / 20);
   EXPECT_GT(lit(*b), pixels / 20);
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i + 3 < a->rgba.size(); i += 4) {
-    int d = 0;
-    for (int c = 0; c < 3; ++c) d += std::abs(int(a->rgba[i + c]) - int(b->rgba[i + c]));
-    if (d > 30) ++differing;
-  }
-  EXPECT_GT(differing, pixels / 50);
+  EXPECT_GT(differing(*a, *b), pixels / 50);
 }
 
 TEST(LibraryE2e, OrbitesAndAsteroidesShow) {
@@ -76,6 +83,31 @@ TEST(LibraryE2e, OrbitesAndAsteroidesShow) {
     auto img = capture(dir, kind, std::string("proc:") + kind, 1.5);
     ASSERT_TRUE(img) << kind;
     EXPECT_GT(lit(*img), img->rgba.size() / 4 / 50) << kind;
+  }
+}
+
+// Rain, lanterns, meadow and drum show; the rain and the drum move between
+// 1.5 s and 1.75 s. Two runs at a time.
+TEST(LibraryE2e, RainLanternsMeadowAndDrumShowAndMove) {
+  TempDir dir;
+  struct Pair {
+    const char *a, *b;
+    double at_b;
+  };
+  const Pair pairs[] = {{"averse", "averse", 1.75}, {"tambour", "tambour", 1.75}, {"lanternes", "prairie", 1.5}};
+  for (const Pair& p : pairs) {
+    auto second = std::async(std::launch::async, [&] {
+      return capture(dir, std::string(p.b) + "-b", std::string("proc:") + p.b, p.at_b);
+    });
+    auto first = capture(dir, p.a, std::string("proc:") + p.a, 1.5);
+    auto other = second.get();
+    ASSERT_TRUE(first && other) << p.a << " " << p.b;
+    const std::size_t pixels = first->rgba.size() / 4;
+    EXPECT_GT(lit(*first), pixels / 50) << p.a;
+    EXPECT_GT(lit(*other), pixels / 50) << p.b;
+    if (std::string(p.a) == p.b) {
+      EXPECT_GT(differing(*first, *other), pixels / 50) << p.a;
+    }
   }
 }
 

@@ -125,6 +125,31 @@ TEST_F(Mode, PointsAreDotsFacingTheCamera) {
   EXPECT_NEAR(corner[0], kBackground.r, 0.01f);
 }
 
+// The outline a point animator picks: a square covers its whole quad, the
+// disc less of it, the five-pointed star less again.
+TEST_F(Mode, PointOutlinesSquareDiscAndStar) {
+  auto covered = [&](float outline) {
+    web::WebMat m = material(2);
+    m.size = 0.5f;
+    m.scene_values[4].z = outline;
+    const glm::vec3 one[] = {{0, 0, 0}};
+    const ecs::Entity e = h.spawn_mesh(web::points_geometry(one), web::gpu_material(m));
+    h.frame();
+    auto img = h.read_hdr(cam);
+    h.world().despawn(e);
+    EXPECT_TRUE(img.ok());
+    std::size_t n = 0;
+    for (std::size_t i = 0; img.ok() && i < img->rgba.size(); i += 4) n += img->rgba[i] > 0.5f;
+    return n;
+  };
+  const std::size_t square = covered(2.0f), disc = covered(1.0f), star = covered(3.0f), plain = covered(0.0f);
+  EXPECT_GT(disc, 50u);
+  EXPECT_EQ(plain, disc);
+  EXPECT_NEAR(static_cast<double>(disc) / static_cast<double>(square), 3.14159 / 4.0, 0.05);
+  EXPECT_LT(star, disc * 3 / 4);
+  EXPECT_GT(star, disc / 5);
+}
+
 TEST(TunnelPicture, RingsCoverTheViewAndNoPixelIsNotANumber) {
   Headless h{{32, 32}};
   ASSERT_TRUE(h.ok());
@@ -160,7 +185,7 @@ TEST(TunnelPicture, RingsCoverTheViewAndNoPixelIsNotANumber) {
 // every parameter at nonsense values: no pixel that is not a number.
 TEST(KindPictures, LoudAndNonsenseScenesDrawOnlyNumbers) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const char* kind : {"orbites", "asteroides", "tunnel"}) {
+  for (const char* kind : {"orbites", "asteroides", "tunnel", "averse", "lanternes", "prairie", "tambour"}) {
     for (const float wild : {0.0f, nan, -1e30f, 3e38f, 1e9f}) {
       Headless h{{32, 32}};
       ASSERT_TRUE(h.ok());

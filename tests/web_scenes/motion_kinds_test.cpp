@@ -1,0 +1,75 @@
+// The rain, lantern, meadow and drum kinds given nonsense as a project
+// scene: they build at their largest, the stored values stay as they were,
+// and no vertex of any of their meshes is ever other than a number, with
+// the wire flag on or off, long steps and a paused view.
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "web/params.h"
+#include "web/scenes.h"
+
+namespace {
+
+using web_testing::SceneFixture;
+
+void expect_finite_meshes(SceneFixture& f, ecs::Entity top, const std::string& what) {
+  for (const ecs::Entity e : f.meshes_under(top)) {
+    const gfx::Mesh* m = f.mesh_of(e);
+    ASSERT_NE(m, nullptr) << what;
+    const auto* p = m->values<glm::vec3>(gfx::attr::kPosition);
+    if (!p) continue;
+    for (const glm::vec3& v : *p) ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << what;
+  }
+}
+
+std::size_t largest(web::WebRoot& r) {
+  if (auto* a = dynamic_cast<web::scenes::Averse*>(r.anim.get())) return a->drops.size();
+  if (auto* l = dynamic_cast<web::scenes::Lanternes*>(r.anim.get())) return l->lanterns.size();
+  if (auto* p = dynamic_cast<web::scenes::Prairie*>(r.anim.get())) return p->blades.size();
+  if (auto* t = dynamic_cast<web::scenes::Tambour*>(r.anim.get())) return t->bars * t->rings;
+  return 0;
+}
+
+TEST(MotionKinds, NonsenseProjectValuesBuildTheLargestSceneAndDrawOnlyNumbers) {
+  struct Kind {
+    const char* id;
+    std::size_t most;  // of the count the kind sizes its lists by
+  };
+  const Kind kinds[] = {{"averse", 4000}, {"lanternes", 800}, {"prairie", 15000}, {"tambour", 240}};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Kind& k : kinds) {
+    for (const float wild : {nan, -1e30f, 3e38f, 1e9f}) {
+      for (const bool wire : {true, false}) {
+        const std::string what = std::string(k.id) + " " + std::to_string(wild) + (wire ? " wire" : "");
+        SceneFixture f;
+        project::SceneDef s;
+        s.id = "s1";
+        s.look.wire = wire;
+        for (const web::ParamSpec& p : web::param_specs(k.id)) s.look.params[std::string(p.key)] = wild;
+        f.project().scenes.push_back(s);
+        const ecs::Entity top = f.spawn(k.id, s.look, false, std::string("s1"));
+        f.frame(0.0);
+        ASSERT_TRUE(f.built(top)) << what;
+        if (wild > 1e8f) {
+          EXPECT_EQ(largest(*f.world().get_mut<web::WebRoot>(top)), k.most) << what;
+        }
+        f.bands().spec.fill(1.0f);
+        f.bands().bass = 1.0f;
+        f.bands().beat = 1.0f;
+        f.frame(0.5);
+        f.frame(0.5);
+        f.live().paused = true;
+        f.frame(0.05);
+        expect_finite_meshes(f, top, what);
+        for (const auto& [key, v] : f.project().scenes[0].look.params)
+          EXPECT_TRUE(std::isnan(wild) ? std::isnan(v) : v == wild) << what << " " << key;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -26,6 +26,10 @@ bool is_heavy(std::string_view id) {
   return k && class_of(k->shader_kind) == KindClass::Heavy;
 }
 
+bool known_shader_kind(std::uint32_t shader_kind) {
+  return std::any_of(KINDS.begin(), KINDS.end(), [&](const EffectKind& k) { return k.shader_kind == shader_kind; });
+}
+
 KindClass class_of(std::uint32_t shader_kind) {
   switch (shader_kind) {
     case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 10: case 30: case 31: case 35:

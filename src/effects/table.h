@@ -80,6 +80,9 @@ const EffectKind* find_effect(std::string_view id);
 // Whether `id` names a known kind of the heavy class.
 bool is_heavy(std::string_view id);
 
+// Whether a row of the table has this shader kind.
+bool known_shader_kind(std::uint32_t shader_kind);
+
 // The class of a shader kind number (Plain for numbers the table does not use).
 KindClass class_of(std::uint32_t shader_kind);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -42,6 +43,40 @@ Programs poll(FxPassState& st, std::string& error) {
     return Programs::Failed;
   }
   return Programs::Waiting;
+}
+
+// The program that draws a chunk, built for its kinds; 0 while it builds
+// (the chunk is then left out) or if it failed.
+GLuint program_for(FxPassState& st, const effects::FxUniform& c, bool history) {
+  FxPassState::VariantKey key{kinds_of(c), history};
+  if (key.first.empty()) return history ? st.history.id() : st.plain.id();  // layers or darkening only
+  auto it = st.variants.find(key);
+  if (it == st.variants.end()) {
+    if (st.variants.size() >= FxPassState::kMaxVariants) {
+      auto oldest = std::min_element(st.variants.begin(), st.variants.end(),
+                                     [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+      st.variants.erase(oldest);
+    }
+    std::vector<std::string> defines = kind_defines(key.first, history);
+    defines.insert(defines.end(), st.defines.begin(), st.defines.end());
+    Variant v;
+    v.program = gfx::AsyncProgram(st.loader, "plein_ecran.glsl", kShaderFile, std::move(defines));
+    it = st.variants.emplace(std::move(key), std::move(v)).first;
+  }
+  Variant& v = it->second;
+  v.used = st.frames;
+  switch (v.program.poll()) {
+    case gfx::ProgramState::Ready: return v.program.id();
+    case gfx::ProgramState::Waiting: ++st.left_while_building; return 0;
+    case gfx::ProgramState::Failed:
+      if (!v.reported) {
+        v.reported = true;
+        spdlog::error("effets : programme de {} genres impossible à préparer : {}", it->first.first.size(),
+                      v.program.error());
+      }
+      return 0;
+  }
+  return 0;
 }
 
 void run(ecs::World& world, gfx::PostView& view) {
@@ -97,8 +132,11 @@ void run(ecs::World& world, gfx::PostView& view) {
   for (std::size_t j = 0; j < n; ++j) {
     const effects::FxUniform& c = chunk(j);
     if (!draws(c)) continue;  // still counts in j
+    const bool with_history = needs_history(c);
+    const GLuint program = program_for(*st, c, with_history);
+    if (!program) continue;  // its program builds: the picture passes for now
     gfx::HistoryPair* pair = nullptr;
-    if (needs_history(c)) {
+    if (with_history) {
       const FxPassState::Key key{view.camera(), static_cast<std::uint32_t>(j)};
       pair = &st->histories[key];
       if (!st->seen.count(key)) {
@@ -130,7 +168,7 @@ void run(ecs::World& world, gfx::PostView& view) {
     glBindSampler(kImagesUnit, st->linear.id);
     glBindBufferRange(GL_UNIFORM_BUFFER, kChunkBinding, st->chunks.id(), static_cast<GLintptr>(j * kChunkBytes),
                       static_cast<GLsizeiptr>(kChunkBytes));
-    glUseProgram(pair ? st->history.id() : st->plain.id());
+    glUseProgram(program);
     gfx::draw_fullscreen_triangle();
   }
   for (GLuint unit : {kPictureUnit, kHistoryUnit, kImagesUnit, kPictureSmoothUnit}) glBindSampler(unit, 0);
@@ -162,6 +200,30 @@ std::uint32_t slot_kind(const effects::FxUniform& chunk, std::size_t j) {
   return core::sat_cast<std::uint32_t>(chunk.slots_a[j][0] + 0.5f);
 }
 
+std::vector<std::uint32_t> kinds_of(const effects::FxUniform& chunk) {
+  std::vector<std::uint32_t> kinds;
+  const std::size_t used = std::min<std::size_t>(chunk.count, effects::kSlots);
+  for (std::size_t j = 0; j < used; ++j) {
+    const std::uint32_t k = slot_kind(chunk, j);
+    if (effects::known_shader_kind(k)) kinds.push_back(k);
+  }
+  std::sort(kinds.begin(), kinds.end());
+  kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+  return kinds;
+}
+
+std::vector<std::string> kind_defines(const std::vector<std::uint32_t>& kinds, bool history) {
+  std::vector<std::string> d;
+  bool warps = false;
+  for (std::uint32_t k : kinds) {
+    d.push_back("FX_K" + std::to_string(k));
+    warps = warps || effects::class_of(k) == effects::KindClass::Warp;
+  }
+  if (warps) d.emplace_back("FX_WARPS");
+  if (history) d.emplace_back("FX_HISTORY");
+  return d;
+}
+
 bool draws(const effects::FxUniform& chunk) { return chunk.count != 0 || chunk.layer_count != 0 || chunk.black > 0.0f; }
 
 bool needs_history(const effects::FxUniform& chunk) {
@@ -171,11 +233,17 @@ bool needs_history(const effects::FxUniform& chunk) {
   return false;
 }
 
+bool FxPassState::building() const {
+  return std::any_of(variants.begin(), variants.end(),
+                     [](const auto& v) { return v.second.program.state() == gfx::ProgramState::Waiting; });
+}
+
 void prepare(ecs::World& world) {
   auto st = world.res_mut<FxPassState>();
   if (!st) return;
   std::erase_if(st->histories, [&](const auto& h) { return !st->seen.count(h.first); });
   st->seen.clear();
+  ++st->frames;
 }
 
 void FxPassPlugin::build(ecs::App& app) {
@@ -184,8 +252,18 @@ void FxPassPlugin::build(ecs::App& app) {
   if (!renderer) return;  // no renderer: nothing to draw into
   FxPassState st;
   const gfx::ShaderLoader loader = shader_dir.empty() ? renderer->shaders() : gfx::ShaderLoader(shader_dir);
-  st.plain = gfx::AsyncProgram(loader, "plein_ecran.glsl", kShaderFile);
-  st.history = gfx::AsyncProgram(loader, "plein_ecran.glsl", kShaderFile, {"FX_HISTORY"});
+  // The two programs with no kind: the file compiles (every kind's code is
+  // checked) and the pass is ready; they are fast to build, since no kind
+  // is reached.
+  auto base = [&](bool history) {
+    std::vector<std::string> d = kind_defines({}, history);
+    d.insert(d.end(), defines.begin(), defines.end());
+    return gfx::AsyncProgram(loader, "plein_ecran.glsl", kShaderFile, std::move(d));
+  };
+  st.plain = base(false);
+  st.history = base(true);
+  st.loader = loader;
+  st.defines = defines;
   world.insert_resource(std::move(st));
   app.add_systems(ecs::Schedule::Render, ecs::system(kPrepareName, [](ecs::World& w) {
                     prepare(w);

@@ -15,12 +15,21 @@
 // EFFECTS_READY is raised (and "effets prêts en N s" logged once); a file
 // that does not compile raises EFFECTS_FAILED ("passe des effets impossible
 // à préparer : " and GL's text, once) and the pictures pass unchanged.
+//
+// Those first two programs hold no kind (they prove the file compiles). A
+// chunk is drawn by a program built for the kinds it holds only (one per
+// set of kinds and history use, kept for later frames), so a pixel runs no
+// other kind's code: on software renderers a branch on a uniform kind
+// still costs every kind's work. While a chunk's own program builds (a few
+// frames, in the background), the chunk is left out.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "ecs/app.h"
 #include "effects/uniform.h"
@@ -46,6 +55,12 @@ bool draws(const effects::FxUniform& chunk);
 bool needs_history(const effects::FxUniform& chunk);
 // The shader kind of slot j (its first lane, rounded, at least 0).
 std::uint32_t slot_kind(const effects::FxUniform& chunk, std::size_t j);
+// The table's shader kinds held by a chunk's used slots, ascending, once each
+// (numbers the table does not know are left out: they draw nothing).
+std::vector<std::uint32_t> kinds_of(const effects::FxUniform& chunk);
+// The defines of the program for a set of kinds: FX_K<kind> for each,
+// FX_WARPS when one of them is a warp, FX_HISTORY when asked.
+std::vector<std::string> kind_defines(const std::vector<std::uint32_t>& kinds, bool history);
 
 // A GL sampler object, clamped to the edge, nearest or linear.
 struct Sampler {
@@ -64,11 +79,28 @@ struct Sampler {
   void reset();
 };
 
+// A program built for one set of kinds.
+struct Variant {
+  gfx::AsyncProgram program;
+  std::uint64_t used = 0;  // the frame it was last asked for
+  bool reported = false;   // its failure was logged
+};
+
 // The pass's GL state, a resource (dropped before the renderer's context).
 struct FxPassState {
   using Key = std::pair<ecs::Entity, std::uint32_t>;  // camera, chunk index
-  gfx::AsyncProgram plain;    // one colour target
-  gfx::AsyncProgram history;  // two: the picture and the chunk's next history
+  using VariantKey = std::pair<std::vector<std::uint32_t>, bool>;  // kinds, history
+  // Programs kept at most; the one unused the longest goes first.
+  static constexpr std::size_t kMaxVariants = 64;
+  gfx::AsyncProgram plain;    // no kind, one colour target
+  gfx::AsyncProgram history;  // no kind, two: the picture and the chunk's next history
+  gfx::ShaderLoader loader;
+  std::vector<std::string> defines;  // added to every program (tests: FX_NO_GUARD)
+  std::map<VariantKey, Variant> variants;
+  std::uint64_t frames = 0;          // prepare calls
+  std::uint64_t left_while_building = 0;  // chunks left out while their program built (tests)
+  // Whether a chunk's program is still building.
+  bool building() const;
   gfx::gl::Object chunks;     // the uniform buffer of a camera's chunks
   std::size_t chunks_size = 0;
   gfx::gl::Object framebuffer;  // picture and history targets of a history chunk
@@ -85,6 +117,7 @@ void prepare(ecs::World& world);
 
 struct FxPassPlugin {
   std::filesystem::path shader_dir;  // empty: the renderer's shader folder
+  std::vector<std::string> defines;  // added to every program (tests build with FX_NO_GUARD)
   void build(ecs::App& app);
 };
 

@@ -101,9 +101,14 @@ struct Pass {
     }
     return false;
   }
+  // Gives the camera its chunks and draws frames until their programs are
+  // built (the last of those frames draws them).
   void chunks(effects::FxUniform first, std::vector<effects::FxUniform> more = {}) {
     *h.world().get_mut<effects::FxUniform>(cam) = first;
     h.world().insert(cam, effects::FxExtra{std::move(more)});
+    frame();
+    for (int i = 0; i < 3000 && state().building(); ++i) frame();
+    EXPECT_FALSE(state().building());
   }
   // The red channel of the centre pixel, display-encoded 0..255.
   int red() {
@@ -167,19 +172,18 @@ TEST(FxPass, ChunksDrawInOrderAndSkippedOnesKeepTheirPlace) {
   ASSERT_TRUE(p.settle());
   const float x = 0.2f;
   p.chunks(chunk(1.0f, 0.1f), {chunk(1.0f, 0.2f), chunk(1.0f, 0.3f)});
-  p.frame();
   EXPECT_NEAR(p.red(), expect_byte(((x / 2 + 0.1f) / 2 + 0.2f) / 2 + 0.3f), 1);
   // The middle chunk has nothing to draw: two passes, the third still with its own values.
-  const std::uint64_t before = p.state().passes;
   p.chunks(chunk(1.0f, 0.1f), {chunk(1.0f, 0.2f, 0), chunk(1.0f, 0.3f)});
+  const std::uint64_t before = p.state().passes;
   p.frame();
   EXPECT_EQ(p.state().passes - before, 2u);
   EXPECT_NEAR(p.red(), expect_byte((x / 2 + 0.1f) / 2 + 0.3f), 1);
   // Darkening alone makes a chunk draw.
   effects::FxUniform dark = chunk(1.0f, 0.0f, 0);
   dark.black = 0.5f;
-  const std::uint64_t before_dark = p.state().passes;
   p.chunks(dark);
+  const std::uint64_t before_dark = p.state().passes;
   p.frame();
   EXPECT_EQ(p.state().passes - before_dark, 1u);
 }
@@ -207,7 +211,6 @@ TEST(FxPass, HistoriesReadTheInputFirstThenTheLastOutput) {
   ASSERT_TRUE(p.settle());
   const float x = 0.2f;
   p.chunks(chunk(60.0f, 0.0f));
-  p.frame();
   EXPECT_NEAR(p.red(), expect_byte(x + 0.25f), 1) << "the pair's first frame reads the chunk's input";
   p.frame();
   EXPECT_NEAR(p.red(), expect_byte(x + 0.5f), 1) << "then what it wrote last frame";
@@ -226,7 +229,6 @@ TEST(FxPass, PairsFollowTheChunksThatNeedThemAndTheSize) {
   Pass p(folder.dir.path());
   ASSERT_TRUE(p.settle());
   p.chunks(chunk(60.0f, 0.0f), {chunk(1.0f, 0.1f), chunk(92.0f, 0.0f)});
-  p.frame();
   p.frame();
   ASSERT_EQ(p.state().histories.size(), 2u);
   EXPECT_TRUE(p.state().histories.count({p.cam, 0u}));
@@ -263,11 +265,38 @@ TEST(FxPass, TheProgramIsReadyAndTheFlagSetWithTheRealShader) {
   }
   // inversion at full intensity: the negative as seen.
   p.chunks(chunk(11.0f, 1.0f));
-  p.frame();
   EXPECT_NEAR(p.red(), 255 - expect_byte(0.2f), 2);
   p.chunks(chunk(11.0f, 1.0f), {chunk(11.0f, 1.0f)});
-  p.frame();
   EXPECT_NEAR(p.red(), expect_byte(0.2f), 2) << "twice gives it back";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FxPassKinds, AChunkIsDrawnByAProgramOfItsOwnKinds) {
+  effects::FxUniform u = chunk(11.0f, 1.0f, 5);
+  u.slots_a[1] = {60.0f, 0.5f, 0.0f, 0.0f};
+  u.slots_a[2] = {11.0f, 1.0f, 0.0f, 0.0f};
+  u.slots_a[3] = {999.0f, 0.0f, 0.0f, 0.0f};  // no such kind: no define
+  u.slots_a[4] = {3.0f, 0.0f, 0.0f, 0.0f};
+  u.slots_a[5] = {7.0f, 0.0f, 0.0f, 0.0f};    // beyond the count
+  EXPECT_EQ(fxpass::kinds_of(u), (std::vector<std::uint32_t>{3, 11, 60}));
+  EXPECT_EQ(fxpass::kind_defines({3, 11}, true),
+            (std::vector<std::string>{"FX_K3", "FX_K11", "FX_WARPS", "FX_HISTORY"}));
+  EXPECT_EQ(fxpass::kind_defines({11}, false), (std::vector<std::string>{"FX_K11"}));
+
+  // With the real shader: one program per set of kinds, kept across frames.
+  Pass p;
+  ASSERT_TRUE(p.settle());
+  p.chunks(chunk(11.0f, 1.0f), {chunk(3.0f, 0.0f)});
+  EXPECT_NEAR(p.red(), 255 - expect_byte(0.2f), 2);
+  ASSERT_EQ(p.state().variants.size(), 2u);
+  EXPECT_TRUE(p.state().variants.count({{11}, false}));
+  EXPECT_TRUE(p.state().variants.count({{3}, false}));
+  p.chunks(chunk(3.0f, 0.0f), {chunk(11.0f, 1.0f)});
+  EXPECT_EQ(p.state().variants.size(), 2u) << "the same sets in another order build nothing new";
+  EXPECT_NEAR(p.red(), 255 - expect_byte(0.2f), 2);
 }
 
 }  // namespace

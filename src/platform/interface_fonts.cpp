@@ -52,6 +52,10 @@ void add(std::vector<std::filesystem::path>& list, const char* debian_path, cons
 
 }  // namespace
 
+std::optional<std::filesystem::path> font_file(const char* family, const char* style) {
+  return fontconfig_file(family, style);
+}
+
 InterfaceFontFiles interface_font_files() {
   InterfaceFontFiles f;
   add(f.ui, "/usr/share/fonts/opentype/inter/Inter-Regular.otf", "Inter", "Regular");

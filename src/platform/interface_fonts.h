@@ -6,6 +6,7 @@
 // wherever fontconfig finds the same family and style. A list may name files
 // that do not exist: the font book skips what it cannot read.
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -17,5 +18,9 @@ struct InterfaceFontFiles {
 };
 
 InterfaceFontFiles interface_font_files();
+
+// The file fontconfig holds for exactly this family and style ("DejaVu
+// Sans", "Book"), none when it has none.
+std::optional<std::filesystem::path> font_file(const char* family, const char* style);
 
 }  // namespace platform

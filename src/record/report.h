@@ -55,3 +55,38 @@ struct Journal {
 
 }  // namespace record
 
+
+#include <filesystem>
+#include <string_view>
+
+#include "audio/source.h"
+#include "core/result.h"
+
+namespace live {
+struct Live;
+}  // namespace live
+
+namespace record {
+
+// The audio source: "démo", "son du PC", "entrée : {nom}", or a file's name
+// (empty when its path has none); translated with `translate`.
+std::string describe_source(const audio::Source& source, bool translate);
+// The sequencing settings (the live mode's copies), parts joined by " · ":
+// reactivity, scene duration ("durée auto", or "au moins 4.0 s" and, with
+// the timer, "au plus 30 s"), order, effects.
+std::string describe_settings(const live::Live& live, bool translate);
+
+// The snapshot form: one line of JSON without white space.
+std::string encode_compact(const Journal& j);
+// The report form: two spaces of indentation per level, no final line break.
+std::string encode_indented(const Journal& j);
+// Either form. Every key may be missing; a repeated key, a wrong type, a
+// missing field of an entry (bpm excepted) or trailing text fails the read.
+core::Result<Journal> read_journal(std::string_view bytes);
+// The snapshot thread's body: the compact form written to `path` through a
+// temporary file renamed over it (a crash mid-write keeps the previous
+// snapshot); skipped when `keep_while` no longer exists (the recording was
+// finished or abandoned meanwhile). Failures are dropped.
+void write_measures(Journal journal, std::filesystem::path path, std::filesystem::path keep_while);
+
+}  // namespace record

@@ -1,0 +1,291 @@
+// The recorder's states through record::update, with the real ffmpeg for
+// the capture (a tiny picture, the fast mpeg4 encoder) or a fake one.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "record/finalise.h"
+#include "record/writers.h"
+#include "rig.h"
+#include "support/eventually.h"
+#include "support/log_capture.h"
+
+namespace {
+
+using rec_test::Rig;
+using record::RecState;
+using testing_support::eventually;
+namespace fs = std::filesystem;
+
+std::tm march_5_2025() {
+  std::tm t{};
+  t.tm_year = 125;
+  t.tm_mon = 2;
+  t.tm_mday = 5;
+  t.tm_hour = 12;
+  t.tm_min = 3;
+  t.tm_sec = 7;
+  return t;
+}
+
+void wait_idle(Rig& r) {
+  ASSERT_TRUE(eventually([&] {
+    r.frame();
+    return r.rec.state == RecState::Idle;
+  }, std::chrono::seconds(120)));
+}
+
+TEST(RecorderNames, StemsFollowTheLocalStartTimeAndNeverReuseAFile) {
+  testing_support::TempDir dir;
+  EXPECT_EQ(record::stem_name(march_5_2025()), "2025-03-05 12-03-07");
+  EXPECT_EQ(record::unique_stem(dir.path(), march_5_2025()), dir / "2025-03-05 12-03-07");
+  EXPECT_EQ(record::stem_file(dir / "2025-03-05 12-03-07", "video.mp4"), dir / "2025-03-05 12-03-07.video.mp4");
+  testing_support::write_file(dir / "2025-03-05 12-03-07.mp4", "x");
+  EXPECT_EQ(record::unique_stem(dir.path(), march_5_2025()), dir / "2025-03-05 12-03-07 (2)");
+  testing_support::write_file(dir / "2025-03-05 12-03-07 (2).ffmpeg.log", "x");
+  EXPECT_EQ(record::unique_stem(dir.path(), march_5_2025()), dir / "2025-03-05 12-03-07 (3)");
+}
+
+TEST(RecorderNames, LocalDateAndTimeWithoutSeconds) {
+  const auto [date, time] = record::local_date_time(march_5_2025());
+  EXPECT_EQ(time, "12:03");
+  EXPECT_FALSE(date.empty());
+}
+
+TEST(RecorderCommand, TheRateGivesTheFrameRateAndTheKeyframeGap) {
+  const auto args = record::capture_args(1080, 1080, 60, *rec_test::mpeg4(), "/r/a.video.mp4");
+  auto after = [&](const std::string& opt) {
+    auto it = std::find(args.begin(), args.end(), opt);
+    return it == args.end() || it + 1 == args.end() ? std::string() : *(it + 1);
+  };
+  EXPECT_EQ(after("-r"), "60");
+  EXPECT_EQ(after("-g"), "120");
+  EXPECT_EQ(after("-s"), "1080x1080");
+  EXPECT_EQ(after("-movflags"), "+frag_keyframe+empty_moov+default_base_moof");
+  EXPECT_EQ(args.back(), "file:/r/a.video.mp4");
+}
+
+TEST(RecorderStates, ArmDisarmAndStartAtOnceOrOnTheFirstSound) {
+  Rig r;
+  r.rec.toggle = true;
+  r.frame();
+  EXPECT_EQ(r.rec.state, RecState::Armed);  // no sound: waits
+  EXPECT_FALSE(r.rec.toggle);
+  for (int i = 0; i < 5; ++i) r.frame();
+  EXPECT_EQ(r.rec.state, RecState::Armed);
+  r.rec.toggle = true;
+  r.frame();
+  EXPECT_EQ(r.rec.state, RecState::Idle);
+
+  // Sound flowing, but the live mode has not listened yet, then is silent.
+  r.rec.toggle = true;
+  r.in.live_sound = true;
+  r.frame();
+  EXPECT_EQ(r.rec.state, RecState::Armed);
+  r.live.levels.push_back({-20.0f, -20.0f, -20.0f});
+  r.live.silent = true;
+  r.frame();
+  EXPECT_EQ(r.rec.state, RecState::Armed);
+  r.live.silent = false;
+  r.frame();
+  EXPECT_EQ(r.rec.state, RecState::Capturing);
+  // The starting frame did none of the capture's work.
+  EXPECT_EQ(r.rec.frames_sent, 0u);
+  EXPECT_TRUE(r.rec.journal.mesures.empty());
+  EXPECT_EQ(r.rec.journal.reglages.size(), 1u);
+  record::abandon(r.rec, &r.tap);
+
+  // Start on the click: the same frame.
+  r.rec.on_first_sound = false;
+  r.in.live_sound = false;
+  r.rec.toggle = true;
+  r.frame();
+  EXPECT_EQ(r.rec.state, RecState::Capturing);
+  record::abandon(r.rec, &r.tap);
+  EXPECT_EQ(r.rec.state, RecState::Idle);
+}
+
+TEST(RecorderStates, EventsListedWhileArmedReachTheFirstFrameOfTheRecording) {
+  Rig r;
+  r.rec.on_first_sound = true;
+  r.rec.toggle = true;
+  r.frame();
+  r.live.ignored = {{"drop", "écart minimum"}};
+  r.frame();  // armed: the list stays
+  EXPECT_EQ(r.live.ignored.size(), 1u);
+  r.rec.on_first_sound = false;
+  r.frame();  // starts
+  ASSERT_EQ(r.rec.state, RecState::Capturing);
+  r.frame();
+  ASSERT_EQ(r.rec.journal.non_suivies.size(), 1u);
+  EXPECT_EQ(r.rec.journal.non_suivies[0].t, r.rec.elapsed);
+  record::abandon(r.rec, &r.tap);
+  // Idle: the list is emptied every frame.
+  r.live.ignored = {{"drop", "écart minimum"}};
+  r.frame();
+  EXPECT_TRUE(r.live.ignored.empty());
+}
+
+TEST(RecorderStates, AbandonDeletesTheRawFilesAndItsLeftover) {
+  Rig r;
+  r.rec.on_first_sound = false;
+  r.rec.toggle = true;
+  r.frame();
+  ASSERT_EQ(r.rec.state, RecState::Capturing);
+  const fs::path stem = r.rec.stem;
+  r.rec.leftovers = {stem, r.dir / "other"};
+  for (int i = 0; i < 5; ++i) r.frame(0.05f);
+  record::abandon(r.rec, &r.tap);
+  EXPECT_EQ(r.rec.state, RecState::Idle);
+  for (const auto& p : record::raw_files(stem)) EXPECT_FALSE(fs::exists(p)) << p;
+  EXPECT_EQ(r.rec.leftovers, std::vector<fs::path>{r.dir / "other"});
+  EXPECT_FALSE(r.tap.capture.has_value());
+}
+
+TEST(RecorderStates, NoEncoderOrNoFfmpegIsAnErrorBackToIdle) {
+  Rig r;
+  r.rec.on_first_sound = false;
+  r.rec.tools.encoder = [] { return static_cast<const record::Encoder*>(nullptr); };
+  r.rec.toggle = true;
+  r.frame();
+  EXPECT_EQ(r.rec.state, RecState::Idle);
+  EXPECT_EQ(r.rec.outcome.error, "aucun encodeur vidéo ne marche sur cet ordinateur (ffmpeg introuvable ?)");
+
+  r.rec.tools.encoder = [] { return rec_test::mpeg4(); };
+  r.rec.tools.ffmpeg = r.dir / "nowhere" / "ffmpeg";
+  r.rec.toggle = true;
+  r.frame();
+  EXPECT_EQ(r.rec.state, RecState::Idle);
+  EXPECT_EQ(r.rec.outcome.error, "ffmpeg introuvable");
+  // Nothing was written.
+  EXPECT_TRUE(fs::is_empty(r.dir.path()));
+}
+
+TEST(RecorderStates, StopOnSilenceOnlyOnceSoundWasHeard) {
+  Rig r;
+  r.rec.on_first_sound = false;
+  r.rec.toggle = true;
+  r.frame();
+  ASSERT_EQ(r.rec.state, RecState::Capturing);
+  r.live.silent = true;
+  r.live.silence_time = 9.0f;
+  r.frame();
+  r.frame();
+  EXPECT_EQ(r.rec.state, RecState::Capturing);  // nothing heard yet
+  r.live.silent = false;
+  r.live.silence_time = 0.0f;
+  r.in.live_sound = true;
+  r.frame();
+  EXPECT_TRUE(r.rec.heard);
+  r.live.silent = true;
+  r.live.silence_time = 5.0f;
+  r.frame();
+  EXPECT_EQ(r.rec.state, RecState::Capturing);
+  r.live.silence_time = 5.1f;
+  r.frame();
+  EXPECT_EQ(r.rec.state, RecState::Finishing);
+  wait_idle(r);
+}
+
+TEST(RecorderStates, FfmpegEndingOnItsOwnStopsWithAWarning) {
+  Rig r;
+  const fs::path ff = r.dir / "fake-ffmpeg";
+  testing_support::write_file(ff, "#!/bin/sh\nexit 0\n");
+  ::chmod(ff.c_str(), 0755);
+  r.rec.tools.ffmpeg = ff;
+  r.rec.on_first_sound = false;
+  r.rec.toggle = true;
+  r.frame();
+  ASSERT_EQ(r.rec.state, RecState::Capturing);
+  ASSERT_TRUE(eventually([&] {
+    r.frame();
+    return r.rec.state != RecState::Capturing;
+  }));
+  EXPECT_EQ(r.rec.warning,
+            std::optional<std::string>(
+                "l'encodeur vidéo s'est arrêté pendant l'enregistrement : la vidéo est gardée jusqu'à ce moment"));
+  wait_idle(r);
+  // Its raw video never came: the finalisation fails and keeps what there is.
+  EXPECT_EQ(r.rec.outcome.error, "l'encodage de la vidéo a échoué");
+}
+
+TEST(RecorderStates, AToggleWhileFinishingIsDroppedAndTheNextClearsTheOutcome) {
+  Rig r;
+  r.rec.on_first_sound = false;
+  r.rec.toggle = true;
+  r.frame();
+  ASSERT_EQ(r.rec.state, RecState::Capturing);
+  r.in.live_sound = true;
+  for (int i = 0; i < 10; ++i) {
+    r.feed_silence_frames(800);
+    r.frame();
+  }
+  r.rec.toggle = true;
+  r.frame();
+  ASSERT_EQ(r.rec.state, RecState::Finishing);
+  r.rec.toggle = true;
+  r.frame();
+  EXPECT_FALSE(r.rec.toggle);
+  wait_idle(r);
+  EXPECT_EQ(r.rec.outcome.kind, record::Outcome::Kind::File) << r.rec.outcome.error;
+  EXPECT_TRUE(fs::exists(r.rec.outcome.file));
+  r.rec.warning = "old";
+  r.rec.on_first_sound = true;
+  r.rec.toggle = true;
+  r.frame();
+  EXPECT_EQ(r.rec.state, RecState::Armed);
+  EXPECT_TRUE(r.rec.outcome.is_none());
+  EXPECT_FALSE(r.rec.warning);
+}
+
+TEST(RecorderStates, SkippedPicturesWarnFromHalfASecond) {
+  struct Row {
+    std::uint64_t skipped;
+    bool warns;
+  };
+  for (const Row row : {Row{30, true}, Row{14, false}}) {
+    Rig r;
+    r.capturing();
+    r.rec.frames_skipped = row.skipped;
+    record::stop(r.rec, &r.tap);
+    EXPECT_EQ(r.rec.state, RecState::Finishing);
+    if (row.warns)
+      EXPECT_EQ(r.rec.warning, std::optional<std::string>("1 s d'images sautées : l'encodage ne suivait pas (baisser "
+                                                          "la résolution ou les images par seconde)"));
+    else
+      EXPECT_FALSE(r.rec.warning);
+    wait_idle(r);
+  }
+}
+
+TEST(RecorderStates, TheLastSamplesAtTheStopAreConvertedAndCounted) {
+  Rig r;
+  r.capturing(48000);
+  {
+    std::lock_guard l(r.tap.mutex);
+    r.tap.rate = 24000;
+  }
+  r.feed_silence_frames(2400);
+  record::stop(r.rec, &r.tap);
+  // 2400 frames at 24 kHz are 4799 frames at 48 kHz: counted before the length is taken.
+  EXPECT_EQ(r.rec.sound_frames, 4799u);
+  EXPECT_EQ(r.received().size(), 2u * 4799u);
+  wait_idle(r);
+}
+
+TEST(RecorderStates, ATapWithoutARateRecordsAt48000) {
+  Rig r;
+  {
+    std::lock_guard l(r.tap.mutex);
+    r.tap.rate = 0;
+  }
+  r.rec.on_first_sound = false;
+  r.rec.toggle = true;
+  r.frame();
+  ASSERT_EQ(r.rec.state, RecState::Capturing);
+  EXPECT_EQ(r.rec.rate, 48000u);
+  record::abandon(r.rec, &r.tap);
+}
+
+}  // namespace

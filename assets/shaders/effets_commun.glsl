@@ -88,10 +88,11 @@ vec3 hue_turn(vec3 c, float turns) {
   yiq.yz = vec2(cs * yiq.y - sn * yiq.z, sn * yiq.y + cs * yiq.z);
   return to_rgb * yiq;
 }
-// A 0xRRGGBB value as a colour (display-encoded).
+// A 0xRRGGBB value as a colour (display-encoded). In whole numbers: near
+// 2^24 a float has no room for the half that rounds it.
 vec3 hex_rgb(float v) {
-  float n = floor(clamp(v, 0.0, 16777215.0) + 0.5);
-  return vec3(floor(n / 65536.0), mod(floor(n / 256.0), 256.0), mod(n, 256.0)) / 255.0;
+  uint n = (v == v) ? min(uint(clamp(v, 0.0, 16777215.0) + 0.5), 16777215u) : 0u;
+  return vec3(float((n >> 16) & 255u), float((n >> 8) & 255u), float(n & 255u)) / 255.0;
 }
 vec3 screen(vec3 a, vec3 b) { return 1.0 - (1.0 - a) * (1.0 - b); }
 

@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -21,139 +23,18 @@
 #include "effects/table.h"
 #include "effects/uniform.h"
 #include "fxpass/fxpass.h"
+#include "fxpass/probe.h"
 #include "gfx/render/testing.h"
 
 namespace {
 
 constexpr int kW = 128, kH = 72;
-constexpr int kFrames = 10;
-constexpr float kDt = 1.0f / 30.0f;
-
-using Picture = std::vector<float>;  // RGBA, bottom row first (GL's order)
-
-// The test picture at frame i: colour bars over the top half, a grey and a
-// hue gradient below, and a white square moving right 4 pixels a frame.
-Picture test_picture(int i, bool inverted = false) {
-  Picture p(static_cast<std::size_t>(kW * kH * 4));
-  const float bars[7][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0}, {1, 0, 1}, {1, 0, 0}, {0, 0, 1}};
-  const int sx = 8 + 4 * i, sy = 24;  // square, 12 px, from the top left
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      const int top = kH - 1 - y;  // rows from the top
-      float c[3];
-      if (top < kH / 2) {
-        const float* b = bars[x * 7 / kW];
-        for (int k = 0; k < 3; ++k) c[k] = b[k] * 0.8f;
-      } else if (top < kH * 3 / 4) {
-        for (int k = 0; k < 3; ++k) c[k] = static_cast<float>(x) / kW;
-      } else {
-        const float h = static_cast<float>(x) / kW;
-        c[0] = std::fabs(h * 6.0f - 3.0f) - 1.0f;
-        c[1] = 2.0f - std::fabs(h * 6.0f - 2.0f);
-        c[2] = 2.0f - std::fabs(h * 6.0f - 4.0f);
-        for (float& v : c) v = std::fmin(std::fmax(v, 0.0f), 1.0f) * 0.7f;
-      }
-      if (x >= sx && x < sx + 12 && top >= sy && top < sy + 12) c[0] = c[1] = c[2] = 1.0f;
-      float* o = &p[static_cast<std::size_t>((y * kW + x) * 4)];
-      for (int k = 0; k < 3; ++k) o[k] = inverted ? 1.0f - c[k] : c[k];
-      o[3] = 1.0f;
-    }
-  return p;
-}
-
-// Sound that moves: bands, a beat every third frame, a spectrum, a wave.
-analysis::Bands bands_at(int i) {
-  analysis::Bands b;
-  const float t = static_cast<float>(i) * kDt;
-  b.bass = 0.5f + 0.4f * std::sin(t * 9.0f);
-  b.mid = 0.4f + 0.3f * std::sin(t * 5.0f + 1.0f);
-  b.high = 0.3f + 0.2f * std::sin(t * 13.0f);
-  b.beat = (i % 3 == 0) ? 1.0f : 0.4f;
-  b.level = 0.6f;
-  b.beats = static_cast<std::uint32_t>(i / 3 + 1);
-  for (std::size_t k = 0; k < b.spec.size(); ++k)
-    b.spec[k] = 0.3f + 0.5f * std::fabs(std::sin(static_cast<float>(k) * 0.3f + t * 4.0f));
-  return b;
-}
-
-std::vector<float> samples_at(int i) {
-  std::vector<float> s(1024);
-  for (std::size_t k = 0; k < s.size(); ++k) s[k] = 0.6f * std::sin(static_cast<float>(k) * 0.05f + i * 0.7f);
-  return s;
-}
-
-struct Rig {
-  gfx::testing::Headless h{{16, 16}};
-  gfx::Handle<gfx::RenderImage> img;
-  ecs::Entity cam;
-  std::shared_ptr<Picture> out = std::make_shared<Picture>();
-
-  Rig() {
-    fxpass::FxPassPlugin p;
-    p.defines = {"FX_NO_GUARD"};  // a kind that makes NaN is caught, not hidden
-    h.app().add_plugin(p);
-    auto read = out;
-    h.renderer().add_post_pass("lecture", [read](ecs::World&, gfx::PostView& view) {
-      read->assign(static_cast<std::size_t>(view.size().width * view.size().height * 4), 0.0f);
-      glGetTextureImage(view.current(), 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(read->size() * sizeof(float)),
-                        read->data());
-    });
-    img = h.image({kW, kH}, gfx::TargetFormat::Rgba16f);
-    cam = h.camera(img, {0, 0, 3});
-    h.world().insert(cam, effects::FxUniform{});
-  }
-  fxpass::FxPassState& state() { return h.world().res_mut<fxpass::FxPassState>().bypass_change_detection(); }
-  bool ready() {
-    for (int i = 0; i < 3000 && !fxpass::EFFECTS_READY; ++i) frame(test_picture(0));
-    return fxpass::EFFECTS_READY;
-  }
-  void frame(const Picture& pic) {
-    gfx::FloatImage f(kW, kH);
-    // inject_hdr takes rows top first.
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW * 4; ++x)
-        f.rgba[static_cast<std::size_t>(y * kW * 4 + x)] = pic[static_cast<std::size_t>((kH - 1 - y) * kW * 4 + x)];
-    h.renderer().inject_hdr(cam, std::move(f));
-    h.frame();
-  }
-  void chunks(const effects::Packed& p) {
-    *h.world().get_mut<effects::FxUniform>(cam) = p.chunks.at(0);
-    h.world().insert(cam, effects::FxExtra{std::vector<effects::FxUniform>(p.chunks.begin() + 1, p.chunks.end())});
-  }
-  // Runs the chain for kFrames frames of a new scene; the outputs.
-  std::vector<Picture> run(const std::vector<project::EffectDef>& chain) {
-    // First build the chunk's program and leave another scene's picture in
-    // the histories (the inverted picture), so reading it too early shows.
-    {
-      effects::ChainState warm;
-      effects::ChainClock clock{std::string("avant"), 0.0f, false};
-      for (int i = 0; i < 3000; ++i) {
-        chunks(pack(warm, chain, clock, 0));
-        frame(test_picture(0, true));
-        if (i > 4 && !state().building()) break;
-      }
-    }
-    effects::ChainState st;
-    std::vector<Picture> outs;
-    for (int i = 0; i < kFrames; ++i) {
-      effects::ChainClock clock{std::string("scène"), static_cast<float>(i) * kDt, false};
-      chunks(pack(st, chain, clock, i));
-      frame(test_picture(i));
-      outs.push_back(*out);
-    }
-    return outs;
-  }
-  static effects::Packed pack(effects::ChainState& st, const std::vector<project::EffectDef>& chain,
-                              const effects::ChainClock& clock, int i) {
-    const analysis::Bands b = bands_at(i);
-    const std::vector<float> s = samples_at(i);
-    const effects::AudioSnapshot audio = effects::make_snapshot(b, std::span<const float>(s));
-    return effects::pack_chain(st, chain, clock, audio, b.level, effects::Tempo{}, 1.0f, b, kDt);
-  }
-};
+constexpr int kFrames = fxpass::Probe::kFrames;
+using Picture = fxpass::Probe::Picture;
+using Rig = fxpass::Probe;
 
 Rig& rig() {
-  static Rig* r = new Rig();  // one GL context for the whole sweep
+  static Rig* r = new Rig({kW, kH}, {"FX_NO_GUARD"});  // one GL context for the whole sweep
   return *r;
 }
 
@@ -261,6 +142,170 @@ void check_kind(const effects::EffectKind& k) {
         }
     EXPECT_GT(trail, 0.15f) << describe(k) << " shows nothing of the frames before";
   }
+}
+
+// A picture from a function of (x, row from the top) to a grey or colour.
+template <class F>
+Picture drawn(F f) {
+  Picture p(static_cast<std::size_t>(kW * kH * 4));
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const std::array<float, 3> c = f(x, kH - 1 - y);
+      float* o = &p[static_cast<std::size_t>((y * kW + x) * 4)];
+      o[0] = c[0], o[1] = c[1], o[2] = c[2], o[3] = 1.0f;
+    }
+  return p;
+}
+
+// The colour at (x, row from the top).
+std::array<float, 3> at(const Picture& p, int x, int top) {
+  const float* o = &p[static_cast<std::size_t>(((kH - 1 - top) * kW + x) * 4)];
+  return {o[0], o[1], o[2]};
+}
+float brightest(const Picture& p, int x0, int x1, int top0, int top1) {
+  float m = 0.0f;
+  for (int t = top0; t < top1; ++t)
+    for (int x = x0; x < x1; ++x)
+      for (float v : at(p, x, t)) m = std::fmax(m, v);
+  return m;
+}
+
+constexpr std::array<float, 3> kRed{0.8f, 0.0f, 0.0f}, kBlue{0.0f, 0.0f, 0.8f}, kBlack{0.0f, 0.0f, 0.0f},
+    kWhite{1.0f, 1.0f, 1.0f};
+bool reddish(std::array<float, 3> c) { return c[0] > 0.5f && c[2] < 0.2f; }
+bool bluish(std::array<float, 3> c) { return c[2] > 0.5f && c[0] < 0.2f; }
+
+// Sides and directions named by choices are the viewer's: the top of the
+// picture stays its top through every kind that names one.
+TEST(EveryKind, SidesAndDirectionsAreTheViewers) {
+  Rig& r = rig();
+  ASSERT_TRUE(r.ready());
+  auto fx = [](std::string_view kind, std::map<std::string, float> values) {
+    project::EffectDef e = effects::new_effect(kind);
+    e.react.clear();  // no sound moving the values
+    for (const auto& [n, v] : values) e.params[n] = v;
+    return std::vector<project::EffectDef>{e};
+  };
+  const Picture top_red = drawn([](int, int top) { return top < kH / 2 ? kRed : kBlue; });
+  const Picture left_red = drawn([](int x, int) { return x < kW / 2 ? kRed : kBlue; });
+  const Picture corner_red = drawn([](int x, int top) { return x < kW / 2 && top < kH / 2 ? kRed : kBlue; });
+  const int L = 4, R = kW - 5, T = 4, B = kH - 5;  // near the edges
+
+  struct Row {
+    const char* what;
+    std::vector<project::EffectDef> chain;
+    const Picture* pic;
+    std::function<bool(const Picture&)> holds;
+  };
+  const std::vector<Row> rows = {
+      {"miroir gauche-droite: the left half on the right", fx("miroir", {{"mode", 0}}), &left_red,
+       [&](const Picture& o) { return reddish(at(o, R, kH / 2)); }},
+      {"miroir haut-bas: the top half at the bottom", fx("miroir", {{"mode", 1}}), &top_red,
+       [&](const Picture& o) { return reddish(at(o, kW / 2, B)); }},
+      {"miroir quatre: the top left everywhere", fx("miroir", {{"mode", 2}}), &corner_red,
+       [&](const Picture& o) { return reddish(at(o, R, B)) && reddish(at(o, L, T)); }},
+      {"retourner gauche-droite", fx("retourner", {{"sens", 0}}), &left_red,
+       [&](const Picture& o) { return bluish(at(o, L, kH / 2)) && reddish(at(o, R, kH / 2)); }},
+      {"retourner haut-bas", fx("retourner", {{"sens", 1}}), &top_red,
+       [&](const Picture& o) { return bluish(at(o, kW / 2, T)) && reddish(at(o, kW / 2, B)); }},
+      {"retourner les deux", fx("retourner", {{"sens", 2}}), &corner_red,
+       [&](const Picture& o) { return reddish(at(o, R, B)) && bluish(at(o, L, T)); }},
+      {"zoom with the centre up looks at the top", fx("zoom", {{"zoom", 3.0f}, {"cy", 0.4f}}), &top_red,
+       [&](const Picture& o) { return reddish(at(o, kW / 2, B)) && reddish(at(o, kW / 2, T)); }},
+  };
+  for (const Row& row : rows) EXPECT_TRUE(row.holds(r.still(row.chain, *row.pic, 1.0f))) << row.what;
+
+  // Streaks of bright pixels run the way they say.
+  const Picture band = drawn([](int x, int top) { return (top >= 30 && top < 34) || (x >= 60 && x < 64) ? kWhite : kBlack; });
+  const std::array<const char*, 4> dirs = {"vers le bas", "vers le haut", "vers la gauche", "vers la droite"};
+  for (int d = 0; d < 4; ++d) {
+    const Picture o = r.still(fx("tri_pixels", {{"direction", d}, {"seuil", 0.5f}, {"longueur", 0.3f}}), band, 1.0f);
+    const float below = brightest(o, 10, 50, 38, 46), above = brightest(o, 10, 50, 18, 26);
+    const float left = brightest(o, 48, 56, 4, 20), right = brightest(o, 68, 76, 4, 20);
+    const bool ok = d == 0 ? below > 0.5f && above < 0.1f : d == 1 ? above > 0.5f && below < 0.1f
+                  : d == 2 ? left > 0.5f && right < 0.1f : right > 0.5f && left < 0.1f;
+    EXPECT_TRUE(ok) << "tri_pixels " << dirs[static_cast<std::size_t>(d)] << ": below " << below << " above "
+                    << above << " left " << left << " right " << right;
+  }
+
+  // Scrolling: after one second at 0.2 screens a second, the white column
+  // at x = 60..63 has moved by a fifth of the picture.
+  const Picture column = drawn([](int x, int) { return x >= 60 && x < 64 ? kWhite : kBlack; });
+  const Picture row_ = drawn([](int, int top) { return top >= 34 && top < 38 ? kWhite : kBlack; });
+  const int shift = static_cast<int>(0.2f * kW);
+  const int rshift = static_cast<int>(0.2f * kH);
+  {
+    const Picture o = r.still(fx("travelling", {{"vitesse", 0.2f}, {"direction", 0}}), column, 1.0f);
+    EXPECT_GT(brightest(o, 61 - shift, 63 - shift, 30, 40), 0.5f) << "travelling vers la gauche";
+    EXPECT_LT(brightest(o, 60, 64, 30, 40), 0.1f);
+  }
+  {
+    const Picture o = r.still(fx("travelling", {{"vitesse", 0.2f}, {"direction", 2}}), row_, 1.0f);
+    EXPECT_GT(brightest(o, 10, 100, 35 - rshift, 37 - rshift), 0.5f) << "travelling vers le haut";
+  }
+
+  // Dressing laid along the side it names, over a black picture.
+  const Picture black = drawn([](int, int) { return kBlack; });
+  auto lit = [](const Picture& o, int x0, int x1, int t0, int t1) { return brightest(o, x0, x1, t0, t1) > 0.2f; };
+  const int W2 = kW / 2, H2 = kH / 2;
+  struct Placed {
+    const char* what;
+    std::vector<project::EffectDef> chain;
+    std::array<int, 4> in, out;  // regions (x0, x1, top0, top1) lit and dark
+  };
+  const std::vector<Placed> placed = {
+      {"egaliseur en bas", fx("egaliseur", {{"position", 0}}), {0, kW, kH - 8, kH}, {0, kW, 0, 8}},
+      {"egaliseur en haut", fx("egaliseur", {{"position", 1}}), {0, kW, 0, 8}, {0, kW, kH - 8, kH}},
+      {"egaliseur à gauche", fx("egaliseur", {{"position", 2}}), {0, 8, 0, kH}, {kW - 8, kW, 0, kH}},
+      {"egaliseur à droite", fx("egaliseur", {{"position", 3}}), {kW - 8, kW, 0, kH}, {0, 8, 0, kH}},
+      {"vu-mètres en bas à droite", fx("vu_metres", {{"position", 0}}), {W2, kW, H2, kH}, {0, W2, 0, kH}},
+      {"vu-mètres en bas à gauche", fx("vu_metres", {{"position", 1}}), {0, W2, H2, kH}, {W2, kW, 0, kH}},
+      {"vu-mètres en haut à droite", fx("vu_metres", {{"position", 2}}), {W2, kW, 0, H2}, {0, kW, H2, kH}},
+      {"vu-mètres en haut à gauche", fx("vu_metres", {{"position", 3}}), {0, W2, 0, H2}, {0, kW, H2, kH}},
+      {"date en bas à gauche", fx("date_vhs", {{"position", 0}, {"taille", 1}}), {0, W2, H2, kH}, {W2, kW, 0, kH}},
+      {"date en bas à droite", fx("date_vhs", {{"position", 1}, {"taille", 1}}), {W2, kW, H2, kH}, {0, W2, 0, kH}},
+  };
+  for (const Placed& p : placed) {
+    const Picture o = r.still(p.chain, black, 0.4f);
+    EXPECT_TRUE(lit(o, p.in[0], p.in[1], p.in[2], p.in[3])) << p.what << ": nothing where it should be";
+    EXPECT_FALSE(lit(o, p.out[0], p.out[1], p.out[2], p.out[3])) << p.what << ": drawn on the other side";
+  }
+  // The camcorder's red dot (with REC) is at the top left, and only there.
+  const Picture cam = r.still(fx("camescope", {{"taille", 1}}), black, 0.2f);
+  auto red_in = [&](int x0, int x1, int t0, int t1) {
+    for (int t = t0; t < t1; ++t)
+      for (int x = x0; x < x1; ++x)
+        if (reddish(at(cam, x, t))) return true;
+    return false;
+  };
+  EXPECT_TRUE(red_in(0, W2, 0, H2)) << "REC's dot at the top left";
+  EXPECT_FALSE(red_in(W2, kW, 0, kH) || red_in(0, W2, H2, kH)) << "REC's dot elsewhere";
+}
+
+// Dressing kinds lay themselves out inside the output format's framing.
+TEST(EveryKind, DressingStaysInsideTheFraming) {
+  Rig& r = rig();
+  ASSERT_TRUE(r.ready());
+  const Picture black = drawn([](int, int) { return kBlack; });
+  project::EffectDef e = effects::new_effect("cadre_pulse");
+  effects::ChainState warm;
+  // The framing: the right half of the view, (x, y, w, h) from the top left.
+  auto framed = [&](effects::ChainState& st, const char* scene) {
+    effects::Packed p = Rig::pack(st, {e}, effects::ChainClock{std::string(scene), 0.5f, false}, 0);
+    for (effects::FxUniform& u : p.chunks) u.frame = {0.5f, 0.0f, 0.5f, 1.0f};
+    return p;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    r.chunks(framed(warm, "avant"));
+    r.frame(black);
+    if (i > 2 && !r.state().building()) break;
+  }
+  effects::ChainState st;
+  r.chunks(framed(st, "scène"));
+  r.frame(black);
+  const Picture o = r.last();
+  EXPECT_GT(brightest(o, kW / 2, kW / 2 + 3, 10, kH - 10), 0.2f) << "the border at the framing's left edge";
+  EXPECT_LT(brightest(o, 0, kW / 2 - 8, 10, kH - 10), 0.05f) << "nothing outside the framing";
 }
 
 // One process per category, every kind of it in turn.

@@ -8,6 +8,7 @@
 #include "core/number_text.h"
 #include "core/utf8.h"
 #include "i18n/i18n.h"
+#include "media/duration.h"
 #include "media/ffmpeg_path.h"
 #include "platform/process.h"
 
@@ -32,31 +33,8 @@ std::vector<std::string_view> lines_of(std::string_view text) {
   return out;
 }
 
-std::optional<double> number(std::string_view s) {
-  s = trim_ascii(s);
-  if (s.empty()) return std::nullopt;
-  return core::parse_decimal(s);
-}
 
 }  // namespace
-
-std::optional<float> parse_duration(std::string_view line) {
-  auto at = line.find("Duration:");
-  if (at == std::string_view::npos) return std::nullopt;
-  std::string_view rest = line.substr(at + 9);
-  rest = rest.substr(0, rest.find(','));
-  auto c1 = rest.find(':');
-  if (c1 == std::string_view::npos) return std::nullopt;
-  auto c2 = rest.find(':', c1 + 1);
-  if (c2 == std::string_view::npos) return std::nullopt;
-  auto h = number(rest.substr(0, c1));
-  auto m = number(rest.substr(c1 + 1, c2 - c1 - 1));
-  auto s = number(rest.substr(c2 + 1));
-  if (!h || !m || !s) return std::nullopt;
-  const float v = static_cast<float>(*h) * 3600.0f + static_cast<float>(*m) * 60.0f + static_cast<float>(*s);
-  if (!std::isfinite(v)) return std::nullopt;
-  return v;
-}
 
 core::Result<double> read_probe(std::string_view err_output) {
   const auto lines = lines_of(err_output);
@@ -65,7 +43,7 @@ core::Result<double> read_probe(std::string_view err_output) {
     if (l.find("Stream #") != std::string_view::npos && l.find("Audio:") != std::string_view::npos) sound = true;
   if (sound) {
     for (auto l : lines)
-      if (auto d = parse_duration(l)) return static_cast<double>(*d);
+      if (auto d = media::parse_duration(l)) return static_cast<double>(*d);
     return 0.0;
   }
   // ffmpeg read the file and listed its streams, none of them sound: its

@@ -12,9 +12,6 @@
 
 namespace audio {
 
-// Seconds of a "Duration: HH:MM:SS.ss," line of ffmpeg's output, else none.
-std::optional<float> parse_duration(std::string_view line);
-
 // From the error output of "ffmpeg -i FILE": the duration in seconds (0 when
 // no line gives one) when some line holds "Stream #" and "Audio:", else the
 // reason: the translation of "aucun son" when ffmpeg read the file and found

@@ -15,7 +15,10 @@
 #include "gfx/gltf/gltf.h"
 #include "gfx/render/camera.h"
 #include "i18n/i18n.h"
+#include "gfx/render/components.h"
+#include "gfx/render/mesh.h"
 #include "media/source_key.h"
+#include "media/stream.h"
 #include "model/model.h"
 #include "model/reactions.h"
 #include "model/save_edits.h"
@@ -70,6 +73,56 @@ void reset_keeping_clock(ModelState& view) {
   view.time = time;
   view.elapsed = elapsed;
   view.paused = paused;
+}
+
+// The media source's tree: the picture quad, the root with its stream, the
+// camera. Nothing remains when the decoder does not start.
+std::optional<ecs::Entity> spawn_media(ecs::SystemContext& ctx, const std::string& key,
+                                       std::optional<std::string> scene_id) {
+  auto textures = ctx.res_mut<gfx::Assets<gfx::Texture>>();
+  auto meshes = ctx.res_mut<gfx::Assets<gfx::Mesh>>();
+  if (!textures || !meshes) return std::nullopt;
+  ecs::Commands& commands = ctx.commands();
+  gfx::Handle<gfx::Texture> image = textures.bypass_change_detection().add(media::dark_texture(16, 16));
+  gfx::Mesh quad;
+  quad.topology = gfx::Topology::Triangles;
+  quad.set(gfx::attr::kPosition, std::vector<glm::vec3>{{-1.0f, -1.0f, 0.0f}, {1.0f, -1.0f, 0.0f},
+                                                       {1.0f, 1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}});
+  quad.indices = std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3};
+  gfx::Handle<gfx::Mesh> mesh = meshes.bypass_change_detection().add(std::move(quad));
+  const ecs::Entity picture = commands.spawn(ecs::Name{"Image"}, ecs::Transform{}, ecs::GlobalTransform{},
+                                             ecs::Visibility::Inherited, gfx::Mesh3d{mesh}, gfx::NoFrustumCulling{},
+                                             ReactDefault{""});
+  const media::DecoderStarter fallback;
+  const media::DecoderStarter* starter = ctx.res<media::DecoderStarter>();
+  std::optional<media::Decoder> decoder = (starter ? *starter : fallback)(key, 0.0f, std::nullopt, false);
+  if (!decoder) {
+    commands.despawn(picture);
+    return std::nullopt;  // the placeholder picture goes with its last handle
+  }
+  media::MediaStream stream;
+  stream.decoder = std::move(*decoder);
+  stream.key = key;
+  stream.scene_id = std::move(scene_id);
+  stream.image = std::move(image);
+  stream.target = picture;
+  stream.fps = 30.0f;
+  stream.is_file = key.starts_with("video:");
+  const ecs::Entity root = commands.spawn(ecs::Name{"Source vidéo"}, ecs::Transform{}, ecs::GlobalTransform{},
+                                          ecs::Visibility::Inherited, std::move(stream));
+  gfx::Camera cam;
+  cam.active = false;
+  cam.projection.fov_y = 0.5235988f;
+  cam.projection.near = 0.1f;
+  cam.projection.far = 1000.0f;
+  // At (0, 0, 10) looking down -Z (towards the origin) with +Y up: the
+  // identity rotation.
+  const ecs::Entity camera =
+      commands.spawn(ecs::Name{"Camera"}, ecs::Transform::from_translation(glm::vec3(0.0f, 0.0f, 10.0f)),
+                     ecs::GlobalTransform{}, std::move(cam));
+  commands.add_child(root, picture);
+  commands.add_child(root, camera);
+  return root;
 }
 
 }  // namespace
@@ -202,9 +255,9 @@ void spawn_source(ecs::SystemContext& ctx, std::string_view text, ModelState& vi
       }
       view.name = std::string(last_segment(key));
     } else {
-      // 8. Media source: its decoder is not part of this build yet, so the
-      // source cannot be shown (readiness reports it).
+      // 8. Media source: a quad fed by a decoder, with a camera that frames it.
       view.gltf = GltfHandle{};
+      view.root = spawn_media(ctx, key, scene ? std::optional<std::string>(scene->id) : std::nullopt);
       view.name = project::source_label(key);
     }
   }

@@ -17,6 +17,7 @@
 #include "gfx/render/mesh.h"
 #include "i18n/i18n.h"
 #include "media/source_key.h"
+#include "media/stream.h"
 #include "model/evaluate.h"
 #include "model/model.h"
 #include "model/reactions.h"
@@ -110,8 +111,10 @@ void proc_ready(ecs::SystemContext& ctx) {
     if (!is_proc_key(view->source)) {
       const project::SceneSource src = media::parse_source_key(view->source);
       if (std::holds_alternative<project::repr::Blender>(src)) continue;
-      // A live media source would wait here for its first picture
-      // (wait_for_picture); no media stream exists in this build.
+      // The live view waits up to 3 s for the first picture of its stream.
+      if (!studio && view->root && world.alive(*view->root))
+        if (const media::MediaStream* stream = world.get<media::MediaStream>(*view->root))
+          if (!stream->material && wait_for_picture(*view, now_of(world))) continue;
     }
     if (view->root) {
       if (world.alive(*view->root) && world.has<ecs::Transform>(*view->root))

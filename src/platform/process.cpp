@@ -371,6 +371,32 @@ std::ptrdiff_t read_fd(int fd, void* buf, std::size_t n) {
 }  // namespace
 
 std::ptrdiff_t Child::read_stdout(void* buf, std::size_t n) { return read_fd(out_, buf, n); }
+
+PipeEnd Child::take_stdout() { return PipeEnd(std::exchange(out_, -1)); }
+PipeEnd Child::take_stderr() { return PipeEnd(std::exchange(err_, -1)); }
+
+PipeEnd& PipeEnd::operator=(PipeEnd&& o) noexcept {
+  if (this != &o) {
+    close_fd(fd_);
+    fd_ = o.release();
+  }
+  return *this;
+}
+
+PipeEnd::~PipeEnd() { close_fd(fd_); }
+
+std::ptrdiff_t PipeEnd::read(void* buf, std::size_t n) { return read_fd(fd_, buf, n); }
+
+bool PipeEnd::read_exact(void* buf, std::size_t n) {
+  auto* p = static_cast<unsigned char*>(buf);
+  while (n > 0) {
+    const std::ptrdiff_t r = read_fd(fd_, p, n);
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<std::size_t>(r);
+  }
+  return true;
+}
 std::ptrdiff_t Child::read_stderr(void* buf, std::size_t n) { return read_fd(err_, buf, n); }
 
 bool Child::write_stdin(const void* buf, std::size_t n) {

@@ -23,6 +23,36 @@
 
 namespace platform {
 
+// One end of a pipe taken from a child (Child::take_stdout and
+// take_stderr): the reader that holds it owns it and closes it when it ends,
+// so no other thread can close it under that reader or see its number
+// reused for another file.
+class PipeEnd {
+public:
+  PipeEnd() = default;
+  explicit PipeEnd(int fd) : fd_(fd) {}
+  PipeEnd(PipeEnd&& o) noexcept : fd_(o.release()) {}
+  PipeEnd& operator=(PipeEnd&& o) noexcept;
+  PipeEnd(const PipeEnd&) = delete;
+  PipeEnd& operator=(const PipeEnd&) = delete;
+  ~PipeEnd();
+
+  bool valid() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // Blocking read (interrupted reads retried): 0 at end of stream, -1 on error.
+  std::ptrdiff_t read(void* buf, std::size_t n);
+  // Reads exactly n bytes unless the stream ends or fails first: false then.
+  bool read_exact(void* buf, std::size_t n);
+  int release() {
+    const int f = fd_;
+    fd_ = -1;
+    return f;
+  }
+
+private:
+  int fd_ = -1;
+};
+
 struct SpawnOptions {
   std::vector<std::string> argv;           // argv[0] is the program (searched in PATH when it has no '/')
   bool pipe_stdin = false;                 // false: /dev/null
@@ -78,6 +108,11 @@ public:
   // A descriptor that becomes readable when the child exits (-1 on kernels
   // without pidfd).
   int exit_fd() const { return pidfd_; }
+
+  // Hands a pipe end over to its reader: the child no longer reads or
+  // closes it (an invalid end when the stream was not piped or was taken).
+  PipeEnd take_stdout();
+  PipeEnd take_stderr();
 
   int stdin_fd() const { return in_; }
   int stdout_fd() const { return out_; }

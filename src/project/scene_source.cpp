@@ -1,24 +1,32 @@
 #include "project/scene_source.h"
 
 #include <charconv>
+#include <cstdint>
 
 namespace project {
 
 namespace {
 
-// A decimal integer with an optional leading sign, the whole piece, in the
-// range of I; anything else gives 0.
+// A decimal integer with an optional single leading sign, the whole piece,
+// read as a 64-bit number of which the low 32 bits are kept (so 2^32 + 10
+// reads as 10 and -1 as a width of 4294967295); a piece that is not such a
+// number, or beyond the 64-bit range, gives 0.
 template <class I>
 I key_number(std::string_view piece) {
-  if (!piece.empty() && piece.front() == '+') {
+  bool negative = false;
+  if (!piece.empty() && (piece.front() == '+' || piece.front() == '-')) {
+    negative = piece.front() == '-';
     piece.remove_prefix(1);
-    if (piece.empty() || piece.front() == '+' || piece.front() == '-') return 0;
   }
-  if (piece.empty()) return 0;
-  I v = 0;
-  auto [p, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), v);
+  if (piece.empty() || piece.front() == '+' || piece.front() == '-') return 0;
+  std::uint64_t magnitude = 0;
+  auto [p, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), magnitude);
   if (ec != std::errc() || p != piece.data() + piece.size()) return 0;
-  return v;
+  // The signed 64-bit range: up to 2^63 - 1, or 2^63 with a minus sign.
+  constexpr std::uint64_t kMax = std::uint64_t{1} << 63;
+  if (magnitude > kMax || (magnitude == kMax && !negative)) return 0;
+  const std::uint64_t bits = negative ? std::uint64_t{0} - magnitude : magnitude;
+  return static_cast<I>(static_cast<std::uint32_t>(bits & 0xffffffffu));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "audio_engine/rig.h"
+#include "media/ffmpeg_path.h"
 
 using namespace rig;
 using audio::Demo;
@@ -31,6 +32,7 @@ TEST(Engine, DemoOpensNothingAndKeepsLiveLow) {
 }
 
 TEST(Engine, FileOpensThenShowsItsName) {
+  media::ffmpeg_path();  // located (and logged) once per process, before the capture
   LogCapture logs;
   Rig r;
   r.e().set_source(File{fixtures().tone});

@@ -59,11 +59,6 @@ TEST(Source, SettingFormsAndNames) {
 }
 
 TEST(Probe, ReadsSoundDurationAndReasons) {
-  EXPECT_EQ(parse_duration("  Duration: 00:03:25.50, start: 0.000000, bitrate: 320 kb/s"), 205.5f);
-  EXPECT_EQ(parse_duration("  Duration: 01:00:00.00,"), 3600.0f);
-  EXPECT_EQ(parse_duration("  Duration: N/A, bitrate: N/A"), std::nullopt);
-  EXPECT_EQ(parse_duration("Stream #0:0: Audio: mp3"), std::nullopt);
-
   auto ok = read_probe("Input #0, mp3, from 'x':\n  Duration: 00:00:40.05, start: 0.025057\n"
                        "  Stream #0:0: Audio: mp3, 44100 Hz, stereo\nAt least one output file must be specified\n");
   ASSERT_TRUE(ok.ok());

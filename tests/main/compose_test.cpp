@@ -53,11 +53,11 @@ TEST(Compose, ResourcesAreInsertedInTheAgreedOrder) {
       "effects::FxRuntime", "audio::AudioEngine", "analysis::Analyzer", "analysis::Bands",
       "analysis::Settings", "model::ModelState",  "model::Edit",        "ui::UiState",
       "live::Live",         "cadence::Settings",  "project::Library",   "transition::Cross",
-      "model::LoadRequest", "wave::Wave",         "record::Recorder",   "effects::TestFx",
+      "model::LoadRequest", "media::VideoCtl",    "wave::Wave",         "record::Recorder",   "effects::TestFx",
       "texte::Texts",
   };
   EXPECT_EQ(c.composition.resources, want);
-  EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gltf::add_to_app", "gfx::RenderPlugin", "gui::GuiPlugin", "fxpass::FxPassPlugin", "fenetre::plugin", "web::add_to_app", "procedural::add_to_app"}));
+  EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gltf::add_to_app", "gfx::RenderPlugin", "gui::GuiPlugin", "fxpass::FxPassPlugin", "fenetre::plugin", "web::add_to_app", "procedural::add_to_app", "media::VideoMat"}));
 }
 
 TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {

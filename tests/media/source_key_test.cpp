@@ -46,9 +46,14 @@ TEST(ParseSourceKey, DamagedAndOtherTexts) {
       {"screen:a", repr::Ecran{"a", 0, 0, 0, 0}},
       {"screen:", repr::Ecran{"", 0, 0, 0, 0}},
       {"screen:a|+3|-4|+5|6|7|8", repr::Ecran{"a", 3, -4, 5, 6}},
-      {"screen:a|1|2|-1920|1080", repr::Ecran{"a", 1, 2, 0, 1080}},   // negative width reads as 0
+      // A number keeps its low 32 bits: a negative width wraps, 2^32 + 10 reads as 10.
+      {"screen:a|1|2|-1920|1080", repr::Ecran{"a", 1, 2, 4294965376u, 1080}},
+      {"screen:a|4294967306|-4294967306|4294967306|1", repr::Ecran{"a", 10, -10, 10, 1}},
+      {"screen:a|9223372036854775807|-9223372036854775808|9223372036854775808|18446744073709551616",
+       repr::Ecran{"a", -1, 0, 0, 0}},
+      {"screen:Écran 2|+0640|0|007|1", repr::Ecran{"Écran 2", 640, 0, 7, 1}},
       {"screen:a|x|2| 3|4 ", repr::Ecran{"a", 0, 2, 0, 0}},
-      {"screen:a|2147483648|-2147483648|4294967296|1", repr::Ecran{"a", 0, -2147483648, 0, 1}},
+      {"screen:a|2147483648|-2147483648|4294967296|1", repr::Ecran{"a", -2147483648, -2147483648, 0, 1}},
       {"screen:a|1.5|0x10|--1|++1", repr::Ecran{"a", 0, 0, 0, 0}},
       {"screen:a|+-1|-+1|+|-", repr::Ecran{"a", 0, 0, 0, 0}},
       {"screen:a||||", repr::Ecran{"a", 0, 0, 0, 0}},

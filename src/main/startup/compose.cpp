@@ -27,6 +27,8 @@
 #include "main/startup/monitors.h"
 #include "main/startup/orbit.h"
 #include "main/startup/sound.h"
+#include "media/stream.h"
+#include "media/systems/systems.h"
 #include "model/camera.h"
 #include "model/model.h"
 #include "model/save_edits.h"
@@ -164,7 +166,11 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // The galaxy's material and its two systems (ordered in the main chain below).
   procedural::add_to_app(app);
   out.plugins.emplace_back("procedural::add_to_app");
-  // place: material plug-in of media::VideoMat
+  // The video material draws through the custom-material interface: its
+  // stores are all it needs.
+  app.world().init_resource<gfx::Assets<gfx::Texture>>();
+  app.world().init_resource<gfx::Assets<gfx::CustomMaterial>>();
+  out.plugins.emplace_back("media::VideoMat");
   // place: material plug-in of live::OutputMat
 
   // --- First resources and the audio engine.
@@ -198,7 +204,7 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   res.init<model::LoadRequest>("model::LoadRequest");
   // The views' load clock and the animation graphs' store.
   model::add_resources(app);
-  // place: media::VideoCtl
+  res.init<media::VideoCtl>("media::VideoCtl");
   res.init<wave::Wave>("wave::Wave");
   // The open project is inserted by project::startup, first of the Startup schedule.
   // The encoder probe runs in the background, usually done before the first recording.
@@ -284,9 +290,9 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // place: catalogue::update, before effects::update
   // place: midi::update, before effects::update
   app.add_systems(ecs::Schedule::Update, ecs::system(effects::kUpdateName, effects::update));
-  // place: media::update
-  // place: media::tonemapping
-  // place: media::background
+  app.add_systems(ecs::Schedule::Update, ecs::system(media::kUpdateName, media::update));
+  app.add_systems(ecs::Schedule::Update, ecs::system(media::kTonemappingName, media::tonemapping));
+  app.add_systems(ecs::Schedule::Update, ecs::system(media::kBackgroundName, media::background_system()));
   app.add_systems(ecs::Schedule::Update, ecs::system(effects::kReleaseReserveName, effects::release_reserve));
   app.add_systems(ecs::Schedule::Update, ecs::system(project::kLiveInputs, project::live_inputs));
   app.add_systems(ecs::Schedule::Update, ecs::system(transition::kRun, transition::run).after("model::load_model"));

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "media/capture_lists.h"
 #include "web/kinds.h"
 
 namespace startup {
@@ -28,7 +29,8 @@ std::vector<project::KindName> library_kind_names() {
 project::Library new_library() {
   project::Library lib;
   lib.monitors = sdl_monitors;
-  // No capture-device listing in this build yet: the camera job finds none.
+  // The capture devices, listed on the library's own thread.
+  lib.camera_lister = [] { return media::list_cameras(); };
   return lib;
 }
 

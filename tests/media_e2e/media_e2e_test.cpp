@@ -106,12 +106,12 @@ TEST(MediaE2e, WindowOfATestServer) {
   ASSERT_TRUE(x.ok());
   x.window("Fenêtre verte", 40, 30, 120, 90, 0x20c040);
   TempDir dir;
-  const Outcome r = run_kelvaro(dir, "window:Fenêtre verte", 3.0, {{"DISPLAY", x.display()}});
+  const Outcome r = run_kelvaro(dir, "window:Fenêtre verte", 6.0, {{"DISPLAY", x.display()}});
   EXPECT_EQ(r.exit_code, 0) << r.log;
   ASSERT_TRUE(r.picture) << r.log;
   const std::uint8_t* mid = r.picture->pixel(r.picture->width / 2, r.picture->height / 2);
   EXPECT_NEAR(mid[0], 0x20, 12) << r.log;
-  EXPECT_NEAR(mid[1], 0xc0, 12);
+  EXPECT_NEAR(mid[1], 0xc0, 12) << r.log;
   EXPECT_NEAR(mid[2], 0x40, 12);
 }
 

@@ -11,6 +11,7 @@
 #include "dossier/fichier.h"
 #include "i18n/i18n.h"
 #include "record/text.h"
+#include "media/duration.h"
 #include "media/ffmpeg_path.h"
 #include "platform/process.h"
 #include "record/summary.h"
@@ -46,7 +47,7 @@ std::optional<double> media_duration(const fs::path& file, const fs::path& ffmpe
   while (!err.empty()) {
     const std::size_t nl = err.find('\n');
     const std::string_view line = err.substr(0, nl);
-    if (auto d = audio::parse_duration(line)) return static_cast<double>(*d);
+    if (auto d = media::parse_duration(line)) return static_cast<double>(*d);
     if (nl == std::string_view::npos) break;
     err.remove_prefix(nl + 1);
   }

@@ -370,6 +370,20 @@ void abandon(Recorder& r, audio::Tap* tap) {
   r.state = RecState::Idle;
 }
 
+void close_keep(Recorder& r) {
+  if (r.state == RecState::Capturing) r.toggle = true;
+  r.close_asked = false;
+  r.quit_after = true;
+}
+
+void close_discard(Recorder& r, audio::Tap* tap) {
+  abandon(r, tap);
+  r.close_asked = false;
+  r.quit_after = true;
+}
+
+void close_cancel(Recorder& r) { r.close_asked = false; }
+
 void update(Recorder& r, live::Live& live, const FrameInput& in) {
   // 1. Finishing: wait for the finaliser's result.
   if (r.state == RecState::Finishing) {

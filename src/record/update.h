@@ -42,6 +42,14 @@ void stop(Recorder& rec, audio::Tap* tap);
 // raw files deleted; Idle. Nothing in any other state.
 void abandon(Recorder& rec, audio::Tap* tap = nullptr);
 
+// The choices of the dialog "Enregistrement en cours" (a close request
+// during a recording): "L'arrêter et le garder" stops it normally,
+// "Quitter sans le garder" abandons it; both quit once the recorder is idle.
+// Cancelling only closes the dialog.
+void close_keep(Recorder& rec);
+void close_discard(Recorder& rec, audio::Tap* tap);
+void close_cancel(Recorder& rec);
+
 // "YYYY-MM-DD HH-MM-SS" of a local time.
 std::string stem_name(const std::tm& t);
 // The stem in `dir` for that time; " (2)", " (3)"… appended while a file of

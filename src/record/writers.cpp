@@ -120,6 +120,7 @@ void wav_writer_thread(core::Receiver<SampleBlock> blocks, std::filesystem::path
   std::uint64_t frames = 0;
   std::vector<std::uint8_t> bytes;
   while (std::optional<SampleBlock> block = blocks.recv()) {
+    if (block->empty()) continue;
     bytes.resize(block->size() * 2);
     for (std::size_t i = 0; i < block->size(); ++i) {
       const auto v = static_cast<std::uint16_t>(pcm16((*block)[i]));

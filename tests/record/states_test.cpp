@@ -289,3 +289,42 @@ TEST(RecorderStates, ATapWithoutARateRecordsAt48000) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecorderCloseDialog, KeepStopsDiscardAbandonsBothQuitAfter) {
+  {
+    Rig r;
+    r.rec.on_first_sound = false;
+    r.rec.toggle = true;
+    r.frame();
+    ASSERT_EQ(r.rec.state, RecState::Capturing);
+    r.rec.close_asked = true;
+    record::close_keep(r.rec);
+    EXPECT_TRUE(r.rec.toggle);
+    EXPECT_FALSE(r.rec.close_asked);
+    EXPECT_TRUE(r.rec.quit_after);
+    r.frame();
+    EXPECT_EQ(r.rec.state, RecState::Finishing);
+    wait_idle(r);
+  }
+  {
+    Rig r;
+    r.rec.on_first_sound = false;
+    r.rec.toggle = true;
+    r.frame();
+    const fs::path stem = r.rec.stem;
+    r.rec.close_asked = true;
+    record::close_discard(r.rec, &r.tap);
+    EXPECT_EQ(r.rec.state, RecState::Idle);
+    EXPECT_TRUE(r.rec.quit_after);
+    EXPECT_FALSE(fs::exists(record::stem_file(stem, "video.mp4")));
+  }
+  record::Recorder rec;
+  rec.close_asked = true;
+  record::close_cancel(rec);
+  EXPECT_FALSE(rec.close_asked);
+  EXPECT_FALSE(rec.quit_after);
+}
+
+}  // namespace

@@ -202,10 +202,6 @@ TEST(SummaryRender, TextsWithQuotesColonsPercentsAndAccentsArePrinted) {
   EXPECT_FALSE(std::filesystem::exists(dir / "s.tmp"));
 }
 
-TEST(SummaryRender, DISABLED_WriteForTheEye) {
-  ASSERT_FALSE(record::summary_picture("/tmp/rec_summary.png", busy_journal(), busy_levels()));
-}
-
 TEST(SummaryRender, WithoutFfmpegThePictureHasNoTextsAndNoFolderIsLeft) {
   testing_support::TempDir dir;
   const auto png = dir / "s.png";

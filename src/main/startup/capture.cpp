@@ -17,6 +17,7 @@
 #include "live/live.h"
 #include "main/startup/args.h"
 #include "main/startup/watchdog.h"
+#include "record/record.h"
 
 namespace startup {
 
@@ -162,6 +163,28 @@ void test_capture(ecs::SystemContext& ctx) {
       st.phase = CapturePhase::Finished;
       ctx.send(ecs::AppExit{kCaptureFailed});
       return;
+    }
+  }
+
+  // A recording from 1 s to the capture; the run ends once it is written.
+  if (env_text("TIRLUNE_TEST_REC")) {
+    if (auto rec = ctx.res_mut<record::Recorder>()) {
+      const record::RecState state = rec.read().state;
+      if (st.phase == CapturePhase::Running && !st.rec_asked && t > 1.0 && state == record::RecState::Idle &&
+          rec.read().outcome.is_none()) {
+        st.rec_asked = true;
+        rec->toggle = true;
+      } else if (st.phase != CapturePhase::Running && !st.rec_stopped &&
+                 (state == record::RecState::Capturing || state == record::RecState::Armed)) {
+        // Stopped (or, when no sound ever came, disarmed) once the picture is taken.
+        if (state == record::RecState::Armed) spdlog::warn("capture : l'enregistrement n'a jamais démarré");
+        st.rec_stopped = true;
+        rec->toggle = true;
+      }
+      if (st.phase != CapturePhase::Running && (rec.read().state != record::RecState::Idle || rec.read().toggle)) {
+        drive_show(ctx, st, t);
+        return;
+      }
     }
   }
 

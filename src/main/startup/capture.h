@@ -8,6 +8,8 @@
 // steps to the next scene once after that many seconds, TIRLUNE_TEST_LIVE
 // turns automatic changes on with gaps of 1 to 2 s, TIRLUNE_TEST_REPERE
 // fixes the change threshold (timer off, minimum gap 4 s, automatic on).
+// TIRLUNE_TEST_REC records from 1 s (armed: from the first sound) to the
+// capture, and the run ends only once the recording is written.
 // With TIRLUNE_TEST_FX (effect names joined by ",") it runs the effects
 // instead: each name in turn forced onto the live picture (effects::TestFx)
 // for a second from TIRLUNE_CAPTURE_AT (default 4) and captured 0.6 s in,
@@ -42,6 +44,8 @@ struct CaptureState {
   bool written = false;
   bool next_done = false;  // the scene step of TIRLUNE_TEST_NEXT was made
   std::size_t next_effect = 0;  // effects run: the next effect to capture
+  bool rec_asked = false;    // TIRLUNE_TEST_REC: the recording was asked for
+  bool rec_stopped = false;  // and its stop
 };
 
 // When the run's clock may start. Without this resource: once the effects

@@ -41,6 +41,7 @@
 #include "project/systems/startup.h"
 #include "project/systems/sync.h"
 #include "record/encoder.h"
+#include "record/leftovers.h"
 #include "record/record.h"
 #include "texte/texts.h"
 #include "transition/cross.h"
@@ -209,8 +210,9 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // The open project is inserted by project::startup, first of the Startup schedule.
   // The encoder probe runs in the background, usually done before the first recording.
   record::start_probe_thread();
-  // place: the recordings folder listed, for record::Recorder
-  res.insert("record::Recorder", record::Recorder::from_settings(project::Config::load()));
+  // Interrupted recordings of earlier runs, offered while the recorder is idle.
+  res.insert("record::Recorder",
+             record::Recorder::from_settings(project::Config::load(), record::find_leftovers(chemins::recordings_dir())));
   // place: stream::Stream
   // place: stream::manage with stream::deliver before record::update
 

@@ -22,6 +22,15 @@ struct Kind {
 const Kind kKinds[] = {
     {"cordes", (64 + 64 * 4 * 48) * 2},  // the rays' ring, 64 strings of 4 lines
     {"lissajous", 6 * 400 * 2 + 6 * 201 * 4},
+    {"rubans", 8 * 242 + 8 * 240 * 2},
+    {"aurore", 6 * 4 * 121 + 500 * 4},
+    {"bulles", 300 * 20 * 2 + 300 * 4 + 6000 * 4},  // outlines, fills, sparks of every burst
+    {"mandala", 8 * (32 * 16 + 96) * 2},
+    {"retroaction", 60 * 128 * 2},
+    {"oscilloscope", 24 * 4 * 512 * 2},
+    {"cretes", 80 * 128 + 80 * 63 * 2},
+    {"eclairs", (32 * 280 + 600) * 2 + 4},  // 32 bolts of at most 280 segments, the rain, the flash
+    {"grille", (41 * 2 * 48 + 10 * 32) * 2},
 };
 
 enum class Value { Zero, MinusOne, Min, Max, Million, Huge };

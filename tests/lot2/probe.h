@@ -171,6 +171,8 @@ public:
     top_ = f_->spawn(kind, look);
   }
   bool ok() const { return h_.ok() && f_ != nullptr; }
+  // Another scene of the kind in the same view.
+  ecs::Entity add(const std::string& kind, const project::Look& look) { return f_->spawn(kind, look); }
   analysis::Bands sound;
   void step(double dt, int frames = 1) {
     for (int i = 0; i < frames; ++i) {

@@ -16,25 +16,77 @@ using lot2_testing::Picture;
 TEST(Lot2Pictures, LinesOverTheBackgroundAndOnlyNumbers) {
   const glm::vec4 background(0.02f, 0.02f, 0.05f, 1.0f);
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const char* kind : {"cordes", "lissajous"}) {
-    for (const float wild : {0.0f, nan, -1.0f, 1e6f, 3.4e38f}) {
-      project::Look look;
-      if (wild != 0.0f)
-        for (const web::ParamSpec& p : web::param_specs(kind)) look.params[std::string(p.key)] = wild;
-      Picture pic(kind, look, {96, 54}, background);
+  for (const char* kind : {"cordes", "lissajous", "rubans", "aurore", "bulles", "mandala", "retroaction",
+                           "oscilloscope", "cretes", "eclairs", "grille"}) {
+    // Once as the user sees it, once with four nonsense scenes in one view.
+    for (const bool wild : {false, true}) {
+      Picture pic(kind, {}, {96, 54}, background);
       ASSERT_TRUE(pic.ok());
+      if (wild) {
+        for (const float v : {nan, -1.0f, 1e6f, 3.4e38f}) {
+          project::Look look;
+          for (const web::ParamSpec& p : web::param_specs(kind)) look.params[std::string(p.key)] = v;
+          pic.add(kind, look);
+        }
+      }
       pic.sound.bass = 0.8f;
-      pic.sound.beat = 1.0f;
+      pic.sound.mid = 0.5f;
       pic.sound.spec.fill(0.6f);
-      pic.step(0.05, 4);
+      for (int i = 0; i < 6; ++i) {
+        pic.sound.beat = i % 2 ? 1.0f : 0.0f;  // beats that strike, burst and send waves
+        pic.step(0.05);
+      }
+      pic.sound.beat = 0.0f;
+      pic.step(0.1, 24);  // bubbles rise into the view
       auto img = pic.read();
       ASSERT_TRUE(img.ok()) << img.error();
-      EXPECT_TRUE(Picture::all_finite(*img)) << kind << " " << wild;
-      if (wild == 0.0f) {
+      EXPECT_TRUE(Picture::all_finite(*img)) << kind << (wild ? " wild" : "");
+      if (!wild) {
         EXPECT_GT(Picture::lit(*img, background), 96u * 54u / 100u) << kind;
       }
     }
   }
+}
+
+// "cretes" in the centre of the picture: a loud front row's curtain hides
+// the flat ridges behind it; with hidden lines off they show; the front
+// ridge shows either way.
+TEST(Lot2Pictures, CretesCurtainsHideTheRidgesBehind) {
+  const glm::vec4 background(0.0f, 0.0f, 0.0f, 1.0f);
+  struct Column {
+    int top = -1;            // first lit row from the top
+    std::size_t lit = 0;     // lit pixels
+  };
+  const auto centre = [&](bool hidden) {
+    project::Look look;
+    look.params = {{"n", 4}, {"vitesse", 0.84f}, {"cache", hidden ? 1.0f : 0.0f}};
+    Picture pic("cretes", look, {160, 90}, background);
+    EXPECT_TRUE(pic.ok());
+    pic.step(0.0);  // built, flat
+    pic.sound.spec.fill(1.0f);
+    pic.step(0.1);  // one loud row at the front: tick 1.008
+    pic.sound.spec.fill(0.0f);
+    pic.fixture().live().paused = true;
+    pic.step(0.1);
+    Column c;
+    auto img = pic.read();
+    EXPECT_TRUE(img.ok());
+    if (!img.ok()) return c;
+    EXPECT_TRUE(Picture::all_finite(*img));
+    for (std::uint32_t y = 0; y < img->height; ++y)
+      for (std::uint32_t x = img->width / 2 - 2; x <= img->width / 2 + 2; ++x) {
+        const float* p = &img->rgba[(static_cast<std::size_t>(y) * img->width + x) * 4];
+        if (p[0] + p[1] + p[2] > 0.05f) {
+          ++c.lit;
+          if (c.top < 0) c.top = static_cast<int>(y);
+        }
+      }
+    return c;
+  };
+  const Column shown = centre(false), hidden = centre(true);
+  ASSERT_GE(hidden.top, 0);
+  EXPECT_NEAR(hidden.top, shown.top, 1);  // the front ridge, not hidden
+  EXPECT_GT(shown.lit, hidden.lit + 5);   // the three ridges behind, hidden
 }
 
 }  // namespace

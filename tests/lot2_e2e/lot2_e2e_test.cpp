@@ -1,7 +1,9 @@
 // kelvaro started for real with a second-set scene as its live scene, on
 // the demo track: the pictures show the scene's lines over the background
-// and move; ids that are not kinds start and end cleanly.
+// and move; ids that are not kinds start and end cleanly with an empty
+// picture.
 #include <chrono>
+#include <map>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -49,10 +51,21 @@ int distance(const gfx::Image& img, std::size_t i, const std::uint8_t* ref) {
   return d;
 }
 
-// Pixels that stand out from the background (the top-left pixel: both
-// kinds leave the corners empty).
+// Pixels that stand out from the background: the picture's most frequent
+// colour (a flash or a curtain may cover the corners).
 std::size_t over_background(const gfx::Image& img) {
-  const std::uint8_t* bg = img.rgba.data();
+  std::map<std::uint32_t, std::size_t> counts;
+  for (std::size_t i = 0; i + 3 < img.rgba.size(); i += 4)
+    ++counts[(std::uint32_t{img.rgba[i]} << 16) | (std::uint32_t{img.rgba[i + 1]} << 8) | img.rgba[i + 2]];
+  std::uint32_t mode = 0;
+  std::size_t most = 0;
+  for (const auto& [c, n] : counts)
+    if (n > most) {
+      most = n;
+      mode = c;
+    }
+  const std::uint8_t bg[3] = {static_cast<std::uint8_t>(mode >> 16), static_cast<std::uint8_t>(mode >> 8),
+                              static_cast<std::uint8_t>(mode)};
   std::size_t n = 0;
   for (std::size_t i = 0; i + 3 < img.rgba.size(); i += 4)
     if (distance(img, i, bg) > 40) ++n;
@@ -78,6 +91,39 @@ TEST(Lot2E2e, StringsAndCurvesShowAndMove) {
     if (std::string(kind) == "lissajous") {
       EXPECT_GT(differing(*a, *b), pixels / 200);
     }
+  }
+}
+
+// Each kind shows its lines (or strips) over the background at 1 s (the
+// bubbles, blown from below the picture, at 3 s); the kinds are split over
+// three tests so that they run side by side.
+struct Shot {
+  const char* kind;
+  double at;
+};
+void expect_shown(std::initializer_list<Shot> shots) {
+  TempDir dir;
+  for (const Shot& s : shots) {
+    auto img = capture(dir, s.kind, std::string("proc:") + s.kind, s.at);
+    ASSERT_TRUE(img) << s.kind;
+    EXPECT_GT(over_background(*img), img->rgba.size() / 4 / 400) << s.kind;
+  }
+}
+
+TEST(Lot2E2e, RibbonsAuroraAndBubblesShow) { expect_shown({{"rubans", 1}, {"aurore", 1}, {"bulles", 3}}); }
+TEST(Lot2E2e, MandalaFeedbackRidgesAndLightningShow) {
+  expect_shown({{"mandala", 1}, {"retroaction", 1}, {"cretes", 1}, {"eclairs", 1}});
+}
+
+TEST(Lot2E2e, OscilloscopeAndGridMove) {
+  TempDir dir;
+  for (const char* kind : {"oscilloscope", "grille"}) {
+    auto a = capture(dir, std::string(kind) + "-1", std::string("proc:") + kind, 1.0);
+    auto b = capture(dir, std::string(kind) + "-2", std::string("proc:") + kind, 2.0);
+    ASSERT_TRUE(a && b) << kind;
+    const std::size_t pixels = a->rgba.size() / 4;
+    EXPECT_GT(over_background(*a), pixels / 200) << kind;
+    EXPECT_GT(differing(*a, *b), pixels / 200) << kind;
   }
 }
 

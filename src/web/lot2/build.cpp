@@ -28,6 +28,15 @@ std::optional<AnimBox> build(std::string_view kind, BuildCtx& ctx) {
   const std::string_view id = KINDS[*row].id;
   if (id == "cordes") return build_cordes(ctx);
   if (id == "lissajous") return build_lissajous(ctx);
+  if (id == "rubans") return build_rubans(ctx);
+  if (id == "aurore") return build_aurore(ctx);
+  if (id == "bulles") return build_bulles(ctx);
+  if (id == "mandala") return build_mandala(ctx);
+  if (id == "retroaction") return build_retroaction(ctx);
+  if (id == "oscilloscope") return build_oscilloscope(ctx);
+  if (id == "cretes") return build_cretes(ctx);
+  if (id == "eclairs") return build_eclairs(ctx);
+  if (id == "grille") return build_grille(ctx);
   return std::nullopt;
 }
 

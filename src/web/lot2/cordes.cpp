@@ -28,8 +28,7 @@ AnimBox build_cordes(BuildCtx& ctx) {
 void CordesState::animate(const FrameCtx& frame, AnimWorld& world) { animate_cordes(*this, frame, world); }
 
 void animate_cordes(CordesState& s, const FrameCtx& f, AnimWorld& world) {
-  if (f.beat > 0.6f && s.last_beat <= 0.6f) s.kick = 1.0f;
-  s.last_beat = f.beat;
+  if (rising(s.last_beat, f.beat, 0.6f)) s.kick = 1.0f;
   const float kick = s.kick * std::exp(-2.5f * f.dt);
   if (std::isfinite(kick)) s.kick = kick;
 
@@ -56,11 +55,7 @@ void animate_cordes(CordesState& s, const FrameCtx& f, AnimWorld& world) {
   for (std::uint32_t j = 0; j < s.count; ++j) {
     const float a = s.count > 1 ? static_cast<float>(j) / static_cast<float>(s.count - 1) : 0.0f;
     const float c = a - 0.5f;
-    const float u = std::fmin(0.9f * a, 1.0f) * 63.0f;
-    const float fl = std::floor(u);
-    const std::size_t i = static_cast<std::size_t>(fl);
-    const float t = u - fl;
-    const float spec = f.spectrum[i] * (1.0f - t) + f.spectrum[std::min<std::size_t>(i + 1, 63)] * t;
+    const float spec = spectrum_at(f.spectrum, std::fmin(0.9f * a, 1.0f) * 63.0f);
     const float level = s.levels[j] + (spec - s.levels[j]) * smoothing;
     if (std::isfinite(level)) s.levels[j] = level;
     const float e = s.levels[j];

@@ -26,11 +26,10 @@ AnimBox build_lissajous(BuildCtx& ctx) {
 void LissajousState::animate(const FrameCtx& frame, AnimWorld& world) { animate_lissajous(*this, frame, world); }
 
 void animate_lissajous(LissajousState& s, const FrameCtx& f, AnimWorld& world) {
-  if (f.beat > 0.7f && s.last_beat <= 0.7f && number(f.look, kKind, "figure_beat") >= 0.5f) {
+  if (rising(s.last_beat, f.beat, 0.7f) && number(f.look, kKind, "figure_beat") >= 0.5f) {
     s.figure = (s.figure + 1) % 6;
     s.morph = 0.0f;
   }
-  s.last_beat = f.beat;
   const float morph = std::fmin(s.morph + 1.5f * f.dt, 1.0f);
   if (std::isfinite(morph)) s.morph = morph;
   const float m = s.morph * s.morph * (3.0f - 2.0f * s.morph);

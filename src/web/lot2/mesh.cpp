@@ -40,6 +40,8 @@ MatSpec spec(std::uint32_t mode, std::uint32_t flags, std::uint8_t blend) {
 }
 
 constexpr std::uint8_t kOpaque = 0, kAutomatic = 3;
+// DynMesh::layout of each writer.
+constexpr std::uint8_t kBillboardLayout = 1, kColouredLayout = 2, kSegmentLayout = 3, kQuadLayout = 4;
 
 DynMesh spawn_empty(BuildCtx& ctx, const MatSpec& s, gfx::Topology topology) {
   Geometry empty;
@@ -85,6 +87,7 @@ void DynMesh::upload(gfx::Assets<gfx::Mesh>& meshes, Geometry& g) const {
   l.colours.swap(g.colours);
   l.indices.swap(g.indices);
   m->topology = g.topology;
+  layout = 0;
   g.positions.clear();
   g.normals.clear();
   g.uvs.clear();
@@ -196,6 +199,7 @@ void write_billboards(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::spa
     o[5] = k + 3;
   }
   m->topology = gfx::Topology::Triangles;
+  d.layout = kBillboardLayout;
 }
 
 void write_colored_mesh(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::span<const ColoredPoint> points,
@@ -204,28 +208,34 @@ void write_colored_mesh(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::s
   if (!m) return;
   MeshLists l = mesh_lists(*m);
   const std::size_t n = points.size();
+  const bool same = d.layout == kColouredLayout && l.positions.size() == n && l.normals.size() == n;
   l.positions.resize(n);
   l.colours.resize(n);
-  l.normals.assign(n, kUp);
-  l.uvs.assign(n, kNoUv);
-  l.uv_1.assign(n, kNoUv1);
+  if (!same) {
+    l.normals.assign(n, kUp);
+    l.uvs.assign(n, kNoUv);
+    l.uv_1.assign(n, kNoUv1);
+  }
   for (std::size_t i = 0; i < n; ++i) {
     l.positions[i] = reach(points[i].position);
     l.colours[i] = opaque(points[i].colour);
   }
   // An index past the points would read beyond the vertex buffer: its whole
   // triangle is left out.
-  l.indices.clear();
-  l.indices.reserve(indices.size());
   const std::size_t whole = indices.size() / 3;
+  l.indices.resize(3 * whole);
+  std::size_t out = 0;
   for (std::size_t t = 0; t < whole; ++t) {
     const std::uint32_t a = indices[3 * t], b = indices[3 * t + 1], c = indices[3 * t + 2];
     if (a >= n || b >= n || c >= n) continue;
-    l.indices.push_back(a);
-    l.indices.push_back(b);
-    l.indices.push_back(c);
+    l.indices[out] = a;
+    l.indices[out + 1] = b;
+    l.indices[out + 2] = c;
+    out += 3;
   }
+  l.indices.resize(out);
   m->topology = gfx::Topology::Triangles;
+  d.layout = kColouredLayout;
 }
 
 void write_segments(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::span<const Segment> segments) {
@@ -235,16 +245,18 @@ void write_segments(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::span<
   const std::size_t n = segments.size();
   // A mesh last written by this writer with as many segments keeps its
   // constant lists (normals, uvs, indices) from frame to frame.
-  const std::size_t before = m->topology == gfx::Topology::Lines ? l.positions.size() : ~std::size_t{0};
+  const bool same = d.layout == kSegmentLayout && l.positions.size() == 2 * n && l.normals.size() == 2 * n &&
+                    l.indices.size() == 2 * n;
   l.positions.resize(2 * n);
   l.colours.resize(2 * n);
-  if (l.normals.size() != 2 * n || before != 2 * n) {
+  if (!same) {
     l.normals.assign(2 * n, kUp);
     l.uvs.assign(2 * n, kNoUv);
     l.uv_1.assign(2 * n, kNoUv1);
+    l.indices.resize(2 * n);
+    std::uint32_t* idx = l.indices.data();
+    for (std::size_t i = 0; i < 2 * n; ++i) idx[i] = static_cast<std::uint32_t>(i);
   }
-  const bool same_indices = l.indices.size() == 2 * n && before == 2 * n;
-  l.indices.resize(2 * n);
   glm::vec3* pos = l.positions.data();
   glm::vec4* col = l.colours.data();
   for (std::size_t i = 0; i < n; ++i) {
@@ -254,11 +266,8 @@ void write_segments(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::span<
     col[2 * i] = opaque(s.from_colour);
     col[2 * i + 1] = opaque(s.to_colour);
   }
-  if (!same_indices) {
-    std::uint32_t* idx = l.indices.data();
-    for (std::size_t i = 0; i < 2 * n; ++i) idx[i] = static_cast<std::uint32_t>(i);
-  }
   m->topology = gfx::Topology::Lines;
+  d.layout = kSegmentLayout;
 }
 
 void write_quads(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::span<const Segment> segments, float width) {
@@ -301,6 +310,7 @@ void write_quads(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::span<con
     o[5] = k + 1;
   }
   m->topology = gfx::Topology::Triangles;
+  d.layout = kQuadLayout;
 }
 
 }  // namespace web::lot2

@@ -35,6 +35,10 @@ struct DynMesh {
   gfx::Handle<gfx::Mesh> mesh;
   ecs::Entity entity;
   gfx::Handle<WebMat> material;
+  // Which writer last filled the lists that stay the same from frame to
+  // frame (normals, uvs, indices), so that the next frame of the same
+  // writer and size leaves them as they are. 0: none (or an upload).
+  mutable std::uint8_t layout = 0;
 
   // Replaces the mesh's whole content (attributes, indices, topology) with
   // the geometry, padded as Geometry::to_mesh pads it, and marks it

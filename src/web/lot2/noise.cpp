@@ -10,12 +10,20 @@ namespace web::lot2 {
 namespace {
 
 // The corner of a coordinate's cell (saturated, NaN in cell 0) and the
-// fraction within it (0 when the coordinate is not finite).
+// fraction within it (0 when the coordinate is beyond the corners' range or
+// not a number). Truncation and one correction, rather than a call to
+// floor: the flow field calls this 24 times a point.
 inline void cell(float x, std::uint32_t& corner, float& f) {
-  const float fl = std::floor(x);
-  corner = static_cast<std::uint32_t>(core::sat_cast<std::int32_t>(fl));
-  f = x - fl;
-  if (!(f >= 0.0f && f <= 1.0f)) f = 0.0f;
+  if (x >= -2147483648.0f && x < 2147483648.0f) {  // false for NaN
+    std::int32_t i = static_cast<std::int32_t>(x);
+    if (static_cast<float>(i) > x) --i;  // below zero, truncation went up
+    corner = static_cast<std::uint32_t>(i);
+    f = x - static_cast<float>(i);
+    if (!(f <= 1.0f)) f = 0.0f;
+    return;
+  }
+  corner = static_cast<std::uint32_t>(core::sat_cast<std::int32_t>(x));
+  f = 0.0f;
 }
 
 // Corners in two's complement: a saturated corner plus one wraps, as the
@@ -36,25 +44,59 @@ float corner_hash(std::int32_t i, std::int32_t j, std::int32_t k) {
   return hash(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(k));
 }
 
-float noise3(const glm::vec3& p) {
+namespace {
+
+// The eight corner values of the last cell looked at: the flow field's
+// eight evaluations lie 0.07 apart in noise space, mostly in one cell per
+// field, so most of them hash nothing.
+struct CellMemo {
+  std::uint32_t i = 0, j = 0, k = 0;
+  bool valid = false;
+  float c[8] = {};
+};
+
+inline float noise_in(CellMemo& memo, const glm::vec3& p) {
   std::uint32_t i, j, k;
   float fx, fy, fz;
   cell(p.x, i, fx);
   cell(p.y, j, fy);
   cell(p.z, k, fz);
+  if (!memo.valid || memo.i != i || memo.j != j || memo.k != k) {
+    memo.c[0] = hash(i, j, k);
+    memo.c[1] = hash(i + 1u, j, k);
+    memo.c[2] = hash(i, j + 1u, k);
+    memo.c[3] = hash(i + 1u, j + 1u, k);
+    memo.c[4] = hash(i, j, k + 1u);
+    memo.c[5] = hash(i + 1u, j, k + 1u);
+    memo.c[6] = hash(i, j + 1u, k + 1u);
+    memo.c[7] = hash(i + 1u, j + 1u, k + 1u);
+    memo.i = i;
+    memo.j = j;
+    memo.k = k;
+    memo.valid = true;
+  }
   const float sx = smooth(fx), sy = smooth(fy), sz = smooth(fz);
-  const float x00 = mix(hash(i, j, k), hash(i + 1u, j, k), sx);
-  const float x10 = mix(hash(i, j + 1u, k), hash(i + 1u, j + 1u, k), sx);
-  const float x01 = mix(hash(i, j, k + 1u), hash(i + 1u, j, k + 1u), sx);
-  const float x11 = mix(hash(i, j + 1u, k + 1u), hash(i + 1u, j + 1u, k + 1u), sx);
+  const float* c = memo.c;
+  const float x00 = mix(c[0], c[1], sx);
+  const float x10 = mix(c[2], c[3], sx);
+  const float x01 = mix(c[4], c[5], sx);
+  const float x11 = mix(c[6], c[7], sx);
   const float y0 = mix(x00, x10, sy);
   const float y1 = mix(x01, x11, sy);
   return mix(y0, y1, sz);
 }
 
+}  // namespace
+
+float noise3(const glm::vec3& p) {
+  CellMemo memo;
+  return noise_in(memo, p);
+}
+
 glm::vec3 curl_noise(const glm::vec3& p, float t) {
-  const auto n = [t](float x, float y, float z) { return noise3({0.7f * x, 0.7f * y, 0.7f * z + t}); };
-  const auto m = [t](float x, float y, float z) { return noise3({0.7f * x + 31.0f, 0.7f * y + 17.0f, 0.7f * z + t}); };
+  CellMemo nm, mm;
+  const auto n = [&](float x, float y, float z) { return noise_in(nm, {0.7f * x, 0.7f * y, 0.7f * z + t}); };
+  const auto m = [&](float x, float y, float z) { return noise_in(mm, {0.7f * x + 31.0f, 0.7f * y + 17.0f, 0.7f * z + t}); };
   constexpr float h = 0.1f;
   const float dnx = n(p.x + h, p.y, p.z) - n(p.x - h, p.y, p.z);
   const float dny = n(p.x, p.y + h, p.z) - n(p.x, p.y - h, p.z);

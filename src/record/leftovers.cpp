@@ -76,35 +76,41 @@ void repair_wav(const fs::path& wav) {
 
 std::vector<audio::LevelFrame> wav_levels(const fs::path& wav) {
   std::vector<audio::LevelFrame> out;
-  std::ifstream in(wav, std::ios::binary);
-  if (!in) return out;
-  std::vector<char> buffer(8192);
-  in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  std::FILE* f = std::fopen(wav.c_str(), "rb");
+  if (!f) return out;
   unsigned char head[kWavHeader];
-  if (!in.read(reinterpret_cast<char*>(head), kWavHeader)) return out;
+  if (std::fread(head, 1, kWavHeader, f) != kWavHeader) {
+    std::fclose(f);
+    return out;
+  }
   std::uint32_t r = u32_le(head + 24);
   // A header rate of 0 would give one window per frame: the recorder's rate.
   if (r == 0) r = 48000;
   const auto n = std::max<std::uint64_t>(static_cast<std::uint64_t>(static_cast<float>(r) * 0.02f), 1);
+  const float nf = static_cast<float>(n);
   const float rr = static_cast<float>(r);
   const float a = 1.0f - std::exp(-942.47784f / rr);
   const float b = 1.0f - std::exp(-12566.371f / rr);
   float lo = 0.0f, hi = 0.0f, bass = 0.0f, mid = 0.0f, treble = 0.0f;
   std::uint64_t count = 0;
+  // Read straight into a 64 KiB block; 1 to 3 bytes of a frame cut by the
+  // block's end are carried over to the next.
   std::vector<unsigned char> block(65536 + 4);
   std::size_t carry = 0;
   for (;;) {
-    in.read(reinterpret_cast<char*>(block.data() + carry), 65536);
-    const std::streamsize got = in.gcount();
-    if (got <= 0) {
-      if (in.bad()) return {};
-      break;
+    const std::size_t got = std::fread(block.data() + carry, 1, 65536, f);
+    if (got == 0) {
+      const bool failed = std::ferror(f) != 0;
+      std::fclose(f);
+      if (failed) return {};
+      return out;
     }
-    const std::size_t have = carry + static_cast<std::size_t>(got);
+    const std::size_t have = carry + got;
     const std::size_t whole = have / 4 * 4;
+    const unsigned char* p = block.data();
     for (std::size_t i = 0; i < whole; i += 4) {
-      const auto left = static_cast<std::int16_t>(block[i] | block[i + 1] << 8);
-      const auto right = static_cast<std::int16_t>(block[i + 2] | block[i + 3] << 8);
+      const auto left = static_cast<std::int16_t>(p[i] | p[i + 1] << 8);
+      const auto right = static_cast<std::int16_t>(p[i + 2] | p[i + 3] << 8);
       const float x = (static_cast<float>(left) / 32768.0f + static_cast<float>(right) / 32768.0f) / 2.0f;
       lo = lo + (x - lo) * a;
       hi = hi + (x - hi) * b;
@@ -112,7 +118,6 @@ std::vector<audio::LevelFrame> wav_levels(const fs::path& wav) {
       mid += (hi - lo) * (hi - lo);
       treble += (x - hi) * (x - hi);
       if (++count == n) {
-        const float nf = static_cast<float>(n);
         out.push_back({std::sqrt((bass + mid + treble) / nf), std::sqrt(bass / nf), std::sqrt(mid / nf),
                        std::sqrt(treble / nf)});
         bass = mid = treble = 0.0f;
@@ -121,9 +126,7 @@ std::vector<audio::LevelFrame> wav_levels(const fs::path& wav) {
     }
     carry = have - whole;
     std::memmove(block.data(), block.data() + whole, carry);
-    if (in.eof()) break;
   }
-  return out;
 }
 
 void recover_thread(fs::path stem, std::shared_ptr<FinishSlot> slot, bool keep_analysis, fs::path ffmpeg) {

@@ -49,18 +49,33 @@ constexpr int kH = static_cast<int>(Picture::kHeight);
 // Rounded to the nearest, halves away from zero, saturating (NaN gives 0).
 int rnd(float v) { return core::sat_round<int>(v); }
 
-// p' = pw p + cw c per channel, clamped and truncated; alpha stays 255.
-void blend(Picture& pic, int x, int y, const Rgb& c, float pw, float cw) {
+// A blend rule p' = pw p + cw c per channel, clamped and truncated, as a
+// table of the 256 results per channel (a long recording blends the same
+// columns many times over); alpha stays 255.
+struct Pen {
+  std::array<std::array<std::uint8_t, 256>, 3> out;
+  Pen(const Rgb& c, float pw, float cw) {
+    for (std::size_t k = 0; k < 3; ++k)
+      for (int p = 0; p < 256; ++p)
+        out[k][static_cast<std::size_t>(p)] =
+            core::sat_cast<std::uint8_t>(core::clamp_f(pw * static_cast<float>(p) + cw * c[k], 0.0f, 255.0f));
+  }
+};
+
+void blend(Picture& pic, int x, int y, const Pen& pen) {
   if (x < 0 || y < 0 || x >= kW || y >= kH) return;
   std::uint8_t* px = pic.pixels.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-  for (int k = 0; k < 3; ++k) {
-    const float v = pw * static_cast<float>(px[k]) + cw * c[static_cast<std::size_t>(k)];
-    px[k] = core::sat_cast<std::uint8_t>(core::clamp_f(v, 0.0f, 255.0f));
-  }
+  px[0] = pen.out[0][px[0]];
+  px[1] = pen.out[1][px[1]];
+  px[2] = pen.out[2][px[2]];
 }
-void set(Picture& pic, int x, int y, const Rgb& c) { blend(pic, x, y, c, 0.0f, 1.0f); }
+void set(Picture& pic, int x, int y, const Rgb& c) {
+  if (x < 0 || y < 0 || x >= kW || y >= kH) return;
+  std::uint8_t* px = pic.pixels.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+  for (std::size_t k = 0; k < 3; ++k) px[k] = core::sat_cast<std::uint8_t>(core::clamp_f(c[k], 0.0f, 255.0f));
+}
 
-void line(Picture& pic, float xa, float ya, float xb, float yb, const Rgb& c, float pw, float cw) {
+void line(Picture& pic, float xa, float ya, float xb, float yb, const Pen& pen) {
   const float span = std::fmax(std::fabs(xb - xa), std::fabs(yb - ya));
   int n = core::sat_cast<int>(std::ceil(span));
   if (n < 1) n = 1;
@@ -68,8 +83,8 @@ void line(Picture& pic, float xa, float ya, float xb, float yb, const Rgb& c, fl
     const float f = static_cast<float>(k) / static_cast<float>(n);
     const int px = rnd(xa + (xb - xa) * f);
     const int py = rnd(ya + (yb - ya) * f);
-    blend(pic, px, py, c, pw, cw);
-    blend(pic, px, py + 1, c, pw, cw);
+    blend(pic, px, py, pen);
+    blend(pic, px, py + 1, pen);
   }
 }
 
@@ -117,6 +132,7 @@ Picture draw_summary(const Journal& j, const std::vector<audio::LevelFrame>& lev
         60, 18, false);
 
   // Time axis.
+  const Pen grid(kLine, 0.4f, 0.6f);
   float S = 600.0f;
   for (const float s : {5.0f, 10.0f, 15.0f, 30.0f, 60.0f, 120.0f, 300.0f})
     if (D / s <= 30.0f) {
@@ -128,7 +144,7 @@ Picture draw_summary(const Journal& j, const std::vector<audio::LevelFrame>& lev
     if (k > 0 && s > D) break;
     const float x = X(s);
     if (rnd(x) < kW)
-      for (int y = 110; y <= 719; ++y) blend(pic, rnd(x), y, kLine, 0.4f, 0.6f);
+      for (int y = 110; y <= 719; ++y) blend(pic, rnd(x), y, grid);
     push_text(pic, x - 16.0f, 728.0f, 16, minutes_seconds(s));
   }
 
@@ -168,18 +184,19 @@ Picture draw_summary(const Journal& j, const std::vector<audio::LevelFrame>& lev
 
   // Gauge: moments, reference level, gauge.
   auto gauge_y = [](float v) { return 420.0f - 144.0f * core::clamp_f(v / 18.0f, 0.0f, 1.0f); };
+  const Pen moments[] = {Pen(kBreak, 0.78f, 0.22f), Pen(kRise, 0.78f, 0.22f), Pen(kSilence, 0.75f, 0.25f)};
+  const Pen reference(kReference, 0.45f, 0.55f), gauge(kGauge, 0.05f, 0.95f);
   for (std::size_t i = 0; i + 1 < j.mesures.size(); ++i) {
     const Frame& a = j.mesures[i];
     const Frame& b = j.mesures[i + 1];
     const float x0 = X(a.t), x1 = X(b.t);
     if (a.moment >= 1 && a.moment <= 3) {
-      const Rgb& col = a.moment == 1 ? kBreak : a.moment == 2 ? kRise : kSilence;
-      const float pw = a.moment == 3 ? 0.75f : 0.78f;
+      const Pen& pen = moments[a.moment - 1];
       for (int x = rnd(x0); x < rnd(x1 + 1.0f); ++x)
-        for (int y = 270; y <= 419; ++y) blend(pic, x, y, col, pw, 1.0f - pw);
+        for (int y = 270; y <= 419; ++y) blend(pic, x, y, pen);
     }
-    line(pic, x0, gauge_y(a.repere), x1, gauge_y(b.repere), kReference, 0.45f, 0.55f);
-    line(pic, x0, gauge_y(a.jauge), x1, gauge_y(b.jauge), kGauge, 0.05f, 0.95f);
+    line(pic, x0, gauge_y(a.repere), x1, gauge_y(b.repere), reference);
+    line(pic, x0, gauge_y(a.jauge), x1, gauge_y(b.jauge), gauge);
   }
   push_text(pic, 1460.0f, 784.0f, 15,
             std::string(i18n::tr("jauge — vert : agitation · blanc : repère · bleu : break · orange : montée · gris : silence")));
@@ -188,13 +205,14 @@ Picture draw_summary(const Journal& j, const std::vector<audio::LevelFrame>& lev
   const float lane_offset[] = {0.0f, 22.0f, 44.0f, 66.0f};
   float lane_end[] = {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                       -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+  const Pen change_line[] = {Pen(kAutoChange, 0.1f, 0.9f), Pen(kManualChange, 0.1f, 0.9f)};
+  const Pen change_tick[] = {Pen(kAutoChange, 0.5f, 0.5f), Pen(kManualChange, 0.5f, 0.5f)};
   for (const Change& ch : j.changements) {
     const float x = X(ch.t);
     const bool manual = ch.raison == "manuel";
-    const Rgb& col = manual ? kManualChange : kAutoChange;
     for (int y = 110; y <= 429; ++y) {
-      blend(pic, rnd(x), y, col, 0.1f, 0.9f);
-      blend(pic, rnd(x + 1.0f), y, col, 0.1f, 0.9f);
+      blend(pic, rnd(x), y, change_line[manual]);
+      blend(pic, rnd(x + 1.0f), y, change_line[manual]);
     }
     std::string label(live::reason_label(ch.raison));
     if (!ch.scene.empty()) label += " · " + ch.scene;
@@ -206,17 +224,18 @@ Picture draw_summary(const Journal& j, const std::vector<audio::LevelFrame>& lev
         break;
       }
     lane_end[lane] = x + width + 10.0f;
-    for (int y = 430; y <= 441 + static_cast<int>(lane_offset[lane]); ++y) blend(pic, rnd(x), y, col, 0.5f, 0.5f);
+    for (int y = 430; y <= 441 + static_cast<int>(lane_offset[lane]); ++y) blend(pic, rnd(x), y, change_tick[manual]);
     add(pic, manual ? kGrey : kOrange, std::move(label), x + 4.0f, 436.0f + lane_offset[lane], 16, false);
   }
 
   // Events not followed.
   float event_end = -std::numeric_limits<float>::infinity();
+  const Pen dash(kIgnored, 0.45f, 0.55f);
   for (const Ignored& e : j.non_suivies) {
     const float x = X(e.t);
     if (rnd(x) < kW)
       for (int y = 270; y <= 419; ++y)
-        if (y % 8 < 4) blend(pic, rnd(x), y, kIgnored, 0.45f, 0.55f);
+        if (y % 8 < 4) blend(pic, rnd(x), y, dash);
     if (x > event_end) {
       std::string text = std::string(live::reason_label(e.rupture)) + " : " + std::string(live::reason_label(e.raison));
       event_end = x + 7.0f * static_cast<float>(chars(text)) + 8.0f;
@@ -226,18 +245,19 @@ Picture draw_summary(const Journal& j, const std::vector<audio::LevelFrame>& lev
 
   // Tempo.
   auto tempo_y = [](float b) { return 720.0f - 114.0f * core::clamp_f((b - 60.0f) / 140.0f, 0.0f, 1.0f); };
+  const Pen tempo_grid(kLine, 0.5f, 0.5f);
   for (const float b : {80.0f, 120.0f, 160.0f}) {
     const int y = rnd(tempo_y(b));
-    for (int x = 90; x <= 2359; ++x) blend(pic, x, y, kLine, 0.5f, 0.5f);
+    for (int x = 90; x <= 2359; ++x) blend(pic, x, y, tempo_grid);
     add(pic, kGrey, fmt::format("{:.0f}", b), 50.0f, tempo_y(b) - 8.0f, 13, true);
   }
+  const Pen sure(kTempo, 0.05f, 0.95f), unsure(kTempo, 0.5f, 0.5f);
   for (std::size_t i = 0; i + 1 < j.mesures.size(); ++i) {
     const Frame& a = j.mesures[i];
     const Frame& b = j.mesures[i + 1];
     if (!a.bpm || !b.bpm) continue;
     if (!a.tempo_fiable && i % 2 != 0) continue;
-    const float pw = a.tempo_fiable ? 0.05f : 0.5f;
-    line(pic, X(a.t), tempo_y(*a.bpm), X(b.t), tempo_y(*b.bpm), kTempo, pw, 1.0f - pw);
+    line(pic, X(a.t), tempo_y(*a.bpm), X(b.t), tempo_y(*b.bpm), a.tempo_fiable ? sure : unsure);
   }
 
   // Statistics.

@@ -54,7 +54,7 @@ TEST(Compose, ResourcesAreInsertedInTheAgreedOrder) {
       "analysis::Settings", "model::ModelState",  "model::Edit",        "ui::UiState",
       "live::Live",         "cadence::Settings",  "project::Library",   "transition::Cross",
       "model::LoadRequest", "media::VideoCtl",    "wave::Wave",         "record::Recorder",   "effects::TestFx",
-      "texte::Texts",
+      "texte::Texts",       "media::FrameGrabber",
   };
   EXPECT_EQ(c.composition.resources, want);
   EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gltf::add_to_app", "gfx::RenderPlugin", "gui::GuiPlugin", "fxpass::FxPassPlugin", "fenetre::plugin", "web::add_to_app", "procedural::add_to_app", "media::VideoMat"}));

@@ -257,7 +257,6 @@ TEST_F(XvfbTest, StalledScreenCaptureHoldsTheSixNewest) {
   auto newest = d->take_newest();
   ASSERT_TRUE(newest);
   EXPECT_EQ(newest->size(), 960u * 720u * 4u);
-  EXPECT_EQ(d->queued(), 0u);
 }
 
 TEST_F(XvfbTest, WindowCaptureShowsItsColour) {

@@ -90,6 +90,28 @@ TEST(MediaE2e, VideoFillsTheView) {
   EXPECT_EQ(processes_with(clip.string()), 0u);
 }
 
+TEST(MediaE2e, ShortClipLoops) {
+  TempDir dir;
+  const fs::path clip = dir / "court.mp4";
+  auto made = platform::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                             "testsrc2=size=320x180:rate=25", "-t", "2", "-pix_fmt", "yuv420p", clip.string()},
+                            std::chrono::seconds(60));
+  ASSERT_TRUE(made && made->exit_code == 0);
+  const Outcome r = run_kelvaro(dir, "video:" + clip.string(), 6.0, {{"TIRLUNE_DEBUG_VIDEO", "1"}});
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+  std::size_t loops = 0;
+  for (std::size_t at = r.log.find("vidéo : reprise à 0.0 s (position "); at != std::string::npos;
+       at = r.log.find("vidéo : reprise à 0.0 s (position ", at + 1))
+    ++loops;
+  EXPECT_GE(loops, 2u) << r.log;
+  ASSERT_TRUE(r.picture);
+  // The test pattern is colourful all over.
+  std::size_t bright = 0;
+  for (std::size_t i = 0; i + 3 < r.picture->rgba.size(); i += 4)
+    if (r.picture->rgba[i] + r.picture->rgba[i + 1] + r.picture->rgba[i + 2] > 150) ++bright;
+  EXPECT_GT(bright, r.picture->rgba.size() / 4 / 3);
+}
+
 TEST(MediaE2e, AbsentCameraIsSaidAndTheProgramEndsWell) {
   TempDir dir;
   const Outcome r = run_kelvaro(dir, "camera:absente", 4.0);

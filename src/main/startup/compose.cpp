@@ -27,6 +27,7 @@
 #include "main/startup/monitors.h"
 #include "main/startup/orbit.h"
 #include "main/startup/sound.h"
+#include "media/grabber.h"
 #include "media/stream.h"
 #include "media/systems/systems.h"
 #include "model/camera.h"
@@ -226,7 +227,8 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // The text service; building it starts the text worker thread.
   res.init<texte::Texts>("texte::Texts");
   // place: midi::Midi: starts the MIDI input thread
-  // place: media::FrameGrabber
+  // The clip timeline's single pictures (its workers start with the first request).
+  res.init<media::FrameGrabber>("media::FrameGrabber");
 
   // --- Systems.
   // Render layers and the studio marker given down the hierarchy, before the visibility check.

@@ -131,12 +131,17 @@ std::optional<std::vector<std::uint8_t>> play_file(MediaStream& s, StreamFrame& 
   // 6. The end of the stretch: the swap waits for next's first picture.
   const bool reached = forwards ? p >= limit : p <= limit;
   const bool over = s.decoder.ended() ? (s.decoder.queued() == 0 || reached) : reached;
+  bool hold = false;
   if (over && s.next && s.next->queued() >= 1) {
     if (debug_video())
       spdlog::info("vidéo : reprise à {:.1f} s (position {:.2f} s, à {:.2f} s)", c.start, p, f.elapsed);
     s.decoder = std::move(*s.next);
     s.next.reset();
     s.shown = 0;
+  } else if (over) {
+    // The last picture of the stretch stays until next has one: a decoder
+    // that goes on past the clip's end must not show what lies beyond it.
+    hold = true;
   }
 
   // 7. The studio's transport.
@@ -149,6 +154,10 @@ std::optional<std::vector<std::uint8_t>> play_file(MediaStream& s, StreamFrame& 
     else if (const auto* m = std::get_if<project::repr::Blender>(&src)) f.ctl->path = m->fichier;
     else f.ctl->path.clear();
     if (f.studio_paused) return std::nullopt;
+  }
+  if (hold) {
+    s.clock = std::fmin(s.clock + c.speed * f.dt, 1.0f / s.fps);
+    return std::nullopt;
   }
 
   // 8. Pacing: at most one frame step of lag is carried.

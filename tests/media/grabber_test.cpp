@@ -130,17 +130,18 @@ TEST(Grabber, TwoAtATimeNewestFirst) {
   }
   EXPECT_EQ(most, 2);
   ASSERT_EQ(starts.size(), 10u);
-  // Two workers take the next two at the same moment, so their start lines
-  // may swap: the first two after the release are the newest two waiting,
-  // the last two the oldest.
+  // Waiting requests are served newest first. Two workers take jobs at
+  // nearly the same moment, so two neighbouring start lines may swap: each
+  // start after the first two lies at most one place from descending order.
   std::vector<float> later;
   for (std::size_t i = 2; i < starts.size(); ++i) later.push_back(std::stof(starts[i]));
   std::vector<float> sorted = later;
   std::sort(sorted.rbegin(), sorted.rend());
   const std::string log = testing_support::read_file(dir / "runs.log");
-  EXPECT_EQ(std::max(later[0], later[1]), sorted[0]) << log;
-  EXPECT_EQ(std::min(later[0], later[1]), sorted[1]) << log;
-  EXPECT_EQ(std::min(later[6], later[7]), sorted[7]) << log;
+  for (std::size_t i = 0; i < later.size(); ++i) {
+    const auto at = static_cast<std::size_t>(std::find(sorted.begin(), sorted.end(), later[i]) - sorted.begin());
+    EXPECT_LE(at > i ? at - i : i - at, 1u) << log;
+  }
   EXPECT_EQ(g.workers(), 2u);
 }
 

@@ -95,6 +95,7 @@ bool keep_set = false;
 #include "effets_couleur.glsl"
 #include "effets_temps.glsl"
 #include "effets_habillage.glsl"
+#include "effets_calques.glsl"
 
 void main() {
   uint n = min(fx.count, 12u);
@@ -476,6 +477,11 @@ void main() {
       default: known = false; break;
     }
     touched = touched || known;
+  }
+  // The dressing's pictures and texts over the chain's colour.
+  if (fx.layer_count > 0u) {
+    c = image_layers(c);
+    touched = true;
   }
   // Back to linear; a chunk whose kinds changed nothing keeps its exact values.
   vec4 out_ = vec4(touched ? decoded(c.rgb) : a_linear, c.a);

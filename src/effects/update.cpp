@@ -1,5 +1,7 @@
 #include "effects/update.h"
 
+#include "effects/dressing.h"
+
 #include <cmath>
 #include <mutex>
 
@@ -258,6 +260,9 @@ void update(ecs::SystemContext& ctx) {
   } else {
     rt->left_out[2] = 0;
   }
+
+  // 8 to 10. The dressings' layers (effects/dressing.h).
+  dress(ctx, *rt, live_packed.chunks, edit_packed.chunks, dt);
 
   // 11. Darkening of the live chain.
   set_black(live_packed.chunks, black);

@@ -13,6 +13,8 @@
 #include "core/program_start.h"
 #include "ecs/world.h"
 #include "effects/table.h"
+#include "fxpass/layers.h"
+#include "gfx/window_plugin.h"
 #include "gfx/render/renderer.h"
 
 namespace fxpass {
@@ -123,7 +125,8 @@ void run(ecs::World& world, gfx::PostView& view) {
                          static_cast<GLsizeiptr>(extra->chunks.size() * kChunkBytes), extra->chunks.data());
 
   const gfx::Renderer* renderer = world.res<gfx::Renderer>();
-  const GLuint images = renderer ? renderer->placeholder_array_texture() : 0;
+  const GLuint array = image_array(world);
+  const GLuint images = array ? array : renderer ? renderer->placeholder_array_texture() : 0;
   const GLuint placeholder = renderer ? renderer->white_texture() : 0;
   const GLsizei w = static_cast<GLsizei>(view.size().width);
   const GLsizei h = static_cast<GLsizei>(view.size().height);
@@ -271,6 +274,9 @@ void FxPassPlugin::build(ecs::App& app) {
                     auto s = w.res_mut<FxPassState>();
                     if (s && !s->nearest.id) s->nearest.make(false), s->linear.make(true);
                   }));
+  // The image array's uploads, before any camera draws.
+  app.add_systems(ecs::Schedule::Render,
+                  ecs::system(kWriteLayersName, write_layers).before(gfx::steps::kClearWindows));
   renderer->add_post_pass(kPassName, run);
 }
 

@@ -7,6 +7,12 @@
 #include <limits>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <webp/decode.h>
+
 // Our own private copies of the stb codecs: static functions, so they never
 // clash with the shared stb library that other dependencies link.
 #define STB_IMAGE_WRITE_STATIC
@@ -18,7 +24,9 @@
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
-#define STBI_MAX_DIMENSIONS 16384
+// Sizes past our limits are read from the header and refused by check_size
+// with a clear message; stb would only say "unknown image type".
+#define STBI_MAX_DIMENSIONS (1 << 24)
 #include <stb_image.h>
 
 namespace gfx {
@@ -81,14 +89,62 @@ core::Status write_png(const std::filesystem::path& path, const Image& image) {
   return {};
 }
 
-core::Result<Image> decode_image(const std::vector<std::uint8_t>& bytes) {
+namespace {
+
+bool is_webp(std::span<const std::uint8_t> b) {
+  return b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WEBP", 4) == 0;
+}
+
+std::string size_text(std::uint64_t w, std::uint64_t h) { return std::to_string(w) + " × " + std::to_string(h); }
+
+core::Status check_size(std::uint64_t w, std::uint64_t h) {
+  if (w == 0 || h == 0) return core::err("image sans pixels (" + size_text(w, h) + ")");
+  if (w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels)
+    return core::err("image trop grande (" + size_text(w, h) + " pixels ; au plus " + std::to_string(kMaxImageSide) +
+                     " de côté et " + std::to_string(kMaxImagePixels / (1024 * 1024)) + " Mpx)");
+  return {};
+}
+
+// A PNG's size from its IHDR chunk, which stb refuses to report past its own
+// limits (it would only say "unknown image type").
+bool png_size(std::span<const std::uint8_t> b, std::uint64_t& w, std::uint64_t& h) {
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (b.size() < 24 || std::memcmp(b.data(), kSignature, 8) != 0 || std::memcmp(b.data() + 12, "IHDR", 4) != 0)
+    return false;
+  auto be32 = [&](std::size_t at) {
+    return (std::uint64_t{b[at]} << 24) | (std::uint64_t{b[at + 1]} << 16) | (std::uint64_t{b[at + 2]} << 8) | b[at + 3];
+  };
+  w = be32(16);
+  h = be32(20);
+  return true;
+}
+
+core::Result<Image> decode_webp(std::span<const std::uint8_t> bytes) {
+  int w = 0, h = 0;
+  if (!WebPGetInfo(bytes.data(), bytes.size(), &w, &h)) return core::err("WebP illisible (en-tête abîmé)");
+  if (auto st = check_size(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)); !st) return core::err(st.error());
+  Image img(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+  if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), img.rgba.data(), img.rgba.size(), w * 4))
+    return core::err("WebP illisible (données abîmées)");
+  return img;
+}
+
+}  // namespace
+
+core::Result<Image> decode_image(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return core::err("fichier vide");
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
     return core::err("fichier trop grand");
+  if (is_webp(bytes)) return decode_webp(bytes);
+  if (std::uint64_t pw = 0, ph = 0; png_size(bytes, pw, ph))
+    if (auto st = check_size(pw, ph); !st) return core::err(st.error());
+  const int n = static_cast<int>(bytes.size());
   int w = 0, h = 0, channels = 0;
-  stbi_uc* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h,
-                                        &channels, 4);
-  if (!data) return core::err(std::string("image illisible (") + stbi_failure_reason() + ")");
+  if (!stbi_info_from_memory(bytes.data(), n, &w, &h, &channels))
+    return core::err(std::string("format inconnu ou fichier abîmé (") + stbi_failure_reason() + ")");
+  if (auto st = check_size(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)); !st) return core::err(st.error());
+  stbi_uc* data = stbi_load_from_memory(bytes.data(), n, &w, &h, &channels, 4);
+  if (!data) return core::err(std::string("décodage impossible (") + stbi_failure_reason() + ")");
   Image img(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
   std::memcpy(img.rgba.data(), data, img.rgba.size());
   stbi_image_free(data);
@@ -96,15 +152,37 @@ core::Result<Image> decode_image(const std::vector<std::uint8_t>& bytes) {
 }
 
 core::Result<Image> read_image(const std::filesystem::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return core::err(errno_text(errno));
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buf[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return core::err("lecture impossible");
+  // Opened without blocking and checked on the open descriptor, so a FIFO
+  // put in the file's place between a check and the open cannot stall us.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return core::err(errno_text(errno));
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return core::err(errno_text(errno));
+  if (S_ISDIR(st.st_mode)) return core::err("c'est un dossier, pas un fichier");
+  if (!S_ISREG(st.st_mode)) return core::err("pas un fichier ordinaire");
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size == 0) return core::err("fichier vide");
+  if (size > kMaxImageFileBytes)
+    return core::err("fichier trop grand (" + std::to_string(size / (1024 * 1024)) + " Mo ; au plus " +
+                     std::to_string(kMaxImageFileBytes / (1024 * 1024)) + " Mo)");
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return core::err("lecture impossible : " + errno_text(errno));
+    }
+    if (r == 0) break;  // the file shrank while read
+    got += static_cast<std::size_t>(r);
+  }
+  bytes.resize(got);
   return decode_image(bytes);
 }
 

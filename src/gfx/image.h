@@ -4,6 +4,7 @@
 // NaN or values above 1). Rows are stored top row first.
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,19 @@ core::Result<std::vector<std::uint8_t>> encode_png(const Image& image);
 // be written completely is removed.
 core::Status write_png(const std::filesystem::path& path, const Image& image);
 
-// Decodes PNG or JPEG bytes into RGBA8.
-core::Result<Image> decode_image(const std::vector<std::uint8_t>& bytes);
+// Limits on pictures read from user files, checked on the header before
+// anything is allocated for the pixels (and on the file's size before it is
+// read): a bad or hostile file costs a message, never the memory.
+inline constexpr std::uint32_t kMaxImageSide = 16384;
+inline constexpr std::uint64_t kMaxImagePixels = 64ull * 1024 * 1024;
+inline constexpr std::uint64_t kMaxImageFileBytes = 256ull * 1024 * 1024;
+
+// Decodes PNG, JPEG or WebP bytes into RGBA8 (straight alpha). The size the
+// header declares is checked against the limits first.
+core::Result<Image> decode_image(std::span<const std::uint8_t> bytes);
+// Reads and decodes a picture file. Only regular files are read (a FIFO,
+// device or folder fails at once instead of blocking), at most
+// kMaxImageFileBytes of them.
 core::Result<Image> read_image(const std::filesystem::path& path);
 
 }  // namespace gfx

@@ -35,7 +35,8 @@ void replace_all(std::string& s, std::string_view what, std::string_view with, s
 
 std::string bpm_text(std::optional<float> tempo, bool reliable) {
   if (!tempo || !reliable || !std::isfinite(*tempo)) return {};
-  return std::to_string(core::sat_cast<long long>(std::round(static_cast<double>(*tempo))));
+  // Without sign: a negative tempo reads 0; saturated at the largest u32.
+  return std::to_string(core::sat_cast<std::uint32_t>(std::round(static_cast<double>(*tempo))));
 }
 
 std::string title_text(std::string_view music_file) {

@@ -35,7 +35,8 @@ struct LiveFields {
 };
 
 // The "{bpm}" field: the tempo rounded half away from zero, in decimal, when
-// one is known and marked reliable (and finite); empty otherwise.
+// one is known and marked reliable (and finite), without sign (a negative
+// tempo reads 0, at most 4294967295); empty otherwise.
 std::string bpm_text(std::optional<float> tempo, bool reliable);
 // The "{titre}" field: the file name of the music file played without its
 // extension; empty when the sound source is not a file (an empty path).

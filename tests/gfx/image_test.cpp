@@ -4,6 +4,16 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include <webp/encode.h>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
 #include "gfx/image.h"
 #include "support/temp_dir.h"
 
@@ -64,13 +74,110 @@ TEST(Image, WriteFailuresAreReportedAndLeaveNoFile) {
 }
 
 TEST(Image, DecodingRefusesDamagedData) {
-  EXPECT_FALSE(gfx::decode_image({}).ok());
-  EXPECT_FALSE(gfx::decode_image({1, 2, 3, 4, 5}).ok());
+  EXPECT_FALSE(gfx::decode_image(std::vector<std::uint8_t>{}).ok());
+  EXPECT_FALSE(gfx::decode_image(std::vector<std::uint8_t>{1, 2, 3, 4, 5}).ok());
   auto png = gfx::encode_png(pattern(8, 8));
   ASSERT_TRUE(png.ok());
   std::vector<std::uint8_t> cut(png->begin(), png->begin() + static_cast<long>(png->size() / 2));
   EXPECT_FALSE(gfx::decode_image(cut).ok());
   EXPECT_FALSE(gfx::read_image("/nonexistent/kelvaro.png").ok());
+}
+
+// A picture in each format the decoder reads, made here.
+std::vector<std::uint8_t> webp_of(const gfx::Image& img) {
+  std::uint8_t* out = nullptr;
+  const std::size_t n = WebPEncodeLosslessRGBA(img.rgba.data(), static_cast<int>(img.width),
+                                               static_cast<int>(img.height), static_cast<int>(img.width * 4), &out);
+  std::vector<std::uint8_t> bytes(out, out + n);
+  WebPFree(out);
+  return bytes;
+}
+
+std::vector<std::uint8_t> jpeg_of(const gfx::Image& img) {
+  std::vector<std::uint8_t> bytes;
+  stbi_write_jpg_to_func(
+      [](void* ctx, void* data, int size) {
+        auto* b = static_cast<std::vector<std::uint8_t>*>(ctx);
+        b->insert(b->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+      },
+      &bytes, static_cast<int>(img.width), static_cast<int>(img.height), 4, img.rgba.data(), 100);
+  return bytes;
+}
+
+void write_bytes(const std::filesystem::path& p, const std::vector<std::uint8_t>& b) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
+}
+
+TEST(Image, PngJpegAndWebpFilesAreRead) {
+  testing_support::TempDir dir;
+  const gfx::Image img = pattern(12, 7);
+  write_bytes(dir / "a.png", *gfx::encode_png(img));
+  write_bytes(dir / "a.webp", webp_of(img));
+  // A flat colour survives JPEG's loss closely enough to be told.
+  gfx::Image flat(16, 8);
+  for (std::size_t i = 0; i < flat.rgba.size(); i += 4) flat.rgba[i] = 200, flat.rgba[i + 1] = 40, flat.rgba[i + 2] = 90, flat.rgba[i + 3] = 255;
+  write_bytes(dir / "a.jpg", jpeg_of(flat));
+  for (const char* name : {"a.png", "a.webp"}) {
+    auto back = gfx::read_image(dir / name);
+    ASSERT_TRUE(back.ok()) << name << ": " << back.error();
+    EXPECT_EQ(back->rgba, img.rgba) << name;  // both lossless, alpha included
+  }
+  auto jpg = gfx::read_image(dir / "a.jpg");
+  ASSERT_TRUE(jpg.ok()) << jpg.error();
+  ASSERT_EQ(jpg->width, 16u);
+  EXPECT_NEAR(jpg->pixel(5, 5)[0], 200, 4);
+  EXPECT_NEAR(jpg->pixel(5, 5)[1], 40, 4);
+  EXPECT_EQ(jpg->pixel(5, 5)[3], 255);
+}
+
+// Bad inputs fail at once, with a message, before anything big is made.
+TEST(Image, BadFilesFailAtOnceWithAMessage) {
+  testing_support::TempDir dir;
+  auto png = *gfx::encode_png(pattern(8, 8));
+  // A header that declares 60000 x 60000 pixels (IHDR width and height).
+  auto huge = png;
+  for (int at : {16, 20}) huge[at] = 0, huge[at + 1] = 0, huge[at + 2] = 0xEA, huge[at + 3] = 0x60;
+  write_bytes(dir / "huge.png", huge);
+  // Just over a side, and a square over the pixel count.
+  auto wide = png;
+  wide[16] = 0, wide[17] = 0, wide[18] = 0x40, wide[19] = 0x01;  // 16385 wide
+  write_bytes(dir / "wide.png", wide);
+  auto many = png;
+  for (int at : {16, 20}) many[at] = 0, many[at + 1] = 0, many[at + 2] = 0x20, many[at + 3] = 0x01;  // 8193 x 8193
+  write_bytes(dir / "many.png", many);
+  write_bytes(dir / "cut.png", std::vector<std::uint8_t>(png.begin(), png.begin() + 40));
+  write_bytes(dir / "empty.png", {});
+  std::filesystem::create_directories(dir / "folder.png");
+  ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    const char* says;
+  } cases[] = {{"huge.png", "trop grande"}, {"wide.png", "trop grande"}, {"many.png", "trop grande"},
+               {"cut.png", ""},             {"empty.png", "vide"},       {"folder.png", "dossier"},
+               {"fifo.png", "ordinaire"},   {"absent.png", ""}};
+  for (const Case& c : cases) {
+    auto r = gfx::read_image(dir / c.name);
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_FALSE(r.error().empty()) << c.name;
+    EXPECT_NE(r.error().find(c.says), std::string::npos) << c.name << ": " << r.error();
+  }
+  // The largest allowed side still decodes (a 16384 x 1 picture).
+  gfx::Image line(gfx::kMaxImageSide, 1);
+  write_bytes(dir / "line.png", *gfx::encode_png(line));
+  auto ok = gfx::read_image(dir / "line.png");
+  ASSERT_TRUE(ok.ok()) << ok.error();
+  EXPECT_EQ(ok->width, gfx::kMaxImageSide);
+}
+
+// A file over the byte cap is refused from its size alone (a sparse file).
+TEST(Image, FilesOverTheByteCapAreNotRead) {
+  testing_support::TempDir dir;
+  const auto p = dir / "big.png";
+  write_bytes(p, *gfx::encode_png(pattern(4, 4)));
+  std::filesystem::resize_file(p, gfx::kMaxImageFileBytes + 1);
+  auto r = gfx::read_image(p);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().find("trop grand"), std::string::npos) << r.error();
 }
 
 TEST(Image, FloatImageFindsNaN) {

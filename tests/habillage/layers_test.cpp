@@ -130,7 +130,7 @@ TEST(LiveFieldValues, TempoAndTitle) {
     const char* want;
   } tempos[] = {
       {127.5f, true, "128"}, {127.49f, true, "127"}, {90.0f, true, "90"},     {127.5f, false, ""},
-      {std::nullopt, true, ""}, {std::nanf(""), true, ""}, {-0.5f, true, "-1"}, {1e30f, true, "9223372036854775807"},
+      {std::nullopt, true, ""}, {std::nanf(""), true, ""}, {-0.5f, true, "0"}, {-3.0f, true, "0"}, {1e30f, true, "4294967295"},
   };
   for (const Tempo& t : tempos) EXPECT_EQ(habillage::bpm_text(t.tempo, t.reliable), t.want);
   struct Title {

@@ -54,7 +54,7 @@ TEST(Compose, ResourcesAreInsertedInTheAgreedOrder) {
       "analysis::Settings", "model::ModelState",  "model::Edit",        "ui::UiState",
       "live::Live",         "cadence::Settings",  "project::Library",   "transition::Cross",
       "model::LoadRequest", "media::VideoCtl",    "wave::Wave",         "record::Recorder",   "effects::TestFx",
-      "texte::Texts",       "media::FrameGrabber",
+      "effects::FxImageSlots", "overlay::Overlay", "texte::Texts", "media::FrameGrabber",
   };
   EXPECT_EQ(c.composition.resources, want);
   EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gltf::add_to_app", "gfx::RenderPlugin", "gui::GuiPlugin", "fxpass::FxPassPlugin", "fenetre::plugin", "web::add_to_app", "procedural::add_to_app", "media::VideoMat"}));
@@ -64,10 +64,11 @@ TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
   Composed c;
   ASSERT_TRUE(c.app.build().ok());
   const auto startup = c.app.system_order(ecs::Schedule::Startup);
-  for (const char* s : {"project::startup", "setup", "effects::reserve", "maximize"})
+  for (const char* s : {"project::startup", "setup", "effects::reserve", "effects::setup_images", "maximize"})
     EXPECT_NE(index_of(startup, s), startup.size()) << s;
   EXPECT_LT(index_of(startup, "project::startup"), index_of(startup, "setup"));
   EXPECT_LT(index_of(startup, "setup"), index_of(startup, "effects::reserve"));
+  EXPECT_LT(index_of(startup, "effects::reserve"), index_of(startup, "effects::setup_images"));
 
   const auto update = c.app.system_order(ecs::Schedule::Update);
   for (const char* s : {"brand::window_icon", "close_requests", "quit_when_recorded", "gpu_name", "audio::autoplay_demo",

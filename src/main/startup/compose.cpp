@@ -10,8 +10,11 @@
 #include "cadence/cadence.h"
 #include "fenetre/fenetre.h"
 #include "chemins/chemins.h"
+#include "effects/images.h"
 #include "effects/reserve.h"
+#include "effects/slots.h"
 #include "effects/update.h"
+#include "overlay/overlay.h"
 #include "fxpass/fxpass.h"
 #include "gfx/gltf/plugin.h"
 #include "gfx/render/camera.h"
@@ -219,8 +222,10 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
 
   // --- Service resources.
   res.init<effects::TestFx>("effects::TestFx");
-  // place: effects::FxImageSlots
-  // place: overlay::Overlay
+  // Which picture sits in which layer of the effect image array.
+  res.init<effects::FxImageSlots>("effects::FxImageSlots");
+  // The dressing open in the dressing workshop.
+  res.init<overlay::Overlay>("overlay::Overlay");
   // place: catalogue::Catalogue from catalogue::Catalogue::load
   // place: maj::Maj
   // place: maj::update
@@ -251,7 +256,8 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
                                                          .run_if(not_vitrine)
                                                          .before("setup"),
                                                      ecs::system(effects::kReserveName, effects::reserve).after("setup"),
-                                                     // place: effects::setup_images
+                                                     ecs::system(effects::kSetupImagesName, effects::setup_images)
+                                                         .after(effects::kReserveName),
                                                      ecs::system("maximize", maximize)));
   // The main chain: the steps registered here; main_chain_steps() orders
   // them with the steps their owners register.

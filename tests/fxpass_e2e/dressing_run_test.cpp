@@ -1,0 +1,100 @@
+// kelvaro started for real, headless, on a still model and a prepared
+// project whose playlist's dressing holds a picture layer: the capture shows
+// the picture in its box; with the file missing, one warning and the picture
+// without it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "gfx/image.h"
+#include "gltf/gltf_writer.h"
+#include "platform/process.h"
+#include "support/project_folder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A dark scene: a small grey cube far off to the side.
+void write_model(const fs::path& file) {
+  gltf_test::Writer w;
+  const int mat = w.material({{"name", "Gris"}, {"pbrMetallicRoughness", {{"baseColorFactor", {0.2, 0.2, 0.2, 1.0}}}}});
+  const int mesh = gltf_test::add_cube_mesh(w, "Boite", mat);
+  const int cube = w.node({{"name", "Boite"}, {"mesh", mesh}, {"translation", {-3.0, 1.5, 0.0}}, {"scale", {0.2, 0.2, 0.2}}});
+  w.push("cameras", {{"type", "perspective"}, {"perspective", {{"yfov", 0.8}, {"znear", 0.1}, {"zfar", 100.0}}}});
+  const int cam = w.node({{"name", "Camera"}, {"camera", 0}, {"translation", {0.0, 0.0, 6.0}}});
+  w.scene({cube, cam});
+  w.write_glb(file);
+}
+
+// The project: one playlist showing dressing "h1", whose only layer is the
+// picture `path` (taille 0.5, centred).
+std::string project_with_picture(const std::string& path) {
+  return R"({"version":3,"name":"Habille","playlists":[{"id":"p1","name":"Principale","scenes":[],"styles":[],)"
+         R"("style":null,"habillages":["h1"],"habillage":"h1"}],"habillages":[{"id":"h1","name":"Logo","calques":[)"
+         R"({"id":"c1","nom":"logo","sorte":{"type":"Image","effet":{"kind":"image","react":[],"image":")" +
+         path + R"(","params":{"taille":0.5,"x":0.5,"y":0.5}}}}]}]})";
+}
+
+platform::RunOutput run(const testing_support::TempDir& dir, const testing_support::PreparedRun& prep) {
+  platform::SpawnOptions o;
+  o.argv = {KELVARO_EXE};
+  o.env = prep.env;
+  o.env.emplace_back("SDL_VIDEODRIVER", "offscreen");
+  o.env.emplace_back("TIRLUNE_TAILLE", "160x90");
+  o.env.emplace_back("TIRLUNE_MODEL", (dir / "cube.glb").string());
+  o.env.emplace_back("TIRLUNE_CAPTURE", (dir / "shot.png").string());
+  o.env.emplace_back("TIRLUNE_CAPTURE_AT", "1.5");
+  auto r = platform::run(o, std::chrono::seconds(150));
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
+  return r.ok() ? *r : platform::RunOutput{};
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(DressingRun, ThePictureOfTheDressingIsInItsBox) {
+  testing_support::TempDir dir;
+  write_model(dir / "cube.glb");
+  // A red picture, twice as wide as high.
+  gfx::Image logo(64, 32);
+  for (std::size_t i = 0; i < logo.rgba.size(); i += 4) logo.rgba[i] = 255, logo.rgba[i + 3] = 255;
+  ASSERT_TRUE(gfx::write_png(dir / "logo.png", logo).ok());
+  const auto prep = testing_support::prepared_data_folder(dir / "donnees", project_with_picture((dir / "logo.png").string()), "Habille");
+  const auto out = run(dir, prep);
+  EXPECT_FALSE(out.timed_out);
+  EXPECT_EQ(out.exit_code, 0) << out.err;
+  EXPECT_EQ(count(out.err + out.out, "image illisible"), 0u) << out.err;
+  auto shot = gfx::read_image(dir / "shot.png");
+  ASSERT_TRUE(shot.ok()) << shot.error() << "\n" << out.err;
+  ASSERT_EQ(shot->width, 160u);
+  // The box: 45 px high (half of 90), 90 wide, centred at (80, 45).
+  auto red = [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = shot->pixel(x, y);
+    return p[0] > 200 && p[1] < 60 && p[2] < 60;
+  };
+  for (auto [x, y] : {std::pair{80u, 45u}, std::pair{38u, 25u}, std::pair{121u, 64u}}) EXPECT_TRUE(red(x, y)) << x << "," << y;
+  for (auto [x, y] : {std::pair{30u, 45u}, std::pair{130u, 45u}, std::pair{80u, 18u}, std::pair{80u, 72u}})
+    EXPECT_FALSE(red(x, y)) << x << "," << y;
+}
+
+TEST(DressingRun, AMissingPictureIsOneWarningAndTheShowGoesOn) {
+  testing_support::TempDir dir;
+  write_model(dir / "cube.glb");
+  const auto prep = testing_support::prepared_data_folder(dir / "donnees", project_with_picture((dir / "absent.png").string()), "Habille");
+  const auto out = run(dir, prep);
+  EXPECT_FALSE(out.timed_out);
+  EXPECT_EQ(out.exit_code, 0) << out.err;
+  EXPECT_EQ(count(out.err + out.out, "image illisible (" + (dir / "absent.png").string() + ") : "), 1u) << out.err;
+  auto shot = gfx::read_image(dir / "shot.png");
+  ASSERT_TRUE(shot.ok()) << shot.error() << "\n" << out.err;
+  const std::uint8_t* p = shot->pixel(80, 45);
+  EXPECT_LT(p[0], 100) << "no picture drawn";
+}
+
+}  // namespace

@@ -141,3 +141,44 @@ TEST(Finalise, AFolderWithQuotesColonsCommasAndBackslashesStillGetsItsCaptions) 
 }
 
 }  // namespace
+
+namespace {
+
+// A small tmpfs of the test's own, unmounted at the end; skipped where
+// mounting is refused.
+struct SmallDisk {
+  std::filesystem::path dir;
+  bool mounted = false;
+  SmallDisk(const std::filesystem::path& at, std::uintmax_t bytes) : dir(at) {
+    std::filesystem::create_directories(dir);
+    auto out = platform::run({"mount", "-t", "tmpfs", "-o", "size=" + std::to_string(bytes), "tmpfs", dir.string()},
+                             std::chrono::seconds(30));
+    mounted = out && out->exit_code == 0;
+  }
+  ~SmallDisk() {
+    if (mounted) (void)platform::run({"umount", dir.string()}, std::chrono::seconds(30));
+  }
+};
+
+TEST(Finalise, AFullDiskIsAnErrorWithTheRawFilesKeptAndNoPartialVideo) {
+  TempDir dir;
+  const fs::path made = dir / "made" / "s";
+  fs::create_directories(made.parent_path());
+  ASSERT_TRUE(rec_test::make_raw_video(made, 90));
+  rec_test::make_wav(made, 2.0);
+  put_other_raw(made);
+  std::uintmax_t total = 0;
+  for (const auto& p : record::raw_files(made)) total += fs::file_size(p);
+  SmallDisk disk(dir / "disk", (total / 4096 + 3) * 4096);
+  if (!disk.mounted) GTEST_SKIP() << "no tmpfs here";
+  const fs::path stem = disk.dir / "s";
+  for (const auto& p : record::raw_files(made)) fs::copy_file(p, disk.dir / p.filename());
+  const record::Finish f = record::finalise(stem, {}, {}, true);
+  EXPECT_EQ(f.outcome.error,
+            "l'assemblage du son et de l'image a échoué (les fichiers bruts sont gardés dans le dossier des "
+            "enregistrements)");
+  EXPECT_TRUE(all_raw_present(stem));
+  EXPECT_FALSE(fs::exists(record::stem_file(stem, "mp4")));
+}
+
+}  // namespace

@@ -328,3 +328,84 @@ TEST(RecorderCloseDialog, KeepStopsDiscardAbandonsBothQuitAfter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A capture that runs with sound and pictures for `seconds`.
+void run_for(Rig& r, double seconds, float dt = 0.05f) {
+  r.in.live_sound = true;
+  const auto frames = static_cast<int>(seconds / dt);
+  for (int i = 0; i < frames && r.rec.state == RecState::Capturing; ++i) {
+    r.feed_silence_frames(static_cast<std::size_t>(48000 * dt));
+    r.in.frame = r.picture(static_cast<std::uint8_t>(i * 9));
+    r.frame(dt);
+  }
+}
+
+TEST(RecorderBadInputs, FfmpegKilledMidWayKeepsTheVideoSoFarWithAWarning) {
+  Rig r;
+  r.rec.on_first_sound = false;
+  r.rec.toggle = true;
+  r.frame();
+  ASSERT_EQ(r.rec.state, RecState::Capturing);
+  const fs::path raw = record::stem_file(r.rec.stem, "video.mp4");
+  run_for(r, 3.0);
+  ASSERT_TRUE(eventually([&] {
+    std::error_code ec;
+    return fs::file_size(raw, ec) > 1000 && !ec;
+  }));
+  r.rec.child->kill();
+  r.frame();
+  EXPECT_EQ(r.rec.state, RecState::Finishing);
+  EXPECT_TRUE(r.rec.warning);
+  const std::string warning = *r.rec.warning;
+  wait_idle(r);
+  ASSERT_EQ(r.rec.outcome.kind, record::Outcome::Kind::File) << r.rec.outcome.error;
+  EXPECT_EQ(r.rec.warning, std::optional<std::string>(warning));
+  EXPECT_TRUE(fs::exists(r.rec.outcome.file));
+}
+
+TEST(RecorderBadInputs, ASlowEncoderHoldsAtMostFourPicturesAndCountsTheSkips) {
+  Rig r;
+  const fs::path ff = r.dir / "slow-ffmpeg";
+  testing_support::write_file(ff, "#!/bin/sh\nexec sleep 600\n");  // never reads its input
+  ::chmod(ff.c_str(), 0755);
+  r.rec.tools.ffmpeg = ff;
+  r.rec.tools.capture_grace = std::chrono::milliseconds(500);
+  r.in.width = 256;
+  r.in.height = 256;  // a picture larger than the pipe holds
+  r.rec.on_first_sound = false;
+  r.rec.toggle = true;
+  r.frame();
+  ASSERT_EQ(r.rec.state, RecState::Capturing);
+  for (int i = 0; i < 30; ++i) {
+    run_for(r, 0.1);
+    std::lock_guard l(r.rec.frames->mutex);
+    ASSERT_LE(r.rec.frames->entries.size(), 4u);
+  }
+  EXPECT_GT(r.rec.frames_skipped, 0u);
+  r.rec.toggle = true;
+  r.frame();
+  wait_idle(r);  // the stuck ffmpeg is killed at its limit; nothing hangs
+  EXPECT_EQ(r.rec.outcome.error, "l'encodage de la vidéo a échoué");
+}
+
+TEST(RecorderBadInputs, TheDeviceRateChangingMidWayIsConvertedFromThen) {
+  Rig r;
+  r.capturing(48000);
+  r.in.live_sound = true;
+  r.feed_silence_frames(48000);
+  r.frame();
+  EXPECT_EQ(r.rec.sound_frames, 48000u);
+  {
+    std::lock_guard l(r.tap.mutex);
+    r.tap.rate = 44100;
+  }
+  r.feed_silence_frames(44100);
+  r.frame();
+  EXPECT_NEAR(static_cast<double>(r.rec.sound_frames), 96000.0, 2.0);
+  EXPECT_NEAR(r.rec.elapsed, 2.0f, 1e-4f);
+  EXPECT_EQ(r.rec.rate, 48000u);
+}
+
+}  // namespace

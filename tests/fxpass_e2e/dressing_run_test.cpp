@@ -4,6 +4,7 @@
 // without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -36,6 +37,15 @@ std::string project_with_picture(const std::string& path) {
          R"("style":null,"habillages":["h1"],"habillage":"h1"}],"habillages":[{"id":"h1","name":"Logo","calques":[)"
          R"({"id":"c1","nom":"logo","sorte":{"type":"Image","effet":{"kind":"image","react":[],"image":")" +
          path + R"(","params":{"taille":0.5,"x":0.5,"y":0.5}}}}]}]})";
+}
+
+// The same with one white text layer "KELVARO" (taille 0.5, centred).
+std::string project_with_text(bool habillage_on) {
+  return std::string(R"({"version":3,"name":"Habille","habillage_on":)") + (habillage_on ? "true" : "false") +
+         R"(,"playlists":[{"id":"p1","name":"Principale","scenes":[],"styles":[],)"
+         R"("style":null,"habillages":["h1"],"habillage":"h1"}],"habillages":[{"id":"h1","name":"Titre","calques":[)"
+         R"({"id":"c1","nom":"titre","sorte":{"type":"Texte","texte":"KELVARO","style":{},)"
+         R"("effet":{"kind":"image","react":[],"params":{"taille":0.5,"x":0.5,"y":0.5}}}}]}]})";
 }
 
 platform::RunOutput run(const testing_support::TempDir& dir, const testing_support::PreparedRun& prep) {
@@ -95,6 +105,49 @@ TEST(DressingRun, AMissingPictureIsOneWarningAndTheShowGoesOn) {
   ASSERT_TRUE(shot.ok()) << shot.error() << "\n" << out.err;
   const std::uint8_t* p = shot->pixel(80, 45);
   EXPECT_LT(p[0], 100) << "no picture drawn";
+}
+
+// The bright pixels of a capture: their bounding box, or none.
+struct Box {
+  int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+  bool empty() const { return x1 < 0; }
+};
+Box bright(const gfx::Image& img) {
+  Box b;
+  for (std::uint32_t y = 0; y < img.height; ++y)
+    for (std::uint32_t x = 0; x < img.width; ++x) {
+      const std::uint8_t* p = img.pixel(x, y);
+      if (p[0] < 160 || p[1] < 160 || p[2] < 160) continue;
+      b.x0 = std::min(b.x0, int(x)), b.y0 = std::min(b.y0, int(y));
+      b.x1 = std::max(b.x1, int(x)), b.y1 = std::max(b.y1, int(y));
+    }
+  return b;
+}
+
+// The text drawn by the text worker lies in the layer's box: 45 px high
+// (half the height), centred at (80, 45); switched off, nothing is drawn.
+TEST(DressingRun, ATextLayerIsDrawnInItsBoxAndNotWhenTheDressingIsOff) {
+  for (bool on : {true, false}) {
+    testing_support::TempDir dir;
+    write_model(dir / "cube.glb");
+    const auto prep = testing_support::prepared_data_folder(dir / "donnees", project_with_text(on), "Habille");
+    const auto out = run(dir, prep);
+    EXPECT_FALSE(out.timed_out);
+    EXPECT_EQ(out.exit_code, 0) << out.err;
+    auto shot = gfx::read_image(dir / "shot.png");
+    ASSERT_TRUE(shot.ok()) << shot.error() << "\n" << out.err;
+    const Box b = bright(*shot);
+    if (!on) {
+      EXPECT_TRUE(b.empty()) << "dressing off";
+      continue;
+    }
+    ASSERT_FALSE(b.empty()) << "the text is drawn";
+    EXPECT_GE(b.y0, 22) << "inside the box's top";
+    EXPECT_LE(b.y1, 68) << "inside the box's bottom";
+    EXPECT_GT(b.x1 - b.x0, 40) << "a word, not a dot";
+    EXPECT_NEAR((b.x0 + b.x1) / 2.0, 80.0, 4.0) << "centred";
+    EXPECT_NEAR((b.y0 + b.y1) / 2.0, 45.0, 6.0) << "centred";
+  }
 }
 
 }  // namespace

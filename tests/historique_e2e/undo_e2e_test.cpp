@@ -12,6 +12,7 @@
 #include "historique/frame.h"
 #include "main/startup/compose.h"
 #include "platform/audio/fake.h"
+#include "platform/midi/fake.h"
 #include "project/project.h"
 #include "project/scene_ops.h"
 #include "project/systems/sync.h"
@@ -44,6 +45,7 @@ TEST(UndoEndToEnd, AnAddedSceneIsUndoneAndRedoneInTheAutosavedFile) {
   o.window.height = 48;
   o.window.hidden = true;
   o.audio_backend = std::make_shared<platform::audio::FakeBackend>();
+  o.midi_backend = std::make_shared<platform::midi::FakeBackend>();
   (void)startup::compose(app, o);
   app.world().insert_resource(cadence::Settings{0, 30});
   double now = 0.0;

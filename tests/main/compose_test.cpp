@@ -21,6 +21,7 @@
 #include "project/library.h"
 #include "project/project.h"
 #include "platform/audio/fake.h"
+#include "platform/midi/fake.h"
 #include "gfx/window_plugin.h"
 #include "main/env_var.h"
 #include "support/log_capture.h"
@@ -39,6 +40,7 @@ struct Composed {
     o.window.height = 48;
     o.window.hidden = true;
     o.audio_backend = std::make_shared<platform::audio::FakeBackend>();
+    o.midi_backend = std::make_shared<platform::midi::FakeBackend>();
     composition = startup::compose(app, o);
   }
 };
@@ -54,7 +56,7 @@ TEST(Compose, ResourcesAreInsertedInTheAgreedOrder) {
       "analysis::Settings", "model::ModelState",  "model::Edit",        "ui::UiState",
       "live::Live",         "cadence::Settings",  "project::Library",   "transition::Cross",
       "model::LoadRequest", "media::VideoCtl",    "wave::Wave",         "record::Recorder",   "effects::TestFx",
-      "effects::FxImageSlots", "overlay::Overlay", "texte::Texts", "media::FrameGrabber",
+      "effects::FxImageSlots", "overlay::Overlay", "texte::Texts", "midi::Midi", "media::FrameGrabber",
   };
   EXPECT_EQ(c.composition.resources, want);
   EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gltf::add_to_app", "gfx::RenderPlugin", "gui::GuiPlugin", "fxpass::FxPassPlugin", "fenetre::plugin", "web::add_to_app", "procedural::add_to_app", "media::VideoMat"}));
@@ -103,6 +105,9 @@ TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
   EXPECT_LT(index_of(update, "live::preload"), index_of(update, "live::tick"));
   EXPECT_LT(index_of(update, "live::tick"), index_of(update, "model::load_model"));
   EXPECT_LT(index_of(update, "orbit"), index_of(update, "live::camera_fade"));
+  EXPECT_LT(index_of(update, "midi::update"), index_of(update, "effects::update"));
+  const auto pre = c.app.system_order(ecs::Schedule::PreUpdate);
+  EXPECT_NE(index_of(pre, "gfx::keyboard"), pre.size());
 
   const auto post = c.app.system_order(ecs::Schedule::PostUpdate);
   EXPECT_LT(index_of(post, "propagate::render_layers"), index_of(post, ecs::steps::kVisibility));

@@ -145,7 +145,7 @@ TEST(Kelvaro, AFirstRunMakesTheDataFoldersAndOneLogFile) {
                                std::regex(R"(journal-\d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}\.txt)")))
       << logs[0];
   std::ifstream f(logs[0]);
-  const std::regex record(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{6}Z (TRACE|DEBUG| INFO| WARN|ERROR|FATAL) [^ :]+: .*)");
+  const std::regex record(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{6}Z (TRACE|DEBUG| INFO| WARN|ERROR|FATAL) [^ :]+(::[^ :]+)*: .*)");
   std::size_t lines = 0;
   for (std::string line; std::getline(f, line); ++lines) {
     EXPECT_TRUE(std::regex_match(line, record)) << line;

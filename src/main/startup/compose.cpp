@@ -17,6 +17,7 @@
 #include "overlay/overlay.h"
 #include "fxpass/fxpass.h"
 #include "gfx/gltf/plugin.h"
+#include "gfx/keyboard.h"
 #include "gfx/render/camera.h"
 #include "gfx/render/render_plugin.h"
 #include "gfx/window_plugin.h"
@@ -33,6 +34,8 @@
 #include "media/grabber.h"
 #include "media/stream.h"
 #include "media/systems/systems.h"
+#include "midi/input.h"
+#include "midi/systems/systems.h"
 #include "model/camera.h"
 #include "model/model.h"
 #include "model/save_edits.h"
@@ -148,6 +151,8 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   out.plugins.emplace_back("gltf::add_to_app");
   app.add_plugin(gfx::RenderPlugin{});
   out.plugins.emplace_back("gfx::RenderPlugin");
+  // The keys held and gone down or up each frame, by their code names.
+  gfx::add_keyboard(app);
   // The log file layer is installed by the start-up sequence, before anything logs much.
   {
     Adapters a;
@@ -231,7 +236,9 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // place: maj::update
   // The text service; building it starts the text worker thread.
   res.init<texte::Texts>("texte::Texts");
-  // place: midi::Midi: starts the MIDI input thread
+  // MIDI inputs and bindings; building it starts the MIDI input thread.
+  res.insert("midi::Midi",
+             midi::Midi::start(options.midi_backend ? options.midi_backend : platform::midi::system_backend()));
   // The clip timeline's single pictures (its workers start with the first request).
   res.init<media::FrameGrabber>("media::FrameGrabber");
 
@@ -298,7 +305,7 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   app.add_systems(ecs::Schedule::Update, ecs::system(model::kSaveCamera, model::save_camera).after(kOrbitName));
   // place: thumbs::capture, after model::load_model
   // place: catalogue::update, before effects::update
-  // place: midi::update, before effects::update
+  app.add_systems(ecs::Schedule::Update, ecs::system(midi::kUpdateSystem, midi::update).before(effects::kUpdateName));
   app.add_systems(ecs::Schedule::Update, ecs::system(effects::kUpdateName, effects::update));
   app.add_systems(ecs::Schedule::Update, ecs::system(media::kUpdateName, media::update));
   app.add_systems(ecs::Schedule::Update, ecs::system(media::kTonemappingName, media::tonemapping));

@@ -13,6 +13,9 @@
 namespace platform::audio {
 class Backend;
 }
+namespace platform::midi {
+class Backend;
+}
 
 namespace startup {
 
@@ -20,6 +23,8 @@ struct ComposeOptions {
   gfx::WindowDesc window;  // title, size and scaling of the main window
   // The sound device layer; none: PulseAudio.
   std::shared_ptr<platform::audio::Backend> audio_backend;
+  // The MIDI input layer; none: RtMidi on ALSA.
+  std::shared_ptr<platform::midi::Backend> midi_backend;
 };
 
 // The main window's description: "kelvaro", the size given (a size from

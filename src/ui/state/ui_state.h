@@ -30,6 +30,11 @@ struct UiState {
   historique::History history;
   bool undo_requested = false;
   bool redo_requested = false;
+  // Set by the main interface every frame: a widget holds the keyboard focus
+  // (a text field is edited), so no key reaches the controls at all; a
+  // dialog or pop-up claims the keyboard, so key presses go to it.
+  bool typing = false;
+  bool keys_taken = false;
   // The palette open in the palette editor; forgotten by an undo or a redo
   // that takes it away.
   std::optional<std::string> edited_palette;

@@ -1,0 +1,42 @@
+#pragma once
+// The keyboard as the controls see it: keys held, and keys that went down or
+// up this frame, named by their physical key codes ("KeyA", "Digit1",
+// "Numpad3", "ArrowLeft", "Space", "ControlLeft", "SuperLeft"). Built once a
+// frame in PreUpdate from the frame loop's key messages; auto-repeats are
+// not presses. When the window loses the focus every held key is released,
+// since its real release will never reach us.
+//
+//   const gfx::Keyboard* k = ctx.res<gfx::Keyboard>();
+//   if (k && k->went_down("KeyR")) ...
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ecs/app.h"
+#include "gfx/events.h"
+
+namespace gfx {
+
+struct Keyboard {
+  std::set<std::string, std::less<>> held;
+  std::vector<std::string> pressed;   // this frame, in arrival order
+  std::vector<std::string> released;  // this frame, in arrival order
+
+  bool is_held(std::string_view k) const { return held.contains(k); }
+  bool went_down(std::string_view k) const;
+};
+
+// The code name of a physical key (an SDL scancode); empty for a key the
+// table does not name.
+std::string_view key_name(int scancode);
+
+// One frame: the key messages in order, and whether the focus was lost.
+void keyboard_frame(Keyboard& k, std::span<const KeyboardInput> keys, bool focus_lost);
+
+inline constexpr const char* kKeyboardSystem = "gfx::keyboard";
+// The resource and its PreUpdate system.
+void add_keyboard(ecs::App& app);
+
+}  // namespace gfx

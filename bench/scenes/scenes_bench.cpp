@@ -1,6 +1,11 @@
 // Each library kind at its catalogue maxima: its build against a memcpy of
-// the bytes its meshes hold (goal within 5x), and one frame of web::animate
-// with its animator (goal under 0.25 of a 16.7 ms frame).
+// the bytes its meshes hold (goal within 5x), the builder alone and inside
+// a whole small app, and one frame of web::animate with its animator (goal
+// under 0.25 of a 16.7 ms frame). The per-frame mesh writes of the heavy
+// batches against a memcpy of the bytes they write (goal within 3x), and
+// the six moving-shape kinds at their defaults animated together (goal
+// under 0.5 of a frame).
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +21,7 @@
 #include "model/view.h"
 #include "procedural/galaxy.h"
 #include "project/project.h"
+#include "web/scenes.h"
 #include "web/systems/systems.h"
 
 namespace {
@@ -24,13 +30,21 @@ project::Look maxima(const std::string& kind) {
   project::Look look;
   if (kind == "orbites") look.params = {{"n", 60.0f}, {"forme", 0.0f}};
   if (kind == "asteroides") look.params = {{"n", 1500.0f}, {"forme", 0.0f}};
+  if (kind == "averse") look.params = {{"n", 4000.0f}};
+  if (kind == "lanternes") look.params = {{"n", 800.0f}, {"reflets", 1.0f}};
+  if (kind == "prairie") look.params = {{"n", 15000.0f}, {"fleurs", 0.3f}};
+  if (kind == "tambour") look.params = {{"n", 80.0f}, {"anneaux", 3.0f}};
   return look;
 }
+
+const std::vector<std::string> kMovingShapes = {"orbites", "averse", "lanternes", "prairie", "asteroides", "tambour"};
 
 struct Scene {
   ecs::App app;
   std::shared_ptr<double> now = std::make_shared<double>(0.0);
-  explicit Scene(const std::string& kind) {
+  explicit Scene(const std::string& kind, bool at_maxima = true)
+      : Scene(std::vector<std::string>{kind}, at_maxima) {}
+  Scene(const std::vector<std::string>& kinds, bool at_maxima) {
     app.set_clock([n = now] { return *n; });
     web::add_to_app(app);
     app.add_systems(ecs::Schedule::Update, ecs::chain(ecs::system(web::kBuildSystem, web::build),
@@ -50,10 +64,18 @@ struct Scene {
     w.insert_resource(project::Project{});
     w.spawn(gfx::Camera{}, ecs::Transform{}, ecs::GlobalTransform{}, model::MainCam{});
     const std::array<glm::vec4, 3> palette{glm::vec4(0, 0, 0, 1), glm::vec4(1, 0.5f, 0, 1), glm::vec4(0, 0, 1, 1)};
-    ecs::Commands cmd(w);
-    procedural::spawn_galaxy(kind, palette, maxima(kind), std::nullopt, cmd, *w.res_mut<gfx::Assets<gfx::Mesh>>(),
-                             *w.res_mut<gfx::Assets<gfx::CustomMaterial>>());
-    cmd.apply();
+    for (const std::string& kind : kinds) {
+      ecs::Commands cmd(w);
+      procedural::spawn_galaxy(kind, palette, at_maxima ? maxima(kind) : project::Look{}, std::nullopt, cmd,
+                               *w.res_mut<gfx::Assets<gfx::Mesh>>(), *w.res_mut<gfx::Assets<gfx::CustomMaterial>>());
+      cmd.apply();
+    }
+  }
+  template <typename T>
+  T& anim() {
+    for (auto [r] : app.world().query<web::WebRoot>())
+      if (auto* a = dynamic_cast<T*>(r.anim.get())) return *a;
+    std::abort();
   }
   void frame() {
     *now += 1.0 / 60.0;
@@ -102,12 +124,141 @@ void BM_Animate(benchmark::State& state, const std::string& kind) {
   for (auto _ : state) s.frame();
 }
 
+// The builder alone, in a bare world (no app, no systems).
+struct Bare {
+  ecs::World world;
+  ecs::Commands commands{world};
+  gfx::Assets<gfx::Mesh> meshes;
+  gfx::Assets<web::WebMat> mats;
+  gfx::Assets<gfx::CustomMaterial> gpu;
+  web::BuildCtx ctx;
+  explicit Bare(const std::string& kind)
+      : ctx{.look = maxima(kind),
+            .commands = commands,
+            .meshes = meshes,
+            .mats = mats,
+            .gpu = gpu,
+            .root = world.spawn(),
+            .kind = kind,
+            .palette = {glm::vec4(0, 0, 0, 1), glm::vec4(1, 0.5f, 0, 1), glm::vec4(0, 0, 1, 1)}} {}
+};
+
+void BM_Builder(benchmark::State& state, const std::string& kind) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto bare = std::make_unique<Bare>(kind);
+    state.ResumeTiming();
+    web::AnimBox anim = web::scenes::build(kind, bare->ctx);
+    benchmark::DoNotOptimize(anim.get());
+    state.PauseTiming();
+    anim.reset();
+    bare.reset();
+    state.ResumeTiming();
+  }
+}
+
+// Positions, normals and colours of every vertex a batch writes.
+std::size_t written_bytes(Scene& s, const web::ShapeBatch& b) {
+  const gfx::Mesh* m = s.app.world().res<gfx::Assets<gfx::Mesh>>()->get(b.mesh);
+  return m ? m->vertex_count() * (12 + 12 + 16) : 0;
+}
+
+void memcpy_loop(benchmark::State& state, std::size_t bytes) {
+  std::vector<std::uint8_t> src(bytes, 1), dst(bytes);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), bytes);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void write_loop(benchmark::State& state, Scene& s, std::vector<web::ShapeBatch*> batches) {
+  auto& meshes = s.app.world().res_mut<gfx::Assets<gfx::Mesh>>().bypass_change_detection();
+  std::size_t bytes = 0;
+  for (web::ShapeBatch* b : batches) bytes += written_bytes(s, *b);
+  for (auto _ : state) {
+    for (web::ShapeBatch* b : batches) b->write(meshes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void BM_WritePrairie(benchmark::State& state) {
+  Scene s("prairie");
+  s.frame();
+  s.frame();
+  write_loop(state, s, {&s.anim<web::scenes::Prairie>().grass_batch});
+}
+void BM_MemcpyPrairie(benchmark::State& state) {
+  Scene s("prairie");
+  s.frame();
+  memcpy_loop(state, written_bytes(s, s.anim<web::scenes::Prairie>().grass_batch));
+}
+void BM_WriteTambour(benchmark::State& state) {
+  Scene s("tambour");
+  s.frame();
+  s.frame();
+  write_loop(state, s, {&s.anim<web::scenes::Tambour>().batch});
+}
+void BM_MemcpyTambour(benchmark::State& state) {
+  Scene s("tambour");
+  s.frame();
+  memcpy_loop(state, written_bytes(s, s.anim<web::scenes::Tambour>().batch));
+}
+void BM_WriteAverse(benchmark::State& state) {
+  Scene s("averse");
+  s.frame();
+  s.frame();
+  auto& a = s.anim<web::scenes::Averse>();
+  write_loop(state, s, {&a.drop_batch, &a.splash_batch});
+}
+void BM_MemcpyAverse(benchmark::State& state) {
+  Scene s("averse");
+  s.frame();
+  auto& a = s.anim<web::scenes::Averse>();
+  memcpy_loop(state, written_bytes(s, a.drop_batch) + written_bytes(s, a.splash_batch));
+}
+
+void BM_AnimateSixAtDefaults(benchmark::State& state) {
+  Scene s(kMovingShapes, false);
+  s.frame();
+  s.frame();
+  for (auto _ : state) s.frame();
+}
+
 BENCHMARK_CAPTURE(BM_Build, orbites, std::string("orbites"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, orbites, std::string("orbites"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Animate, orbites, std::string("orbites"))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Build, asteroides, std::string("asteroides"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, asteroides, std::string("asteroides"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Animate, asteroides, std::string("asteroides"))->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_CAPTURE(BM_Build, averse, std::string("averse"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, averse, std::string("averse"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Animate, averse, std::string("averse"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Build, lanternes, std::string("lanternes"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, lanternes, std::string("lanternes"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Animate, lanternes, std::string("lanternes"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Build, prairie, std::string("prairie"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, prairie, std::string("prairie"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Animate, prairie, std::string("prairie"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Build, tambour, std::string("tambour"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, tambour, std::string("tambour"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Animate, tambour, std::string("tambour"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Builder, orbites, std::string("orbites"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builder, asteroides, std::string("asteroides"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builder, averse, std::string("averse"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builder, lanternes, std::string("lanternes"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builder, prairie, std::string("prairie"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Builder, tambour, std::string("tambour"))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePrairie)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyPrairie)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTambour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyTambour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteAverse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyAverse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnimateSixAtDefaults)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -106,7 +106,8 @@ struct Prairie final : SceneAnim {
     std::uint32_t band = 0;  // 0 to 59, outward from the centre
     float x = 0.0f, z = 0.0f;
     float height = 1.0f;  // height factor, 0.4 to 1
-    float phase = 0.0f;   // 0 to 6
+    float phase = 0.0f;   // 0 to 6, also the blade's turn about Y
+    float turn_c = 1.0f, turn_s = 0.0f;  // cos and sin of the phase, made at build
   };
   struct Firefly {
     glm::vec3 rest{0.0f};

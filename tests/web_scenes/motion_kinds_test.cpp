@@ -72,4 +72,26 @@ TEST(MotionKinds, NonsenseProjectValuesBuildTheLargestSceneAndDrawOnlyNumbers) {
   }
 }
 
+// After the first frames every mesh keeps its storage: the batches rewrite
+// their lists in place.
+TEST(MotionKinds, MeshStorageIsReusedFrameAfterFrame) {
+  for (const char* kind : {"averse", "lanternes", "prairie", "tambour"}) {
+    SceneFixture f;
+    const ecs::Entity top = f.spawn(kind);
+    f.frame(0.0);
+    f.frame(0.05);
+    std::vector<const glm::vec3*> before;
+    for (const ecs::Entity e : f.meshes_under(top)) before.push_back(f.mesh_of(e)->values<glm::vec3>(gfx::attr::kPosition)->data());
+    for (int i = 0; i < 20; ++i) {
+      f.bands().bass = 0.05f * static_cast<float>(i);
+      f.bands().beat = (i % 4) == 0 ? 1.0f : 0.0f;
+      f.bands().spec.fill(0.05f * static_cast<float>(i));
+      f.frame(0.05);
+    }
+    std::size_t k = 0;
+    for (const ecs::Entity e : f.meshes_under(top))
+      EXPECT_EQ(f.mesh_of(e)->values<glm::vec3>(gfx::attr::kPosition)->data(), before[k++]) << kind;
+  }
+}
+
 }  // namespace

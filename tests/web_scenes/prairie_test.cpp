@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "fixture.h"
@@ -117,6 +118,21 @@ TEST_F(PrairieTest, SwayAndOneGustPerRisingBeat) {
     const float bend = 0.1f * std::sin(0.9f * b.z + 1.3f * t);
     const glm::vec3 y = state().grass_batch.instances[i].transform[1];
     EXPECT_NEAR(y.y / glm::length(y), std::cos(0.5f * bend) * std::cos(bend), 1e-5f) << i;
+  }
+  // The whole turn of a blade: Ry(phase) Rx(bend) Rz(bend / 2), Rz first.
+  {
+    const auto& b = state().blades[3];
+    const float bend = 0.1f * std::sin(0.9f * b.z + 1.3f * t);
+    const glm::mat3 r = glm::mat3(glm::rotate(glm::mat4(1.0f), b.phase, glm::vec3(0, 1, 0))) *
+                        glm::mat3(glm::rotate(glm::mat4(1.0f), bend, glm::vec3(1, 0, 0))) *
+                        glm::mat3(glm::rotate(glm::mat4(1.0f), 0.5f * bend, glm::vec3(0, 0, 1)));
+    const auto& in = state().grass_batch.instances[3];
+    const float h = glm::length(in.transform[1]);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(in.transform[0][c], r[0][c], 1e-5f);
+      EXPECT_NEAR(in.transform[1][c], h * r[1][c], 1e-5f);
+      EXPECT_NEAR(in.transform[2][c], r[2][c], 1e-5f);
+    }
   }
   f.bands().beat = 0.9f;
   f.frame(0.05);

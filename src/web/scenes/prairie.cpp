@@ -37,6 +37,8 @@ AnimBox build_prairie(BuildCtx& ctx) {
     b.z = r * std::sin(a);
     b.height = 0.4f + 0.6f * ctx.rng.next_f32();
     b.phase = 6.0f * ctx.rng.next_f32();
+    b.turn_c = std::cos(b.phase);
+    b.turn_s = std::sin(b.phase);
     p->blades.push_back(b);
   }
   p->fireflies.reserve(kFireflies);
@@ -105,14 +107,14 @@ void animate_prairie(Prairie& state, const FrameCtx& frame, AnimWorld& world) {
       const float w = std::fmin(0.2f * b.height + 1.2f * s, 1.0f);
       in.colour = (1.0f - w) * grass_low + w * grass_high;
     }
-    // Ry(phase) . Rx(bend) . Rz(bend / 2), its columns.
-    const float cy = std::cos(b.phase), sy = std::sin(b.phase);
-    const float cx = std::cos(bend), sx = std::sin(bend);
+    // Ry(phase) . Rx(bend) . Rz(bend / 2), its columns, the bend's cosine
+    // and sine from those of its half.
     const float cz = std::cos(0.5f * bend), sz = std::sin(0.5f * bend);
-    const glm::mat3 ry(cy, 0.0f, -sy, 0.0f, 1.0f, 0.0f, sy, 0.0f, cy);
-    const glm::mat3 rx(1.0f, 0.0f, 0.0f, 0.0f, cx, sx, 0.0f, -sx, cx);
-    const glm::mat3 rz(cz, sz, 0.0f, -sz, cz, 0.0f, 0.0f, 0.0f, 1.0f);
-    const glm::mat3 r = ry * rx * rz;
+    const float cx = 1.0f - 2.0f * sz * sz, sx = 2.0f * sz * cz;
+    const float cy = b.turn_c, sy = b.turn_s;
+    const glm::vec3 c0(cz, cx * sz, sx * sz), c1(-sz, cx * cz, sx * cz), c2(0.0f, -sx, cx);
+    const auto turn_y = [cy, sy](const glm::vec3& v) { return glm::vec3(cy * v.x + sy * v.z, v.y, cy * v.z - sy * v.x); };
+    const glm::mat3 r(turn_y(c0), turn_y(c1), turn_y(c2));
     in.transform[0] = r[0] * scale.x;
     in.transform[1] = r[1] * scale.y;
     in.transform[2] = r[2] * scale.z;

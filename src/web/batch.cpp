@@ -119,6 +119,37 @@ Affine affine(const glm::quat& rotation, float scale, const glm::vec3& translati
   return a;
 }
 
+glm::mat3 rot_x(float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  return glm::mat3(1.0f, 0.0f, 0.0f, 0.0f, c, s, 0.0f, -s, c);
+}
+
+glm::mat3 rot_y(float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  return glm::mat3(c, 0.0f, -s, 0.0f, 1.0f, 0.0f, s, 0.0f, c);
+}
+
+glm::mat3 rot_z(float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  return glm::mat3(c, s, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+glm::mat3 turn_about(const glm::vec3& k, float angle) {
+  const float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
+  return glm::mat3(c + t * k.x * k.x, t * k.x * k.y + s * k.z, t * k.x * k.z - s * k.y,  //
+                   t * k.x * k.y - s * k.z, c + t * k.y * k.y, t * k.y * k.z + s * k.x,  //
+                   t * k.x * k.z + s * k.y, t * k.y * k.z - s * k.x, c + t * k.z * k.z);
+}
+
+glm::quat shortest_turn(const glm::vec3& from, const glm::vec3& to, const glm::quat& opposite) {
+  constexpr float kNear = 0.99999976f;
+  const float d = glm::dot(from, to);
+  if (d > kNear) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  if (d < -kNear) return opposite;
+  const glm::vec3 axis = glm::cross(from, to);
+  return glm::normalize(glm::quat(1.0f + d, axis.x, axis.y, axis.z));
+}
+
 ShapeBatch ShapeBatch::spawn(BuildCtx& ctx, std::vector<Shape> shapes, bool wire,
                              const gfx::Handle<WebMat>& material) {
   Geometry empty;

@@ -38,6 +38,19 @@ using Affine = glm::mat4x3;
 // Rotation times a uniform scale, then a move.
 Affine affine(const glm::quat& rotation, float scale, const glm::vec3& translation);
 
+// Turns by `angle` radians about X, Y or Z, and about a unit axis
+// (Rodrigues' formula, one sine and one cosine), as rotation matrices.
+glm::mat3 rot_x(float angle);
+glm::mat3 rot_y(float angle);
+glm::mat3 rot_z(float angle);
+glm::mat3 turn_about(const glm::vec3& unit_axis, float angle);
+
+// The shortest turn taking the unit vector `from` to the unit vector `to`;
+// the identity when they are within 0.99999976 of each other (their dot
+// product above it), and `opposite` when their dot product is below
+// -0.99999976, where the shortest turn has no one axis.
+glm::quat shortest_turn(const glm::vec3& from, const glm::vec3& to, const glm::quat& opposite);
+
 struct ShapeInstance {
   Affine transform{1.0f};
   std::size_t shape = 0;  // index into the batch's shapes

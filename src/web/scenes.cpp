@@ -28,6 +28,12 @@ AnimBox build(std::string_view kind, BuildCtx& ctx) {
   if (kind == "lanternes") return build_lanternes(ctx);
   if (kind == "prairie") return build_prairie(ctx);
   if (kind == "tambour") return build_tambour(ctx);
+  if (kind == "constellation") return build_constellation(ctx);
+  if (kind == "eclats") return build_eclats(ctx);
+  if (kind == "essaim") return build_essaim(ctx);
+  if (kind == "geode") return build_geode(ctx);
+  if (kind == "mur") return build_mur(ctx);
+  if (kind == "systeme") return build_systeme(ctx);
   return no_anim();
 }
 

@@ -143,6 +143,107 @@ struct Tambour final : SceneAnim {
 AnimBox build_tambour(BuildCtx& ctx);
 void animate_tambour(Tambour& state, const FrameCtx& frame, AnimWorld& world);
 
+// "constellation": points on a sphere, torus or cube breathing with the
+// bands; links between near points in wire looks.
+struct Constellation final : SceneAnim {
+  std::vector<glm::vec3> points;  // base positions, radius about 1
+  std::vector<float> phases;      // |y| of each point: picks its band
+  std::vector<glm::vec3> drawn;   // this frame's points, storage reused
+  gfx::Handle<gfx::Mesh> point_mesh;
+  gfx::Handle<WebMat> point_material;
+  std::optional<gfx::Handle<gfx::Mesh>> link_mesh;  // wire looks only
+  void animate(const FrameCtx& frame, AnimWorld& world) override;
+};
+AnimBox build_constellation(BuildCtx& ctx);
+void animate_constellation(Constellation& state, const FrameCtx& frame, AnimWorld& world);
+
+// "eclats": shards thrown out from a turning core.
+struct Eclats final : SceneAnim {
+  struct Shard {
+    std::uint32_t band = 0;  // 0 to 59
+    glm::vec3 direction{0.0f, 1.0f, 0.0f};  // unit
+    float distance = 1.3f;
+    glm::vec3 axis{0.0f, 1.0f, 0.0f};  // unit
+    float spin = 0.0f;  // rad/s
+    float size = 0.25f;
+  };
+  std::vector<Shard> shards;  // in build order
+  ShapeBatch shard_batch;
+  ShapeBatch core_batch;
+  float angle_x = 0.0f, angle_y = 0.0f;  // the core's angles
+  void animate(const FrameCtx& frame, AnimWorld& world) override;
+};
+AnimBox build_eclats(BuildCtx& ctx);
+void animate_eclats(Eclats& state, const FrameCtx& frame, AnimWorld& world);
+
+// "essaim": a swarm drifting in a flow field about a surface.
+struct Essaim final : SceneAnim {
+  std::vector<glm::vec3> positions;   // one per individual
+  std::vector<glm::vec3> velocities;  // zero at build
+  std::vector<std::uint32_t> bands;   // 0 to 59
+  ShapeBatch batch;                   // one shape: the individual
+  void animate(const FrameCtx& frame, AnimWorld& world) override;
+};
+AnimBox build_essaim(BuildCtx& ctx);
+void animate_essaim(Essaim& state, const FrameCtx& frame, AnimWorld& world);
+
+// "geode": crystals on the inside of a sphere of radius 6.
+struct Geode final : SceneAnim {
+  struct Crystal {
+    glm::quat orientation{1.0f, 0.0f, 0.0f, 0.0f};  // takes -Y to the outward direction
+    glm::mat3 axes{1.0f};                            // its matrix, made at build
+    std::uint32_t band = 0;                          // 0 to 59
+    glm::vec3 position{0.0f};
+    float length = 1.0f;  // length factor
+    float width = 1.0f;   // width factor
+  };
+  std::vector<Crystal> crystals;  // in build order
+  ShapeBatch batch;               // one shape: the crystal
+  void animate(const FrameCtx& frame, AnimWorld& world) override;
+};
+AnimBox build_geode(BuildCtx& ctx);
+void animate_geode(Geode& state, const FrameCtx& frame, AnimWorld& world);
+
+// The straight prism of the regular n-gon of circumradius r between z -0.5
+// and 0.5 (n at least 1): per side its face (4 vertices) and its two cap
+// triangles (3 each, the centre repeated), 10 vertices and 12 indices.
+Shape polygon_tile(float r, std::uint32_t n);
+
+// "mur": a wall of prisms pushed out by the spectrum and a beat ring.
+struct Mur final : SceneAnim {
+  std::vector<glm::vec2> cells;  // tile centres, in build order
+  ShapeBatch batch;              // one shape: the tile
+  glm::vec2 origin{0.0f};        // of the bands and of the beat ring
+  float last_beat = 0.0f;
+  void animate(const FrameCtx& frame, AnimWorld& world) override;
+};
+AnimBox build_mur(BuildCtx& ctx);
+void animate_mur(Mur& state, const FrameCtx& frame, AnimWorld& world);
+
+// "systeme": a sun, planets, moons, trails and a belt.
+struct Systeme final : SceneAnim {
+  struct Planet {
+    std::uint32_t band = 0;  // 7 i for planet i
+    float orbit = 1.0f;      // R
+    float phase = 0.0f;      // radians
+    float spin = 0.0f;       // seconds
+    float omega = 0.0f;      // rad/s
+  };
+  glm::quat tilt{0.9971888f, 0.0749297f, 0.0f, 0.0f};  // 0.15 rad about X
+  ShapeBatch sun;
+  ShapeBatch planets;  // shape i: planet i; the last shape: the moon
+  ShapeBatch ring;
+  std::vector<Planet> orbits;  // in planet order
+  gfx::Handle<gfx::Mesh> trail_mesh;
+  std::vector<glm::vec3> trail_points;   // storage reused frame to frame
+  std::vector<glm::vec4> trail_colours;
+  ecs::Entity belt;
+  float belt_angle = 0.0f;
+  void animate(const FrameCtx& frame, AnimWorld& world) override;
+};
+AnimBox build_systeme(BuildCtx& ctx);
+void animate_systeme(Systeme& state, const FrameCtx& frame, AnimWorld& world);
+
 }  // namespace scenes
 
 }  // namespace web

@@ -30,14 +30,6 @@ Shape rock_shape(std::uint64_t form) {
   return dodecahedron(1.0f);
 }
 
-// The rotation by `angle` about a unit axis, as its three columns.
-glm::mat3 turn(const glm::vec3& k, float angle) {
-  const float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
-  return glm::mat3(c + t * k.x * k.x, t * k.x * k.y + s * k.z, t * k.x * k.z - s * k.y,  //
-                   t * k.x * k.y - s * k.z, c + t * k.y * k.y, t * k.y * k.z + s * k.x,  //
-                   t * k.x * k.z + s * k.y, t * k.y * k.z - s * k.x, c + t * k.z * k.z);
-}
-
 }  // namespace
 
 AnimBox build_asteroides(BuildCtx& ctx) {
@@ -97,7 +89,7 @@ void animate_asteroides(Asteroides& state, const FrameCtx& frame, AnimWorld& wor
     if (z > kPassZ) z = z - kLength;
     if (std::isfinite(z)) rock.position.z = z;  // a step that is not a number is left out
     const float s = frame.spectrum[std::min<std::uint32_t>(rock.band, 63)];
-    const glm::mat3 r = turn(rock.axis, rock.rate * frame.time * rotation);
+    const glm::mat3 r = turn_about(rock.axis, rock.rate * frame.time * rotation);
     const float scale = (0.5f * s + 1.0f) * rock.size * size;
     const float w = std::fmin(1.2f * s, 1.0f);
     ShapeInstance in;

@@ -87,15 +87,15 @@ void animate_lanternes(Lanternes& state, const FrameCtx& frame, AnimWorld& world
     const glm::vec3 at(l.x + 0.3f * std::sin(0.5f * frame.time + l.phase) + 0.35f * l.y * drift, l.y + 0.2f, l.z);
     const float turn = 0.3f * frame.time + l.phase;
     const float scale = (0.5f * s + 1.0f) * size;
-    const float c = std::cos(turn) * scale, sn = std::sin(turn) * scale;
+    const glm::mat3 r = rot_y(turn);
     const float flicker = 1.0f + 0.3f * flicker_strength *
                                      (0.3f * std::sin(21.0f * frame.time + l.phase) +
                                       0.5f * std::sin(7.0f * l.phase + 13.0f * frame.time));
     const float w = std::fmin(s, 1.0f);
     ShapeInstance in;
-    in.transform[0] = glm::vec3(c, 0.0f, -sn);
-    in.transform[1] = glm::vec3(0.0f, scale, 0.0f);
-    in.transform[2] = glm::vec3(sn, 0.0f, c);
+    in.transform[0] = r[0] * scale;
+    in.transform[1] = r[1] * scale;
+    in.transform[2] = r[2] * scale;
     in.transform[3] = at;
     in.colour = (w * bright + (1.0f - w) * calm) * (1.2f * s + 0.5f + 0.3f * frame.beat) * flicker;
     state.bodies.instances.push_back(in);

@@ -89,10 +89,7 @@ void animate_orbites(Orbites& state, const FrameCtx& frame, AnimWorld& world) {
     const float spec = frame.spectrum[band(55.0f * a)];
     const float tx = tilt + balance * (0.6f + 1.2f * frame.mid * frame.reactivity) * std::sin(0.18f * b + 0.35f * frame.time);
     const float ty = balance * (0.5f + 0.8f * frame.treble * frame.reactivity) * std::cos(0.11f * b + 0.27f * frame.time);
-    const float cx = std::cos(tx), sx = std::sin(tx), cy = std::cos(ty), sy = std::sin(ty);
-    const glm::mat3 rot_x(1.0f, 0.0f, 0.0f, 0.0f, cx, sx, 0.0f, -sx, cx);
-    const glm::mat3 rot_y(cy, 0.0f, -sy, 0.0f, 1.0f, 0.0f, sy, 0.0f, cy);
-    const glm::mat3 r = rot_x * rot_y;  // the turn about Y first
+    const glm::mat3 r = rot_x(tx) * rot_y(ty);  // the turn about Y first
     const float s = 1.0f + 0.35f * spec * frame.reactivity + 0.05f * frame.beat * (1.0f - a);
     ShapeInstance in;
     in.transform[0] = r[0] * s;

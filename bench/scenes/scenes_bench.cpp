@@ -3,8 +3,9 @@
 // a whole small app, and one frame of web::animate with its animator (goal
 // under 0.25 of a 16.7 ms frame). The per-frame mesh writes of the heavy
 // batches against a memcpy of the bytes they write (goal within 3x), and
-// the six moving-shape kinds at their defaults animated together (goal
-// under 0.5 of a frame).
+// the six moving-shape kinds and the six structure kinds at their defaults
+// animated together (goal under 0.5 of a frame); the constellation's link
+// search against a plain loop over the same pairs (goal within 1.5x).
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -34,10 +35,17 @@ project::Look maxima(const std::string& kind) {
   if (kind == "lanternes") look.params = {{"n", 800.0f}, {"reflets", 1.0f}};
   if (kind == "prairie") look.params = {{"n", 15000.0f}, {"fleurs", 0.3f}};
   if (kind == "tambour") look.params = {{"n", 80.0f}, {"anneaux", 3.0f}};
+  if (kind == "constellation") look.params = {{"n", 2000.0f}, {"liens", 2.0f}};
+  if (kind == "eclats") look.params = {{"n", 600.0f}, {"forme", 2.0f}};
+  if (kind == "essaim") look.params = {{"n", 5000.0f}, {"individus", 1.0f}};
+  if (kind == "geode") look.params = {{"n", 3000.0f}};
+  if (kind == "mur") look.params = {{"grille", 2.0f}, {"forme", 1.0f}};
+  if (kind == "systeme") look.params = {{"n", 8.0f}, {"lunes", 1.0f}};
   return look;
 }
 
 const std::vector<std::string> kMovingShapes = {"orbites", "averse", "lanternes", "prairie", "asteroides", "tambour"};
+const std::vector<std::string> kStructures = {"constellation", "eclats", "essaim", "geode", "mur", "systeme"};
 
 struct Scene {
   ecs::App app;
@@ -220,6 +228,77 @@ void BM_MemcpyAverse(benchmark::State& state) {
   memcpy_loop(state, written_bytes(s, a.drop_batch) + written_bytes(s, a.splash_batch));
 }
 
+void BM_WriteEssaim(benchmark::State& state) {
+  Scene s("essaim");
+  s.frame();
+  s.frame();
+  write_loop(state, s, {&s.anim<web::scenes::Essaim>().batch});
+}
+void BM_MemcpyEssaim(benchmark::State& state) {
+  Scene s("essaim");
+  s.frame();
+  memcpy_loop(state, written_bytes(s, s.anim<web::scenes::Essaim>().batch));
+}
+void BM_WriteMur(benchmark::State& state) {
+  Scene s("mur");
+  s.frame();
+  s.frame();
+  write_loop(state, s, {&s.anim<web::scenes::Mur>().batch});
+}
+void BM_MemcpyMur(benchmark::State& state) {
+  Scene s("mur");
+  s.frame();
+  memcpy_loop(state, written_bytes(s, s.anim<web::scenes::Mur>().batch));
+}
+void BM_WriteGeode(benchmark::State& state) {
+  Scene s("geode");
+  s.frame();
+  s.frame();
+  write_loop(state, s, {&s.anim<web::scenes::Geode>().batch});
+}
+void BM_MemcpyGeode(benchmark::State& state) {
+  Scene s("geode");
+  s.frame();
+  memcpy_loop(state, written_bytes(s, s.anim<web::scenes::Geode>().batch));
+}
+
+// The link search of 2,000 points (built in a wire look) against a plain
+// loop over the same pairs.
+void BM_ConstellationLinks(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto bare = std::make_unique<Bare>("constellation");
+    bare->ctx.look.wire = true;
+    state.ResumeTiming();
+    web::AnimBox anim = web::scenes::build("constellation", bare->ctx);
+    benchmark::DoNotOptimize(anim.get());
+    state.PauseTiming();
+    anim.reset();
+    bare.reset();
+    state.ResumeTiming();
+  }
+}
+void BM_PlainPairLoop2000(benchmark::State& state) {
+  std::vector<glm::vec3> p(2000);
+  for (std::size_t i = 0; i < p.size(); ++i) p[i] = glm::vec3(std::sin(float(i)), std::cos(float(i)), float(i) / 2000.0f);
+  for (auto _ : state) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < p.size(); ++i)
+      for (std::size_t k = i + 1; k < p.size(); ++k) {
+        const glm::vec3 d = p[k] - p[i];
+        n += d.x * d.x + d.y * d.y + d.z * d.z < (900.0f / 2000.0f) * 0.022f * 4.0f;
+      }
+    benchmark::DoNotOptimize(n);
+  }
+}
+
+void BM_AnimateStructuresAtDefaults(benchmark::State& state) {
+  Scene s(kStructures, false);
+  s.frame();
+  s.frame();
+  for (auto _ : state) s.frame();
+}
+
 void BM_AnimateSixAtDefaults(benchmark::State& state) {
   Scene s(kMovingShapes, false);
   s.frame();
@@ -246,6 +325,30 @@ BENCHMARK_CAPTURE(BM_Animate, prairie, std::string("prairie"))->Unit(benchmark::
 BENCHMARK_CAPTURE(BM_Build, tambour, std::string("tambour"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, tambour, std::string("tambour"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Animate, tambour, std::string("tambour"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Build, constellation, std::string("constellation"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, constellation, std::string("constellation"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Animate, constellation, std::string("constellation"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Builder, constellation, std::string("constellation"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Build, eclats, std::string("eclats"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, eclats, std::string("eclats"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Animate, eclats, std::string("eclats"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Builder, eclats, std::string("eclats"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Build, essaim, std::string("essaim"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, essaim, std::string("essaim"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Animate, essaim, std::string("essaim"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Builder, essaim, std::string("essaim"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Build, geode, std::string("geode"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, geode, std::string("geode"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Animate, geode, std::string("geode"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Builder, geode, std::string("geode"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Build, mur, std::string("mur"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, mur, std::string("mur"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Animate, mur, std::string("mur"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Builder, mur, std::string("mur"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Build, systeme, std::string("systeme"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, systeme, std::string("systeme"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Animate, systeme, std::string("systeme"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Builder, systeme, std::string("systeme"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Builder, orbites, std::string("orbites"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Builder, asteroides, std::string("asteroides"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Builder, averse, std::string("averse"))->Unit(benchmark::kMillisecond);
@@ -259,6 +362,15 @@ BENCHMARK(BM_MemcpyTambour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAverse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyAverse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnimateSixAtDefaults)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteEssaim)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyEssaim)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteMur)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyMur)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteGeode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyGeode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConstellationLinks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainPairLoop2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnimateStructuresAtDefaults)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

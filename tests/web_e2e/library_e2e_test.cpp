@@ -111,6 +111,32 @@ TEST(LibraryE2e, RainLanternsMeadowAndDrumShowAndMove) {
   }
 }
 
+// Points, shards, swarm, geode, wall and solar system show; the swarm and
+// the planets move between 1.5 s and 1.75 s. Two runs at a time.
+TEST(LibraryE2e, CloudsSwarmsAndStructuresShowAndMove) {
+  TempDir dir;
+  struct Pair {
+    const char *a, *b;
+    double at_b;
+  };
+  const Pair pairs[] = {{"essaim", "essaim", 1.75}, {"systeme", "systeme", 1.75}, {"constellation", "eclats", 1.5},
+                        {"geode", "mur", 1.5}};
+  for (const Pair& p : pairs) {
+    auto second = std::async(std::launch::async, [&] {
+      return capture(dir, std::string(p.b) + "-b", std::string("proc:") + p.b, p.at_b);
+    });
+    auto first = capture(dir, p.a, std::string("proc:") + p.a, 1.5);
+    auto other = second.get();
+    ASSERT_TRUE(first && other) << p.a << " " << p.b;
+    const std::size_t pixels = first->rgba.size() / 4;
+    EXPECT_GT(lit(*first), pixels / 50) << p.a;
+    EXPECT_GT(lit(*other), pixels / 50) << p.b;
+    if (std::string(p.a) == p.b) {
+      EXPECT_GT(differing(*first, *other), pixels / 200) << p.a;
+    }
+  }
+}
+
 TEST(LibraryE2e, UnbuiltKindsAndUnknownKeysEndCleanlyAndShowNothing) {
   TempDir dir;
   int n = 0;

@@ -1,7 +1,7 @@
-// The rain, lantern, meadow and drum kinds given nonsense as a project
-// scene: they build at their largest, the stored values stay as they were,
-// and no vertex of any of their meshes is ever other than a number, with
-// the wire flag on or off, long steps and a paused view.
+// The moving-shape and structure kinds given nonsense as a project scene:
+// they build at their largest, the stored values stay as they were, and no
+// vertex of any of their meshes is ever other than a number, with the wire
+// flag on or off, long steps and a paused view.
 #include <cmath>
 #include <limits>
 #include <string>
@@ -31,6 +31,12 @@ std::size_t largest(web::WebRoot& r) {
   if (auto* l = dynamic_cast<web::scenes::Lanternes*>(r.anim.get())) return l->lanterns.size();
   if (auto* p = dynamic_cast<web::scenes::Prairie*>(r.anim.get())) return p->blades.size();
   if (auto* t = dynamic_cast<web::scenes::Tambour*>(r.anim.get())) return t->bars * t->rings;
+  if (auto* c = dynamic_cast<web::scenes::Constellation*>(r.anim.get())) return c->points.size();
+  if (auto* e = dynamic_cast<web::scenes::Eclats*>(r.anim.get())) return e->shards.size();
+  if (auto* e = dynamic_cast<web::scenes::Essaim*>(r.anim.get())) return e->positions.size();
+  if (auto* g = dynamic_cast<web::scenes::Geode*>(r.anim.get())) return g->crystals.size();
+  if (auto* m = dynamic_cast<web::scenes::Mur*>(r.anim.get())) return m->cells.size();
+  if (auto* s = dynamic_cast<web::scenes::Systeme*>(r.anim.get())) return s->orbits.size();
   return 0;
 }
 
@@ -39,7 +45,9 @@ TEST(MotionKinds, NonsenseProjectValuesBuildTheLargestSceneAndDrawOnlyNumbers) {
     const char* id;
     std::size_t most;  // of the count the kind sizes its lists by
   };
-  const Kind kinds[] = {{"averse", 4000}, {"lanternes", 800}, {"prairie", 15000}, {"tambour", 240}};
+  const Kind kinds[] = {{"averse", 4000}, {"lanternes", 800}, {"prairie", 15000},  {"tambour", 240},
+                        {"constellation", 2000}, {"eclats", 600}, {"essaim", 5000}, {"geode", 3000},
+                        {"mur", 4284},       {"systeme", 8}};
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (const Kind& k : kinds) {
     for (const float wild : {nan, -1e30f, 3e38f, 1e9f}) {
@@ -75,7 +83,8 @@ TEST(MotionKinds, NonsenseProjectValuesBuildTheLargestSceneAndDrawOnlyNumbers) {
 // After the first frames every mesh keeps its storage: the batches rewrite
 // their lists in place.
 TEST(MotionKinds, MeshStorageIsReusedFrameAfterFrame) {
-  for (const char* kind : {"averse", "lanternes", "prairie", "tambour"}) {
+  for (const char* kind : {"averse", "lanternes", "prairie", "tambour", "constellation", "eclats", "essaim", "geode",
+                           "mur", "systeme"}) {
     SceneFixture f;
     const ecs::Entity top = f.spawn(kind);
     f.frame(0.0);

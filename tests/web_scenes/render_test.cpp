@@ -110,6 +110,26 @@ TEST_F(Mode, LitFacetsWithTheScenesLights) {
   expect_rgb(draw(m), glm::vec3(0.8f, 0.2f, 0.1f) * 0.6f);
 }
 
+// The point light (scene_values[11] place and range, [12] colour times the
+// gain the animators write) brightens the facets with its gain.
+TEST_F(Mode, ThePointLightFollowsItsGain) {
+  auto lit = [&](float gain) {
+    web::WebMat m = material(0);
+    m.scene_values[6] = glm::vec4(0.05f, 0.05f, 0.05f, 0);
+    m.scene_values[11] = glm::vec4(0, 0, 2, 10);
+    m.scene_values[12] = glm::vec4(glm::vec3(1.0f, 0.5f, 0.25f) * gain, 2);
+    const ecs::Entity e = h.spawn_mesh(web::quad(), web::gpu_material(m));
+    h.frame();
+    auto img = h.read_hdr(cam);
+    h.world().despawn(e);
+    EXPECT_TRUE(img.ok());
+    return img.ok() ? img->rgba[(24 * img->width + 24) * 4] : -1.0f;
+  };
+  const float dim = lit(0.1f), bright = lit(0.4f);
+  EXPECT_GT(dim, 0.8f * 0.05f);
+  EXPECT_NEAR(bright - 0.8f * 0.05f, 4.0f * (dim - 0.8f * 0.05f), 0.02f);
+}
+
 TEST_F(Mode, ASceneWithoutLightsDrawsMode0Unlit) { expect_rgb(draw(material(0)), {0.8f, 0.2f, 0.1f}); }
 
 TEST_F(Mode, PointsAreDotsFacingTheCamera) {
@@ -185,7 +205,8 @@ TEST(TunnelPicture, RingsCoverTheViewAndNoPixelIsNotANumber) {
 // every parameter at nonsense values: no pixel that is not a number.
 TEST(KindPictures, LoudAndNonsenseScenesDrawOnlyNumbers) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const char* kind : {"orbites", "asteroides", "tunnel", "averse", "lanternes", "prairie", "tambour"}) {
+  for (const char* kind : {"orbites", "asteroides", "tunnel", "averse", "lanternes", "prairie", "tambour",
+                           "constellation", "eclats", "essaim", "geode", "mur", "systeme"}) {
     for (const float wild : {0.0f, nan, -1e30f, 3e38f, 1e9f}) {
       Headless h{{32, 32}};
       ASSERT_TRUE(h.ok());

@@ -20,3 +20,12 @@ std::string source_key(const project::SceneSource& source);
 project::SceneSource parse_source_key(std::string_view key);
 
 }  // namespace media
+
+namespace media {
+
+// The scene source key of a video file: "video:" and the path text unchanged.
+std::string video_key(std::string_view path);
+// Camera, screen and window sources (they have no thumbnail and are never paced).
+bool is_live_source(std::string_view key);
+
+}  // namespace media

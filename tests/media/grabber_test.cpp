@@ -84,14 +84,16 @@ TEST(Grabber, RealGrabsCropTheLongSide) {
 }
 
 // A fake ffmpeg: writes "start MS" and "end MS" lines around its run, waits
-// for a "go" file, then prints a picture (or nothing, or hangs).
+// for a "go" file (or "go-MS" for that run alone), then prints a picture (or
+// nothing, or hangs).
 fs::path fake_ffmpeg(const TempDir& dir, const std::string& mode) {
   const fs::path script = dir / ("ffmpeg-" + mode);
   std::ostringstream s;
   s << "#!/bin/sh\n"
     << "ms=$6\n"
     << "echo \"start $ms\" >> '" << (dir / "runs.log").string() << "'\n"
-    << "while [ ! -e '" << (dir / "go").string() << "' ]; do sleep 0.01; done\n";
+    << "while [ ! -e '" << (dir / "go").string() << "' ] && [ ! -e '" << (dir / "go-").string()
+    << "'\"$ms\" ]; do sleep 0.01; done\n";
   if (mode == "hang") s << "while true; do sleep 1; done\n";
   if (mode == "ok") s << "head -c " << media::kGrabBytes << " /dev/zero\n";
   if (mode == "short") s << "head -c 100 /dev/zero\n";
@@ -113,35 +115,34 @@ TEST(Grabber, TwoAtATimeNewestFirst) {
   media::FrameGrabber g(fake_ffmpeg(dir, "ok").string());
   for (std::uint32_t i = 0; i < 10; ++i) g.request("/m/v.mp4", i * 1000);
   ASSERT_TRUE(eventually([&] { return runs(dir).size() >= 2; }));
+  // Both workers are held. Let one run end at a time: the worker it frees
+  // takes the newest request still waiting.
+  std::vector<std::string> starts;
+  auto started = [&] {
+    starts.clear();
+    for (const std::string& l : runs(dir))
+      if (l.starts_with("start")) starts.push_back(l.substr(6));
+    return starts.size();
+  };
+  started();
+  std::vector<std::string> waiting_order;
+  for (std::size_t n = 2; n < 10; ++n) {
+    testing_support::write_file(dir / ("go-" + starts[n - 2]), "");
+    ASSERT_TRUE(eventually([&] { return started() > n; })) << testing_support::read_file(dir / "runs.log");
+    waiting_order.push_back(starts[n]);
+  }
   testing_support::write_file(dir / "go", "");
   const auto results = wait_results(g, 10);
   ASSERT_EQ(results.size(), 10u);
   for (const auto& r : results) EXPECT_TRUE(r.picture) << r.ms;
-  // At most two runs at once; the waiting ones served newest first.
+  // Newest first: the eight that waited started in descending order.
+  std::vector<float> order;
+  for (const std::string& t : waiting_order) order.push_back(std::stof(t));
+  EXPECT_TRUE(std::is_sorted(order.rbegin(), order.rend())) << testing_support::read_file(dir / "runs.log");
+  // Never more than two at once.
   int running = 0, most = 0;
-  std::vector<std::string> starts;
-  for (const std::string& l : runs(dir)) {
-    if (l.starts_with("start")) {
-      most = std::max(most, ++running);
-      starts.push_back(l.substr(6));
-    } else {
-      --running;
-    }
-  }
+  for (const std::string& l : runs(dir)) most = std::max(most, l.starts_with("start") ? ++running : --running);
   EXPECT_EQ(most, 2);
-  ASSERT_EQ(starts.size(), 10u);
-  // Waiting requests are served newest first. Two workers take jobs at
-  // nearly the same moment, so two neighbouring start lines may swap: each
-  // start after the first two lies at most one place from descending order.
-  std::vector<float> later;
-  for (std::size_t i = 2; i < starts.size(); ++i) later.push_back(std::stof(starts[i]));
-  std::vector<float> sorted = later;
-  std::sort(sorted.rbegin(), sorted.rend());
-  const std::string log = testing_support::read_file(dir / "runs.log");
-  for (std::size_t i = 0; i < later.size(); ++i) {
-    const auto at = static_cast<std::size_t>(std::find(sorted.begin(), sorted.end(), later[i]) - sorted.begin());
-    EXPECT_LE(at > i ? at - i : i - at, 1u) << log;
-  }
   EXPECT_EQ(g.workers(), 2u);
 }
 

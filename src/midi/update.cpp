@@ -22,6 +22,22 @@ bool matches(const project::Assoc& a, const ControlEvent& e) {
   return false;
 }
 
+constexpr std::uint32_t kKeyCode = 0xFFFFFFFFu;
+
+std::uint32_t midi_code(EventKind k, std::uint8_t canal, std::uint8_t num) {
+  return (static_cast<std::uint32_t>(k) << 16) | (static_cast<std::uint32_t>(canal) << 8) | num;
+}
+
+std::uint32_t code_of(const project::Assoc& a) {
+  if (const auto* cc = std::get_if<project::ctl::Cc>(&a.ctl)) return midi_code(EventKind::Cc, cc->canal, cc->num);
+  if (const auto* n = std::get_if<project::ctl::Note>(&a.ctl)) return midi_code(EventKind::Note, n->canal, n->num);
+  return kKeyCode;
+}
+
+std::uint32_t code_of(const ControlEvent& e) {
+  return e.kind == EventKind::Key ? kKeyCode : midi_code(e.kind, e.canal, e.num);
+}
+
 std::uint32_t count_of(const Target& t) {
   if (const auto* b = std::get_if<ByteChoice>(&t)) return b->count;
   if (const auto* n = std::get_if<NumberChoice>(&t)) return n->count;
@@ -107,6 +123,11 @@ private:
   void bind(const std::vector<ControlEvent>& events) {
     if (events.empty() || w_.project == nullptr) return;
     const std::vector<project::Assoc> bindings = w_.project->midi;
+    // Each binding's control as one number, so matching a frame's events
+    // against many bindings compares integers (keys compare their names).
+    std::vector<std::uint32_t> codes;
+    codes.reserve(bindings.size());
+    for (const project::Assoc& a : bindings) codes.push_back(code_of(a));
     for (const ControlEvent& e : events) {
       bool rising = true;
       if (e.state == EventState::Value) {
@@ -115,8 +136,11 @@ private:
         rising = it == w_.midi.controls.end() || it->second < 64;
         w_.midi.controls.insert_or_assign(std::move(key), e.value);
       }
-      for (const project::Assoc& a : bindings) {
-        if (!matches(a, e)) continue;
+      const std::uint32_t code = code_of(e);
+      for (std::size_t i = 0; i < bindings.size(); ++i) {
+        if (codes[i] != code) continue;
+        const project::Assoc& a = bindings[i];
+        if (e.kind == EventKind::Key && !matches(a, e)) continue;
         std::optional<Target> t = resolve(a.chemin, ctx());
         if (!t) continue;
         if (is_action(*t)) {

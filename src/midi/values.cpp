@@ -91,7 +91,9 @@ void after_change(std::string_view path, const AfterChange& what) {
   // 4. The views run on their own copy of speed and intensity.
   if (scene && parts.count == 4 && parts[2] == "look" && (parts[3] == "intensite" || parts[3] == "vitesse") &&
       p != nullptr) {
-    if (const project::SceneDef* s = project::find_scene(p->scenes, id)) {
+    auto shows = [&](const model::ModelState* v) { return v != nullptr && v->scene_id && *v->scene_id == id; };
+    const project::SceneDef* s = shows(what.view) || shows(what.edit) ? project::find_scene(p->scenes, id) : nullptr;
+    if (s != nullptr) {
       for (model::ModelState* v : {what.view, static_cast<model::ModelState*>(what.edit)})
         if (v != nullptr && v->scene_id && *v->scene_id == id) {
           v->speed = s->look.speed;

@@ -3,7 +3,8 @@
 // in a file of its own (web_mode<N>.glsl); an unknown mode draws as mode 1.
 // Every mesh carries position, normal, uv, uv_1 and colour. Points (mode 2)
 // come as four vertices at the point's position, told apart by their uv,
-// and are spread here into a quad facing the camera.
+// and are spread here into a quad facing the camera; thick lines (mode 11)
+// come as four vertices per segment, spread into a band across the screen.
 //
 // Builder flags (web_commun.glsl has the whole list): 1 round soft points
 // (hard discs without it), 2 glow (brighter with the bass and the beat, lit
@@ -19,6 +20,7 @@
 #include "web_mode0.glsl"
 #include "web_mode1.glsl"
 #include "web_mode2.glsl"
+#include "web_mode11.glsl"
 
 bool web_point_mode(uint mode) { return mode == 2u; }
 
@@ -52,6 +54,14 @@ void main() {
   v_uv_1 = a_uv_1;
   v_colour = a_colour;
   gl_Position = vue.view_projection * world;
+  if (web.mode == 11u) {
+    // Thick lines: the normal holds the segment's other end.
+    vec3 on_segment;
+    gl_Position = web_mode11_position(a_position, a_normal, a_uv, a_uv_1.x, on_segment);
+    v_world = on_segment;
+    v_normal = vec3(0.0, 0.0, 1.0);
+    world = vec4(on_segment, 1.0);
+  }
   // A vertex that is not a number is put outside the view rather than drawn.
   if (!web_finite(world.xyz) || any(isnan(gl_Position)) || any(isinf(gl_Position)))
     gl_Position = vec4(0.0, 0.0, 2.0, 1.0);
@@ -85,6 +95,8 @@ void main() {
     s = web_mode0(f);
   else if (web.mode == 2u)
     s = web_mode2(f);
+  else if (web.mode == 11u)
+    s = web_mode11(f);
   else
     s = web_mode1(f);
 

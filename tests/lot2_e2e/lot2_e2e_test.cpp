@@ -127,6 +127,18 @@ TEST(Lot2E2e, OscilloscopeAndGridMove) {
   }
 }
 
+TEST(Lot2E2e, TesseractAndCorridorStrokesMove) {
+  TempDir dir;
+  for (const char* kind : {"tesseract", "couloir"}) {
+    auto a = capture(dir, std::string(kind) + "-1", std::string("proc:") + kind, 1.0);
+    auto b = capture(dir, std::string(kind) + "-2", std::string("proc:") + kind, 2.0);
+    ASSERT_TRUE(a && b) << kind;
+    const std::size_t pixels = a->rgba.size() / 4;
+    EXPECT_GT(over_background(*a), pixels / 200) << kind;
+    EXPECT_GT(differing(*a, *b), pixels / 200) << kind;
+  }
+}
+
 TEST(Lot2E2e, IdsThatAreNoKindEndCleanly) {
   TempDir dir;
   int n = 0;

@@ -37,6 +37,8 @@ std::optional<AnimBox> build(std::string_view kind, BuildCtx& ctx) {
   if (id == "cretes") return build_cretes(ctx);
   if (id == "eclairs") return build_eclairs(ctx);
   if (id == "grille") return build_grille(ctx);
+  if (id == "tesseract") return build_tesseract(ctx);
+  if (id == "couloir") return build_couloir(ctx);
   return std::nullopt;
 }
 

@@ -230,4 +230,28 @@ struct GrilleAnim final : SceneAnim {
 AnimBox build_grille(BuildCtx& ctx);
 void animate_grille(GrilleAnim& state, const FrameCtx& frame, AnimWorld& world);
 
+// "tesseract": nested 4D objects turning in 4D, drawn as thick lines.
+struct TesseractAnim final : SceneAnim {
+  DynMesh edges;     // spawn_ribbon_mesh
+  DynMesh vertices;  // spawn_mesh 0.1, marked
+  std::size_t count = 1;  // objects, 1 to 4
+  std::vector<Segment> segments;
+  std::vector<Billboard> dots;
+  void animate(const FrameCtx& frame, AnimWorld& world) override;
+};
+AnimBox build_tesseract(BuildCtx& ctx);
+void animate_tesseract(TesseractAnim& state, const FrameCtx& frame, AnimWorld& world);
+
+// "couloir": outlined frames rushing toward the camera along a winding path.
+struct CouloirAnim final : SceneAnim {
+  std::vector<float> depths;  // z of each frame
+  std::optional<std::uint32_t> last_beats;
+  DynMesh lines;  // spawn_ribbon_mesh
+  std::size_t shape = 0;  // 0 rectangle, 1 arch, other triangle
+  std::vector<Segment> segments;
+  void animate(const FrameCtx& frame, AnimWorld& world) override;
+};
+AnimBox build_couloir(BuildCtx& ctx);
+void animate_couloir(CouloirAnim& state, const FrameCtx& frame, AnimWorld& world);
+
 }  // namespace web::lot2

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "cadence/cadence.h"
 #include "ecs/app.h"
@@ -16,7 +17,9 @@
 #include "project/project.h"
 #include "project/scene_ops.h"
 #include "project/systems/sync.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
+#include "midi/input.h"
 #include "ui/state/ui_state.h"
 
 namespace {
@@ -107,6 +110,60 @@ TEST(UndoEndToEnd, AnAddedSceneIsUndoneAndRedoneInTheAutosavedFile) {
   frames(60);
   EXPECT_TRUE(scenes_in_file());
   EXPECT_EQ(history.undo.size(), 1u);
+}
+
+// A controller's value written by midi::update reaches the project and the
+// autosave, and the history takes it as the new baseline, not as a step.
+TEST(UndoEndToEnd, ValuesWrittenByAControllerAreNeverUndoSteps) {
+  testing_support::TempDir dir;
+  ecs::App app;
+  startup::ComposeOptions o;
+  o.window.width = 64;
+  o.window.height = 48;
+  o.window.hidden = true;
+  o.audio_backend = std::make_shared<platform::audio::FakeBackend>();
+  auto fake = std::make_shared<platform::midi::FakeBackend>();
+  fake->set_inputs({"Faders"});
+  o.midi_backend = fake;
+  (void)startup::compose(app, o);
+  app.world().insert_resource(cadence::Settings{0, 30});
+  double now = 0.0;
+  app.set_clock([&] { return now; });
+  project::Project p = project::new_project("Controleur");
+  p.path = dir / "Controleur" / "Controleur.kelvaro";
+  const std::string id = project::add_scene(p, "proc:galaxie");
+  project::Assoc fader;
+  fader.ctl = project::ctl::Cc{1, 7, ""};
+  fader.chemin = "scene/" + id + "/look/vitesse";
+  p.midi = {fader};
+  app.world().insert_resource(std::move(p));
+  app.add_systems(ecs::Schedule::Update,
+                  ecs::system("test::history",
+                              [](ecs::SystemContext& ctx) {
+                                auto ui = ctx.res_mut<ui::UiState>();
+                                auto project = ctx.res_mut<project::Project>();
+                                auto midi = ctx.res_mut<midi::Midi>();
+                                if (!ui || !project || !midi) return;
+                                historique::FrameInput in;
+                                in.dt = ctx.time().delta();
+                                in.controllers_wrote = std::exchange(midi->changed, false);
+                                (void)historique::run_frame(ui->history, *project, in);
+                              })
+                      .after("midi::update")
+                      .before(project::kAutosave));
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      now += 1.0 / 60.0;
+      app.update();
+    }
+  };
+  frames(2);
+  ASSERT_TRUE(testing_support::eventually([&] { return fake->open_inputs().size() == 1; }));
+  ASSERT_TRUE(fake->send("Faders", {0xB0, 7, 127}));
+  frames(90);
+  const auto& proj = *app.world().res<project::Project>();
+  EXPECT_FLOAT_EQ(proj.scenes.back().look.speed, 3.0f);
+  EXPECT_TRUE(app.world().res<ui::UiState>()->history.undo.empty());
 }
 
 }  // namespace

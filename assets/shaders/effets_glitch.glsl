@@ -57,7 +57,7 @@ vec4 k_signal_perdu(vec4 c, vec2 p, Slot s) {
   float ev = floor(s.ph.x);
   float within = fract(s.ph.x);
   bool burst = hash11(ev) < 0.35 + k * 0.65 && within < 0.2 + 0.6 * k;
-  float strength = burst ? k : k * 0.15;
+  float strength = burst ? k : k * 0.3;  // a little snow and tearing between the bursts
   vec2 q = p;
   q.y += burst ? clamp(s.p3, 0.0, 1.0) * hash11(ev + 3.0) * 0.5 : 0.0;
   float line = floor(p.y * view_px().y / 2.0);

@@ -217,12 +217,13 @@ std::vector<std::uint32_t> kinds_of(const effects::FxUniform& chunk) {
 
 std::vector<std::string> kind_defines(const std::vector<std::uint32_t>& kinds, bool history) {
   std::vector<std::string> d;
-  bool warps = false;
+  bool warps = false, colours = false;
   for (std::uint32_t k : kinds) {
     d.push_back("FX_K" + std::to_string(k));
-    warps = warps || effects::class_of(k) == effects::KindClass::Warp;
+    (effects::class_of(k) == effects::KindClass::Warp ? warps : colours) = true;
   }
   if (warps) d.emplace_back("FX_WARPS");
+  if (colours) d.emplace_back("FX_COLOURS");
   if (history) d.emplace_back("FX_HISTORY");
   return d;
 }

@@ -59,7 +59,8 @@ std::uint32_t slot_kind(const effects::FxUniform& chunk, std::size_t j);
 // (numbers the table does not know are left out: they draw nothing).
 std::vector<std::uint32_t> kinds_of(const effects::FxUniform& chunk);
 // The defines of the program for a set of kinds: FX_K<kind> for each,
-// FX_WARPS when one of them is a warp, FX_HISTORY when asked.
+// FX_WARPS when one of them is a warp, FX_COLOURS when one is not,
+// FX_HISTORY when asked.
 std::vector<std::string> kind_defines(const std::vector<std::uint32_t>& kinds, bool history);
 
 // A GL sampler object, clamped to the edge, nearest or linear.

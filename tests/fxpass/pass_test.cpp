@@ -283,8 +283,8 @@ TEST(FxPassKinds, AChunkIsDrawnByAProgramOfItsOwnKinds) {
   u.slots_a[5] = {7.0f, 0.0f, 0.0f, 0.0f};    // beyond the count
   EXPECT_EQ(fxpass::kinds_of(u), (std::vector<std::uint32_t>{3, 11, 60}));
   EXPECT_EQ(fxpass::kind_defines({3, 11}, true),
-            (std::vector<std::string>{"FX_K3", "FX_K11", "FX_WARPS", "FX_HISTORY"}));
-  EXPECT_EQ(fxpass::kind_defines({11}, false), (std::vector<std::string>{"FX_K11"}));
+            (std::vector<std::string>{"FX_K3", "FX_K11", "FX_WARPS", "FX_COLOURS", "FX_HISTORY"}));
+  EXPECT_EQ(fxpass::kind_defines({11}, false), (std::vector<std::string>{"FX_K11", "FX_COLOURS"}));
 
   // With the real shader: one program per set of kinds, kept across frames.
   Pass p;

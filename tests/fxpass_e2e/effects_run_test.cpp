@@ -12,6 +12,7 @@
 #include "gfx/image.h"
 #include "gltf/gltf_writer.h"
 #include "platform/process.h"
+#include "support/project_folder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -34,13 +35,14 @@ void write_model(const fs::path& file) {
   w.write_glb(file);
 }
 
-platform::RunOutput run(const testing_support::TempDir& dir, std::vector<std::pair<std::string, std::string>> env) {
+platform::RunOutput run(const testing_support::TempDir& dir, std::vector<std::pair<std::string, std::string>> env,
+                        bool prepared = false) {
   platform::SpawnOptions o;
   o.argv = {KELVARO_EXE};
   env.emplace_back("SDL_VIDEODRIVER", "offscreen");
   env.emplace_back("KELVARO_DONNEES", (dir / "donnees").string());
   env.emplace_back("TIRLUNE_TAILLE", "160x90");
-  env.emplace_back("TIRLUNE_MODEL", (dir / "cube.glb").string());
+  if (!prepared) env.emplace_back("TIRLUNE_MODEL", (dir / "cube.glb").string());
   o.env = std::move(env);
   auto r = platform::run(o, std::chrono::seconds(150));
   EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
@@ -114,6 +116,38 @@ TEST(EffectsRun, AShaderThatDoesNotCompileLeavesThePictureWithoutEffects) {
   EXPECT_LE(farthest(*still, *inverted, false), 3) << "no effects drawn";
   const auto [lo, hi] = std::minmax_element(still->rgba.begin(), still->rgba.end());
   EXPECT_GT(int(*hi) - int(*lo), 100) << "the picture itself is shown";
+}
+
+// A scene's own style on the live picture, before the test effects: the
+// project's scene shows the model through a style that turns it black; the
+// test's inversion after it turns it white.
+TEST(EffectsRun, TheScenesOwnStyleComesFirst) {
+  testing_support::TempDir dir;
+  write_model(dir / "cube.glb");
+  const std::string project =
+      R"({"version":3,"name":"Noirci","scenes":[{"id":"s1","name":"Cube","style":"st1","source":{"type":"blender","fichier":")" +
+      (dir / "cube.glb").generic_string() +
+      R"("}}],"styles":[{"id":"st1","name":"Nuit","effects":[{"kind":"noir","params":{"intensite":1.0}}]}],)"
+      R"("playlists":[{"id":"p1","name":"Principale","scenes":[],"styles":[],"style":null}]})";
+  const testing_support::PreparedRun prep = testing_support::prepared_data_folder(dir / "donnees", project, "Noirci");
+  const auto shot = dir / "shot.png";
+  std::vector<std::pair<std::string, std::string>> env = prep.env;
+  env.emplace_back("TIRLUNE_MODEL", "scene:s1");
+  env.emplace_back("TIRLUNE_CAPTURE", shot.string());
+  env.emplace_back("TIRLUNE_TEST_FX", ",inversion");
+  const auto out = run(dir, env, true);
+  EXPECT_EQ(out.exit_code, 0) << out.err;
+  EXPECT_EQ(count(out.err + out.out, "scène s1 introuvable"), 0u) << out.err;
+  auto black = gfx::read_image(dir / "shot-.png");
+  auto white = gfx::read_image(dir / "shot-inversion.png");
+  ASSERT_TRUE(black.ok() && white.ok()) << out.err;
+  int brightest = 0, darkest = 255;
+  for (std::size_t i = 0; i < black->rgba.size(); ++i)
+    if (i % 4 != 3) brightest = std::max(brightest, int(black->rgba[i]));
+  for (std::size_t i = 0; i < white->rgba.size(); ++i)
+    if (i % 4 != 3) darkest = std::min(darkest, int(white->rgba[i]));
+  EXPECT_LE(brightest, 3) << "the scene's style darkens the picture to black";
+  EXPECT_GE(darkest, 252) << "the test's inversion comes after it";
 }
 
 }  // namespace

@@ -105,21 +105,29 @@ std::filesystem::path effect_capture_path(const std::string& capture, const std:
 
 namespace {
 
-// The effects run: effect i shown from A + i to A + i + 1 seconds and
-// captured 0.6 s after it is first shown; the exit after the last one.
+// The effects run: effect i shown from A + i seconds (or, when an earlier
+// one was late, from the frame after its capture) and captured once it has
+// been shown 0.6 s; the exit a second after the last one is shown (and once
+// its capture had a few frames to be written). A long frame (a program built
+// by the driver on first use) delays the next effect rather than skipping a
+// capture.
 void effects_run(ecs::SystemContext& ctx, CaptureState& st, const char* path, const char* value, double t) {
   const std::vector<std::string> names = effect_run_names(value);
   const double at = capture_time(env_text("TIRLUNE_CAPTURE_AT"), kDefaultEffectsCaptureAt);
   if (t < at) return;
-  const double rel = t - at;
-  const std::size_t i = static_cast<std::size_t>(rel);
+  const std::size_t i = st.next_effect;
   if (i < names.size()) {
-    if (auto test = ctx.res_mut<effects::TestFx>(); test && test->ids != names[i]) test->ids = names[i];
-    if (rel - static_cast<double>(i) > 0.6 && i == st.next_effect) {
-      st.next_effect = i + 1;
+    if (!st.effect_shown_at) {
+      if (t < at + static_cast<double>(i)) return;
+      if (auto test = ctx.res_mut<effects::TestFx>(); test && test->ids != names[i]) test->ids = names[i];
+      st.effect_shown_at = t;
+    } else if (t - *st.effect_shown_at >= 0.6 - 1e-3) {  // within a millisecond: clocks read as floats
       if (auto shots = ctx.res_mut<gfx::Screenshots>()) shots->request(effect_capture_path(path, names[i]));
+      st.next_effect = i + 1;
+      st.effect_shown_at.reset();
+      st.last_effect_capture = t;
     }
-  } else if (i > names.size()) {
+  } else if (t >= at + static_cast<double>(names.size()) + 1.0 && t >= st.last_effect_capture + 0.4) {
     ctx.send(ecs::AppExit{0});
   }
 }
@@ -224,9 +232,11 @@ void add_capture_harness(ecs::App& app) {
   if (!env_text("TIRLUNE_CAPTURE")) return;
   double limit = capture_watchdog_limit(capture_time(env_text("TIRLUNE_CAPTURE_AT")),
                                         env_text("TIRLUNE_TEST_LIVE") != nullptr);
+  // An effects run: half a second more per effect for the ones a long frame
+  // delays (a driver building a program on first use).
   if (const char* fx = env_text("TIRLUNE_TEST_FX"))
     limit = capture_time(env_text("TIRLUNE_CAPTURE_AT"), kDefaultEffectsCaptureAt) +
-            static_cast<double>(effect_run_names(fx).size()) + 1.0 + kCaptureWatchdogGrace;
+            1.5 * static_cast<double>(effect_run_names(fx).size()) + 1.0 + kCaptureWatchdogGrace;
   app.world().insert_resource(CaptureWatchdog{std::make_unique<Watchdog>(limit, [limit] {
     spdlog::error("capture : délai dépassé ({} s), arrêt", limit);
     spdlog::default_logger()->flush();

@@ -46,6 +46,8 @@ struct CaptureState {
   std::size_t next_effect = 0;  // effects run: the next effect to capture
   bool rec_asked = false;    // TIRLUNE_TEST_REC: the recording was asked for
   bool rec_stopped = false;  // and its stop
+  std::optional<double> effect_shown_at;  // effects run: when the next effect was first shown
+  double last_effect_capture = 0.0;       // effects run: when the last capture was asked for
 };
 
 // When the run's clock may start. Without this resource: once the effects

@@ -262,31 +262,26 @@ void BM_MemcpyGeode(benchmark::State& state) {
   memcpy_loop(state, written_bytes(s, s.anim<web::scenes::Geode>().batch));
 }
 
-// The link search of 2,000 points (built in a wire look) against a plain
-// loop over the same pairs.
+// The link search of 2,000 points of the sphere at the widest links against
+// a plain loop over the same pairs.
+std::vector<glm::vec3> spiral2000() {
+  Scene s("constellation");
+  s.frame();
+  return s.anim<web::scenes::Constellation>().points;
+}
+constexpr float kWidestLinks = (900.0f / 2000.0f) * 0.022f * 4.0f;
 void BM_ConstellationLinks(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto bare = std::make_unique<Bare>("constellation");
-    bare->ctx.look.wire = true;
-    state.ResumeTiming();
-    web::AnimBox anim = web::scenes::build("constellation", bare->ctx);
-    benchmark::DoNotOptimize(anim.get());
-    state.PauseTiming();
-    anim.reset();
-    bare.reset();
-    state.ResumeTiming();
-  }
+  const std::vector<glm::vec3> p = spiral2000();
+  for (auto _ : state) benchmark::DoNotOptimize(web::scenes::near_pairs(p, kWidestLinks));
 }
 void BM_PlainPairLoop2000(benchmark::State& state) {
-  std::vector<glm::vec3> p(2000);
-  for (std::size_t i = 0; i < p.size(); ++i) p[i] = glm::vec3(std::sin(float(i)), std::cos(float(i)), float(i) / 2000.0f);
+  const std::vector<glm::vec3> p = spiral2000();
   for (auto _ : state) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < p.size(); ++i)
       for (std::size_t k = i + 1; k < p.size(); ++k) {
         const glm::vec3 d = p[k] - p[i];
-        n += d.x * d.x + d.y * d.y + d.z * d.z < (900.0f / 2000.0f) * 0.022f * 4.0f;
+        n += d.x * d.x + d.y * d.y + d.z * d.z < kWidestLinks;
       }
     benchmark::DoNotOptimize(n);
   }

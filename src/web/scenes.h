@@ -9,6 +9,7 @@
 // no-op animator, which is never allocated.
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -155,6 +156,9 @@ struct Constellation final : SceneAnim {
   void animate(const FrameCtx& frame, AnimWorld& world) override;
 };
 AnimBox build_constellation(BuildCtx& ctx);
+// Index pairs (i, k), i < k, of the points closer than the square root of
+// `limit` (squared distance strictly below it), i then k ascending.
+std::vector<std::uint32_t> near_pairs(std::span<const glm::vec3> points, float limit);
 void animate_constellation(Constellation& state, const FrameCtx& frame, AnimWorld& world);
 
 // "eclats": shards thrown out from a turning core.

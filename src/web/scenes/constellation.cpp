@@ -18,6 +18,22 @@ constexpr std::string_view kKind = "constellation";
 
 }  // namespace
 
+std::vector<std::uint32_t> near_pairs(std::span<const glm::vec3> points, float limit) {
+  std::vector<std::uint32_t> pairs;
+  const std::size_t n = points.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const glm::vec3 a = points[i];
+    for (std::size_t k = i + 1; k < n; ++k) {
+      const float dx = points[k].x - a.x, dy = points[k].y - a.y, dz = points[k].z - a.z;
+      if (dx * dx + dy * dy + dz * dz < limit) {
+        pairs.push_back(static_cast<std::uint32_t>(i));
+        pairs.push_back(static_cast<std::uint32_t>(k));
+      }
+    }
+  }
+  return pairs;
+}
+
 AnimBox build_constellation(BuildCtx& ctx) {
   const std::uint64_t count = web::count(ctx.look, kKind, "n", 10);
   const std::uint64_t form = choice(ctx.look, kKind, "forme");
@@ -51,17 +67,7 @@ AnimBox build_constellation(BuildCtx& ctx) {
     Geometry links;
     links.topology = gfx::Topology::Lines;
     links.positions = c->points;
-    const std::size_t n = c->points.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      const glm::vec3 a = c->points[i];
-      for (std::size_t k = i + 1; k < n; ++k) {
-        const glm::vec3 d = c->points[k] - a;
-        if (d.x * d.x + d.y * d.y + d.z * d.z < limit) {
-          links.indices.push_back(static_cast<std::uint32_t>(i));
-          links.indices.push_back(static_cast<std::uint32_t>(k));
-        }
-      }
-    }
+    links.indices = near_pairs(c->points, limit);
     const gfx::Handle<WebMat> link_mat = add_material(
         ctx, MatSpec{.mode = 1, .colour = glm::vec3(ctx.palette[1]), .opacity = 0.4f, .blend = 1, .fog = true});
     c->link_mesh = spawn_mesh(ctx, ctx.root, Geometry::to_mesh(std::move(links)), link_mat).second;

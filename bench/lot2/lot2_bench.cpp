@@ -7,7 +7,8 @@
 // their largest, against a memcpy of the bytes their meshes hold (the
 // BM_Memcpy rows of the same sizes) and the frame budget: "oscilloscope"
 // (24 curves of 4 copies, 49,152 segments; goal 4x and 15 %) and "cretes"
-// (80 rows with curtains; goal 4x).
+// (80 rows with curtains; goal 4x) and "couloir" (60 arched frames; goal
+// 3x).
 #include <cstring>
 #include <map>
 #include <string>
@@ -168,6 +169,10 @@ BENCHMARK_CAPTURE(BM_Animate, oscilloscope, "oscilloscope", {{"trainees", 3.0f},
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Animate, cretes, "cretes", {{"n", 80.0f}, {"cache", 1.0f}, {"vitesse", 3.0f}})
     ->Unit(benchmark::kMicrosecond);
+// 60 arched frames (19 sides each) of thick lines: 4,560 vertices and 6,840
+// indices (goal 3x).
+BENCHMARK_CAPTURE(BM_Animate, couloir, "couloir", {{"n", 60.0f}, {"formes", 2.0f}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Memcpy)->Arg(60 * 19 * 4 * 56 + 60 * 19 * 6 * 4);
 // The bytes the two hold at their largest: 98,304 vertices and as many
 // indices; 10,240 curtain vertices, 30,240 indices and 10,080 ridge
 // vertices and indices.

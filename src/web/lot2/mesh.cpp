@@ -275,6 +275,10 @@ void write_quads(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::span<con
   if (!m) return;
   MeshLists l = mesh_lists(*m);
   const std::size_t n = segments.size();
+  // The uvs and indices depend only on the count: kept when this writer
+  // wrote as many segments last.
+  const bool same = d.layout == kQuadLayout && l.positions.size() == 4 * n && l.uvs.size() == 4 * n &&
+                    l.indices.size() == 6 * n;
   l.positions.resize(4 * n);
   l.normals.resize(4 * n);
   l.uvs.resize(4 * n);
@@ -284,30 +288,39 @@ void write_quads(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::span<con
   // The width is passed on as it is (the shader bounds it); only a value
   // that is not a number becomes 0.
   const glm::vec2 w(finite_or_zero(width), 0.0f);
+  glm::vec3* pos = l.positions.data();
+  glm::vec3* nrm = l.normals.data();
+  glm::vec2* uv1 = l.uv_1.data();
+  glm::vec4* col = l.colours.data();
   for (std::size_t i = 0; i < n; ++i) {
     const Segment& s = segments[i];
     const glm::vec3 a = reach(s.from), b = reach(s.to);
     const glm::vec4 ca = opaque(s.from_colour), cb = opaque(s.to_colour);
     const std::size_t v = 4 * i;
-    l.positions[v] = l.positions[v + 1] = a;
-    l.positions[v + 2] = l.positions[v + 3] = b;
-    l.normals[v] = l.normals[v + 1] = b;
-    l.normals[v + 2] = l.normals[v + 3] = a;
-    l.uvs[v] = glm::vec2(0.0f, 0.0f);
-    l.uvs[v + 1] = glm::vec2(0.0f, 1.0f);
-    l.uvs[v + 2] = glm::vec2(1.0f, 0.0f);
-    l.uvs[v + 3] = glm::vec2(1.0f, 1.0f);
-    l.uv_1[v] = l.uv_1[v + 1] = l.uv_1[v + 2] = l.uv_1[v + 3] = w;
-    l.colours[v] = l.colours[v + 1] = ca;
-    l.colours[v + 2] = l.colours[v + 3] = cb;
-    const std::uint32_t k = static_cast<std::uint32_t>(v);
-    std::uint32_t* o = l.indices.data() + 6 * i;
-    o[0] = k;
-    o[1] = k + 2;
-    o[2] = k + 3;
-    o[3] = k;
-    o[4] = k + 3;
-    o[5] = k + 1;
+    pos[v] = pos[v + 1] = a;
+    pos[v + 2] = pos[v + 3] = b;
+    nrm[v] = nrm[v + 1] = b;
+    nrm[v + 2] = nrm[v + 3] = a;
+    uv1[v] = uv1[v + 1] = uv1[v + 2] = uv1[v + 3] = w;
+    col[v] = col[v + 1] = ca;
+    col[v + 2] = col[v + 3] = cb;
+  }
+  if (!same) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t v = 4 * i;
+      l.uvs[v] = glm::vec2(0.0f, 0.0f);
+      l.uvs[v + 1] = glm::vec2(0.0f, 1.0f);
+      l.uvs[v + 2] = glm::vec2(1.0f, 0.0f);
+      l.uvs[v + 3] = glm::vec2(1.0f, 1.0f);
+      const std::uint32_t k = static_cast<std::uint32_t>(v);
+      std::uint32_t* o = l.indices.data() + 6 * i;
+      o[0] = k;
+      o[1] = k + 2;
+      o[2] = k + 3;
+      o[3] = k;
+      o[4] = k + 3;
+      o[5] = k + 1;
+    }
   }
   m->topology = gfx::Topology::Triangles;
   d.layout = kQuadLayout;

@@ -1,6 +1,7 @@
 #include "media/decoder.h"
 
 #include <charconv>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,50 @@ constexpr std::size_t kMaxLine = 64 * 1024;
 
 // ---- Decoder -----------------------------------------------------------
 
+namespace {
+
+// One thread for the whole program kills and reaps the processes of dropped
+// decoders, in the order they come. Its state is never freed: the thread
+// outlives every static destructor.
+struct Reaper {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<platform::Child> queue;
+  bool running = false;
+};
+
+Reaper& reaper() {
+  static Reaper* r = new Reaper;
+  return *r;
+}
+
+}  // namespace
+
+void reap_later(platform::Child child) {
+  Reaper& r = reaper();
+  {
+    std::lock_guard lock(r.mutex);
+    if (!r.running) {
+      r.running = journal::spawn_detached("ffmpeg-fin", [&r] {
+        for (;;) {
+          std::unique_lock lock(r.mutex);
+          r.wake.wait(lock, [&] { return !r.queue.empty(); });
+          platform::Child c = std::move(r.queue.front());
+          r.queue.pop_front();
+          lock.unlock();
+          c.kill();
+        }
+      });
+    }
+    if (r.running) {
+      r.queue.push_back(std::move(child));
+      r.wake.notify_one();
+      return;
+    }
+  }
+  child.kill();  // no thread: here
+}
+
 Decoder::Decoder() : state(std::make_shared<DecoderState>()) {}
 
 Decoder& Decoder::operator=(Decoder&& o) noexcept {
@@ -78,10 +123,14 @@ Decoder::~Decoder() { end(); }
 
 void Decoder::end() {
   if (state) state->stop.store(true);
-  if (process) {
-    process->kill();  // the whole group, then reaped: no zombie, no orphan
-    process.reset();
-  }
+  if (!process) return;
+  // The whole group is killed, then reaped: no zombie, no orphan. Reaping
+  // waits for the kernel to tear the process down (milliseconds for a big
+  // decoder), so it happens on a thread of its own rather than in the frame
+  // that drops the decoder; without a thread, here.
+  platform::Child child = std::move(*process);
+  process.reset();
+  reap_later(std::move(child));
 }
 
 Decoder Decoder::ended_with(std::string error) {

@@ -97,6 +97,10 @@ private:
   void end();
 };
 
+// Kills a child's process group and reaps it on the program's reaper thread
+// (the frame that drops a decoder does not wait for the kernel).
+void reap_later(platform::Child child);
+
 // What a live key needs of the machine; tests give their own.
 struct LiveEnv {
   std::string display;  // $DISPLAY

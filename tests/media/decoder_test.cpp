@@ -136,7 +136,7 @@ TEST(DecoderFfmpeg, FifoEndsAtTheSizeWait) {
   EXPECT_FALSE(d->info());
   const int pid = d->process->pid();
   d.reset();
-  EXPECT_TRUE(gone(pid));
+  EXPECT_TRUE(eventually([&] { return gone(pid); }));
 }
 
 TEST(DecoderFfmpeg, DroppedWhileReadingLeavesNoProcess) {
@@ -149,7 +149,7 @@ TEST(DecoderFfmpeg, DroppedWhileReadingLeavesNoProcess) {
   const int pid = d->process->pid();
   const std::weak_ptr<media::DecoderState> state = d->state;
   d.reset();
-  EXPECT_TRUE(gone(pid));  // killed and reaped: no zombie either
+  EXPECT_TRUE(eventually([&] { return gone(pid); }));  // killed and reaped: no zombie either
   // The readers see the stop and let go of the shared state.
   EXPECT_TRUE(eventually([&] { return state.expired(); }));
 }

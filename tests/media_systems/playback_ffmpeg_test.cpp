@@ -180,8 +180,8 @@ TEST(PlaybackFfmpeg, DroppedWhileNextRunsReapsBoth) {
   const int a = p.s().decoder.process->pid();
   const int b = p.s().next->process->pid();
   p.app.world().despawn(p.e);
-  EXPECT_NE(::kill(a, 0), 0);
-  EXPECT_NE(::kill(b, 0), 0);
+  // Killed and reaped (no zombie answers a signal any more).
+  EXPECT_TRUE(testing_support::eventually([&] { return ::kill(a, 0) != 0 && ::kill(b, 0) != 0; }));
 }
 
 }  // namespace

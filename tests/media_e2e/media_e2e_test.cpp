@@ -123,6 +123,14 @@ TEST(MediaE2e, AbsentCameraIsSaidAndTheProgramEndsWell) {
             std::string::npos);
 }
 
+TEST(MediaE2e, NoFfmpegAnywhere) {
+  TempDir dir;
+  const Outcome r = run_kelvaro(dir, "video:/tmp/nulle-part.mp4", 3.0, {{"PATH", "/nonexistent-kelvaro"}});
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_NE(r.log.find("ffmpeg introuvable : "), std::string::npos) << r.log;
+  EXPECT_TRUE(r.picture) << r.log;
+}
+
 TEST(MediaE2e, WindowOfATestServer) {
   testing_support::Xvfb x;
   ASSERT_TRUE(x.ok());

@@ -262,6 +262,23 @@ TEST(Cretes, WholeRowsFromALongFrame) {
   EXPECT_TRUE(std::isfinite(h.state<lot2::CretesAnim>()->tick));
 }
 
+TEST(Cretes, PausedAddsNoRowButHeightsFollowTheSound) {
+  Probe p("cretes", with({{"n", 4}}));
+  p.sound.spec.fill(1.0f);
+  p.step(0.1);  // tick 1.2: one loud row
+  const lot2::CretesAnim* s = p.state<lot2::CretesAnim>();
+  const auto rows = s->rows;
+  const float tick = s->tick;
+  p.pause(true);
+  p.step(0.1, 5);
+  EXPECT_EQ(s->rows, rows);
+  EXPECT_EQ(s->tick, tick);
+  const float high = Probe::positions(*p.mesh(1))[64].y;  // the middle of the front ridge
+  p.fixture().live().intensity = 0.5f;                    // the reactivity halves
+  p.step(0.1);
+  EXPECT_NEAR(Probe::positions(*p.mesh(1))[64].y, 0.5f * high, 1e-4f);
+}
+
 TEST(Cretes, CurtainsAndLiftedRidges) {
   Probe p("cretes", with({{"n", 20}}));
   p.step(k60fps);

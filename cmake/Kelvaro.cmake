@@ -51,12 +51,13 @@ function(kelvaro_module name)
   endif()
 endfunction()
 
-# kelvaro_test(NAME [LIBS lib...] [ENV var=value...] [FIXTURE name])
+# kelvaro_test(NAME [LIBS lib...] [ENV var=value...] [FIXTURE name] [LOCK name])
 # One GoogleTest executable tests_NAME from every .cpp of the current folder.
 # FIXTURE names a CTest fixture (FIXTURES_SETUP of another test, for example
-# one that makes a generated asset) that every test of it needs.
+# one that makes a generated asset) that every test of it needs. LOCK names a
+# CTest resource lock its tests hold (a system-wide name they all use).
 function(kelvaro_test name)
-  cmake_parse_arguments(T "" "FIXTURE" "LIBS;ENV;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "" "FIXTURE;LOCK" "LIBS;ENV;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(tests_${name} ${srcs} ${T_SOURCES})
   target_link_libraries(tests_${name} PRIVATE kelvaro_flags kelvaro_testing ${T_LIBS}
@@ -69,7 +70,11 @@ function(kelvaro_test name)
   if(T_FIXTURE)
     set(fixture FIXTURES_REQUIRED ${T_FIXTURE})
   endif()
+  set(lock "")
+  if(T_LOCK)
+    set(lock RESOURCE_LOCK ${T_LOCK})
+  endif()
   gtest_discover_tests(tests_${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${name} TIMEOUT 300 ${fixture})
+    PROPERTIES LABELS ${name} TIMEOUT 300 ${fixture} ${lock})
 endfunction()

@@ -7,6 +7,9 @@
 
 #include "core/utf8.h"
 #include "gfx/display.h"
+#include "live/live.h"
+#include "record/record.h"
+#include "stream/stream.h"
 #include "platform/system.h"
 
 namespace cadence {
@@ -61,17 +64,25 @@ bool main_window_minimised(const ecs::World& world) {
 
 }  // namespace
 
-void limit(ecs::SystemContext& ctx) {
+Inputs inputs_of(const ecs::World& world) {
   Inputs in;
-  in.measuring = measuring();
-  if (in.measuring) return;
-  if (const Settings* s = ctx.res<Settings>()) {
-    in.cap = s->cap;
-    in.stream_fps = s->stream_fps;
+  const gfx::Display* display = world.res<gfx::Display>();
+  if (const live::Live* live = world.res<live::Live>()) {
+    in.cap = live->frame_cap;
+    in.output_open = live->output_window && display && display->has_window(*live->output_window);
   }
-  // The output window, the stream output and the recorder join here once
-  // they exist; until then none of them keeps a minimised window fast.
-  in.minimised = main_window_minimised(ctx.world());
+  if (const stream::Stream* s = world.res<stream::Stream>()) {
+    in.stream_on = s->spout;
+    in.stream_fps = s->fps;
+  }
+  if (const record::Recorder* rec = world.res<record::Recorder>()) in.recorder_busy = rec->state != record::RecState::Idle;
+  in.minimised = main_window_minimised(world);
+  return in;
+}
+
+void limit(ecs::SystemContext& ctx) {
+  if (measuring()) return;
+  const Inputs in = inputs_of(ctx.world());
   const Clock* injected = ctx.res<Clock>();
   static const Clock real = Clock::real();
   ctx.local<Limiter>().limit(in, injected ? *injected : real);

@@ -57,15 +57,13 @@ struct Limiter {
   void limit(const Inputs& in, const Clock& clock);
 };
 
-// The cap and stream rate as the settings give them (the frame-rate choice
-// and the stream rate; their owners keep them once they exist).
-struct Settings {
-  std::uint32_t cap = 60;
-  std::uint32_t stream_fps = 30;
-};
+// What the world says of one frame: the cap of live::Live (`frame_cap`),
+// the stream's `spout` and `fps`, whether the output window is open, the
+// recorder's phase, the primary window's minimised state (absent
+// resources count as their defaults). `measuring` is left to the caller.
+Inputs inputs_of(const ecs::World& world);
 
-// The Last system "cadence::limit": reads cadence::Settings (absent: the
-// defaults), the primary window's minimised state and TIRLUNE_MESURE. A
+// The Last system "cadence::limit": inputs_of and TIRLUNE_MESURE. A
 // cadence::Clock resource, when present, replaces the real clock (tests).
 void limit(ecs::SystemContext& ctx);
 inline constexpr const char* kLimitName = "cadence::limit";

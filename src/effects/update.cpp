@@ -17,6 +17,7 @@
 #include "gfx/render/camera.h"
 #include "live/detector.h"
 #include "live/live.h"
+#include "live/show.h"
 #include "model/view.h"
 #include "project/style_ops.h"
 #include "transition/cross.h"
@@ -73,8 +74,7 @@ void edit_chain(std::vector<project::EffectDef>& out, const project::Project& pr
 }
 
 float darkening(float dim, float fade_level, bool through_black, std::uint8_t phase) {
-  const float k = through_black || phase == live::PHASE_TOUR ? core::clamp01(fade_level) : 1.0f;
-  return 1.0f - core::clamp01(dim) * k;
+  return 1.0f - core::clamp01(dim) * live::fade_factor(fade_level, through_black, phase);
 }
 
 float darkening(const live::Live& live) { return darkening(live.dim, live.fade_level, live.through_black, live.phase); }

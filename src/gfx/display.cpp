@@ -39,9 +39,12 @@ core::Result<SDL_Window*> Display::create_window(const WindowDesc& desc) {
   flags |= desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (desc.high_dpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
-  SDL_Window* w = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                   SDL_WINDOWPOS_UNDEFINED, clamp_int(desc.width),
-                                   clamp_int(desc.height), flags);
+  if (desc.fullscreen_desktop) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+  // A display that does not exist (unplugged since it was chosen) is the first one.
+  const int displays = SDL_GetNumVideoDisplays();
+  const int on = desc.display && *desc.display >= 0 && *desc.display < displays ? *desc.display : 0;
+  const int pos = desc.display ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(on)) : SDL_WINDOWPOS_UNDEFINED;
+  SDL_Window* w = SDL_CreateWindow(desc.title.c_str(), pos, pos, clamp_int(desc.width), clamp_int(desc.height), flags);
   if (!w) return core::err("fenêtre non créée : " + sdl_error());
   return w;
 }
@@ -157,6 +160,14 @@ Size Display::drawable_size(WindowId id) const {
 
 void Display::set_title(WindowId id, const std::string& title) {
   if (const Slot* s = find(id)) SDL_SetWindowTitle(s->window, title.c_str());
+}
+
+std::optional<int> Display::display_index(WindowId id) const {
+  const Slot* s = find(id);
+  if (!s || s->closed) return std::nullopt;
+  const int i = SDL_GetWindowDisplayIndex(s->window);
+  if (i < 0) return std::nullopt;
+  return i;
 }
 
 bool Display::minimised(WindowId id) const {

@@ -9,6 +9,7 @@
 // the context stays current on a real surface while the program tears down
 // its GL objects.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
   // The size in pixels of the window's framebuffer ({0, 0} when unknown).
   Size drawable_size(WindowId id) const;
   void set_title(WindowId id, const std::string& title);
+  // The display (SDL's index) the window is on; none when unknown.
+  std::optional<int> display_index(WindowId id) const;
 
   // A minimised window shows nothing: true when SDL says so or since the
   // window's last "minimised" event (until it is restored, shown again or

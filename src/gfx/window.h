@@ -2,6 +2,7 @@
 // Window descriptions and ids. Ids are SDL's window ids, so that window
 // events can be matched to windows without a table.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace gfx {
@@ -24,6 +25,11 @@ struct WindowDesc {
   // Follow the display's scale factor. Off, the window holds exactly
   // width x height pixels whatever the display's scaling.
   bool high_dpi = true;
+  // Borderless and covering the whole display (the desktop's mode, no mode
+  // change), which replaces width and height by the display's size.
+  bool fullscreen_desktop = false;
+  // The display it opens on (SDL's display index); none: where the system puts it.
+  std::optional<int> display;
 };
 
 }  // namespace gfx

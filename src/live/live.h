@@ -31,6 +31,7 @@
 
 #include "ecs/entity.h"
 #include "gfx/assets/assets.h"
+#include "gfx/window.h"
 
 namespace gltf {
 struct Gltf;  // a loaded glTF file
@@ -195,8 +196,9 @@ struct Live {
   float dim = 1.0f;          // silence darkening factor, smoothed
   bool cross_request = false;  // asks transition::begin for a cross-fade
   std::string status;        // the automaton's status line, translated
-  std::optional<ecs::Entity> output_window;
-  std::optional<ecs::Entity> output_monitor;
+  std::optional<gfx::WindowId> output_window;  // the open output window
+  std::optional<int> output_monitor;           // the display chosen for it
+
   std::map<std::string, gfx::Handle<gltf::Gltf>> preloaded;  // model path -> kept-loaded asset
 
   // --- Copies of the project's sequencing settings.

@@ -248,12 +248,13 @@ void start_show(Live& live, std::optional<std::string>& load_request, bool model
   live.phase_time = 0.0f;
 }
 
-float fade_factor(const Live& live) {
-  if (!live.through_black && live.phase != PHASE_TOUR) return 1.0f;
-  const float f = live.fade_level;
-  if (!(f > 0.0f)) return 0.0f;  // NaN too
-  return std::fmin(f, 1.0f);
+float fade_factor(float fade_level, bool through_black, std::uint8_t phase) {
+  if (!through_black && phase != PHASE_TOUR) return 1.0f;
+  if (!(fade_level > 0.0f)) return 0.0f;  // NaN too
+  return std::fmin(fade_level, 1.0f);
 }
+
+float fade_factor(const Live& live) { return fade_factor(live.fade_level, live.through_black, live.phase); }
 
 float faded_bloom(const Live& live, float scene_bloom) {
   float l = live.dim;

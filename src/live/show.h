@@ -48,8 +48,10 @@ std::string switch_log_line(const Live& live, std::size_t index);
 // model named on start) the list is not started.
 void start_show(Live& live, std::optional<std::string>& load_request, bool model_from_env);
 
-// The fade factor of the live picture: 1, or `fade_level` in 0..1 while the
-// show goes through black or is on its warm-up tour.
+// The fade factor of the live picture: 1, or `fade_level` in 0..1 (NaN 0)
+// while the show goes through black or is on its warm-up tour. The one rule
+// for both the picture's darkening (the effects update) and the bloom.
+float fade_factor(float fade_level, bool through_black, std::uint8_t phase);
 float fade_factor(const Live& live);
 // The main camera's bloom intensity for a scene bloom strength.
 float faded_bloom(const Live& live, float scene_bloom);

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "cadence/cadence.h"
+#include "live/live.h"
+#include "record/record.h"
+#include "stream/stream.h"
 #include "ecs/app.h"
 #include "main/env_var.h"
 
@@ -182,7 +185,9 @@ TEST(Cadence, TheSystemReadsTheCapAndTheMeasurementVariableEachFrame) {
     FakeClock fc;
     ecs::App app;
     app.world().insert_resource(fc.clock());
-    app.world().insert_resource(cadence::Settings{30, 30});
+    live::Live live;
+    live.frame_cap = 30;
+    app.world().insert_resource(std::move(live));
     app.add_systems(ecs::Schedule::Last, ecs::system(cadence::kLimitName, cadence::limit));
     for (int i = 0; i < 4; ++i) {
       fc.t += 1ms;
@@ -195,6 +200,30 @@ TEST(Cadence, TheSystemReadsTheCapAndTheMeasurementVariableEachFrame) {
       EXPECT_EQ(fc.sleeps[2] - fc.sleeps[1], 33'333'333ns);
     }
   }
+}
+
+TEST(Cadence, TheRateFollowsTheShowTheStreamAndTheRecorder) {
+  ecs::App app;
+  EXPECT_EQ(cadence::inputs_of(app.world()).cap, 60u);  // nothing held: the defaults
+  live::Live live;
+  live.frame_cap = 0;
+  app.world().insert_resource(std::move(live));
+  stream::Stream st;
+  st.spout = true;
+  st.fps = 60;
+  app.world().insert_resource(std::move(st));
+  app.world().insert_resource(record::Recorder{record::RecState::Armed, false});
+  cadence::Inputs in = cadence::inputs_of(app.world());
+  EXPECT_EQ(in.cap, 0u);
+  EXPECT_TRUE(in.stream_on);
+  EXPECT_EQ(in.stream_fps, 60u);
+  EXPECT_TRUE(in.recorder_busy);
+  EXPECT_FALSE(in.output_open);  // no display, no window
+  // Recording raises a lower cap to the stream's rate.
+  in.cap = 30;
+  EXPECT_EQ(cadence::rate(in), 60u);
+  app.world().res_mut<record::Recorder>()->state = record::RecState::Idle;
+  EXPECT_FALSE(cadence::inputs_of(app.world()).recorder_busy);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "main/startup/compose.h"
 #include "main/startup/sequence.h"
 #include "i18n/i18n.h"
+#include "live/live.h"
 #include "project/library.h"
 #include "project/project.h"
 #include "platform/audio/fake.h"
@@ -54,9 +55,9 @@ TEST(Compose, ResourcesAreInsertedInTheAgreedOrder) {
   const std::vector<std::string> want = {
       "effects::FxRuntime", "audio::AudioEngine", "analysis::Analyzer", "analysis::Bands",
       "analysis::Settings", "model::ModelState",  "model::Edit",        "ui::UiState",
-      "live::Live",         "cadence::Settings",  "project::Library",   "transition::Cross",
-      "model::LoadRequest", "media::VideoCtl",    "wave::Wave",         "record::Recorder",   "effects::TestFx",
-      "effects::FxImageSlots", "overlay::Overlay", "texte::Texts", "midi::Midi", "media::FrameGrabber",
+      "live::Live",         "live::OutputImage",  "project::Library",   "transition::Cross",
+      "model::LoadRequest", "media::VideoCtl",    "wave::Wave",         "record::Recorder",   "stream::Stream",
+      "effects::TestFx",    "effects::FxImageSlots", "overlay::Overlay", "texte::Texts", "midi::Midi", "media::FrameGrabber",
   };
   EXPECT_EQ(c.composition.resources, want);
   EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gltf::add_to_app", "gfx::RenderPlugin", "gui::GuiPlugin", "fxpass::FxPassPlugin", "fenetre::plugin", "web::add_to_app", "procedural::add_to_app", "media::VideoMat"}));
@@ -108,12 +109,21 @@ TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
   EXPECT_LT(index_of(update, "midi::update"), index_of(update, "effects::update"));
   const auto pre = c.app.system_order(ecs::Schedule::PreUpdate);
   EXPECT_NE(index_of(pre, "gfx::keyboard"), pre.size());
+  // The stream is managed and delivered after the automaton and before a
+  // cross-fade starts; the output window follows the camera fade.
+  EXPECT_LT(index_of(update, "live::tick"), index_of(update, "stream::manage"));
+  EXPECT_LT(index_of(update, "stream::manage"), index_of(update, "stream::deliver"));
+  EXPECT_LT(index_of(update, "stream::deliver"), index_of(update, "transition::begin"));
+  EXPECT_LT(index_of(update, "live::camera_fade"), index_of(update, "live::output_image"));
+  EXPECT_LT(index_of(update, "live::output_image"), index_of(update, "live::sync_output"));
 
   const auto post = c.app.system_order(ecs::Schedule::PostUpdate);
   EXPECT_LT(index_of(post, "propagate::render_layers"), index_of(post, ecs::steps::kVisibility));
   EXPECT_LT(index_of(post, "propagate::in_edit"), index_of(post, ecs::steps::kVisibility));
   EXPECT_LT(index_of(post, "propagate::render_layers"), index_of(post, "propagate::in_edit"));
   EXPECT_LT(index_of(post, "propagate::in_edit"), index_of(post, "gltf::advance_animations"));
+  EXPECT_LT(index_of(post, ecs::steps::kTransforms), index_of(post, "stream::whole_frustum"));
+  EXPECT_LT(index_of(post, "stream::whole_frustum"), index_of(post, ecs::steps::kVisibility));
 
   const auto last = c.app.system_order(ecs::Schedule::Last);
   EXPECT_NE(index_of(last, "cadence::limit"), last.size());
@@ -125,7 +135,7 @@ TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
 
 TEST(Compose, TheFirstFrameSpawnsTheCamerasAndRuns) {
   Composed c;
-  c.app.world().insert_resource(cadence::Settings{0, 30});  // no sleeping in the test
+  c.app.world().res_mut<live::Live>()->frame_cap = 0;  // no sleeping in the test
   c.app.update();
   c.app.update();
   EXPECT_EQ((c.app.world().query<ecs::Entity, ecs::With<model::MainCam>>().count()), 1u);
@@ -138,7 +148,7 @@ TEST(Compose, TheSourceLibraryFollowsTheProjectInserted) {
   testing_support::write_file(dir / "Concert" / "robot.glb", "glTF");
   testing_support::write_file(dir / "Concert" / "medias" / "copie.glb", "glTF");
   Composed c;
-  c.app.world().insert_resource(cadence::Settings{0, 30});
+  c.app.world().res_mut<live::Live>()->frame_cap = 0;
   project::Project p = project::new_project("Concert");
   p.path = dir / "Concert" / "Concert.kelvaro";
   p.save_failed = true;

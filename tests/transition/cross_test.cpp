@@ -12,7 +12,12 @@
 #include "gfx/assets/assets.h"
 #include "gfx/render/camera.h"
 #include "gfx/render/light.h"
+#include "gfx/render/components.h"
+#include "gfx/render/material.h"
+#include "gfx/render/mesh.h"
 #include "live/live.h"
+#include "live/output.h"
+#include "stream/stream.h"
 #include "model/model.h"
 #include "model/view.h"
 #include "project/config.h"
@@ -304,6 +309,101 @@ TEST(CrossFade, OutgoingLightsKeepTheirLampStrength) {
   const float live_i = w.get<gfx::PointLight>(live_light)->intensity;
   const float old_i = w.get<gfx::PointLight>(old_light)->intensity;
   EXPECT_NEAR(live_i / old_i, 4.0f, 1e-3f) << "lamps 2 against the 0.5 it had";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CrossFadeOutputs, TheOutputWindowAndTheStreamFadeWithTheSameWeight) {
+  Fixture f;
+  ecs::World& w = f.world();
+  w.init_resource<gfx::Assets<gfx::CustomMaterial>>();
+  w.init_resource<gfx::Assets<gfx::Mesh>>();
+  // An output window composed at 800 x 600, a Portrait stream.
+  auto& images = w.res_mut<gfx::Assets<gfx::RenderImage>>().bypass_change_detection();
+  live::OutputImage out;
+  out.image = images.add(gfx::RenderImage{{800, 600}, gfx::TargetFormat::Srgb8Alpha8});
+  out.material = w.res_mut<gfx::Assets<gfx::CustomMaterial>>()->add(live::output_mat(*out.image, *out.image, 0.0f));
+  out.width = 800;
+  out.height = 600;
+  w.insert_resource(std::move(out));
+  stream::Stream st;
+  st.format = 2;
+  st.crop_x = 0.0f;
+  st.target = images.add(gfx::RenderImage{{1081, 1920}, gfx::TargetFormat::Srgb8Alpha8});
+  w.insert_resource(std::move(st));
+  f.main_camera();
+  f.scene();
+  f.live().fade = 0.8f;
+  f.ask();
+  f.frame();
+  const live::OutputImage& o = *w.res<live::OutputImage>();
+  auto material = [&]() -> const gfx::CustomMaterial& {
+    return *w.res<gfx::Assets<gfx::CustomMaterial>>()->get(o.material->id());
+  };
+  // The main overlay at the output image's size times 0.5; the output material shows it.
+  ASSERT_TRUE(f.cross().overlay);
+  EXPECT_EQ(w.res<gfx::Assets<gfx::RenderImage>>()->get(*f.cross().overlay)->size, (gfx::Size{400, 300}));
+  EXPECT_EQ(material().images[1].id(), f.cross().overlay->id());
+  EXPECT_EQ(live::output_mix(material()), 1.0f);
+  // The stream's outgoing camera, the compositing camera and the sprite, in that order.
+  ASSERT_EQ(f.cross().entities.size(), 4u);
+  ASSERT_EQ(f.cross().images.size(), 2u);
+  EXPECT_EQ(w.res<gfx::Assets<gfx::RenderImage>>()->get(f.cross().images[1])->size, (gfx::Size{1081, 1920}));
+  const ecs::Entity scam = f.cross().entities[1], comp = f.cross().entities[2], sprite = f.cross().entities[3];
+  const gfx::Camera* sc = w.get<gfx::Camera>(scam);
+  ASSERT_TRUE(sc);
+  EXPECT_EQ(sc->order, -1);
+  EXPECT_EQ(sc->viewport, (gfx::Viewport{1, 0, 1080, 1920}));
+  EXPECT_EQ(sc->sub_view, stream::sub_view(*w.res<stream::Stream>()));
+  EXPECT_EQ(std::get<gfx::Handle<gfx::RenderImage>>(sc->target).id(), f.cross().images[1].id());
+  EXPECT_TRUE(w.has<stream::WholeView>(scam));
+  EXPECT_TRUE(w.has<transition::OutgoingCam>(scam));
+  EXPECT_EQ(*w.get<gfx::RenderLayers>(scam), gfx::RenderLayers::layer(1));
+  const gfx::Camera* cc = w.get<gfx::Camera>(comp);
+  ASSERT_TRUE(cc);
+  EXPECT_EQ(cc->order, 21);
+  EXPECT_FALSE(cc->clear_colour) << "laid over the stream's picture";
+  EXPECT_EQ(cc->tonemapping, gfx::Tonemapping::None);
+  EXPECT_EQ(std::get<gfx::Handle<gfx::RenderImage>>(cc->target).id(), w.res<stream::Stream>()->target->id());
+  EXPECT_EQ(*w.get<gfx::RenderLayers>(comp), gfx::RenderLayers::layer(4));
+  EXPECT_TRUE(w.has<transition::OverlaySprite>(sprite));
+  EXPECT_EQ(*w.get<gfx::RenderLayers>(sprite), gfx::RenderLayers::layer(4));
+  EXPECT_TRUE(w.has<gfx::NoFrustumCulling>(sprite));
+  const auto sprite_mat = w.get<gfx::CustomMaterial3d>(sprite)->material;
+  auto tint = [&] {
+    return transition::overlay_sprite_alpha(*w.res<gfx::Assets<gfx::CustomMaterial>>()->get(sprite_mat.id()));
+  };
+  EXPECT_EQ(tint(), 1.0f);
+  // Fading: the window's weight and the sprite's opacity are alpha on every frame.
+  int fading = 0;
+  while (f.cross().busy() && fading < 1000) {
+    f.frame();
+    if (!f.cross().busy()) break;
+    if (f.cross().alpha < 1.0f) {
+      ++fading;
+      EXPECT_FLOAT_EQ(live::output_mix(material()), f.cross().alpha);
+      EXPECT_FLOAT_EQ(tint(), f.cross().alpha);
+    }
+  }
+  EXPECT_NEAR(fading, 47, 2);
+  // Ended: the output material holds its own picture at weight 0, the rest is gone.
+  f.frame();
+  EXPECT_EQ(material().images[1].id(), o.image->id());
+  EXPECT_EQ(live::output_mix(material()), 0.0f);
+  for (const ecs::Entity e : {scam, comp, sprite}) EXPECT_FALSE(w.alive(e));
+}
+
+TEST(CrossFadeOutputs, NoStreamTargetNoStreamOverlay) {
+  Fixture f;
+  f.world().insert_resource(stream::Stream{});
+  f.main_camera();
+  f.scene();
+  f.ask();
+  f.frame();
+  EXPECT_EQ(f.cross().entities.size(), 1u);
+  EXPECT_EQ(f.cross().images.size(), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // Cameras: what a camera entity carries (with ecs::Transform and
 // ecs::GlobalTransform; the camera looks down its local -Z with +Y up).
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -108,6 +110,23 @@ struct Camera {
   std::uint32_t msaa_samples = 4;  // 1: none; clamped to what the GPU offers
   std::optional<Viewport> viewport;  // none: the whole target
   std::optional<SubView> sub_view;   // none: the whole picture
+};
+
+// The six planes (a, b, c, d) of a clip-from-world matrix, normals
+// pointing inwards and of unit length: a point p is inside when
+// a p.x + b p.y + c p.z + d >= 0 for all six.
+inline std::array<glm::vec4, 6> frustum_planes(const glm::mat4& clip_from_world) {
+  const glm::mat4 m = glm::transpose(clip_from_world);
+  std::array<glm::vec4, 6> planes = {m[3] + m[0], m[3] - m[0], m[3] + m[1], m[3] - m[1], m[3] + m[2], m[3] - m[2]};
+  for (glm::vec4& p : planes) p /= std::fmax(glm::length(glm::vec3(p)), 1e-20f);
+  return planes;
+}
+
+// On a camera: the planes it culls against instead of its own view's,
+// set by a system (a camera that shows a crop of a larger view culls
+// against the whole view, so what it keeps matches the view it crops).
+struct CullFrustum {
+  std::array<glm::vec4, 6> planes{};
 };
 
 }  // namespace gfx

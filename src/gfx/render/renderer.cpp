@@ -126,7 +126,8 @@ void draw_camera(FrameCtx& f, const CamItem& ci, ViewTargets& t, Rect rect, GpuI
   bloom_and_tonemap(f, ci, t);
   run_post_passes(f, ci, t);
   present(f, ci, t, rect, image);
-  readback_stage(f, ci, t, image);
+  // An image is read back once every camera of the frame drew into it.
+  if (!image) readback_stage(f, ci, t, image);
 }
 
 }  // namespace
@@ -208,6 +209,16 @@ void Renderer::render(ecs::World& world) {
     t->used = true;
     draw_camera(f, ci, *t, rect, image);
     ++s.stats.cameras;
+  }
+  // Read-backs of images after the frame's last camera: a picture laid over
+  // the image by a later camera (a composite) is in the copy.
+  for (const CamItem& ci : s.cams) {
+    if (!std::holds_alternative<Handle<RenderImage>>(ci.camera.target)) continue;
+    GpuImage* image = nullptr;
+    target_size(f, ci.camera, &image);
+    if (!image) continue;
+    for (ViewTargets& v : s.views)
+      if (v.camera == ci.entity && v.used) readback_stage(f, ci, v, image);
   }
   // Finished read-backs, then cameras that did not draw give their targets back.
   for (ViewTargets& t : s.views) collect_readbacks(s, t);

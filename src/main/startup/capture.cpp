@@ -15,6 +15,7 @@
 #include "fxpass/fxpass.h"
 #include "gfx/window_plugin.h"
 #include "live/live.h"
+#include "live/systems/output.h"
 #include "main/startup/args.h"
 #include "main/startup/watchdog.h"
 #include "record/record.h"
@@ -134,6 +135,10 @@ void effects_run(ecs::SystemContext& ctx, CaptureState& st, const char* path, co
 
 }  // namespace
 
+std::filesystem::path output_capture_path(const std::string& capture) {
+  return effect_capture_path(capture, "sortie");
+}
+
 double capture_end(double capture_at, bool live_run) {
   return live_run ? kLiveRunEnd : capture_at + kCaptureExitDelay;
 }
@@ -154,6 +159,14 @@ void test_capture(ecs::SystemContext& ctx) {
     st.start = now;
   }
   const double t = now - *st.start;
+
+  // The output window, opened early so its picture is captured too.
+  if (env_text("TIRLUNE_TEST_OUTPUT") && st.phase == CapturePhase::Running && t > 0.5 && t < 1.0) {
+    auto live = ctx.res_mut<live::Live>();
+    auto display = ctx.res_mut<gfx::Display>();
+    if (live && display && !live.read().output_window)
+      live::open_output_window(*live, display.bypass_change_detection());
+  }
 
   if (const char* fx = env_text("TIRLUNE_TEST_FX")) {
     effects_run(ctx, st, path, fx, t);
@@ -205,6 +218,10 @@ void test_capture(ecs::SystemContext& ctx) {
         st.path = path;
         if (auto shots = ctx.res_mut<gfx::Screenshots>()) {
           shots->request(st.path);
+          const live::Live* live = ctx.res<live::Live>();
+          const gfx::Display* display = ctx.res<gfx::Display>();
+          if (live && live->output_window && display && display->has_window(*live->output_window))
+            shots->request(output_capture_path(path), *live->output_window);
         } else {
           spdlog::error("capture : image non écrite ({}) : {}", st.path.string(),
                         "pas de rendu");

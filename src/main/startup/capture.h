@@ -10,6 +10,8 @@
 // fixes the change threshold (timer off, minimum gap 4 s, automatic on).
 // TIRLUNE_TEST_REC records from 1 s (armed: from the first sound) to the
 // capture, and the run ends only once the recording is written.
+// TIRLUNE_TEST_OUTPUT opens the output window half a second in; its picture
+// is captured beside the main one ("-sortie.png" for ".png").
 // With TIRLUNE_TEST_FX (effect names joined by ",") it runs the effects
 // instead: each name in turn forced onto the live picture (effects::TestFx)
 // for a second from TIRLUNE_CAPTURE_AT (default 4) and captured 0.6 s in,
@@ -65,6 +67,10 @@ std::vector<std::string> effect_run_names(std::string_view value);
 // The picture of one effect: each ".png" of the capture path replaced by
 // "-NAME.png" (the path unchanged when it holds none).
 std::filesystem::path effect_capture_path(const std::string& capture, const std::string& name);
+
+// The output window's picture: each ".png" of the capture path replaced by
+// "-sortie.png" (the path unchanged when it holds none).
+std::filesystem::path output_capture_path(const std::string& capture);
 
 // The Update system; does nothing unless TIRLUNE_CAPTURE is set (read
 // again every frame, like TIRLUNE_CAPTURE_AT).

@@ -24,6 +24,8 @@
 #include "gui/gui_plugin.h"
 #include "i18n/i18n.h"
 #include "live/live.h"
+#include "live/output.h"
+#include "live/systems/output.h"
 #include "live/systems/systems.h"
 #include "main/startup/app_systems.h"
 #include "main/startup/capture.h"
@@ -50,6 +52,7 @@
 #include "record/encoder.h"
 #include "record/leftovers.h"
 #include "record/record.h"
+#include "stream/stream.h"
 #include "texte/texts.h"
 #include "transition/cross.h"
 #include "transition/systems/systems.h"
@@ -181,7 +184,8 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   app.world().init_resource<gfx::Assets<gfx::Texture>>();
   app.world().init_resource<gfx::Assets<gfx::CustomMaterial>>();
   out.plugins.emplace_back("media::VideoMat");
-  // place: material plug-in of live::OutputMat
+  // live::OutputMat is a custom material over sortie.glsl: the renderer
+  // builds its program on first use, no plug-in needed.
 
   // --- First resources and the audio engine.
   res.init<effects::FxRuntime>("effects::FxRuntime");
@@ -193,13 +197,7 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   res.init<model::Edit>("model::Edit");
   res.init<ui::UiState>("ui::UiState");
   res.init<live::Live>("live::Live");
-  {
-    // The frame-rate choice and the stream rate, until the live mode and the
-    // stream output keep them.
-    const project::Config config = project::Config::load();
-    res.insert("cadence::Settings", cadence::Settings{config.frame_cap(), config.stream_fps()});
-  }
-  // place: live::OutputImage
+  res.init<live::OutputImage>("live::OutputImage");
 
   // --- Show and output resources.
   // The sources of new scenes: the scene library's kinds handed over first.
@@ -222,8 +220,22 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // Interrupted recordings of earlier runs, offered while the recorder is idle.
   res.insert("record::Recorder",
              record::Recorder::from_settings(project::Config::load(), record::find_leftovers(chemins::recordings_dir())));
-  // place: stream::Stream
-  // place: stream::manage with stream::deliver before record::update
+  {
+    // The stream reads its settings at its first run; the adapter's name
+    // once gpu_name has published it.
+    stream::Stream st;
+    st.adapter_name = [] { return ADAPTER_NAME(); };
+    res.insert("stream::Stream", std::move(st));
+    stream::add_readback_observer(app);
+  }
+  // Both after the automaton and before a cross-fade starts; stream::deliver
+  // goes before record::update when the recorder's update is registered.
+  app.add_systems(ecs::Schedule::Update, ecs::system(stream::kManage, stream::manage)
+                                             .after(live::kTick)
+                                             .before(transition::kBegin));
+  app.add_systems(ecs::Schedule::Update, ecs::system(stream::kDeliver, stream::deliver)
+                                             .after(stream::kManage)
+                                             .before(transition::kBegin));
 
   // --- Service resources.
   res.init<effects::TestFx>("effects::TestFx");
@@ -288,10 +300,13 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
                   ecs::system(web::kAnimateSystem, web::animate).after(procedural::kAnimateSystem));
   app.add_systems(ecs::Schedule::Update, ecs::system(kOrbitName, orbit));
   app.add_systems(ecs::Schedule::Update, ecs::system(live::kCameraFade, live::camera_fade));
-  // place: chain step 20, live::output_image then live::sync_output
+  app.add_systems(ecs::Schedule::Update, ecs::system(live::kOutputImage, live::output_image));
+  app.add_systems(ecs::Schedule::Update, ecs::system(live::kSyncOutput, live::sync_output));
   model::add_reaction_chain(app);
   model::add_morph_refresh(app);
-  // place: PostUpdate, stream::whole_frustum before the visibility check
+  app.add_systems(ecs::Schedule::PostUpdate, ecs::system(stream::kWholeFrustum, stream::whole_frustum)
+                                                 .after(ecs::steps::kTransforms)
+                                                 .before(ecs::steps::kVisibility));
   model::add_index_alignment(app);
   // place: GUI pass: ui::ui, run if not_vitrine
   app.add_systems(ecs::Schedule::Last, ecs::group(

@@ -1,4 +1,4 @@
-// spout_reader [--name NAME] [--png FILE] [--wait SECONDS] [--for SECONDS]
+// spout_reader [--name NAME] [--png FILE] [--wait SECONDS] [--for SECONDS] [--suivi 1]
 //
 // Waits up to --wait seconds (default 60) for the share NAME (default
 // "kelvaro") to appear, then reads it until it disappears (the sender ended)
@@ -8,7 +8,10 @@
 // last seen), "opaque 1" when every picture seen had alpha 255 everywhere,
 // "tailles_constantes 1" when every picture had the size of the first, and
 // "disparu 1" when the share was removed; writes the newest picture to FILE.
-// Exit status 0 when at least one picture was seen, else 1.
+// With --suivi, every picture seen first prints "image N R G B S": its
+// number, the mean colour of its middle ninth and the seconds since the
+// first picture seen, by the sender's clock. Exit status 0 when at least one
+// picture was seen, else 1.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +26,14 @@
 int main(int argc, char** argv) {
   std::string name = "kelvaro", png;
   double wait = 60.0, run_for = 120.0;
+  bool follow = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--name") name = argv[i + 1];
     else if (a == "--png") png = argv[i + 1];
     else if (a == "--wait") wait = std::atof(argv[i + 1]);
     else if (a == "--for") run_for = std::atof(argv[i + 1]);
+    else if (a == "--suivi") follow = std::string(argv[i + 1]) != "0";
   }
   using clock = std::chrono::steady_clock;
   const auto start = clock::now();
@@ -69,6 +74,16 @@ int main(int argc, char** argv) {
         opaque = false;
         break;
       }
+    if (follow) {
+      double sum[3] = {0, 0, 0};
+      std::size_t n = 0;
+      for (std::uint32_t y = f->height / 3; y < 2 * f->height / 3; ++y)
+        for (std::uint32_t x = f->width / 3; x < 2 * f->width / 3; ++x, ++n)
+          for (int c = 0; c < 3; ++c) sum[c] += f->rgba[(std::size_t{y} * f->width + x) * 4 + c];
+      if (n > 0)
+        std::printf("image %llu %.0f %.0f %.0f %.3f\n", static_cast<unsigned long long>(f->number), sum[0] / n,
+                    sum[1] / n, sum[2] / n, static_cast<double>(f->sent_ns - first_ns) * 1e-9);
+    }
     newest = std::move(f);
   }
   std::printf("images %llu\n", static_cast<unsigned long long>(seen));

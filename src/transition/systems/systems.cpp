@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <utility>
 #include <vector>
 
 #include "analysis/analysis.h"
 #include "ecs/hierarchy.h"
+#include "effects/update.h"
+#include "gfx/render/components.h"
+#include "live/output.h"
+#include "stream/stream.h"
 #include "ecs/name.h"
 #include "gfx/assets/assets.h"
 #include "gfx/display.h"
@@ -75,6 +80,7 @@ void despawn_outgoing(Cross& cross, ecs::Commands& commands) {
 }
 
 ecs::Entity spawn_outgoing_cam(const gfx::Camera& main, const ecs::Transform& transform,
+                               const effects::FxUniform& chunk, const std::vector<effects::FxUniform>& extra,
                                gfx::Handle<gfx::RenderImage> target, ecs::Commands& commands) {
   gfx::Camera cam;  // every other setting at its default (clear colour included)
   cam.order = -1;
@@ -87,8 +93,62 @@ ecs::Entity spawn_outgoing_cam(const gfx::Camera& main, const ecs::Transform& tr
   cam.exposure_ev100 = main.exposure_ev100;
   const ecs::Entity e = commands.reserve();
   commands.insert(e, ecs::Name{"caméra sortante"}, std::move(cam), transform, ecs::GlobalTransform{},
-                  gfx::RenderLayers::layer(OUTGOING_LAYER), OutgoingCam{});
+                  gfx::RenderLayers::layer(OUTGOING_LAYER), OutgoingCam{}, chunk, effects::FxExtra{extra});
   return e;
+}
+
+namespace {
+
+void put_tint(gfx::CustomMaterial& m, float alpha) {
+  // White at `alpha`, premultiplied: every component is alpha.
+  const float a = std::fmin(std::fmax(alpha, 0.0f), 1.0f);
+  const float v[4] = {a, a, a, a};
+  m.uniforms.resize(sizeof v);
+  std::memcpy(m.uniforms.data(), v, sizeof v);
+}
+
+// A chunk as the effects update starts one.
+effects::FxUniform reset_chunk(effects::FxUniform c, float aspect) {
+  c.view = {0.0f, 0.0f, 1.0f, 1.0f};
+  c.aspect = aspect;
+  c.black = 0.0f;
+  c.layer_count = 0;
+  return c;
+}
+
+// The camera that lays the stream overlay over the stream's picture: no
+// clear colour, so its picture goes over the target premultiplied.
+gfx::Camera composite_camera(gfx::Handle<gfx::RenderImage> target) {
+  gfx::Camera cam;
+  cam.order = 21;
+  cam.hdr = false;
+  cam.clear_colour.reset();
+  cam.target = std::move(target);
+  cam.tonemapping = gfx::Tonemapping::None;
+  cam.bloom.reset();
+  cam.exposure_ev100 = 0.0f;
+  cam.msaa_samples = 1;
+  return cam;
+}
+
+}  // namespace
+
+gfx::CustomMaterial overlay_sprite_mat(gfx::Handle<gfx::RenderImage> overlay, float alpha) {
+  gfx::CustomMaterial m;
+  m.vertex_shader = "fondu.glsl";
+  m.fragment_shader = "fondu.glsl";
+  m.images = {std::move(overlay)};
+  m.alpha_mode = gfx::AlphaMode::Opaque;  // the camera's own picture: laid over the stream by the camera
+  m.cull = gfx::CullMode::None;
+  m.layout = {{std::string(gfx::attr::kPosition), 0}, {std::string(gfx::attr::kUv0), 1}};
+  put_tint(m, alpha);
+  return m;
+}
+
+float overlay_sprite_alpha(const gfx::CustomMaterial& m) {
+  float v = 0.0f;
+  if (m.uniforms.size() >= sizeof v) std::memcpy(&v, m.uniforms.data(), sizeof v);
+  return v;
 }
 
 void begin(ecs::SystemContext& ctx) {
@@ -120,18 +180,74 @@ void begin(ecs::SystemContext& ctx) {
   cross->root = root;
   cross->alpha = 1.0f;
   cross->held = 0.0f;
-  // 7, 8. The effects chain state and chunks come with the effects update.
-  // 9. The main overlay.
   const auto& [cam_entity, cam, transform] = *one;
-  (void)cam_entity;
-  const gfx::Size size = overlay_size(view_size(ctx.world(), cam), live.read().light_fade);
+  // 7. The outgoing scene's effects run on from the live chain's state.
+  const effects::FxUniform* main_chunk = ctx.get<effects::FxUniform>(cam_entity);
+  effects::FxUniform first = main_chunk ? *main_chunk : effects::FxUniform{};
+  std::vector<effects::FxUniform> extra;
+  if (auto rt = ctx.res_mut<effects::FxRuntime>()) {
+    rt->outgoing.reset();
+    rt->outgoing = effects::OutgoingChain{rt->live_effects, rt->live_state, view.read().scene_id, view.read().elapsed};
+    // 8. Its chunks, as the effects update starts them.
+    if (!rt->live_chunks.empty()) first = rt->live_chunks[0];
+    for (std::size_t i = 1; i < rt->live_chunks.size(); ++i) extra.push_back(rt->live_chunks[i]);
+  }
+  const float aspect = main_chunk ? main_chunk->aspect : 0.0f;
+  first = reset_chunk(first, aspect);
+  for (effects::FxUniform& c : extra) c = reset_chunk(c, aspect);
+  // 9. The main overlay: the output window's size when it is composed,
+  // else the main camera's picture size.
   auto images = ctx.res_mut<gfx::Assets<gfx::RenderImage>>();
   if (!images) return;
+  const live::OutputImage* out = ctx.res<live::OutputImage>();
+  const bool composed = out && out->image && out->material;
+  const gfx::Size base = composed ? gfx::Size{out->width, out->height} : view_size(ctx.world(), cam);
+  const gfx::Size size = overlay_size(base, live.read().light_fade);
   gfx::Handle<gfx::RenderImage> image = images->add(gfx::RenderImage{size, gfx::TargetFormat::Srgb8Alpha8});
-  cross->entities.push_back(spawn_outgoing_cam(cam, transform, image, commands));
+  cross->entities.push_back(spawn_outgoing_cam(cam, transform, first, extra, image, commands));
   cross->images.push_back(image);
   cross->overlay = image;
-  // 10. The stream overlay comes with the stream output.
+  if (composed)
+    if (auto mats = ctx.res_mut<gfx::Assets<gfx::CustomMaterial>>())
+      if (gfx::CustomMaterial* m = mats->get_mut(out->material->id())) live::set_output_mix(*m, image, 1.0f);
+  // 10. The stream overlay, when the stream has a target.
+  const stream::Stream* st = ctx.res<stream::Stream>();
+  if (!st || !st->target) return;
+  const stream::Format& row = stream::format_row(st->format);
+  const gfx::Size ssize{std::max<std::uint32_t>(row.width + 1, 16), std::max<std::uint32_t>(row.height, 16)};
+  gfx::Handle<gfx::RenderImage> simage = images->add(gfx::RenderImage{ssize, gfx::TargetFormat::Srgb8Alpha8});
+  const ecs::Entity scam = spawn_outgoing_cam(cam, transform, first, extra, simage, commands);
+  {
+    // The stream camera's settings: its viewport and crop, culling against the whole view.
+    gfx::Camera c;
+    c.order = -1;
+    c.hdr = true;
+    c.target = simage;
+    c.projection = cam.projection;
+    c.tonemapping = cam.tonemapping;
+    c.bloom = cam.bloom;
+    c.exposure_ev100 = cam.exposure_ev100;
+    c.viewport = gfx::Viewport{1, 0, row.width, row.height};
+    c.sub_view = stream::sub_view(*st);
+    commands.insert(scam, std::move(c), stream::WholeView{});
+  }
+  const ecs::Entity comp = commands.spawn(ecs::Name{"composition du fondu"}, composite_camera(*st->target),
+                                          ecs::Transform{}, ecs::GlobalTransform{},
+                                          gfx::RenderLayers::layer(COMPOSITE_LAYER));
+  ecs::Entity sprite = comp;
+  auto mats = ctx.res_mut<gfx::Assets<gfx::CustomMaterial>>();
+  auto meshes = ctx.res_mut<gfx::Assets<gfx::Mesh>>();
+  if (mats && meshes) {
+    gfx::Handle<gfx::CustomMaterial> m = mats->add(overlay_sprite_mat(simage, 1.0f));
+    gfx::Handle<gfx::Mesh> quad = meshes->add(live::output_quad());
+    sprite = commands.spawn(ecs::Name{"image du fondu"}, gfx::Mesh3d{quad}, gfx::CustomMaterial3d{m},
+                            gfx::NoFrustumCulling{}, gfx::RenderLayers::layer(COMPOSITE_LAYER), ecs::Transform{},
+                            ecs::GlobalTransform{}, OverlaySprite{});
+  }
+  cross->entities.push_back(scam);
+  cross->entities.push_back(comp);
+  if (!(sprite == comp)) cross->entities.push_back(sprite);
+  cross->images.push_back(simage);
 }
 
 void run(ecs::SystemContext& ctx) {
@@ -146,7 +262,21 @@ void run(ecs::SystemContext& ctx) {
   const live::Live* live = ctx.res<live::Live>();
   const float fade = live ? live->fade : 0.8f;
   cross->alpha -= fade_step(dt, fade);
-  if (cross.read().alpha > 0.0f && fade >= 0.05f) return;  // the output material follows with the outputs
+  const live::OutputImage* out = ctx.res<live::OutputImage>();
+  auto mats = ctx.res_mut<gfx::Assets<gfx::CustomMaterial>>();
+  gfx::CustomMaterial* output_mat = out && out->material && mats ? mats->get_mut(out->material->id()) : nullptr;
+  const float alpha = cross.read().alpha;
+  if (alpha > 0.0f && fade >= 0.05f) {
+    // 4. The fade goes on, on every output.
+    if (output_mat) live::set_output_mix(*output_mat, alpha);
+    if (mats)
+      ctx.query<const gfx::CustomMaterial3d, ecs::With<OverlaySprite>>().each([&](const gfx::CustomMaterial3d& cm) {
+        if (gfx::CustomMaterial* m = mats->get_mut(cm.material.id())) put_tint(*m, alpha);
+      });
+    return;
+  }
+  // 5. The end: the output window shows its own picture alone again.
+  if (output_mat && out->image) live::set_output_mix(*output_mat, *out->image, 0.0f);
   despawn_outgoing(*cross, ctx.commands());
 }
 

@@ -8,14 +8,20 @@
 //   transition::run    (after model::load_model) waits until the new scene
 //                      has been ready for 0.12 s, lowers `alpha` over the
 //                      show's fade length and ends the change.
-// The overlay is laid over the live view by the interface; this build has no
-// output window or stream yet, so no output material or stream overlay.
+// The overlay is laid over the live view by the interface and over the
+// output window by its material (live::OutputMat); when the stream has a
+// target, a second outgoing camera draws the old scene at the stream's size
+// and a compositing camera (order 21, layer 4) lays it over the stream's
+// picture through the overlay sprite, so the stream and recordings fade too.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "ecs/system.h"
 #include "ecs/transform.h"
+#include "effects/uniform.h"
 #include "gfx/render/camera.h"
+#include "gfx/render/material.h"
 #include "gfx/window.h"
 #include "transition/cross.h"
 
@@ -36,8 +42,16 @@ void despawn_outgoing(Cross& cross, ecs::Commands& commands);
 // Spawns (through an id reserved at once) one outgoing camera: HDR, order
 // -1, render layer 1 alone, into `target`, with copies of the main camera's
 // transform, projection, tone mapping, bloom and exposure.
+// `chunk` and `extra` are its effect chunks (the effects update refills them
+// from the next frame on).
 ecs::Entity spawn_outgoing_cam(const gfx::Camera& main, const ecs::Transform& transform,
+                               const effects::FxUniform& chunk, const std::vector<effects::FxUniform>& extra,
                                gfx::Handle<gfx::RenderImage> target, ecs::Commands& commands);
+
+// The stream overlay sprite's material: the overlay image over the whole
+// target, tinted white at `alpha` (premultiplied).
+gfx::CustomMaterial overlay_sprite_mat(gfx::Handle<gfx::RenderImage> overlay, float alpha);
+float overlay_sprite_alpha(const gfx::CustomMaterial& m);
 
 // The main overlay's size: `base` times 0.5 with the light cross-fade, else
 // 1, each side rounded half away from zero and raised to 16.

@@ -106,19 +106,27 @@ bool finite_light(const GpuLight& g) {
 
 void collect_lights(Renderer::State& s, ecs::World& world) {
   s.lights.clear();
+  s.light_layers.clear();
+  auto keep = [&](const GpuLight& g, const RenderLayers* layers) {
+    if (!finite_light(g)) return;
+    s.lights.push_back(g);
+    s.light_layers.push_back(layers ? layers->mask : 1u);
+  };
   constexpr float kFourPi = 12.566370614f;
-  world.query<const PointLight, ecs::Opt<ecs::GlobalTransform>, ecs::Opt<ecs::InheritedVisible>>().each(
-      [&](const PointLight& l, const ecs::GlobalTransform* gt, const ecs::InheritedVisible* vis) {
+  world.query<const PointLight, ecs::Opt<ecs::GlobalTransform>, ecs::Opt<ecs::InheritedVisible>, ecs::Opt<RenderLayers>>()
+      .each([&](const PointLight& l, const ecs::GlobalTransform* gt, const ecs::InheritedVisible* vis,
+                const RenderLayers* layers) {
         if (vis && !vis->visible) return;
         GpuLight g;
         g.position_range = glm::vec4(gt ? gt->translation() : glm::vec3(0.0f), l.range);
         g.colour_intensity = glm::vec4(l.colour * (l.intensity / kFourPi), 0.0f);
         g.direction_kind = glm::vec4(0.0f, 0.0f, -1.0f, 0.0f);
         g.spot = glm::vec4(0.0f, 0.0f, l.radius, 0.0f);
-        if (finite_light(g)) s.lights.push_back(g);
+        keep(g, layers);
       });
-  world.query<const SpotLight, ecs::Opt<ecs::GlobalTransform>, ecs::Opt<ecs::InheritedVisible>>().each(
-      [&](const SpotLight& l, const ecs::GlobalTransform* gt, const ecs::InheritedVisible* vis) {
+  world.query<const SpotLight, ecs::Opt<ecs::GlobalTransform>, ecs::Opt<ecs::InheritedVisible>, ecs::Opt<RenderLayers>>()
+      .each([&](const SpotLight& l, const ecs::GlobalTransform* gt, const ecs::InheritedVisible* vis,
+                const RenderLayers* layers) {
         if (vis && !vis->visible) return;
         GpuLight g;
         const glm::mat4 m = gt ? gt->matrix : glm::mat4(1.0f);
@@ -130,11 +138,12 @@ void collect_lights(Renderer::State& s, ecs::World& world) {
         const float co = std::cos(l.outer_angle);
         const float ci = std::cos(std::fmin(l.inner_angle, l.outer_angle));
         g.spot = glm::vec4(co, 1.0f / std::fmax(ci - co, 1e-4f), l.radius, 0.0f);
-        if (finite_light(g)) s.lights.push_back(g);
+        keep(g, layers);
       });
   const std::size_t local = s.lights.size();
-  world.query<const DirectionalLight, ecs::Opt<ecs::GlobalTransform>, ecs::Opt<ecs::InheritedVisible>>().each(
-      [&](const DirectionalLight& l, const ecs::GlobalTransform* gt, const ecs::InheritedVisible* vis) {
+  world.query<const DirectionalLight, ecs::Opt<ecs::GlobalTransform>, ecs::Opt<ecs::InheritedVisible>, ecs::Opt<RenderLayers>>()
+      .each([&](const DirectionalLight& l, const ecs::GlobalTransform* gt, const ecs::InheritedVisible* vis,
+                const RenderLayers* layers) {
         if (vis && !vis->visible) return;
         GpuLight g;
         const glm::mat4 m = gt ? gt->matrix : glm::mat4(1.0f);
@@ -142,7 +151,7 @@ void collect_lights(Renderer::State& s, ecs::World& world) {
         dir = glm::length(dir) > 0.0f ? glm::normalize(dir) : glm::vec3(0, 0, -1);
         g.colour_intensity = glm::vec4(l.colour * l.illuminance, 0.0f);
         g.direction_kind = glm::vec4(dir, 2.0f);
-        if (finite_light(g)) s.lights.push_back(g);
+        keep(g, layers);
       });
   // Local lights first, then directional ones (counts in the view block).
   (void)local;
@@ -171,6 +180,8 @@ void collect_cameras(Renderer::State& s, ecs::World& world) {
     ci.world = gt ? gt->matrix : glm::mat4(1.0f);
     const RenderLayers* rl = world.get<RenderLayers>(e);
     ci.layers = rl ? rl->mask : 1u;
+    const CullFrustum* cf = world.get<CullFrustum>(e);
+    ci.cull = cf ? std::optional<std::array<glm::vec4, 6>>(cf->planes) : std::nullopt;
   }
 }
 
@@ -197,6 +208,7 @@ void gather_frame(FrameCtx& f) {
     glNamedBufferSubData(s.lights_ssbo.id(), 0, static_cast<GLsizeiptr>(s.lights.size() * sizeof(GpuLight)),
                          s.lights.data());
   glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kLightsBinding, s.lights_ssbo.id());
+  s.lights_bound_for.reset();
   if (!s.joint_mats.empty()) {
     ensure_capacity(s, s.joints_ssbo, s.joints_capacity, s.joint_mats.size() * sizeof(glm::mat4));
     glNamedBufferSubData(s.joints_ssbo.id(), 0, static_cast<GLsizeiptr>(s.joint_mats.size() * sizeof(glm::mat4)),
@@ -212,6 +224,42 @@ void gather_frame(FrameCtx& f) {
   ensure_capacity(s, s.morph_ssbo, s.morph_capacity, sizeof(float));
   glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kJointsBinding, s.joints_ssbo.id());
   glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kMorphWeightsBinding, s.morph_ssbo.id());
+}
+
+void bind_lights_for(FrameCtx& f, std::uint32_t layers, std::uint32_t& local, std::uint32_t& dir) {
+  Renderer::State& s = f.s;
+  bool all = true;
+  for (const std::uint32_t m : s.light_layers) all = all && (m & layers) != 0;
+  if (all && !s.lights_bound_for) {
+    local = f.local_lights;
+    dir = f.dir_lights;
+    return;
+  }
+  if (!all && s.lights_bound_for && *s.lights_bound_for == layers) {
+    local = s.bound_local;
+    dir = s.bound_dir;
+    return;
+  }
+  const std::vector<GpuLight>* list = &s.lights;
+  if (!all) {
+    // Local lights stay before directional ones: the order is kept.
+    s.camera_lights.clear();
+    for (std::size_t i = 0; i < s.lights.size(); ++i)
+      if ((s.light_layers[i] & layers) != 0) s.camera_lights.push_back(s.lights[i]);
+    list = &s.camera_lights;
+  }
+  std::uint32_t d = 0;
+  for (const GpuLight& l : *list) d += l.direction_kind.w > 1.5f ? 1u : 0u;
+  if (!list->empty())
+    glNamedBufferSubData(s.lights_ssbo.id(), 0, static_cast<GLsizeiptr>(list->size() * sizeof(GpuLight)), list->data());
+  if (all)
+    s.lights_bound_for.reset();
+  else
+    s.lights_bound_for = layers;
+  s.bound_local = static_cast<std::uint32_t>(list->size()) - d;
+  s.bound_dir = d;
+  local = s.bound_local;
+  dir = s.bound_dir;
 }
 
 }  // namespace gfx::stage

@@ -10,5 +10,10 @@ namespace gfx::stage {
 void collect_cameras(Renderer::State& s, ecs::World& world);
 // Gathers draws and lights and fills the shared buffers (once a frame).
 void gather_frame(FrameCtx& f);
+// Puts into the light buffer the lights a camera of these render layers
+// sees (a light is on its entity's layers, layer 0 without RenderLayers)
+// and gives their counts; the buffer is filled again only when the set
+// changes from the last camera's.
+void bind_lights_for(FrameCtx& f, std::uint32_t layers, std::uint32_t& local, std::uint32_t& dir);
 
 }  // namespace gfx::stage

@@ -9,6 +9,7 @@
 #include "core/num.h"
 #include "ecs/time.h"
 #include "ecs/world.h"
+#include "gfx/render/frame/gather.h"
 #include "gfx/render/frame/uploads.h"
 #include "gfx/render/tonemap.h"
 
@@ -182,7 +183,11 @@ void draw_scene(FrameCtx& f, const CamItem& ci, ViewTargets& t) {
   if (const ecs::Time* time = f.world.res<ecs::Time>())
     v.time = glm::vec4(time->elapsed(), time->delta(), static_cast<float>(time->frame()), 0.0f);
   v.ambient = glm::vec4(f.ambient, 0.0f);
-  v.counts = glm::uvec4(f.local_lights, f.dir_lights, ci.layers, 0u);
+  // Each camera is lit only by the lights of its render layers: a scene on
+  // another layer (the outgoing one of a cross-fade) keeps its lights to itself.
+  std::uint32_t local_lights = 0, dir_lights = 0;
+  bind_lights_for(f, ci.layers, local_lights, dir_lights);
+  v.counts = glm::uvec4(local_lights, dir_lights, ci.layers, 0u);
   glNamedBufferSubData(s.view_ubo.id(), 0, sizeof v, &v);
   glBindBufferBase(GL_UNIFORM_BUFFER, kViewBinding, s.view_ubo.id());
 
@@ -201,18 +206,9 @@ void draw_scene(FrameCtx& f, const CamItem& ci, ViewTargets& t) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
 
-  // Frustum planes (Gribb-Hartmann), normals pointing inwards.
-  glm::vec4 planes[6];
-  {
-    const glm::mat4 m = glm::transpose(v.view_projection);
-    planes[0] = m[3] + m[0];
-    planes[1] = m[3] - m[0];
-    planes[2] = m[3] + m[1];
-    planes[3] = m[3] - m[1];
-    planes[4] = m[3] + m[2];
-    planes[5] = m[3] - m[2];
-    for (glm::vec4& p : planes) p /= std::fmax(glm::length(glm::vec3(p)), 1e-20f);
-  }
+  // Frustum planes (Gribb-Hartmann), normals pointing inwards: the ones a
+  // system set on the camera, else its own view's.
+  const std::array<glm::vec4, 6> planes = ci.cull ? *ci.cull : frustum_planes(v.view_projection);
   auto outside = [&](const DrawItem& it) {
     if (it.radius < 0.0f) return false;
     for (const glm::vec4& p : planes)

@@ -15,6 +15,7 @@
 // renderer.cpp runs them in that order for every camera.
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -219,6 +220,7 @@ struct CamItem {
   Camera camera;  // a copy: passes may change the world while the camera draws
   glm::mat4 world{1.0f};
   std::uint32_t layers = 1;
+  std::optional<std::array<glm::vec4, 6>> cull;  // CullFrustum, when set
 };
 
 struct CamKey {
@@ -329,6 +331,11 @@ struct Renderer::State {
   std::vector<glm::mat4> joint_mats;
   std::vector<float> morph_weights;
   std::vector<GpuLight> lights;
+  std::vector<std::uint32_t> light_layers;  // render layers of each light, beside `lights`
+  std::vector<GpuLight> camera_lights;      // the lights of one camera's layers
+  // The layer mask whose lights the light buffer holds now; none: all of them.
+  std::optional<std::uint32_t> lights_bound_for;
+  std::uint32_t bound_local = 0, bound_dir = 0;
   std::vector<stage::GpuAttr> scratch_attrs;
   std::vector<glm::vec4> scratch_morph;
   std::vector<float> scratch_floats;

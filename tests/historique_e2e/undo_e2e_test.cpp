@@ -11,6 +11,7 @@
 #include "cadence/cadence.h"
 #include "ecs/app.h"
 #include "historique/frame.h"
+#include "live/live.h"
 #include "main/startup/compose.h"
 #include "platform/audio/fake.h"
 #include "platform/midi/fake.h"
@@ -50,7 +51,7 @@ TEST(UndoEndToEnd, AnAddedSceneIsUndoneAndRedoneInTheAutosavedFile) {
   o.audio_backend = std::make_shared<platform::audio::FakeBackend>();
   o.midi_backend = std::make_shared<platform::midi::FakeBackend>();
   (void)startup::compose(app, o);
-  app.world().insert_resource(cadence::Settings{0, 30});
+  app.world().res_mut<live::Live>()->frame_cap = 0;  // no sleeping in the test
   double now = 0.0;
   app.set_clock([&] { return now; });
 

@@ -127,7 +127,7 @@ TEST(UndoEndToEnd, ValuesWrittenByAControllerAreNeverUndoSteps) {
   fake->set_inputs({"Faders"});
   o.midi_backend = fake;
   (void)startup::compose(app, o);
-  app.world().insert_resource(cadence::Settings{0, 30});
+  app.world().res_mut<live::Live>()->frame_cap = 0;  // no sleeping in the test
   double now = 0.0;
   app.set_clock([&] { return now; });
   project::Project p = project::new_project("Controleur");

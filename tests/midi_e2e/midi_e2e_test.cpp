@@ -50,7 +50,7 @@ struct Composed {
     o.audio_backend = std::make_shared<platform::audio::FakeBackend>();
     o.midi_backend = fake;
     (void)startup::compose(app, o);
-    app.world().insert_resource(cadence::Settings{0, 30});
+    app.world().res_mut<live::Live>()->frame_cap = 0;  // no sleeping in the test
     app.set_clock([this] { return now; });
     project::Project p = project::new_project("Commandes");
     p.path = folder / "Commandes" / "Commandes.kelvaro";

@@ -279,7 +279,7 @@ TEST(Update, CommandsOfTheShow) {
                     key("KeyR", "action/effets")};
   r.press("KeyF");
   EXPECT_TRUE(r.last.open_output);
-  r.live.output_window = ecs::Entity{};
+  r.live.output_window = gfx::WindowId{1};  // an open output window
   r.press("KeyF");
   EXPECT_FALSE(r.last.open_output) << "an open output window stays open";
   r.recorder.on_first_sound = false;

@@ -27,6 +27,25 @@ if(KELVARO_SANITIZE)
   target_link_libraries(kelvaro_flags INTERFACE $<TARGET_OBJECTS:kelvaro_keep_loaded>)
 endif()
 
+# A source that defines a macro before its includes (a single-header library's
+# implementation, a header's options) must not share a translation unit: an
+# earlier file of its batch may have included the header without them. Nor
+# must one that replaces the global operator new: the others' code would be
+# compiled against it.
+function(kelvaro_unity_exclusions)
+  foreach(src ${ARGN})
+    set(defines "")
+    if(EXISTS ${src})
+      file(STRINGS ${src} defines REGEX "^(#define |void\\* operator new)")
+    else()
+      set(defines generated)  # made at build time: kept apart
+    endif()
+    if(defines)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # kelvaro_module(NAME [DIR dir] [DEPS lib...] [SOURCES extra...])
 # Builds kelvaro_NAME from every .cpp under src/DIR (default: NAME), not
 # recursing into sub-folders that have a CMakeLists.txt of their own.
@@ -42,6 +61,7 @@ function(kelvaro_module name)
     list(FILTER srcs EXCLUDE REGEX "^${subdir}/")
   endforeach()
   list(APPEND srcs ${M_SOURCES})
+  kelvaro_unity_exclusions(${srcs})
   if(srcs)
     add_library(kelvaro_${name} STATIC ${srcs})
     target_link_libraries(kelvaro_${name} PUBLIC kelvaro_flags ${M_DEPS})
@@ -59,6 +79,7 @@ endfunction()
 function(kelvaro_test name)
   cmake_parse_arguments(T "" "FIXTURE;LOCK" "LIBS;ENV;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  kelvaro_unity_exclusions(${srcs} ${T_SOURCES})
   add_executable(tests_${name} ${srcs} ${T_SOURCES})
   target_link_libraries(tests_${name} PRIVATE kelvaro_flags kelvaro_testing ${T_LIBS}
     GTest::gtest GTest::gmock)

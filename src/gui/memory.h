@@ -47,6 +47,13 @@ struct Id {
 
   bool operator==(const Id&) const = default;
 
+  // The 32-bit id the immediate-mode layer keys its state by: both halves
+  // folded in, never 0 (0 means "no id" there).
+  constexpr std::uint32_t folded() const {
+    const auto v = static_cast<std::uint32_t>(value ^ (value >> 32));
+    return v ? v : 1u;
+  }
+
 private:
   void bytes(const void* data, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);

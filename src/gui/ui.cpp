@@ -11,10 +11,6 @@
 namespace gui {
 
 namespace {
-ImGuiID imgui_id(Id id) {
-  const ImGuiID v = static_cast<ImGuiID>(id.value ^ (id.value >> 32));
-  return v ? v : 1u;
-}
 bool finite_rect(const Rect& r) {
   return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
 }
@@ -108,7 +104,7 @@ Rect Ui::allocate(Vec2 size, Id id) {
     r.used += spacing + w;
     ImGuiWindow* win = ImGui::GetCurrentWindow();
     const ImRect bb(rect.x0, rect.y0, rect.x1, rect.y1);
-    ImGui::ItemAdd(bb, id.value ? imgui_id(id) : 0);
+    ImGui::ItemAdd(bb, id.value ? id.folded() : 0);
     win->DC.CursorMaxPos = ImMax(win->DC.CursorMaxPos, bb.Max);
     return rect;
   }
@@ -116,7 +112,7 @@ Rect Ui::allocate(Vec2 size, Id id) {
   rect = {p.x, p.y, p.x + w, p.y + h};
   const ImRect bb(p, ImVec2(rect.x1, rect.y1));
   ImGui::ItemSize(bb);
-  ImGui::ItemAdd(bb, id.value ? imgui_id(id) : 0);
+  ImGui::ItemAdd(bb, id.value ? id.folded() : 0);
   return rect;
 }
 
@@ -172,7 +168,7 @@ void Ui::child(Id id, Rect rect, const std::function<void()>& body) {
   saved.swap(rows_);
   const ImVec2 back = ImGui::GetCursorScreenPos();
   ImGui::SetCursorScreenPos(ImVec2(rect.x0, rect.y0));
-  if (ImGui::BeginChild(imgui_id(id), ImVec2(rect.width(), rect.height()), false,
+  if (ImGui::BeginChild(id.folded(), ImVec2(rect.width(), rect.height()), false,
                         ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar))
     body();
   ImGui::EndChild();
@@ -187,7 +183,7 @@ Rect Ui::last_rect() const {
 
 void Ui::push_id(Id salt) {
   ids_.push_back(salt);
-  ImGui::PushID(static_cast<int>(imgui_id(salt)));
+  ImGui::PushID(static_cast<int>(salt.folded()));
 }
 void Ui::pop_id() {
   if (ids_.empty()) return;
@@ -205,7 +201,7 @@ Response Ui::interact(Rect rect, Id id, Sense sense, bool over_previous) {
   r.id = id;
   r.rect = rect;
   if (!finite_rect(rect) || rect.width() <= 0.0f || rect.height() <= 0.0f) return r;
-  const ImGuiID iid = imgui_id(id);
+  const ImGuiID iid = id.folded();
   const ImRect bb(rect.x0, rect.y0, rect.x1, rect.y1);
   if (over_previous) ImGui::SetItemAllowOverlap();
   // The region stays the active item while it holds the pointer, even

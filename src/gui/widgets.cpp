@@ -10,10 +10,6 @@ namespace gui {
 
 namespace {
 
-ImGuiID imgui_id(Id id) {
-  const ImGuiID v = static_cast<ImGuiID>(id.value ^ (id.value >> 32));
-  return v ? v : 1u;
-}
 
 WidgetRecord rec(const char* kind, std::string_view label, const Response& r) {
   WidgetRecord w;
@@ -89,7 +85,7 @@ Response button(Ui& ui, std::string_view label, const ButtonLook& look, std::opt
 Response checkbox(Ui& ui, std::string_view label, bool& value, bool enabled) {
   const Id id = ui.id(label);
   ImGui::BeginDisabled(!enabled);
-  ImGui::PushID(static_cast<int>(imgui_id(id)));
+  ImGui::PushID(static_cast<int>(id.folded()));
   const bool changed = ImGui::Checkbox(label_text(label).c_str(), &value);
   ImGui::PopID();
   ImGui::EndDisabled();
@@ -106,7 +102,7 @@ Response checkbox(Ui& ui, std::string_view label, bool& value, bool enabled) {
 
 Response selectable(Ui& ui, std::string_view label, bool selected, Vec2 size) {
   const Id id = ui.id(label);
-  ImGui::PushID(static_cast<int>(imgui_id(id)));
+  ImGui::PushID(static_cast<int>(id.folded()));
   const bool clicked = ImGui::Selectable(label_text(label).c_str(), selected, 0, ImVec2(size.x, size.y));
   ImGui::PopID();
   Response r = last_item(ui, id, clicked);
@@ -216,7 +212,7 @@ Response text_field(Ui& ui, Id id, std::string& text, const TextFieldOptions& o)
     fs.select_all = o.select_all;
   }
   const float w = o.width > 0.0f ? o.width : ui.available().x;
-  ImGui::PushID(static_cast<int>(imgui_id(id)));
+  ImGui::PushID(static_cast<int>(id.folded()));
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(o.margin_min.x, o.margin_min.y));
   ImGui::SetNextItemWidth(w);
   ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackAlways;
@@ -245,7 +241,7 @@ Response drag_number(Ui& ui, Id id, float& value, float speed, float lo, float h
   // Drawing never changes the value: a copy is shown (NaN at lo) and the
   // value is written, limited, only when the user drags or types.
   float shown = std::isfinite(value) ? value : lo;
-  ImGui::PushID(static_cast<int>(imgui_id(id)));
+  ImGui::PushID(static_cast<int>(id.folded()));
   const float pad_y = std::fmax((size.y - ImGui::GetFontSize()) * 0.5f, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, pad_y));
   ImGui::SetNextItemWidth(size.x);
@@ -281,7 +277,7 @@ Response link(Ui& ui, std::string_view text, const TextStyle& style) {
 bool collapsing(Ui& ui, std::string_view label, bool default_open, const std::function<void()>& body) {
   const std::string l(label);
   const Id id = ui.id(label).with("gui::collapsing");
-  ImGui::PushID(static_cast<int>(imgui_id(id)));
+  ImGui::PushID(static_cast<int>(id.folded()));
   const bool open = ImGui::CollapsingHeader(l.c_str(), default_open ? ImGuiTreeNodeFlags_DefaultOpen : 0);
   ImGui::PopID();
   Response r = last_item(ui, id, ImGui::IsItemClicked());
@@ -319,7 +315,7 @@ Response image(Ui& ui, const TextureRef& tex, Vec2 size, Point uv0, Point uv1, C
 void scroll_area(Ui& ui, Id id, float max_height, const std::function<void()>& body) {
   float& content = ui.memory().get_or_insert_temp(id.with("gui::scroll_h"), 0.0f);
   const float h = std::fmax(1.0f, std::fmin(content > 0.0f ? content : max_height, max_height));
-  if (ImGui::BeginChild(imgui_id(id), ImVec2(0.0f, h), false, 0)) {
+  if (ImGui::BeginChild(id.folded(), ImVec2(0.0f, h), false, 0)) {
     body();
     content = ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y - ImGui::GetStyle().ItemSpacing.y;
   }
@@ -367,7 +363,7 @@ void open_popup(Ui& ui, Id id) { ui.request_popup(id, true); }
 void close_popup(Ui& ui, Id id) { ui.request_popup(id, false); }
 bool is_popup_open(Ui& ui, Id id) {
   if (ui.popup_requested_open(id)) return true;
-  return ImGui::GetCurrentContext() && ImGui::IsPopupOpen(imgui_id(id), 0);
+  return ImGui::GetCurrentContext() && ImGui::IsPopupOpen(id.folded(), 0);
 }
 
 namespace {
@@ -376,12 +372,12 @@ void apply_popup_request(Ui& ui, Id id) {
   const std::optional<bool> req = ui.take_popup_request(id);
   if (!req) return;
   if (*req) {
-    if (!ImGui::IsPopupOpen(imgui_id(id), 0)) ImGui::OpenPopupEx(imgui_id(id));
+    if (!ImGui::IsPopupOpen(id.folded(), 0)) ImGui::OpenPopupEx(id.folded());
     return;
   }
   ImGuiContext& g = *ImGui::GetCurrentContext();
   for (int i = 0; i < g.OpenPopupStack.Size; ++i) {
-    if (g.OpenPopupStack[i].PopupId == imgui_id(id)) {
+    if (g.OpenPopupStack[i].PopupId == id.folded()) {
       ImGui::ClosePopupToLevel(i, true);
       return;
     }
@@ -393,12 +389,12 @@ void close_current_popup(Ui&) { ImGui::CloseCurrentPopup(); }
 
 bool popup_below(Ui& ui, Id id, Rect anchor, float min_width, const std::function<void()>& body) {
   apply_popup_request(ui, id);
-  if (!ImGui::IsPopupOpen(imgui_id(id), 0)) return false;
+  if (!ImGui::IsPopupOpen(id.folded(), 0)) return false;
   ImGui::SetNextWindowPos(ImVec2(anchor.x0, anchor.y1));
   ImGui::SetNextWindowSizeConstraints(ImVec2(std::fmax(min_width, 0.0f), 0.0f), ImVec2(FLT_MAX, FLT_MAX));
   const ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
-  if (!ImGui::BeginPopupEx(imgui_id(id), flags)) return false;
+  if (!ImGui::BeginPopupEx(id.folded(), flags)) return false;
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->PushClipRectFullScreen();
@@ -424,7 +420,7 @@ bool context_menu(Ui& ui, const Response& on, const std::function<void()>& body)
   const Id pid = on.id.with("gui::context");
   if (on.secondary_clicked || (on.hovered && ImGui::IsMouseReleased(1) && !on.secondary_dragging)) open_popup(ui, pid);
   apply_popup_request(ui, pid);
-  if (!ImGui::BeginPopupEx(imgui_id(pid), ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+  if (!ImGui::BeginPopupEx(pid.folded(), ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                               ImGuiWindowFlags_NoSavedSettings))
     return false;
   body();

@@ -18,11 +18,6 @@ namespace {
 
 constexpr std::string_view CODES[LANGUAGE_COUNT] = {"en", "fr", "de", "it", "es"};
 
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-
 }  // namespace
 
 std::string_view language_code(std::uint8_t index) {
@@ -36,6 +31,11 @@ std::optional<std::uint8_t> language_from_code(std::string_view code) {
 }
 
 namespace detail {
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
 
 struct Tables::Map {
   std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> entries;

@@ -48,9 +48,6 @@ bool valid_utf8_at(std::string_view s, std::size_t i, std::size_t* len, char32_t
 
 bool valid_utf8(std::string_view s) { return core::utf8::is_valid(s); }
 
-bool ends_with(std::string_view s, std::string_view end) {
-  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
-}
 
 void append_hex(std::string& out, unsigned v, int digits) {
   static constexpr char HEX[] = "0123456789abcdef";
@@ -163,12 +160,12 @@ void FileLayer::sink_it_(const spdlog::details::log_msg& msg) {
 }
 
 bool is_log_file_name(std::string_view name) {
-  return valid_utf8(name) && name.rfind("journal-", 0) == 0 && ends_with(name, ".txt");
+  return valid_utf8(name) && name.rfind("journal-", 0) == 0 && std::string_view(name).ends_with(".txt");
 }
 
 bool is_pending_report_name(std::string_view name) {
-  return valid_utf8(name) && name.size() >= 9 && name.rfind("plantage-", 0) == 0 && ends_with(name, ".txt") &&
-         !ends_with(name, "-traite.txt");
+  return valid_utf8(name) && name.size() >= 9 && name.rfind("plantage-", 0) == 0 && std::string_view(name).ends_with(".txt") &&
+         !std::string_view(name).ends_with("-traite.txt");
 }
 
 std::vector<fs::path> next_log_file(const fs::path& folder) { return matching(folder, is_log_file_name); }
@@ -179,7 +176,7 @@ namespace {
 // ("x.txt", 2) for "x (2).txt"; (name, 1) for every other name.
 std::pair<std::string_view, unsigned long> order_key(std::string_view name, std::string& base) {
   constexpr std::string_view end = ").txt";
-  if (ends_with(name, end)) {
+  if (std::string_view(name).ends_with(end)) {
     const std::size_t open = name.rfind(" (");
     if (open != std::string_view::npos && open + 2 < name.size() - end.size()) {
       const std::string_view digits = name.substr(open + 2, name.size() - end.size() - open - 2);

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -526,10 +529,61 @@ core::Result<std::thread> spawn_worker(std::string name, std::function<void()> b
   }
 }
 
+namespace {
+
+// Detached workers still running. Deliberately never destroyed: the exit
+// handler and the last workers use it while statics go away.
+struct Detached {
+  std::mutex mutex;
+  std::condition_variable done;
+  int running = 0;
+  std::atomic<bool> exiting{false};
+};
+Detached& detached() {
+  static auto* d = new Detached();
+  return *d;
+}
+
+constexpr auto kExitWait = std::chrono::seconds(3);
+
+void wait_for_detached() {
+  Detached& d = detached();
+  d.exiting = true;
+  std::unique_lock lock(d.mutex);
+  d.done.wait_for(lock, kExitWait, [&] { return d.running == 0; });
+}
+
+}  // namespace
+
+bool exiting() { return detached().exiting.load(); }
+
 bool spawn_detached(std::string name, std::function<void()> body) {
-  const std::string label = name;
-  auto t = spawn_worker(std::move(name), std::move(body));
+  // Registered once the loggers exist, so it runs before they are destroyed.
+  prepare();
+  (void)target("kelvaro::journal");
+  static const bool registered = std::atexit(wait_for_detached) == 0;
+  (void)registered;
+  Detached& d = detached();
+  {
+    std::lock_guard lock(d.mutex);
+    ++d.running;
+  }
+  auto t = spawn_worker(std::move(name), [body = std::move(body), &d] {
+    struct Leave {
+      Detached& d;
+      ~Leave() {
+        std::lock_guard lock(d.mutex);
+        --d.running;
+        d.done.notify_all();
+      }
+    } leave{d};
+    body();
+  });
   if (!t) {
+    {
+      std::lock_guard lock(d.mutex);
+      --d.running;
+    }
     target("kelvaro::journal")->error("{}", t.error());
     return false;
   }

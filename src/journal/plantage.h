@@ -53,7 +53,13 @@ private:
 // the system refuses a new thread.
 core::Result<std::thread> spawn_worker(std::string name, std::function<void()> body);
 // The same, detached; a refused thread is logged and gives false.
+// The process's exit waits (a few seconds at most) for the detached workers
+// still running, before the program's static objects (the loggers among
+// them) are destroyed under them; long workers look at exiting() to stop
+// early and leave their side effects (cache files) undone.
 bool spawn_detached(std::string name, std::function<void()> body);
+// True once the process has begun to exit.
+bool exiting();
 
 // The name reports give the current thread: "main", the name given to
 // spawn_worker or set_thread_name, else "?".

@@ -27,9 +27,6 @@ namespace journal {
 
 namespace {
 
-bool ends_with(std::string_view s, std::string_view end) {
-  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
-}
 
 std::string lossy_utf8(std::string_view s) { return core::utf8::sanitize(s); }
 
@@ -77,7 +74,7 @@ core::Status mark_treated(const fs::path& report) {
   const fs::path folder = report.parent_path();
   for (int n = 1; n < 1000; ++n) {
     std::string candidate = target;
-    if (n > 1 && ends_with(candidate, "-traite.txt")) {
+    if (n > 1 && std::string_view(candidate).ends_with("-traite.txt")) {
       candidate.insert(candidate.size() - std::strlen("-traite.txt"), " (" + std::to_string(n) + ")");
     } else if (n > 1) {
       candidate += " (" + std::to_string(n) + ")";
@@ -126,7 +123,7 @@ std::string service_api() {
   std::string base = chemins::env_text("KELVARO_SERVICE").value_or("");
   if (base.empty()) base = KELVARO_SERVICE_URL;
   while (!base.empty() && base.back() == '/') base.pop_back();
-  if (!ends_with(base, "/api/v1")) base += "/api/v1";
+  if (!std::string_view(base).ends_with("/api/v1")) base += "/api/v1";
   return base;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <variant>
 
+#include "core/finite.h"
 #include "ecs/query.h"
 #include "gfx/events.h"
 #include "media/source_key.h"
@@ -25,10 +26,7 @@ const project::SceneDef* find_scene(const std::vector<project::SceneDef>& scenes
   return nullptr;
 }
 
-bool finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool finite(const glm::quat& q) {
-  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
+using core::finite;
 
 // Step 4: a stored pose that has gone (or become unusable) hands the
 // camera back to the file camera.

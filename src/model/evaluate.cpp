@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/finite.h"
 #include "model/reactions.h"
 
 namespace model {
@@ -10,10 +11,7 @@ namespace {
 
 float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
-bool finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool finite(const glm::quat& q) {
-  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
+using core::finite;
 
 glm::quat about_axis(const glm::vec3& axis, float angle) {
   const float s = std::sin(angle / 2.0f);

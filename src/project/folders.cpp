@@ -44,7 +44,7 @@ std::vector<fs::path> project_files(const fs::path& folder, bool first_only) {
   return out;
 }
 
-std::string stem_of(const fs::path& file) {
+std::string project_stem(const fs::path& file) {
   const std::string name = file.filename().string();
   return name.substr(0, name.rfind('.'));
 }
@@ -73,7 +73,7 @@ std::vector<ProjectEntry> list_projects_in(const fs::path& folder) {
       file = first.front();
     }
     const std::optional<Project> p = load(file);
-    out.push_back({p ? p->name : stem_of(file), file});
+    out.push_back({p ? p->name : project_stem(file), file});
   }
   std::vector<std::pair<std::string, ProjectEntry>> keyed;
   keyed.reserve(out.size());

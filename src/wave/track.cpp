@@ -25,6 +25,7 @@
 
 #include "core/num.h"
 #include "core/utf8.h"
+#include "journal/plantage.h"
 #include "media/ffmpeg_path.h"
 #include "platform/process.h"
 #include "wave/cache.h"
@@ -451,7 +452,8 @@ void analysis_thread(std::string path, std::shared_ptr<AnalysisSlot> slot,
         if (!turn.inside) return;
         decoded = decode_mono(path, 0.0f, std::nullopt, FRAME_SECONDS, options);
       }
-      if (!decoded) return;
+      // A song half decoded while the program quits is not analysed (nor cached).
+      if (!decoded || journal::exiting()) return;
       analysis = std::make_shared<TrackAnalysis>(
           analyse_frames(path, key, std::move(decoded->frames), decoded->level));
       debug_candidates(analysis->candidates);

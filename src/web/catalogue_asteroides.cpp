@@ -4,7 +4,7 @@
 namespace web::catalogue {
 
 namespace {
-constexpr std::string_view kForme2[] = {"Rocher", "Cristal", "Cube"};
+constexpr std::string_view kAsteroidesForme2[] = {"Rocher", "Cristal", "Cube"};
 }  // namespace
 
 const ParamSpec ASTEROIDES[] = {
@@ -14,7 +14,7 @@ const ParamSpec ASTEROIDES[] = {
     {"etoiles", "Étoiles", {}, 0, 0.0f, 1.0f, 1.0f, 0, false},
 };
 const ParamSpec ASTEROIDES_2[] = {
-    {"forme", "Forme", kForme2, 0, 0.0f, 2.0f, 0.0f, 0, true},
+    {"forme", "Forme", kAsteroidesForme2, 0, 0.0f, 2.0f, 0.0f, 0, true},
     {"rotation", "Rotation des rochers", {}, 2, 0.0f, 3.0f, 1.0f, 0, false},
 };
 

@@ -4,7 +4,7 @@
 namespace web::catalogue {
 
 namespace {
-constexpr std::string_view kForme2[] = {"Sphère", "Tore", "Cube"};
+constexpr std::string_view kConstellationForme2[] = {"Sphère", "Tore", "Cube"};
 }  // namespace
 
 const ParamSpec CONSTELLATION[] = {
@@ -13,7 +13,7 @@ const ParamSpec CONSTELLATION[] = {
     {"taille", "Taille des points", {}, 2, 0.3f, 3.0f, 1.0f, 0, false},
 };
 const ParamSpec CONSTELLATION_2[] = {
-    {"forme", "Forme", kForme2, 0, 0.0f, 2.0f, 0.0f, 0, true},
+    {"forme", "Forme", kConstellationForme2, 0, 0.0f, 2.0f, 0.0f, 0, true},
     {"respiration", "Respiration", {}, 2, 0.0f, 2.0f, 0.0f, 0, false},
     {"scintillement", "Scintillement", {}, 2, 0.0f, 2.0f, 0.0f, 0, false},
 };

@@ -4,12 +4,12 @@
 namespace web::catalogue {
 
 namespace {
-constexpr std::string_view kForme[] = {"Tétraèdre", "Cube", "Icosaèdre"};
+constexpr std::string_view kEclatsForme[] = {"Tétraèdre", "Cube", "Icosaèdre"};
 }  // namespace
 
 const ParamSpec ECLATS[] = {
     {"n", "Nombre d'éclats", {}, 0, 50.0f, 600.0f, 200.0f, 0, true},
-    {"forme", "Forme", kForme, 0, 0.0f, 2.0f, 0.0f, 0, true},
+    {"forme", "Forme", kEclatsForme, 0, 0.0f, 2.0f, 0.0f, 0, true},
     {"explosion", "Explosion", {}, 2, 0.0f, 2.5f, 1.0f, 0, false},
     {"taille", "Taille", {}, 2, 0.3f, 2.5f, 1.0f, 0, false},
 };

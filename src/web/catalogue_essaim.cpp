@@ -4,8 +4,8 @@
 namespace web::catalogue {
 
 namespace {
-constexpr std::string_view kIndividus2[] = {"Cône", "Point", "Ligne"};
-constexpr std::string_view kForme2[] = {"Sphère", "Anneau", "Huit"};
+constexpr std::string_view kEssaimIndividus2[] = {"Cône", "Point", "Ligne"};
+constexpr std::string_view kEssaimForme2[] = {"Sphère", "Anneau", "Huit"};
 }  // namespace
 
 const ParamSpec ESSAIM[] = {
@@ -15,9 +15,9 @@ const ParamSpec ESSAIM[] = {
     {"taille", "Taille des individus", {}, 2, 0.3f, 3.0f, 1.0f, 0, false},
 };
 const ParamSpec ESSAIM_2[] = {
-    {"individus", "Forme des individus", kIndividus2, 0, 0.0f, 2.0f, 0.0f, 0, true},
+    {"individus", "Forme des individus", kEssaimIndividus2, 0, 0.0f, 2.0f, 0.0f, 0, true},
     {"cohesion", "Cohésion", {}, 2, 0.3f, 3.0f, 1.0f, 0, false},
-    {"forme", "Forme de l'essaim", kForme2, 0, 0.0f, 2.0f, 0.0f, 0, false},
+    {"forme", "Forme de l'essaim", kEssaimForme2, 0, 0.0f, 2.0f, 0.0f, 0, false},
 };
 
 }  // namespace web::catalogue

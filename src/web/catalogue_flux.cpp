@@ -4,7 +4,7 @@
 namespace web::catalogue {
 
 namespace {
-constexpr std::string_view kNuage[] = {"Sphère", "Plan", "Tore"};
+constexpr std::string_view kFluxNuage[] = {"Sphère", "Plan", "Tore"};
 }  // namespace
 
 const ParamSpec FLUX[] = {
@@ -13,7 +13,7 @@ const ParamSpec FLUX[] = {
     {"taille", "Taille", {}, 2, 0.3f, 3.0f, 1.0f, 0, false},
     {"echelle", "Échelle des courants", {}, 2, 0.3f, 3.0f, 1.0f, 0, false},
     {"trainees", "Traînées", {}, 0, 0.0f, 1.0f, 0.0f, 0, false},
-    {"nuage", "Forme du nuage", kNuage, 0, 0.0f, 2.0f, 0.0f, 0, false},
+    {"nuage", "Forme du nuage", kFluxNuage, 0, 0.0f, 2.0f, 0.0f, 0, false},
 };
 
 }  // namespace web::catalogue

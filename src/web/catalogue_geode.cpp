@@ -4,7 +4,7 @@
 namespace web::catalogue {
 
 namespace {
-constexpr std::string_view kOuverture2[] = {"Entière", "Coupée"};
+constexpr std::string_view kGeodeOuverture2[] = {"Entière", "Coupée"};
 }  // namespace
 
 const ParamSpec GEODE[] = {
@@ -15,7 +15,7 @@ const ParamSpec GEODE[] = {
 const ParamSpec GEODE_2[] = {
     {"eclat", "Éclat", {}, 2, 0.0f, 2.0f, 1.0f, 0, false},
     {"croissance", "Croissance au beat", {}, 2, 0.0f, 3.0f, 1.0f, 0, false},
-    {"ouverture", "Ouverture", kOuverture2, 0, 0.0f, 1.0f, 0.0f, 0, false},
+    {"ouverture", "Ouverture", kGeodeOuverture2, 0, 0.0f, 1.0f, 0.0f, 0, false},
 };
 
 }  // namespace web::catalogue

@@ -4,7 +4,7 @@
 namespace web::catalogue {
 
 namespace {
-constexpr std::string_view kMotif2[] = {"Gyroïde", "Schwarz", "Diamant"};
+constexpr std::string_view kGyroideMotif2[] = {"Gyroïde", "Schwarz", "Diamant"};
 }  // namespace
 
 const ParamSpec GYROIDE[] = {
@@ -13,7 +13,7 @@ const ParamSpec GYROIDE[] = {
     {"passage", "Largeur du passage", {}, 2, 0.5f, 2.0f, 1.0f, 0, false},
 };
 const ParamSpec GYROIDE_2[] = {
-    {"motif", "Motif", kMotif2, 0, 0.0f, 2.0f, 0.0f, 0, false},
+    {"motif", "Motif", kGyroideMotif2, 0, 0.0f, 2.0f, 0.0f, 0, false},
     {"lumiere", "Lumière", {}, 2, 0.3f, 3.0f, 1.0f, 0, false},
     {"virages", "Virages", {}, 2, 0.0f, 2.0f, 1.0f, 0, false},
 };

@@ -4,7 +4,7 @@
 namespace web::catalogue {
 
 namespace {
-constexpr std::string_view kForme[] = {"Traits", "Points", "Cubes", "Pyramides"};
+constexpr std::string_view kHyperespaceForme[] = {"Traits", "Points", "Cubes", "Pyramides"};
 }  // namespace
 
 const ParamSpec HYPERESPACE[] = {
@@ -12,7 +12,7 @@ const ParamSpec HYPERESPACE[] = {
     {"vitesse", "Vitesse", {}, 2, 0.2f, 3.0f, 1.0f, 0, false},
     {"trainees", "Longueur des traînées", {}, 2, 0.2f, 3.0f, 1.0f, 0, false},
     {"taille", "Taille des étoiles", {}, 2, 0.3f, 3.0f, 1.0f, 0, false},
-    {"forme", "Forme des étoiles", kForme, 0, 0.0f, 3.0f, 0.0f, 0, true},
+    {"forme", "Forme des étoiles", kHyperespaceForme, 0, 0.0f, 3.0f, 0.0f, 0, true},
     {"nebuleuse", "Nébuleuse", {}, 2, 0.0f, 2.0f, 1.0f, 0, false},
 };
 const ParamSpec HYPERESPACE_2[] = {

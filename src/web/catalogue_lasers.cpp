@@ -4,14 +4,14 @@
 namespace web::catalogue {
 
 namespace {
-constexpr std::string_view kMotifs[] = {"Tous", "Éventail", "Croisement", "Tunnel", "Balayage"};
+constexpr std::string_view kLasersMotifs[] = {"Tous", "Éventail", "Croisement", "Tunnel", "Balayage"};
 }  // namespace
 
 const ParamSpec LASERS[] = {
     {"n", "Nombre d'éléments", {}, 0, 4.0f, 32.0f, 14.0f, 0, true},
     {"vitesse", "Vitesse", {}, 2, 0.2f, 3.0f, 1.0f, 0, false},
     {"brume", "Brume", {}, 2, 0.0f, 2.0f, 1.0f, 0, false},
-    {"motifs", "Motifs", kMotifs, 0, 0.0f, 4.0f, 0.0f, 0, false},
+    {"motifs", "Motifs", kLasersMotifs, 0, 0.0f, 4.0f, 0.0f, 0, false},
     {"epaisseur", "Épaisseur", {}, 2, 0.3f, 3.0f, 1.0f, 0, false},
     {"strobe", "Stroboscope", {}, 0, 0.0f, 1.0f, 0.0f, 0, false},
 };

@@ -4,11 +4,11 @@
 namespace web::catalogue {
 
 namespace {
-constexpr std::string_view kForme[] = {"Cœur", "Tore", "Cube", "Spirale"};
+constexpr std::string_view kNuageForme[] = {"Cœur", "Tore", "Cube", "Spirale"};
 }  // namespace
 
 const ParamSpec NUAGE[] = {
-    {"forme", "Forme", kForme, 0, 0.0f, 3.0f, 0.0f, 0, true},
+    {"forme", "Forme", kNuageForme, 0, 0.0f, 3.0f, 0.0f, 0, true},
     {"n", "Nombre d'éléments", {}, 0, 500.0f, 5000.0f, 2500.0f, 0, true},
     {"taille", "Taille", {}, 2, 0.3f, 3.0f, 1.0f, 0, false},
     {"dispersion", "Dispersion aux basses", {}, 2, 0.0f, 3.0f, 0.15f, 0, false},

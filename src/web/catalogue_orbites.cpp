@@ -4,7 +4,7 @@
 namespace web::catalogue {
 
 namespace {
-constexpr std::string_view kForme2[] = {"Cercle", "Ellipse", "Polygone", "Triangle", "Étoile", "Cœur"};
+constexpr std::string_view kOrbitesForme2[] = {"Cercle", "Ellipse", "Polygone", "Triangle", "Étoile", "Cœur"};
 }  // namespace
 
 const ParamSpec ORBITES[] = {
@@ -15,7 +15,7 @@ const ParamSpec ORBITES[] = {
 };
 const ParamSpec ORBITES_2[] = {
     {"inclinaison", "Inclinaison", {}, 2, 0.0f, 1.5f, 0.0f, 0, false},
-    {"forme", "Forme", kForme2, 0, 0.0f, 5.0f, 0.0f, 0, true},
+    {"forme", "Forme", kOrbitesForme2, 0, 0.0f, 5.0f, 0.0f, 0, true},
 };
 
 }  // namespace web::catalogue

@@ -4,7 +4,7 @@
 namespace web::catalogue {
 
 namespace {
-constexpr std::string_view kDisposition[] = {"Ligne", "Cercle"};
+constexpr std::string_view kPendulesDisposition[] = {"Ligne", "Cercle"};
 }  // namespace
 
 const ParamSpec PENDULES[] = {
@@ -12,7 +12,7 @@ const ParamSpec PENDULES[] = {
     {"amplitude", "Amplitude", {}, 2, 0.0f, 3.0f, 1.0f, 0, false},
     {"longueur", "Longueur", {}, 2, 0.5f, 2.0f, 1.0f, 0, false},
     {"trainees", "Traînées", {}, 0, 0.0f, 1.0f, 0.0f, 0, false},
-    {"disposition", "Disposition", kDisposition, 0, 0.0f, 1.0f, 0.0f, 0, false},
+    {"disposition", "Disposition", kPendulesDisposition, 0, 0.0f, 1.0f, 0.0f, 0, false},
     {"epaisseur", "Épaisseur des traits", {}, 0, 1.0f, 12.0f, 2.0f, 0, false},
 };
 

@@ -4,8 +4,8 @@
 namespace web::catalogue {
 
 namespace {
-constexpr std::string_view kLuciolesForme[] = {"Rond", "Carré", "Étoile"};
-constexpr std::string_view kHeure2[] = {"Crépuscule", "Nuit"};
+constexpr std::string_view kPrairieLuciolesForme[] = {"Rond", "Carré", "Étoile"};
+constexpr std::string_view kPrairieHeure2[] = {"Crépuscule", "Nuit"};
 }  // namespace
 
 const ParamSpec PRAIRIE[] = {
@@ -14,12 +14,12 @@ const ParamSpec PRAIRIE[] = {
     {"vent", "Force du vent", {}, 2, 0.0f, 3.0f, 1.0f, 0, false},
     {"lucioles", "Lucioles", {}, 0, 0.0f, 1.0f, 1.0f, 0, false},
     {"lucioles_taille", "Taille des lucioles", {}, 2, 0.3f, 3.0f, 1.0f, 0, false},
-    {"lucioles_forme", "Forme des lucioles", kLuciolesForme, 0, 0.0f, 2.0f, 0.0f, 0, false},
+    {"lucioles_forme", "Forme des lucioles", kPrairieLuciolesForme, 0, 0.0f, 2.0f, 0.0f, 0, false},
 };
 const ParamSpec PRAIRIE_2[] = {
     {"fleurs", "Fleurs", {}, 2, 0.0f, 1.0f, 0.0f, 0, false},
     {"rafale", "Rafale au beat", {}, 2, 0.0f, 3.0f, 0.0f, 0, false},
-    {"heure", "Heure", kHeure2, 0, 0.0f, 1.0f, 0.0f, 0, false},
+    {"heure", "Heure", kPrairieHeure2, 0, 0.0f, 1.0f, 0.0f, 0, false},
 };
 
 }  // namespace web::catalogue

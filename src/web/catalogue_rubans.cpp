@@ -4,7 +4,7 @@
 namespace web::catalogue {
 
 namespace {
-constexpr std::string_view kTrajectoire[] = {"Calme", "Nerveuse", "Spirale"};
+constexpr std::string_view kRubansTrajectoire[] = {"Calme", "Nerveuse", "Spirale"};
 }  // namespace
 
 const ParamSpec RUBANS[] = {
@@ -12,7 +12,7 @@ const ParamSpec RUBANS[] = {
     {"torsion", "Torsion", {}, 2, 0.0f, 3.0f, 1.0f, 0, false},
     {"taille", "Taille", {}, 2, 0.3f, 3.0f, 1.0f, 0, false},
     {"longueur", "Longueur", {}, 2, 0.3f, 2.0f, 1.0f, 0, false},
-    {"trajectoire", "Trajectoire", kTrajectoire, 0, 0.0f, 2.0f, 0.0f, 0, false},
+    {"trajectoire", "Trajectoire", kRubansTrajectoire, 0, 0.0f, 2.0f, 0.0f, 0, false},
     {"bords", "Bords lumineux", {}, 0, 0.0f, 1.0f, 0.0f, 0, false},
 };
 

@@ -4,17 +4,17 @@
 namespace web::catalogue {
 
 namespace {
-constexpr std::string_view kForme[] = {"Cercle", "Carré", "Triangle", "Mélange"};
-constexpr std::string_view kRemplissage[] = {"Contour", "Plein"};
-constexpr std::string_view kFrequence[] = {"Chaque beat", "Un sur deux", "Un sur quatre"};
+constexpr std::string_view kStroboForme[] = {"Cercle", "Carré", "Triangle", "Mélange"};
+constexpr std::string_view kStroboRemplissage[] = {"Contour", "Plein"};
+constexpr std::string_view kStroboFrequence[] = {"Chaque beat", "Un sur deux", "Un sur quatre"};
 }  // namespace
 
 const ParamSpec STROBO[] = {
-    {"forme", "Forme", kForme, 0, 0.0f, 3.0f, 3.0f, 0, true},
+    {"forme", "Forme", kStroboForme, 0, 0.0f, 3.0f, 3.0f, 0, true},
     {"vitesse", "Vitesse", {}, 2, 0.2f, 3.0f, 1.0f, 0, false},
-    {"remplissage", "Remplissage", kRemplissage, 0, 0.0f, 1.0f, 0.0f, 0, true},
+    {"remplissage", "Remplissage", kStroboRemplissage, 0, 0.0f, 1.0f, 0.0f, 0, true},
     {"tourne", "Rotation des formes", {}, 2, 0.0f, 2.0f, 0.2f, 0, false},
-    {"frequence", "Fréquence", kFrequence, 0, 0.0f, 2.0f, 0.0f, 0, false},
+    {"frequence", "Fréquence", kStroboFrequence, 0, 0.0f, 2.0f, 0.0f, 0, false},
 };
 
 }  // namespace web::catalogue

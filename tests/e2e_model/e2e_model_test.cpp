@@ -94,7 +94,9 @@ protected:
     app.env = env;
     app.pipe_stdout = false;
     app.pipe_stderr = false;
-    auto out = platform::run(app, std::chrono::seconds(static_cast<int>(at) + 40));
+    // Only a guard against a hung run: the sanitizer build on a busy machine
+    // draws a few frames a second, and the capture waits for its time.
+    auto out = platform::run(app, std::chrono::seconds(static_cast<int>(at) + 120));
     EXPECT_TRUE(out && out->exit_code == 0) << name;
     auto img = gfx::read_image(dir_.path() / (name + ".png"));
     EXPECT_TRUE(img) << name << ": " << (img ? "" : img.error());

@@ -36,7 +36,7 @@ struct RenderLayers {
   unsigned mask = 1;
   friend bool operator==(const RenderLayers&, const RenderLayers&) = default;
 };
-struct InEdit {};
+struct EditMark {};
 struct SceneRoot {};
 
 std::size_t pos(const std::vector<std::string>& order, const std::string& name) {
@@ -141,8 +141,8 @@ TEST_F(Registration, WholeFrameAsTheProgramRegistersIt) {
   app.add_systems(Schedule::PostUpdate,
                   ecs::system("check_layers", [&](ecs::World& world) {
                     bool all = true, any = false;
-                    world.query<const Spawned, ecs::Opt<RenderLayers>, ecs::Opt<InEdit>>()
-                        .each([&](const Spawned& sp, const RenderLayers* l, const InEdit* e) {
+                    world.query<const Spawned, ecs::Opt<RenderLayers>, ecs::Opt<EditMark>>()
+                        .each([&](const Spawned& sp, const RenderLayers* l, const EditMark* e) {
                           if (sp.frame != frame) return;
                           any = true;
                           all &= l && l->mask == 4 && e;
@@ -164,7 +164,7 @@ TEST_F(Registration, WholeFrameAsTheProgramRegistersIt) {
   app.add_systems(Schedule::Update, s("maj::update"));
   // 3: the two propagations, before the animation step and the visibility check.
   app.add_propagate<RenderLayers>("propagate::render_layers");
-  app.add_propagate<InEdit>("propagate::in_edit");
+  app.add_propagate<EditMark>("propagate::in_edit");
   for (const char* p : {"propagate::render_layers", "propagate::in_edit"}) {
     app.add_order(Schedule::PostUpdate, p, "gfx::animate");
     app.add_order(Schedule::PostUpdate, p, "gfx::check_visibility");
@@ -187,7 +187,7 @@ TEST_F(Registration, WholeFrameAsTheProgramRegistersIt) {
                                            studio = ctx.commands().spawn(
                                                SceneRoot{}, ecs::Transform{},
                                                ecs::Propagate<RenderLayers>{{4}},
-                                               ecs::Propagate<InEdit>{{}});
+                                               ecs::Propagate<EditMark>{{}});
                                          }),
                              s("project::startup").run_if(not_vitrine), s("effects::reserve"),
                              s("effects::setup_images"), s("maximize")));

@@ -106,11 +106,8 @@ struct Played {
   const ecs::Transform& t() { return *h.world().get<ecs::Transform>(toupie); }
 };
 
-void expect_vec(glm::vec3 got, glm::vec3 want) {
-  EXPECT_NEAR(got.x, want.x, 1e-4f);
-  EXPECT_NEAR(got.y, want.y, 1e-4f);
-  EXPECT_NEAR(got.z, want.z, 1e-4f);
-}
+// Sampled curves are compared a little more loosely than imported values.
+void expect_near(glm::vec3 got, glm::vec3 want) { gltf_test::expect_vec(got, want, 1e-4f); }
 
 TEST(Player, PlaysTranslationStepRotationAndCubicScale) {
   Played p;
@@ -119,12 +116,12 @@ TEST(Player, PlaysTranslationStepRotationAndCubicScale) {
   EXPECT_FALSE(p.h.world().has<gltf::AnimationTarget>(p.socle));
   p.player().play(p.nodes[0]);
   p.h.frame(0.5);
-  expect_vec(p.t().translation, {0.5f, 0, 0});
-  expect_vec(p.t().rotation * glm::vec3(1, 0, 0), {1, 0, 0});  // STEP: still the first key
+  expect_near(p.t().translation, {0.5f, 0, 0});
+  expect_near(p.t().rotation * glm::vec3(1, 0, 0), {1, 0, 0});  // STEP: still the first key
   p.h.frame(0.5);
-  expect_vec(p.t().translation, {1, 0, 0});
-  expect_vec(p.t().rotation * glm::vec3(1, 0, 0), {-1, 0, 0});  // half a turn about y
-  expect_vec(p.t().scale, {2, 2, 2});
+  expect_near(p.t().translation, {1, 0, 0});
+  expect_near(p.t().rotation * glm::vec3(1, 0, 0), {-1, 0, 0});  // half a turn about y
+  expect_near(p.t().scale, {2, 2, 2});
 }
 
 TEST(Player, TwoClipsOnOnePropertyGiveTheirWeightedAverage) {
@@ -134,7 +131,7 @@ TEST(Player, TwoClipsOnOnePropertyGiveTheirWeightedAverage) {
   p.h.world().get_mut<ecs::Transform>(p.toupie)->scale = glm::vec3(7.0f);
   p.h.frame(0.5);
   // Glisse: (0.5, 0, 0), weight 1; Saut: (0, 4, 0), weight 3.
-  expect_vec(p.t().translation, {0.125f, 3.0f, 0});
+  expect_near(p.t().translation, {0.125f, 3.0f, 0});
   // Scale is animated by Glisse alone: its own value, not averaged with 7.
   EXPECT_NEAR(p.t().scale.x, 1.0f + 2.0f * (3 * 0.0625f - 2 * 0.015625f), 1e-4f);
 }
@@ -144,8 +141,8 @@ TEST(Player, PropertiesNoPlayingClipAnimatesAreLeftAlone) {
   p.player().play(p.nodes[1]);  // "Saut": translation only
   p.h.world().get_mut<ecs::Transform>(p.toupie)->scale = glm::vec3(5.0f);
   p.h.frame(0.25);
-  expect_vec(p.t().translation, {0, 4, 0});
-  expect_vec(p.t().scale, {5, 5, 5});
+  expect_near(p.t().translation, {0, 4, 0});
+  expect_near(p.t().scale, {5, 5, 5});
 }
 
 TEST(Player, SpeedZeroFreezesWithoutStopping) {
@@ -157,10 +154,10 @@ TEST(Player, SpeedZeroFreezesWithoutStopping) {
   p.h.frame(0.5);
   EXPECT_TRUE(p.player().is_playing_animation(p.nodes[0]));
   EXPECT_FLOAT_EQ(p.player().animation(p.nodes[0])->seek_time(), 0.5f);
-  expect_vec(p.t().translation, {0.5f, 0, 0});
+  expect_near(p.t().translation, {0.5f, 0, 0});
   p.player().animation_mut(p.nodes[0])->set_speed(2.0f);
   p.h.frame(0.25);
-  expect_vec(p.t().translation, {1.0f, 0, 0});  // continued from where it stood
+  expect_near(p.t().translation, {1.0f, 0, 0});  // continued from where it stood
 }
 
 TEST(Player, RepeatWrapsAndNoRepeatStopsAtTheEnd) {
@@ -170,14 +167,14 @@ TEST(Player, RepeatWrapsAndNoRepeatStopsAtTheEnd) {
   p.h.frame(2.5);
   EXPECT_NEAR(p.player().animation(p.nodes[0])->seek_time(), 0.5f, 1e-5f);
   EXPECT_EQ(p.player().animation(p.nodes[0])->completions(), 1u);
-  expect_vec(p.t().translation, {0.5f, 0, 0});
+  expect_near(p.t().translation, {0.5f, 0, 0});
 
   Played q;
   q.player().play(q.nodes[0]);
   q.h.frame(2.5);
   EXPECT_TRUE(q.player().animation(q.nodes[0])->is_finished());
   EXPECT_FLOAT_EQ(q.player().animation(q.nodes[0])->seek_time(), 2.0f);
-  expect_vec(q.t().translation, {2.0f, 0, 0});
+  expect_near(q.t().translation, {2.0f, 0, 0});
 }
 
 TEST(Player, NegativeSpeedPlaysBackwardsAndPauseHolds) {
@@ -188,7 +185,7 @@ TEST(Player, NegativeSpeedPlaysBackwardsAndPauseHolds) {
   p.player().pause_all();
   p.h.frame(0.5);
   EXPECT_NEAR(p.player().animation(p.nodes[0])->seek_time(), 1.5f, 1e-5f);
-  expect_vec(p.t().translation, {1.5f, 0, 0});
+  expect_near(p.t().translation, {1.5f, 0, 0});
 }
 
 TEST(Player, GraphWeightsMultiplyDownTheTree) {

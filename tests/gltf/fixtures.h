@@ -2,9 +2,19 @@
 // The small models of the tests, written at test time.
 #include <cmath>
 
+#include <glm/vec3.hpp>
+#include <gtest/gtest.h>
+
 #include "gltf_writer.h"
 
 namespace gltf_test {
+
+// Each component of a vector near the expected one.
+inline void expect_vec(glm::vec3 got, glm::vec3 want, float eps = 1e-5f) {
+  EXPECT_NEAR(got.x, want.x, eps);
+  EXPECT_NEAR(got.y, want.y, eps);
+  EXPECT_NEAR(got.z, want.z, eps);
+}
 
 // "Cube" (mesh "CubeMesh", red material "Rouge").
 inline Writer cube() {

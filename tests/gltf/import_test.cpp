@@ -13,11 +13,6 @@ using ::testing::ElementsAre;
 
 constexpr float kEps = 1e-5f;
 
-void expect_vec(glm::vec3 got, glm::vec3 want, float eps = kEps) {
-  EXPECT_NEAR(got.x, want.x, eps);
-  EXPECT_NEAR(got.y, want.y, eps);
-  EXPECT_NEAR(got.z, want.z, eps);
-}
 
 // The same cube as .glb, .gltf with its buffer inline and .gltf with a .bin.
 class CubeForms : public ::testing::TestWithParam<std::string> {};

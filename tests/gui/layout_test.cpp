@@ -10,7 +10,7 @@ namespace {
 
 using gui::testing::Harness;
 
-void in_area(gui::Ui& ui, const std::function<void()>& body) {
+void in_zone(gui::Ui& ui, const std::function<void()>& body) {
   gui::area(ui, gui::Id::of("zone"), {10, 10}, gui::Layer::Middle, [&] {
     ui.allocate({280, 0});
     body();
@@ -23,7 +23,7 @@ TEST(Layout, RowsRunEitherWayAndCentreTheirItems) {
   gui::Rect a, b, c, d;
   float used = 0.0f, left_after = 0.0f, top = 0.0f;
   auto body = [&](gui::Ui& ui) {
-    in_area(ui, [&] {
+    in_zone(ui, [&] {
       top = ui.cursor().y;
       ui.row(30, false, [&] {
         a = ui.allocate({40, 10});
@@ -59,7 +59,7 @@ TEST(Layout, ATextFieldTakesTheFocusWithTheCaretAtTheEnd) {
   bool focus = false;
   bool wants = false;
   auto body = [&](gui::Ui& ui) {
-    in_area(ui, [&] {
+    in_zone(ui, [&] {
       gui::TextFieldOptions o;
       o.take_focus = focus;
       focus = false;
@@ -84,7 +84,7 @@ TEST(Layout, AScrollAreaIsAsHighAsItsContentUpToItsMaximum) {
   int rows = 3;
   gui::Rect after;
   auto body = [&](gui::Ui& ui) {
-    in_area(ui, [&] {
+    in_zone(ui, [&] {
       const float top = ui.cursor().y;
       gui::scroll_area(ui, gui::Id::of("liste"), 120, [&] {
         for (int i = 0; i < rows; ++i) ui.allocate({100, 20});
@@ -107,7 +107,7 @@ TEST(Layout, HoverTextShowsOnEnabledAndDisabledWidgets) {
   Harness h({320, 160});
   ASSERT_TRUE(h.ok());
   auto body = [&](gui::Ui& ui) {
-    in_area(ui, [&] {
+    in_zone(ui, [&] {
       gui::ButtonLook off;
       off.enabled = false;
       gui::button(ui, "Exporter", off);

@@ -24,11 +24,11 @@ struct Clicks {
   }
 };
 
-struct Feed {
+struct ClickFeed {
   live::Live live{project::Config{}};
   audio::Tap tap;
   live::Ears ears;
-  Feed() {
+  ClickFeed() {
     ears.live_audio = true;
     ears.tap = &tap;
     ears.dt = 0.1f;
@@ -52,7 +52,7 @@ struct Feed {
 };
 
 TEST(Tempo, NoEstimateBeforeTwelveSeconds) {
-  Feed f;
+  ClickFeed f;
   EXPECT_EQ(f.play({128.0f}, 11.9f), 0);
   EXPECT_FALSE(f.live.tempo);
   EXPECT_TRUE(f.live.bpm_estimates.empty());
@@ -62,7 +62,7 @@ TEST(Tempo, NoEstimateBeforeTwelveSeconds) {
 
 TEST(Tempo, ClickTrainsGiveTheirTempoAndASureOneAfterFourEstimates) {
   for (float bpm : {128.0f, 100.0f, 150.0f, 120.0f, 75.0f}) {
-    Feed f;
+    ClickFeed f;
     f.play({bpm}, 12.05f);
     int estimates = static_cast<int>(f.live.bpm_estimates.size());
     ASSERT_EQ(estimates, 1) << bpm;
@@ -86,20 +86,20 @@ TEST(Tempo, EstimatesFoldOntoTheOctaveOfTheTempo) {
                       {100.0f, 128.0f, 100.0f}, {64.0f, std::nullopt, 64.0f}, {245.0f, 128.0f, 122.5f}};
   for (const Row& r : rows) EXPECT_FLOAT_EQ(live::fold_octave(r.bpm, r.ref), r.want) << r.bpm;
   // Through the tracker: clicks at 140 while the tempo is 70 are taken as 70.
-  Feed f;
+  ClickFeed f;
   f.live.tempo = 70.0f;
   f.play({140.0f}, 12.05f);
   ASSERT_EQ(f.live.bpm_estimates.size(), 1u);
   EXPECT_NEAR(f.live.bpm_estimates.back(), 70.0f, 1.0f);
   // Without a tempo the newest estimate is the reference.
-  Feed g;
+  ClickFeed g;
   g.live.bpm_estimates.push_back(75.0f);
   g.play({150.0f}, 12.05f);
   EXPECT_NEAR(g.live.bpm_estimates.back(), 75.0f, 1.0f);
 }
 
 TEST(Tempo, ElevenWeakEstimatesInARowForgetTheTempo) {
-  Feed f;
+  ClickFeed f;
   f.live.tempo = 120.0f;
   for (int i = 0; i < 3; ++i) f.live.bpm_estimates.push_back(120.0f);
   for (std::size_t i = 0; i < live::ONSETS_KEPT; ++i) f.live.onsets.push_back(0.0f);  // no peak anywhere
@@ -118,7 +118,7 @@ TEST(Tempo, ElevenWeakEstimatesInARowForgetTheTempo) {
 
 TEST(Tempo, ATenPercentChangeIsTakenAtTheFourthEstimateOff) {
   // From 109.1 (a beat every 55 values) to 120 (every 50): 10 % faster.
-  Feed f;
+  ClickFeed f;
   const float slower = 6000.0f / 55.0f;
   f.live.tempo = slower;
   for (int i = 0; i < 6; ++i) f.live.bpm_estimates.push_back(slower);
@@ -139,7 +139,7 @@ TEST(Tempo, ATenPercentChangeIsTakenAtTheFourthEstimateOff) {
 }
 
 TEST(Tempo, EstimatesThatDisagreeAreNotSure) {
-  Feed f;
+  ClickFeed f;
   f.play({128.0f}, 12.05f);
   f.play({128.0f}, 3.0f);
   ASSERT_TRUE(f.live.tempo_sure);
@@ -151,7 +151,7 @@ TEST(Tempo, EstimatesThatDisagreeAreNotSure) {
 }
 
 TEST(Tempo, TheOnsetReaderKeepsUpWithJumpsAndRestartedCounters) {
-  Feed f;
+  ClickFeed f;
   // A reader that fell far behind takes what the ring still holds, and keeps 1200.
   for (int i = 0; i < 5000; ++i) f.push(1.0f);
   live::track_tempo(f.live, f.ears);
@@ -218,7 +218,7 @@ TEST(BeatGrid, NeedsATempoAndFourSecondsOfOnsets) {
 }
 
 TEST(BeatGrid, OneBeatIsCountedPerClick) {
-  Feed f;
+  ClickFeed f;
   f.ears.dt = 0.01f;
   f.live.tempo = 120.0f;
   const Clicks c{120.0f, 7.0f};

@@ -22,12 +22,12 @@ namespace {
 using gltf_test::json;
 using gltf_test::Writer;
 
-struct Rig {
+struct ModelRig {
   testing_support::TempDir dir;
   ecs::App app;
   double now = 0.0;
 
-  Rig() {
+  ModelRig() {
     app.set_clock([this] { return now; });
     gltf::add_to_app(app, dir.path());
     ecs::World& w = app.world();
@@ -75,7 +75,7 @@ Writer puppet() {
 }
 
 TEST(Registration, FrameOrder) {
-  Rig rig;
+  ModelRig rig;
   ASSERT_TRUE(rig.app.build());
   const auto order = rig.app.system_order(ecs::Schedule::PostUpdate);
   auto at = [&](const std::string& name) {
@@ -102,7 +102,7 @@ TEST(Registration, FrameOrder) {
 }
 
 TEST(ModelFiles, NamedNodesReact) {
-  Rig rig;
+  ModelRig rig;
   // "#" is part of a folder name, not a label.
   puppet().write_gltf(rig.dir.path() / "set #2" / "robot.gltf");
   rig.request("set #2/robot.gltf");
@@ -132,7 +132,7 @@ TEST(ModelFiles, NamedNodesReact) {
 }
 
 TEST(ModelFiles, SideCarReactions) {
-  Rig rig;
+  ModelRig rig;
   puppet().write_gltf(rig.dir.path() / "robot.gltf");
   Writer::save_text(rig.dir.path() / "robot.react.json",
                     R"({"Socle": "high posx 1 0", "Corps": "bass scale 3", "Autre": 5})");
@@ -169,7 +169,7 @@ TEST(ModelFiles, BadFilesGiveUpOnce) {
       {"sans_scene.gltf", no_scene.gltf_embedded()},
   };
   for (const Row& r : rows) {
-    Rig rig;
+    ModelRig rig;
     if (!r.bytes.empty()) Writer::save_text(rig.dir.path() / "m" / r.file, r.bytes);
     testing_support::LogCapture log;
     rig.request(std::string("m/") + r.file);
@@ -182,7 +182,7 @@ TEST(ModelFiles, BadFilesGiveUpOnce) {
 }
 
 TEST(ModelFiles, AnimationsPlayAndStudioMirrors) {
-  Rig rig;
+  ModelRig rig;
   gltf_test::animated().write_glb(rig.dir.path() / "toupie.glb");
   rig.request("toupie.glb");
   rig.edit().request = "toupie.glb";
@@ -209,7 +209,7 @@ TEST(ModelFiles, AnimationsPlayAndStudioMirrors) {
 }
 
 TEST(ModelFiles, HostileContent) {
-  Rig rig;
+  ModelRig rig;
   Writer w;
   std::string many;
   for (int i = 0; i < 10000; ++i) many += "bass posx 0.0001 0;";
@@ -233,7 +233,7 @@ TEST(ModelFiles, HostileContent) {
 }
 
 TEST(ModelFiles, NoNamedNodes) {
-  Rig rig;
+  ModelRig rig;
   Writer w;
   const int mesh = gltf_test::add_cube_mesh(w, "");
   const int a = w.node({{"mesh", mesh}});
@@ -250,7 +250,7 @@ TEST(ModelFiles, NoNamedNodes) {
 }
 
 TEST(ModelFiles, StageCameraAndLights) {
-  Rig rig;
+  ModelRig rig;
   gltf_test::stage().write_gltf(rig.dir.path() / "scene.gltf");
   rig.request("scene.gltf");
   ASSERT_TRUE(rig.until_ready());

@@ -10,17 +10,14 @@
 #include "gfx/render/components.h"
 #include "procedural/galaxy.h"
 #include "web/pending.h"
+#include "ulps.h"
 
 namespace {
 
 using procedural::GalaxyShape;
 
 // Within n units in the last place.
-::testing::AssertionResult near_ulps(float got, float want, int n = 4) {
-  const float tol = n * std::fabs(std::nextafter(want, INFINITY) - want);
-  if (std::fabs(got - want) <= tol) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << got << " is not within " << n << " ulps of " << want;
-}
+using proc_test::near_ulps;
 
 project::Look look_with(std::map<std::string, float> params) {
   project::Look l;

@@ -6,6 +6,7 @@
 
 #include "gfx/render/mesh.h"
 #include "procedural/galaxy_mat.h"
+#include "ulps.h"
 
 namespace {
 
@@ -17,11 +18,7 @@ float float_at(const std::vector<std::uint8_t>& b, std::size_t offset) {
   return f;
 }
 
-::testing::AssertionResult near_ulps(float got, float want, int n) {
-  const float tol = n * std::fabs(std::nextafter(want, INFINITY) - want);
-  if (std::fabs(got - want) <= tol) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << got << " is not within " << n << " ulps of " << want;
-}
+using proc_test::near_ulps;
 
 TEST(GalaxyMat, CompanionIsTheFixedPlacement) {
   const glm::mat4 m = procedural::companion_matrix();

@@ -6,6 +6,7 @@
 
 #include "core/json/record.h"
 #include "project/markers.h"
+#include "support.h"
 
 namespace json = core::json;
 using project::Declencheur;
@@ -13,10 +14,7 @@ using project::Morceau;
 
 namespace {
 
-std::string strip_position(const std::string& e) {
-  static const std::regex pos(" at line [0-9]+ column [0-9]+$");
-  return std::regex_replace(e, pos, "");
-}
+using ptest::strip_position;
 
 TEST(Markers, GoldenText) {
   project::Reperes r;

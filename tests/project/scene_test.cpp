@@ -6,16 +6,14 @@
 
 #include "core/json/record.h"
 #include "project/scene.h"
+#include "support.h"
 
 namespace json = core::json;
 using project::SceneDef;
 
 namespace {
 
-std::string strip_position(const std::string& e) {
-  static const std::regex pos(" at line [0-9]+ column [0-9]+$");
-  return std::regex_replace(e, pos, "");
-}
+using ptest::strip_position;
 
 // Reads a scene from text and from a tree of the same text; both must agree.
 struct Both {

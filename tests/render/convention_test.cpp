@@ -18,6 +18,7 @@
 #include "gfx/render/shapes.h"
 #include "gfx/render/testing.h"
 #include "gfx/render/tonemap.h"
+#include "materials.h"
 
 namespace {
 
@@ -32,15 +33,7 @@ gfx::StandardMaterial unlit(glm::vec4 colour) {
   return m;
 }
 
-gfx::CustomMaterial uni(glm::vec4 colour) {
-  gfx::CustomMaterial m;
-  m.vertex_shader = m.fragment_shader = "uni.glsl";
-  m.uniforms.resize(16);
-  std::memcpy(m.uniforms.data(), &colour, 16);
-  m.layout = {{std::string(gfx::attr::kPosition), 0}};
-  m.cull = gfx::CullMode::None;
-  return m;
-}
+using render_test::uni;
 
 // A white, fully rough dielectric plane seen and lit head-on: the light it
 // sends back is E (0.96 ρ + 0.01) / π (Lambert with the Fresnel of f0 0.04,

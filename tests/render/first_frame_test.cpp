@@ -18,7 +18,8 @@ std::vector<std::uint8_t> uniform_bytes(glm::vec4 v) {
   return b;
 }
 
-gfx::CustomMaterial uni(glm::vec4 colour) {
+// Culls back faces, unlike the shared one.
+gfx::CustomMaterial uni_culled(glm::vec4 colour) {
   gfx::CustomMaterial m;
   m.vertex_shader = "uni.glsl";
   m.fragment_shader = "uni.glsl";
@@ -51,7 +52,7 @@ TEST(FirstFrame, CustomMaterialWritesItsUniformColour) {
   Headless h;
   auto img = h.image({8, 8});
   auto cam = h.camera(img, {0, 0, 1});
-  h.spawn_mesh(gfx::shapes::quad(10, 10), uni({0.0f, 1.0f, 0.0f, 1.0f}));
+  h.spawn_mesh(gfx::shapes::quad(10, 10), uni_culled({0.0f, 1.0f, 0.0f, 1.0f}));
   h.frame();
   auto pic = h.read(cam);
   ASSERT_TRUE(pic.ok()) << pic.error();

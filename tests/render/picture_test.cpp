@@ -15,22 +15,13 @@
 #include "gfx/render/shapes.h"
 #include "gfx/render/testing.h"
 #include "support/log_capture.h"
+#include "materials.h"
 
 namespace {
 
 using gfx::testing::Headless;
 
-gfx::CustomMaterial uni(glm::vec4 colour, gfx::AlphaMode mode = gfx::AlphaMode::Opaque) {
-  gfx::CustomMaterial m;
-  m.vertex_shader = "uni.glsl";
-  m.fragment_shader = "uni.glsl";
-  m.uniforms.resize(16);
-  std::memcpy(m.uniforms.data(), &colour, 16);
-  m.layout = {{std::string(gfx::attr::kPosition), 0}};
-  m.alpha_mode = mode;
-  m.cull = gfx::CullMode::None;
-  return m;
-}
+using render_test::uni;
 
 gfx::StandardMaterial unlit(glm::vec4 colour, gfx::AlphaMode mode = gfx::AlphaMode::Opaque) {
   gfx::StandardMaterial m;

@@ -18,18 +18,13 @@
 #include "gfx/render/testing.h"
 #include "gfx/render/tonemap.h"
 #include "support/log_capture.h"
+#include "materials.h"
 
 namespace {
 
 using gfx::testing::Headless;
 
-gfx::StandardMaterial flat(glm::vec4 colour) {
-  gfx::StandardMaterial m;
-  m.unlit = true;
-  m.double_sided = true;
-  m.base_colour = colour;
-  return m;
-}
+using render_test::flat;
 
 // The top half red, the bottom half blue: rows in the wrong order show.
 void two_halves(Headless& h) {

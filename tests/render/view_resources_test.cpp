@@ -13,18 +13,13 @@
 #include "gfx/render/post.h"
 #include "gfx/render/shapes.h"
 #include "gfx/render/testing.h"
+#include "materials.h"
 
 namespace {
 
 using gfx::testing::Headless;
 
-gfx::StandardMaterial flat(glm::vec4 colour) {
-  gfx::StandardMaterial m;
-  m.unlit = true;
-  m.double_sided = true;
-  m.base_colour = colour;
-  return m;
-}
+using render_test::flat;
 
 float texel(std::uint32_t texture, gfx::Size size, std::uint32_t x, std::uint32_t y, int channel = 0) {
   std::vector<float> px(std::size_t{size.width} * size.height * 4);

@@ -19,13 +19,14 @@ constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kClear = 0x00000000;
 
 // One collection for the whole file: the installed fonts and the squares.
+// It is destroyed at exit like any other (never leaked on purpose): fontconfig
+// keeps its patterns' parts as offsets, not pointers, so the leak checker
+// cannot see them as reachable from a collection that is never freed.
 texte::Fonts& fonts() {
-  static texte::Fonts* f = [] {
-    auto* made = new texte::Fonts();
-    made->add_file(texte_testing::square_font());
-    return made;
-  }();
-  return *f;
+  static texte::Fonts f;
+  static const bool squares_added = !f.add_file(texte_testing::square_font()).empty();
+  (void)squares_added;
+  return f;
 }
 
 project::Style squares() {

@@ -25,7 +25,7 @@ namespace startup {
 namespace {
 
 // Set means present with valid text, the empty text included.
-const char* env_text(const char* name) {
+const char* env_set(const char* name) {
   const char* v = std::getenv(name);
   return v && core::utf8::is_valid(v) ? v : nullptr;
 }
@@ -37,9 +37,9 @@ struct CaptureWatchdog {
 // The steps that drive the live show: a scene step, automatic changes with
 // short gaps, a fixed change threshold.
 void drive_show(ecs::SystemContext& ctx, CaptureState& st, double t) {
-  const char* next = env_text("TIRLUNE_TEST_NEXT");
-  const char* run_live = env_text("TIRLUNE_TEST_LIVE");
-  const char* threshold = env_text("TIRLUNE_TEST_REPERE");
+  const char* next = env_set("TIRLUNE_TEST_NEXT");
+  const char* run_live = env_set("TIRLUNE_TEST_LIVE");
+  const char* threshold = env_set("TIRLUNE_TEST_REPERE");
   if (!next && !run_live && !threshold) return;
   auto live = ctx.res_mut<live::Live>();
   if (!live) return;
@@ -114,7 +114,7 @@ namespace {
 // capture.
 void effects_run(ecs::SystemContext& ctx, CaptureState& st, const char* path, const char* value, double t) {
   const std::vector<std::string> names = effect_run_names(value);
-  const double at = capture_time(env_text("TIRLUNE_CAPTURE_AT"), kDefaultEffectsCaptureAt);
+  const double at = capture_time(env_set("TIRLUNE_CAPTURE_AT"), kDefaultEffectsCaptureAt);
   if (t < at) return;
   const std::size_t i = st.next_effect;
   if (i < names.size()) {
@@ -144,7 +144,7 @@ double capture_end(double capture_at, bool live_run) {
 }
 
 void test_capture(ecs::SystemContext& ctx) {
-  const char* path = env_text("TIRLUNE_CAPTURE");
+  const char* path = env_set("TIRLUNE_CAPTURE");
   if (!path) return;
   CaptureState& st = ctx.local<CaptureState>();
   const double now = ctx.time().elapsed_f64();
@@ -161,18 +161,18 @@ void test_capture(ecs::SystemContext& ctx) {
   const double t = now - *st.start;
 
   // The output window, opened early so its picture is captured too.
-  if (env_text("TIRLUNE_TEST_OUTPUT") && st.phase == CapturePhase::Running && t > 0.5 && t < 1.0) {
+  if (env_set("TIRLUNE_TEST_OUTPUT") && st.phase == CapturePhase::Running && t > 0.5 && t < 1.0) {
     auto live = ctx.res_mut<live::Live>();
     auto display = ctx.res_mut<gfx::Display>();
     if (live && display && !live.read().output_window)
       live::open_output_window(*live, display.bypass_change_detection());
   }
 
-  if (const char* fx = env_text("TIRLUNE_TEST_FX")) {
+  if (const char* fx = env_set("TIRLUNE_TEST_FX")) {
     effects_run(ctx, st, path, fx, t);
     return;
   }
-  const double at = capture_time(env_text("TIRLUNE_CAPTURE_AT"));
+  const double at = capture_time(env_set("TIRLUNE_CAPTURE_AT"));
 
   for (const gfx::ScreenshotSaved& saved : ctx.read<gfx::ScreenshotSaved>()) {
     if (st.phase != CapturePhase::Captured || saved.path != st.path) continue;
@@ -188,7 +188,7 @@ void test_capture(ecs::SystemContext& ctx) {
   }
 
   // A recording from 1 s to the capture; the run ends once it is written.
-  if (env_text("TIRLUNE_TEST_REC")) {
+  if (env_set("TIRLUNE_TEST_REC")) {
     if (auto rec = ctx.res_mut<record::Recorder>()) {
       const record::RecState state = rec.read().state;
       if (st.phase == CapturePhase::Running && !st.rec_asked && t > 1.0 && state == record::RecState::Idle &&
@@ -231,7 +231,7 @@ void test_capture(ecs::SystemContext& ctx) {
       }
       break;
     case CapturePhase::Captured:
-      if (st.written && t > capture_end(at, env_text("TIRLUNE_TEST_LIVE") != nullptr)) {
+      if (st.written && t > capture_end(at, env_set("TIRLUNE_TEST_LIVE") != nullptr)) {
         st.phase = CapturePhase::Finished;
         ctx.send(ecs::AppExit{0});
       }
@@ -246,13 +246,13 @@ double capture_watchdog_limit(double capture_at, bool live_run) {
 
 void add_capture_harness(ecs::App& app) {
   app.add_systems(ecs::Schedule::Update, ecs::system("test_capture", test_capture));
-  if (!env_text("TIRLUNE_CAPTURE")) return;
-  double limit = capture_watchdog_limit(capture_time(env_text("TIRLUNE_CAPTURE_AT")),
-                                        env_text("TIRLUNE_TEST_LIVE") != nullptr);
+  if (!env_set("TIRLUNE_CAPTURE")) return;
+  double limit = capture_watchdog_limit(capture_time(env_set("TIRLUNE_CAPTURE_AT")),
+                                        env_set("TIRLUNE_TEST_LIVE") != nullptr);
   // An effects run: half a second more per effect for the ones a long frame
   // delays (a driver building a program on first use).
-  if (const char* fx = env_text("TIRLUNE_TEST_FX"))
-    limit = capture_time(env_text("TIRLUNE_CAPTURE_AT"), kDefaultEffectsCaptureAt) +
+  if (const char* fx = env_set("TIRLUNE_TEST_FX"))
+    limit = capture_time(env_set("TIRLUNE_CAPTURE_AT"), kDefaultEffectsCaptureAt) +
             1.5 * static_cast<double>(effect_run_names(fx).size()) + 1.0 + kCaptureWatchdogGrace;
   app.world().insert_resource(CaptureWatchdog{std::make_unique<Watchdog>(limit, [limit] {
     spdlog::error("capture : délai dépassé ({} s), arrêt", limit);

@@ -9,6 +9,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "chemins/chemins.h"
 #include "core/program_start.h"
 #include "core/utf8.h"
 #include "i18n/i18n.h"
@@ -22,13 +23,6 @@ namespace startup {
 namespace fs = std::filesystem;
 
 namespace {
-std::optional<std::string> env_text(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr) return std::nullopt;
-  std::string s(v);
-  if (!core::utf8::is_valid(s)) return std::nullopt;
-  return s;
-}
 }  // namespace
 
 std::vector<fs::path> folders_to_create(const std::optional<chemins::Dossiers>& d,
@@ -77,7 +71,7 @@ void run_sequence() {
   // The log file opens here, before anything else logs much.
   journal::install(journal::layer());
   const project::Config config = project::Config::load();
-  i18n::LANGUE = choose_language(env_text("TIRLUNE_LANG"), config.langue, platform::interface_language());
+  i18n::LANGUE = choose_language(chemins::env_text("TIRLUNE_LANG"), config.langue, platform::interface_language());
 }
 
 int guarded(const std::function<void()>& steps) {

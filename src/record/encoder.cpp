@@ -16,7 +16,9 @@ constexpr std::chrono::milliseconds kRowLimit{20000};
 }  // namespace
 
 std::span<const Encoder> encoders() {
-  static const std::array<Encoder, 6> rows = {{
+  // Never destroyed: the probe reads it on a detached worker, which may
+  // still run while the process exits and destroys its statics.
+  static const auto* rows = new std::array<Encoder, 6>{{
       {"h264_nvenc",
        {"-c:v", "h264_nvenc", "-preset", "p4", "-rc", "vbr", "-cq", "19", "-b:v", "0", "-pix_fmt", "nv12"}},
       {"h264_qsv", {"-c:v", "h264_qsv", "-global_quality", "20", "-pix_fmt", "nv12"}},
@@ -26,7 +28,7 @@ std::span<const Encoder> encoders() {
       {"libx264", {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"}},
       {"mpeg4", {"-c:v", "mpeg4", "-q:v", "3", "-pix_fmt", "yuv420p"}},
   }};
-  return rows;
+  return *rows;
 }
 
 const Encoder* probe_with(const std::filesystem::path& ffmpeg, std::span<const Encoder> rows,

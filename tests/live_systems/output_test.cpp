@@ -9,6 +9,7 @@
 #include "gfx/render/testing.h"
 #include "live/live.h"
 #include "live/output.h"
+#include "media/systems/systems.h"
 #include "live/systems/output.h"
 #include "model/view.h"
 #include "project/config.h"
@@ -77,6 +78,7 @@ TEST(OutputWindow, TwoCallsOpenAndCloseItAndTheCompositionFollows) {
   EXPECT_EQ(cam2d->order, 10);
   EXPECT_EQ(std::get<gfx::WindowTarget>(cam2d->target).window, id);
   EXPECT_EQ(*o.h.world().get<gfx::RenderLayers>(o.out().spawned[0]), gfx::RenderLayers::layer(5));
+  EXPECT_NE(o.h.world().get<media::FlatCamera>(o.out().spawned[0]), nullptr) << "the picture as it is";
   EXPECT_EQ(*o.h.world().get<gfx::RenderLayers>(o.out().spawned[1]), gfx::RenderLayers::layer(5));
   EXPECT_NE(o.h.world().get<gfx::NoFrustumCulling>(o.out().spawned[1]), nullptr);
   const gfx::CustomMaterial* m = o.h.world().res<gfx::Assets<gfx::CustomMaterial>>()->get(*o.out().material);

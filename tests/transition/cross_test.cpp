@@ -17,6 +17,7 @@
 #include "gfx/render/mesh.h"
 #include "live/live.h"
 #include "live/output.h"
+#include "media/systems/systems.h"
 #include "stream/stream.h"
 #include "model/model.h"
 #include "model/view.h"
@@ -368,6 +369,7 @@ TEST(CrossFadeOutputs, TheOutputWindowAndTheStreamFadeWithTheSameWeight) {
   EXPECT_EQ(cc->tonemapping, gfx::Tonemapping::None);
   EXPECT_EQ(std::get<gfx::Handle<gfx::RenderImage>>(cc->target).id(), w.res<stream::Stream>()->target->id());
   EXPECT_EQ(*w.get<gfx::RenderLayers>(comp), gfx::RenderLayers::layer(4));
+  EXPECT_TRUE(w.has<media::FlatCamera>(comp)) << "the scene's clear colour would hide the stream's picture";
   EXPECT_TRUE(w.has<transition::OverlaySprite>(sprite));
   EXPECT_EQ(*w.get<gfx::RenderLayers>(sprite), gfx::RenderLayers::layer(4));
   EXPECT_TRUE(w.has<gfx::NoFrustumCulling>(sprite));

@@ -7,6 +7,7 @@
 #include "effects/uniform.h"
 #include "gfx/render/components.h"
 #include "live/output.h"
+#include "media/systems/systems.h"
 #include "model/view.h"
 #include "stream/stream.h"
 
@@ -107,7 +108,8 @@ void output_image(ecs::SystemContext& ctx) {
                    effects::FxUniform{}, OutputCam{});
   const ecs::Entity cam2d = commands.spawn(ecs::Name{"caméra de la fenêtre de sortie"},
                                            window_camera(*live->output_window), ecs::Transform{},
-                                           ecs::GlobalTransform{}, gfx::RenderLayers::layer(OUTPUT_LAYER));
+                                           ecs::GlobalTransform{}, gfx::RenderLayers::layer(OUTPUT_LAYER),
+                                           media::FlatCamera{});  // shows the output image as it is
   gfx::Handle<gfx::CustomMaterial> material = materials->add(output_mat(image, image, 0.0f));
   gfx::Handle<gfx::Mesh> quad = meshes->add(output_quad());
   const ecs::Entity q = commands.spawn(ecs::Name{"image de sortie"}, gfx::Mesh3d{quad}, gfx::CustomMaterial3d{material},

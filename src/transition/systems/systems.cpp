@@ -12,6 +12,7 @@
 #include "effects/update.h"
 #include "gfx/render/components.h"
 #include "live/output.h"
+#include "media/systems/systems.h"
 #include "stream/stream.h"
 #include "ecs/name.h"
 #include "gfx/assets/assets.h"
@@ -231,9 +232,10 @@ void begin(ecs::SystemContext& ctx) {
     c.sub_view = stream::sub_view(*st);
     commands.insert(scam, std::move(c), stream::WholeView{});
   }
+  // A finished picture: the scene's clear colour and tone mapping are not for it.
   const ecs::Entity comp = commands.spawn(ecs::Name{"composition du fondu"}, composite_camera(*st->target),
                                           ecs::Transform{}, ecs::GlobalTransform{},
-                                          gfx::RenderLayers::layer(COMPOSITE_LAYER));
+                                          gfx::RenderLayers::layer(COMPOSITE_LAYER), media::FlatCamera{});
   ecs::Entity sprite = comp;
   auto mats = ctx.res_mut<gfx::Assets<gfx::CustomMaterial>>();
   auto meshes = ctx.res_mut<gfx::Assets<gfx::Mesh>>();

@@ -110,8 +110,9 @@ TEST(EffectsRun, EveryKindOnTheLivePicture) {
     still[h] = std::move(*s);
   }
   // Neutral at their defaults by design; showing earlier frames, which are
-  // the same on a still picture; or acting on part of each beat only (a
-  // capture may fall between two beats). The kinds test proves each of
+  // the same on a still picture; acting on part of each beat only (a
+  // capture may fall between two beats); or turning the hues with time (a
+  // capture may fall near a whole turn). The kinds test proves each of
   // them on a moving picture with scripted beats.
   const std::set<std::string> may_stay = {
       // neutral at their defaults
@@ -119,7 +120,9 @@ TEST(EffectsRun, EveryKindOnTheLivePicture) {
       // earlier frames
       "saccade", "stop_motion", "fantome_rvb", "remanence", "trainee", "instantanes", "echo", "datamosh",
       // part of each beat
-      "flash", "zoom_pulse", "onde_choc", "stroboscope", "coup_fouet", "recul", "glissement", "puzzle", "ame"};  // beats
+      "flash", "zoom_pulse", "onde_choc", "stroboscope", "coup_fouet", "recul", "glissement", "puzzle", "ame",
+      // turning with time: a capture may fall near a whole turn
+      "teinte_tournante"};
   std::string unchanged;
   for (const effects::EffectKind& k : effects::KINDS) {
     const std::string id(k.id);

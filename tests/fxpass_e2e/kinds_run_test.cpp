@@ -111,8 +111,8 @@ TEST(EffectsRun, EveryKindOnTheLivePicture) {
   }
   // Neutral at their defaults by design; showing earlier frames, which are
   // the same on a still picture; acting on part of each beat only (a
-  // capture may fall between two beats); or turning the hues with time (a
-  // capture may fall near a whole turn). The kinds test proves each of
+  // capture may fall between two beats); or swinging or turning with time
+  // (a capture may fall at the rest position or near a whole turn). The kinds test proves each of
   // them on a moving picture with scripted beats.
   const std::set<std::string> may_stay = {
       // neutral at their defaults
@@ -121,8 +121,9 @@ TEST(EffectsRun, EveryKindOnTheLivePicture) {
       "saccade", "stop_motion", "fantome_rvb", "remanence", "trainee", "instantanes", "echo", "datamosh",
       // part of each beat
       "flash", "zoom_pulse", "onde_choc", "stroboscope", "coup_fouet", "recul", "glissement", "puzzle", "ame",
-      // turning with time: a capture may fall near a whole turn
-      "teinte_tournante"};
+      // swinging or turning with time: a capture may fall at the rest
+      // position or near a whole turn
+      "teinte_tournante", "balancier"};
   std::string unchanged;
   for (const effects::EffectKind& k : effects::KINDS) {
     const std::string id(k.id);

@@ -76,10 +76,16 @@ TEST(GalaxyE2e, SilenceStillShowsAGalaxy) {
   ASSERT_TRUE(made && made->exit_code == 0);
   auto img = capture(dir, "silence", 2.0, {{"TIRLUNE_SOURCE", wav}});
   ASSERT_TRUE(img);
-  // Stars in the middle of the picture, a dark top corner.
+  // Stars in the middle of the picture, a dark top corner (on average: a
+  // drifting star may cross any one pixel of it).
   EXPECT_GT(lit(*img), img->rgba.size() / 4 / 20);
-  const std::uint8_t* corner = img->pixel(0, 0);
-  EXPECT_LT(corner[0] + corner[1] + corner[2], 120);
+  unsigned corner = 0;
+  for (std::uint32_t y = 0; y < 16; ++y)
+    for (std::uint32_t x = 0; x < 16; ++x) {
+      const std::uint8_t* p = img->pixel(x, y);
+      corner += p[0] + p[1] + p[2];
+    }
+  EXPECT_LT(corner / 256, 120u);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include "main/startup/close.h"
 #include "main/startup/watchdog.h"
 #include "main/env_var.h"
+#include "effects/slots.h"
+#include "texte/texts.h"
 
 namespace {
 
@@ -81,6 +83,36 @@ TEST(Capture, CapturesAfterTheTimeFromTheFirstShownFrameAndExitsTwoSecondsLater)
   ASSERT_FALSE(h.frame_at(13.6));  // T = 3 = A + 2, not above
   EXPECT_EQ(h.frame_at(13.65), std::optional<int>(0));
   EXPECT_EQ(h.requested.size(), 1u) << "one picture per run";
+}
+
+// A text still being drawn or a picture still loading holds the capture back
+// (on a busy machine they come late), but never past the settle limit.
+TEST(Capture, WaitsForTextsAndPicturesOnTheirWay) {
+  EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
+  EnvVar at("TIRLUNE_CAPTURE_AT", "1");
+  for (bool comes : {true, false}) {
+    Harness h;
+    h.app.world().insert_resource(texte::Texts([](core::Receiver<texte::TextJob>, std::shared_ptr<texte::Shared>) {}));
+    h.app.world().init_resource<effects::FxImageSlots>();
+    h.app.world().res_mut<texte::Texts>()->pending.insert("texte:KELVARO");
+    h.app.world().res_mut<effects::FxImageSlots>()->loading["/tmp/logo.png"] = nullptr;
+    ASSERT_FALSE(h.frame_at(0.0));
+    ASSERT_FALSE(h.frame_at(0.1));  // the run starts
+    for (double t = 1.5; t < 1.0 + startup::kSettleLimit; t += 1.0) ASSERT_FALSE(h.frame_at(0.1 + t));
+    EXPECT_TRUE(h.requested.empty()) << "nothing taken while they are on their way";
+    if (comes) {
+      h.app.world().res_mut<texte::Texts>()->pending.clear();
+      ASSERT_FALSE(h.frame_at(31.0));
+      EXPECT_TRUE(h.requested.empty()) << "the picture still loads";
+      h.app.world().res_mut<effects::FxImageSlots>()->loading.clear();
+      ASSERT_FALSE(h.frame_at(31.1));  // settled once
+      EXPECT_TRUE(h.requested.empty()) << "one settled frame: its upload not drawn yet";
+      ASSERT_FALSE(h.frame_at(31.2));
+    } else {
+      ASSERT_FALSE(h.frame_at(0.1 + 1.0 + startup::kSettleLimit + 0.1));  // past the limit: taken anyway
+    }
+    EXPECT_EQ(h.requested, std::vector<std::string>{"/tmp/shot.png"}) << comes;
+  }
 }
 
 TEST(Capture, UnreadableCaptureTimeMeansFiveSeconds) {

@@ -18,7 +18,9 @@
 #include "live/systems/output.h"
 #include "main/startup/args.h"
 #include "main/startup/watchdog.h"
+#include "effects/slots.h"
 #include "record/record.h"
+#include "texte/texts.h"
 
 namespace startup {
 
@@ -66,6 +68,17 @@ void drive_show(ecs::SystemContext& ctx, CaptureState& st, double t) {
       }
     }
   }
+}
+
+// Whether the pictures the frame waits for have come: no text the text worker
+// is still drawing, no picture file still loading or waiting for a layer.
+// On a busy machine they come late; the capture waits for them rather than
+// taking a picture without them.
+bool pictures_settled(ecs::SystemContext& ctx) {
+  if (const texte::Texts* texts = ctx.res<texte::Texts>(); texts && !texts->pending.empty()) return false;
+  if (const effects::FxImageSlots* slots = ctx.res<effects::FxImageSlots>())
+    if (!slots->loading.empty() || !slots->ready.empty()) return false;
+  return true;
 }
 
 }  // namespace
@@ -213,7 +226,10 @@ void test_capture(ecs::SystemContext& ctx) {
 
   switch (st.phase) {
     case CapturePhase::Running:
-      if (t > at) {
+      // A few settled frames, so that a picture given its layer this frame
+      // has been uploaded and drawn; never waiting past the grace time.
+      st.settled_frames = pictures_settled(ctx) ? st.settled_frames + 1 : 0;
+      if (t > at && (st.settled_frames >= kSettledFrames || t > at + kSettleLimit)) {
         st.phase = CapturePhase::Captured;
         st.path = path;
         if (auto shots = ctx.res_mut<gfx::Screenshots>()) {

@@ -2,7 +2,7 @@
 // The test capture harness: with TIRLUNE_CAPTURE naming a PNG file, the
 // program saves its main window's picture there once TIRLUNE_CAPTURE_AT
 // seconds (default 5) have passed since the effects pass first drew (or
-// failed), and ends
+// failed) and no text or picture is still on its way, and ends
 // two seconds later with status 0 (a live run, TIRLUNE_TEST_LIVE, ends once
 // 14 s have passed). Meanwhile it may drive the show: TIRLUNE_TEST_NEXT
 // steps to the next scene once after that many seconds, TIRLUNE_TEST_LIVE
@@ -35,6 +35,10 @@ inline constexpr double kLiveRunEnd = 14.0;
 inline constexpr double kCaptureWatchdogGrace = 60.0;
 inline constexpr int kCaptureFailed = 1;
 inline constexpr int kCaptureTimedOut = 3;
+// The capture waits, past its time, for texts and pictures still being made
+// (kSettledFrames frames in a row without any), at most kSettleLimit seconds.
+inline constexpr int kSettledFrames = 2;
+inline constexpr double kSettleLimit = 30.0;
 
 enum class CapturePhase { Running, Captured, Finished };
 
@@ -44,6 +48,7 @@ struct CaptureState {
   CapturePhase phase = CapturePhase::Running;
   std::filesystem::path path;   // the picture requested
   bool written = false;
+  int settled_frames = 0;  // frames in a row with no text or picture on its way
   bool next_done = false;  // the scene step of TIRLUNE_TEST_NEXT was made
   std::size_t next_effect = 0;  // effects run: the next effect to capture
   bool rec_asked = false;    // TIRLUNE_TEST_REC: the recording was asked for

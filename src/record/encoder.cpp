@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -13,6 +14,19 @@ namespace record {
 
 namespace {
 constexpr std::chrono::milliseconds kRowLimit{20000};
+// How often a row's wait looks whether the process is exiting.
+constexpr std::chrono::milliseconds kExitPoll{50};
+
+// Waits for a row's trial up to the limit, giving up as soon as the process
+// exits: the exit waits only a few seconds for detached workers before the
+// loggers are destroyed, and a busy machine runs six trials slowly.
+std::optional<int> wait_row(platform::Child& child, std::chrono::milliseconds limit) {
+  for (std::chrono::milliseconds waited{0}; waited < limit; waited += kExitPoll) {
+    if (journal::exiting()) return std::nullopt;
+    if (auto code = child.wait_for(std::min(kExitPoll, limit - waited))) return code;
+  }
+  return std::nullopt;
+}
 }  // namespace
 
 std::span<const Encoder> encoders() {
@@ -34,6 +48,7 @@ std::span<const Encoder> encoders() {
 const Encoder* probe_with(const std::filesystem::path& ffmpeg, std::span<const Encoder> rows,
                           std::chrono::milliseconds row_limit) {
   for (const Encoder& row : rows) {
+    if (journal::exiting()) return nullptr;
     platform::SpawnOptions opt;
     opt.argv = {ffmpeg.string(), "-hide_banner", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
                 "color=c=black:s=320x240:r=30", "-frames:v", "5"};
@@ -43,7 +58,11 @@ const Encoder* probe_with(const std::filesystem::path& ffmpeg, std::span<const E
     opt.pipe_stderr = false;
     auto child = platform::Child::spawn(opt);
     if (!child) continue;
-    std::optional<int> code = child->wait_for(row_limit);
+    std::optional<int> code = wait_row(*child, row_limit);
+    if (journal::exiting()) {  // nothing logged: the loggers may be gone
+      child->kill();
+      return nullptr;
+    }
     if (!code) {
       spdlog::warn("enregistrement : l'essai de l'encodeur {} ne finit pas ; il est arrêté", row.name);
       child->kill();

@@ -11,6 +11,7 @@
 #include "media/source_key.h"
 #include "model/save_edits.h"
 #include "project/project.h"
+#include "ui/state/ui_state.h"
 
 namespace model {
 
@@ -196,14 +197,13 @@ void save_camera(ecs::SystemContext& ctx) {
   auto main_cam = ctx.single<ecs::Entity, const ecs::Transform, ecs::With<MainCam>, ecs::With<gfx::Camera>>();
   auto edit_cam = ctx.single<ecs::Entity, const ecs::Transform, ecs::With<EditCam>, ecs::With<gfx::Camera>>();
   if (!main_cam || !edit_cam) return;
-  const CameraUi no_ui;
-  const CameraUi* ui = ctx.res<CameraUi>();
-  if (!ui) ui = &no_ui;
-  if (ui->style_open) return;
+  const ui::UiState* ui = ctx.res<ui::UiState>();
+  const bool live_view = !ui || ui->live_shown;
+  if (!live_view && ui->styles_workshop) return;
 
   const ModelState* view = nullptr;
   const ecs::Transform* transform = nullptr;
-  if (ui->live_view) {
+  if (live_view) {
     view = ctx.res<ModelState>();
     transform = &std::get<1>(*main_cam);
   } else {
@@ -225,7 +225,6 @@ void save_camera(ecs::SystemContext& ctx) {
 }
 
 void add_camera_systems(ecs::App& app) {
-  app.world().init_resource<CameraUi>();
   app.add_systems(ecs::Schedule::Update, ecs::system(kSaveCamera, save_camera).after("orbit"));
   app.add_systems(ecs::Schedule::Last, ecs::system(kSaveOnExit, save_on_exit));
 }

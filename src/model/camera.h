@@ -22,13 +22,6 @@
 
 namespace model {
 
-// What the camera store needs of the interface (until the interface's own
-// state carries it, the live view is shown and no style is open).
-struct CameraUi {
-  bool live_view = true;    // false while the studio is shown
-  bool style_open = false;  // a style is open in the styles workshop
-};
-
 // Whether a source key takes and stores a pose: a model file path or "proc:".
 bool takes_pose(std::string_view source);
 
@@ -64,8 +57,10 @@ inline constexpr const char* kSaveCamera = "model::save_camera";
 
 // Registers what model::add_to_app leaves to its owners' places:
 // save_camera (Update, after "orbit", which must exist) and save_on_exit
-// (Last), and holds the CameraUi resource. (sync_camera is in the model's
-// own chain.)
+// (Last). (sync_camera is in the model's own chain.) save_camera reads
+// ui::UiState: the live view's pose is stored while the Live screen is
+// shown, the studio's otherwise, and nothing while a styles workshop is
+// open; without the interface state the Live screen counts as shown.
 void add_camera_systems(ecs::App& app);
 
 // The pose to store for a view (none: nothing to store this frame).

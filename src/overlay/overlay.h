@@ -8,6 +8,9 @@ namespace overlay {
 
 struct Overlay {
   std::optional<std::string> habillage;  // the dressing's id; none when the workshop shows none
+  // A request to open the dressing workshop on that dressing (an empty id:
+  // the first one), taken by the main interface at the start of its next frame.
+  std::optional<std::string> request;
 };
 
 }  // namespace overlay

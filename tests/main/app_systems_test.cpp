@@ -232,14 +232,17 @@ TEST(CloseRequests, ArmedRecorderOrNothingRunningClosesAtOnce) {
 
 TEST(CloseRequests, ARunningShowAsksForConfirmationFirst) {
   CloseApp c;
-  c.app.world().insert_resource(startup::ShowStatus{true, false, startup::Confirmation::NewProject});
+  ui::UiState shown;
+  shown.show_running = true;
+  shown.pending_project_action = ui::ProjectAction::new_project();
+  c.app.world().insert_resource(std::move(shown));
   const gfx::WindowId main = c.display().main_window();
   c.push_close(main);
   ASSERT_FALSE(gfx::run_frame(c.app));
   EXPECT_TRUE(c.display().has_window(main));
-  EXPECT_EQ(c.app.world().res<startup::ShowStatus>()->pending, startup::Confirmation::Quit);
+  EXPECT_EQ(c.app.world().res<ui::UiState>()->pending_project_action, ui::ProjectAction::quit());
   // Confirmed: the new close request goes through.
-  c.app.world().res_mut<startup::ShowStatus>()->quit_confirmed = true;
+  c.app.world().res_mut<ui::UiState>()->quit_confirmed = true;
   c.push_close(main);
   EXPECT_EQ(gfx::run_frame(c.app), std::optional<int>(0));
 }

@@ -12,6 +12,7 @@
 #include "gfx/window_plugin.h"
 #include "main/startup/orbit.h"
 #include "model/view.h"
+#include "ui/state/ui_state.h"
 
 namespace {
 
@@ -320,7 +321,8 @@ TEST_F(OrbitSystem, ALeftDragInTheLiveViewTurnsOnlyTheLiveCamera) {
 }
 
 TEST_F(OrbitSystem, InTheStudioOnlyTheStudioCameraAndItsViewChange) {
-  app.world().insert_resource(startup::OrbitView{false, false});
+  app.world().init_resource<ui::UiState>();
+  app.world().res_mut<ui::UiState>()->live_shown = false;
   const glm::vec3 l0 = pos(live), s0 = pos(studio);
   push_wheel(1.0f);
   ASSERT_FALSE(gfx::run_frame(app));
@@ -338,11 +340,12 @@ TEST_F(OrbitSystem, InTheStudioOnlyTheStudioCameraAndItsViewChange) {
 }
 
 TEST_F(OrbitSystem, APressOverAPanelNeverMovesTheCamera) {
-  app.world().insert_resource(startup::OrbitView{true, true});
+  app.world().init_resource<ui::UiState>();
+  app.world().res_mut<ui::UiState>()->pointer_on_ui = true;
   const glm::vec3 l0 = pos(live);
   push_button(SDL_BUTTON_LEFT, true);
   ASSERT_FALSE(gfx::run_frame(app));
-  app.world().res_mut<startup::OrbitView>()->pointer_over_gui = false;  // the drag leaves the panel
+  app.world().res_mut<ui::UiState>()->pointer_on_ui = false;  // the drag leaves the panel
   push_motion(30, 5);
   ASSERT_FALSE(gfx::run_frame(app));
   EXPECT_EQ(pos(live), l0);

@@ -12,6 +12,7 @@
 #include "gfx/events.h"
 #include "model/camera.h"
 #include "project/project.h"
+#include "ui/state/ui_state.h"
 
 namespace {
 
@@ -306,6 +307,14 @@ struct CameraApp : ::testing::Test {
   void press(std::uint8_t button, bool down) { app.world().send(gfx::MouseButtonInput{0, button, down, 1, 0, 0}); }
 };
 
+// The Studio shown, with the styles workshop open or not.
+ui::UiState studio_ui(bool style_open) {
+  ui::UiState ui;
+  ui.live_shown = false;
+  if (style_open) ui.styles_workshop = "st1";
+  return ui;
+}
+
 TEST_F(CameraApp, EachViewStoresIntoItsOwnScene) {
   app.update();
   ASSERT_TRUE(project().scenes[0].camera);
@@ -316,7 +325,7 @@ TEST_F(CameraApp, EachViewStoresIntoItsOwnScene) {
   app.update();
   EXPECT_FALSE(project().modified);  // unchanged pose: nothing
 
-  app.world().insert_resource(model::CameraUi{false, false});
+  app.world().insert_resource(studio_ui(false));
   app.update();
   ASSERT_TRUE(project().scenes[1].camera);
   EXPECT_EQ(project().scenes[1].camera->pos, (std::array<float, 3>{2, 0, 0}));
@@ -332,10 +341,11 @@ TEST_F(CameraApp, NothingStoredWhileDraggingOrWithAStyleOpen) {
   EXPECT_FALSE(project().scenes[0].camera);
   press(2, true);  // the middle button does not count
   press(3, false);
-  app.world().insert_resource(model::CameraUi{true, true});
+  app.world().insert_resource(studio_ui(true));
   app.update();
   EXPECT_FALSE(project().scenes[0].camera);
-  app.world().insert_resource(model::CameraUi{true, false});
+  EXPECT_FALSE(project().scenes[1].camera);
+  app.world().insert_resource(ui::UiState{});
   app.update();
   EXPECT_TRUE(project().scenes[0].camera);
 }
@@ -375,7 +385,6 @@ TEST(CameraSystems, RegisteredInTheirPlaces) {
   EXPECT_LT(at("orbit"), at("model::save_camera"));
   const auto last = app.system_order(ecs::Schedule::Last);
   EXPECT_NE(std::find(last.begin(), last.end(), "model::save_on_exit"), last.end());
-  EXPECT_NE(app.world().res<model::CameraUi>(), nullptr);
 }
 
 }  // namespace

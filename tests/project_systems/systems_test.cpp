@@ -17,6 +17,7 @@
 #include "project/systems/sync.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "ui/state/ui_state.h"
 
 using namespace project;
 namespace fs = std::filesystem;
@@ -104,14 +105,16 @@ TEST(SwitchTo, ShowInProgressAndFailures) {
   Project cur = new_project("Cur");
   cur.path = t / "Cur" / "Cur.kelvaro";
   live::Live live;
-  std::optional<fs::path> pending;
+  ui::UiState ui;
+  ui.show_running = true;
   write_file(t / "Soir.kelvaro", kGood);
-  EXPECT_TRUE(switch_to(cur, live, true, pending, t / "Soir.kelvaro"));
-  EXPECT_EQ(pending, t / "Soir.kelvaro");
+  EXPECT_TRUE(switch_to(cur, live, ui, t / "Soir.kelvaro"));
+  EXPECT_EQ(ui.pending_project_action, ui::ProjectAction::open(t / "Soir.kelvaro"));
+  ui.show_running = false;
   EXPECT_EQ(cur.name, "Cur");
   EXPECT_FALSE(fs::exists(cur.path));
   write_file(t / "notes.kelvaro", "pas un projet");
-  EXPECT_FALSE(switch_to(cur, live, false, pending, t / "notes.kelvaro"));
+  EXPECT_FALSE(switch_to(cur, live, ui, t / "notes.kelvaro"));
   EXPECT_EQ(cur.name, "Cur");
   EXPECT_FALSE(fs::exists(cur.path));
   drained();
@@ -119,12 +122,12 @@ TEST(SwitchTo, ShowInProgressAndFailures) {
   Project stuck = new_project("Bloque");
   write_file(t / "fichier", "x");
   stuck.path = t / "fichier" / "Bloque.kelvaro";
-  EXPECT_FALSE(switch_to(stuck, live, false, pending, t / "Soir.kelvaro"));
+  EXPECT_FALSE(switch_to(stuck, live, ui, t / "Soir.kelvaro"));
   EXPECT_EQ(stuck.name, "Bloque");
   drained();
   live.current = 0;
   live.restart = false;
-  EXPECT_TRUE(switch_to(cur, live, false, pending, t / "Soir.kelvaro"));
+  EXPECT_TRUE(switch_to(cur, live, ui, t / "Soir.kelvaro"));
   EXPECT_EQ(cur.name, "Soir");
   EXPECT_TRUE(fs::exists(t / "Cur" / "Cur.kelvaro"));
   EXPECT_FALSE(live.current);

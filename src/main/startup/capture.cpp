@@ -21,6 +21,7 @@
 #include "effects/slots.h"
 #include "record/record.h"
 #include "texte/texts.h"
+#include "ui/state/ui_state.h"
 
 namespace startup {
 
@@ -36,9 +37,22 @@ struct CaptureWatchdog {
   std::unique_ptr<Watchdog> dog;
 };
 
-// The steps that drive the live show: a scene step, automatic changes with
-// short gaps, a fixed change threshold.
+// Leaves the studio once the given time has passed: the interface's request
+// to go back to the Live screen, every frame until the studio is left (the
+// interface may take a few frames, for the scene's thumbnail).
+void leave_studio(ecs::SystemContext& ctx, double t) {
+  const char* back = env_set("TIRLUNE_TEST_BACK");
+  if (!back) return;
+  const std::optional<double> s = parse_seconds(back);
+  const ui::UiState* ui = ctx.res<ui::UiState>();
+  if (!s || !(*s < t) || !ui || ui->live_shown) return;
+  ctx.res_mut<ui::UiState>()->studio_request = ui::StudioRequest::go_live();
+}
+
+// The steps that drive the live show: a scene step, leaving the studio,
+// automatic changes with short gaps, a fixed change threshold.
 void drive_show(ecs::SystemContext& ctx, CaptureState& st, double t) {
+  leave_studio(ctx, t);
   const char* next = env_set("TIRLUNE_TEST_NEXT");
   const char* run_live = env_set("TIRLUNE_TEST_LIVE");
   const char* threshold = env_set("TIRLUNE_TEST_REPERE");

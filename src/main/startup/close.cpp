@@ -23,11 +23,11 @@ void close_requests(ecs::SystemContext& ctx) {
     if (!display.has_window(r.window)) continue;
     const bool primary = r.window == display.main_window();
     const record::Recorder* rec = ctx.res<record::Recorder>();
-    const ShowStatus* show = ctx.res<ShowStatus>();
+    const ui::UiState* show = ctx.res<ui::UiState>();
     switch (decide_close(primary, rec ? rec->state : record::RecState::Idle, show && show->show_running,
                          show && show->quit_confirmed)) {
       case CloseDecision::HoldForRecording: ctx.res_mut<record::Recorder>()->close_asked = true; break;
-      case CloseDecision::AskToQuit: ctx.res_mut<ShowStatus>()->pending = Confirmation::Quit; break;
+      case CloseDecision::AskToQuit: ctx.res_mut<ui::UiState>()->pending_project_action = ui::ProjectAction::quit(); break;
       case CloseDecision::Close:
         display.close_window(r.window);
         // The main window gone ends the program: the exit message lets this

@@ -7,19 +7,16 @@
 // otherwise it closes, which ends the program.
 #include "ecs/app.h"
 #include "record/record.h"
+#include "ui/state/ui_state.h"
 
 namespace startup {
 
 // The recorder's `close_asked` is raised instead of closing; without a
 // record::Recorder resource the recorder counts as idle.
 
-// What close handling needs of the interface state (the same arrangement).
-enum class Confirmation { None, OpenProject, NewProject, Quit };
-struct ShowStatus {
-  bool show_running = false;  // full-screen output, stream output or a music file playing
-  bool quit_confirmed = false;
-  Confirmation pending = Confirmation::None;
-};
+// The show state comes from ui::UiState (show_running, quit_confirmed); a
+// quit held back for the confirmation becomes its pending project action,
+// replacing any other. Without the interface state no show counts as running.
 
 enum class CloseDecision { Close, HoldForRecording, AskToQuit };
 // The rule for one close request.

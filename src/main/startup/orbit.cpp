@@ -7,6 +7,7 @@
 #include "gfx/events.h"
 #include "gui/gui_plugin.h"
 #include "model/view.h"
+#include "ui/state/ui_state.h"
 
 namespace startup {
 
@@ -158,10 +159,10 @@ void orbit(ecs::SystemContext& ctx) {
   auto live = ctx.single<ecs::Entity, ecs::With<model::MainCam>, ecs::With<ecs::Transform>>();
   auto studio = ctx.single<ecs::Entity, ecs::With<model::EditCam>, ecs::With<ecs::Transform>>();
   if (!live || !studio) return;
-  const OrbitView* v = ctx.res<OrbitView>();
-  in.pointer_over_gui = (v && v->pointer_over_gui) || gui_wants_mouse(ctx.world());
+  const ui::UiState* v = ctx.res<ui::UiState>();
+  in.pointer_over_gui = (v && v->pointer_on_ui) || gui_wants_mouse(ctx.world());
   OrbitState& state = ctx.local<OrbitState>();
-  if (!v || v->live_view)
+  if (!v || v->live_shown)
     move_camera<model::ModelState>(ctx, std::get<0>(*live), state, in);
   else
     move_camera<model::Edit>(ctx, std::get<0>(*studio), state, in);

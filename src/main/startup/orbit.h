@@ -52,17 +52,11 @@ std::optional<glm::quat> look_at(glm::vec3 from, glm::vec3 to);
 bool orbit_step(OrbitState& state, const OrbitInput& in, Pose& pose);
 
 // The Update system "orbit": input from the frame's mouse messages, the
-// camera of the shown view (model::MainCam with model::ModelState, or
-// model::EditCam with model::Edit) and its target point.
+// camera of the shown view (model::MainCam with model::ModelState while
+// ui::UiState's live_shown holds, else model::EditCam with model::Edit) and
+// its target point. The pointer counts as over a panel when the interface
+// says so (pointer_on_ui) or the toolkit wants the mouse.
 void orbit(ecs::SystemContext& ctx);
 inline constexpr const char* kOrbitName = "orbit";
-
-// Which view the orbit moves and whether the pointer is over a panel
-// (until the interface state carries them: the live view, and the GUI's
-// own wish for the mouse).
-struct OrbitView {
-  bool live_view = true;
-  bool pointer_over_gui = false;
-};
 
 }  // namespace startup

@@ -13,6 +13,7 @@
 #include "project/notices.h"
 #include "project/project_io.h"
 #include "project/style_ops.h"
+#include "ui/state/ui_state.h"
 
 namespace project {
 
@@ -108,10 +109,9 @@ std::optional<Project> open(const fs::path& file) {
   return p;
 }
 
-bool switch_to(Project& current, live::Live& live, bool show_in_progress, std::optional<fs::path>& pending,
-               const fs::path& file) {
-  if (show_in_progress) {
-    pending = file;
+bool switch_to(Project& current, live::Live& live, ui::UiState& ui, const fs::path& file) {
+  if (ui.show_running) {
+    ui.pending_project_action = ui::ProjectAction::open(file);
     return true;
   }
   std::optional<Project> next = open(file);

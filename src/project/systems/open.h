@@ -3,7 +3,7 @@
 // the open project for another.
 //
 //   if (auto p = project::open(file)) world.insert_resource(std::move(*p));
-//   project::switch_to(project, live, show_in_progress, pending, file);
+//   project::switch_to(project, live, ui_state, file);
 //
 // Every failure of `open` reaches the user as exactly one notice
 // (project::NOTICES) and gives nothing.
@@ -14,6 +14,9 @@
 
 namespace live {
 struct Live;
+}
+namespace ui {
+struct UiState;
 }
 
 namespace project {
@@ -29,13 +32,13 @@ std::optional<Project> open(const std::filesystem::path& file);
 // version 3 and the modified flag.
 void upgrade_from_library(Project& p);
 
-// Replaces the open project by the one of `file`. While a show is in
-// progress only `pending` is set (the main window asks first). A file that
+// Replaces the open project by the one of `file`. While a show is running
+// (`show_running` of the interface state) only its pending project action
+// becomes "open this file" (the main window asks first). A file that
 // does not open changes nothing; so does a modified project whose save
 // fails (its unsaved work would be lost). Otherwise the current project is
 // saved, replaced, the new one saved at once and the live mode restarted
 // on it. False when nothing was switched (pending aside).
-bool switch_to(Project& current, live::Live& live, bool show_in_progress,
-               std::optional<std::filesystem::path>& pending, const std::filesystem::path& file);
+bool switch_to(Project& current, live::Live& live, ui::UiState& ui, const std::filesystem::path& file);
 
 }  // namespace project

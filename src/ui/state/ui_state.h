@@ -1,43 +1,163 @@
 #pragma once
 // ui::UiState: what the user interface remembers from one frame to the
 // next, one resource inserted at start-up with its default value and never
-// replaced. Nothing of it is saved. Fields come with the parts that read or
-// write them; so far those the effects update reads.
+// replaced. Nothing of it is saved: choices that must survive a restart are
+// written to the settings file by the parts that own them.
+//
+// Parts of the interface never switch screens or carry out a removal
+// themselves: they leave a request here (studio_request, the workshop
+// requests, a dialog flag, try_source, a pending project action) that the
+// main interface applies at a fixed point of its frame. Requests are
+// one-shot: their consumer empties them.
+//
+//   ui::UiState& ui = *ctx.res_mut<ui::UiState>();
+//   ui.studio_request = ui::StudioRequest::open_scene("s1");  // opens at step 9 of this frame
+//   ui.styles_workshop_request = "";                          // next frame: first style
+//
+// Fields come with the parts that read or write them; a group not built yet
+// gets its fields with its part.
 #include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "ecs/entity.h"
 #include "historique/history.h"
 
 namespace ui {
 
+// What the main interface does with the studio at step 9 of the frame.
+struct StudioRequest {
+  enum class Kind : std::uint8_t { None, GoLive, OpenScene };
+  Kind kind = Kind::None;
+  std::string scene_id;  // OpenScene only
+
+  static StudioRequest go_live() { return {Kind::GoLive, {}}; }
+  static StudioRequest open_scene(std::string id) { return {Kind::OpenScene, std::move(id)}; }
+  bool none() const { return kind == Kind::None; }
+  friend bool operator==(const StudioRequest&, const StudioRequest&) = default;
+};
+
+// An action held back until the "Spectacle en cours" confirmation.
+struct ProjectAction {
+  enum class Kind : std::uint8_t { NewProject, Quit, OpenProject };
+  Kind kind = Kind::Quit;
+  std::filesystem::path path;  // OpenProject only
+
+  static ProjectAction new_project() { return {Kind::NewProject, {}}; }
+  static ProjectAction quit() { return {Kind::Quit, {}}; }
+  static ProjectAction open(std::filesystem::path p) { return {Kind::OpenProject, std::move(p)}; }
+  friend bool operator==(const ProjectAction&, const ProjectAction&) = default;
+};
+
+// Remembered panel sizes: left width, right width, bottom height (points).
+struct PanelSizes {
+  float left = 0.0f, right = 0.0f, bottom = 0.0f;
+  friend bool operator==(const PanelSizes&, const PanelSizes&) = default;
+};
+
+// Raised while the thumbnail of the studio scene is being captured on
+// leaving the studio: the short notice, the stream framing, the studio's
+// camera hint and viewport overlay and the dressing layers stay hidden, so
+// the picture holds the scene alone. Process-wide because the effects
+// update reads it without the interface's state.
+inline std::atomic<bool> CAPTURE_PENDING{false};
+
 struct UiState {
+  // --- Screens and navigation -----------------------------------------------------
+  // The Live screen is shown; false: the Studio, with or without a workshop.
+  bool live_shown = true;
+  // Applied right after the command queue of the frame it was set in.
+  StudioRequest studio_request;
   // The styles workshop is open on that style (empty id: no style selected).
   std::optional<std::string> styles_workshop;
+  // Taken at the start of the next frame (empty id: the first style).
+  std::optional<std::string> styles_workshop_request;
+  // The open styles workshop was entered from a studio scene: going back
+  // returns to that scene.
+  bool return_to_scene = false;
   // The workshop's "Aperçu" is off: the studio picture is drawn without the
-  // workshop's style.
+  // workshop's style. Lowered whenever the styles workshop opens or closes.
   bool style_cut = false;
+  // The effect selected in the open style's chain (a position).
+  std::optional<std::size_t> selected_effect;
+  // The object selected in the studio; `picked` is raised by a pick in the
+  // 3D view and consumed by the studio's left panel.
+  std::optional<ecs::Entity> selected_object;
+  bool picked = false;
+  // A source key chosen in the source cards, tried in the studio once the
+  // side panels are drawn.
+  std::optional<std::string> try_source;
+  // Seconds before the studio scene is rebuilt after a side-panel change.
+  std::optional<float> rebuild_timer;
+  bool scenes_library_open = false;
+  bool styles_library_open = false;
+  bool habillages_library_open = false;
+  unsigned library_filter = 0;  // 0..4, from the settings at set-up
+  unsigned library_origin = 0;  // 0..2
+  unsigned effects_origin = 0;  // 0..3
+  // Filled on first use from the settings key "panneaux".
+  std::optional<PanelSizes> panel_sizes;
+  // Screen height at the last check of the start-up bottom-panel reset.
+  float screen_height_seen = 0.0f;
+
+  // --- Flags of the frame and of the show -----------------------------------------
+  bool setup_done = false;
+  // Recomputed each frame: output window open, stream on, or a music file playing.
+  bool show_running = false;
+  bool obs_streaming = false;
+  bool quit_confirmed = false;
+  // One-shot request to close the main window.
+  bool close_requested = false;
+  // Written each frame by the end-of-frame work: the pointer is over a
+  // panel; a widget holds the keyboard focus (no key reaches the controls);
+  // a dialog or pop-up claims the keys.
+  bool pointer_on_ui = false;
+  bool typing = false;
+  bool keys_taken = false;
   // The live panel's chips held with Alt and the mouse button: while a flag
   // is set the live picture leaves out the scene's own style (0), the
   // playlist style (1) or the dressing (2).
   std::array<bool, 3> caption_cuts{};
+  bool framing_drag = false;
+
+  // --- Dialogs, windows and pending actions --------------------------------------
+  std::optional<ProjectAction> pending_project_action;
+  // Files the project refers to that are missing (shown by the files window).
+  std::optional<std::vector<std::string>> missing_files;
+  std::vector<std::string> pending_notices;
+  bool shortcuts_open = false;
+  bool obs_help_open = false;
+  bool about_open = false;
+  bool notices_open = false;
+  bool update_open = false;
+  // Raised by the menu's undo and redo, consumed by the frame that carries them out.
+  bool undo_requested = false;
+  bool redo_requested = false;
+  // The single short-notice slot and its age in seconds.
+  std::optional<std::string> notice;
+  float notice_age = 0.0f;
+
+  // --- Remembered values of panels -------------------------------------------------
   // The output format's framing in the live view, (x, y, width, height) in
   // fractions of the preview, while the framing is shown.
   std::optional<std::array<float, 4>> stream_frame;
-  // The undo history of the open project (driven once a frame by
-  // historique::run_frame) and the menu's undo and redo requests, consumed
-  // by the frame that carries them out.
-  historique::History history;
-  bool undo_requested = false;
-  bool redo_requested = false;
-  // Set by the main interface every frame: a widget holds the keyboard focus
-  // (a text field is edited), so no key reaches the controls at all; a
-  // dialog or pop-up claims the keyboard, so key presses go to it.
-  bool typing = false;
-  bool keys_taken = false;
+  // Result of the last save of the studio's object edits: its success
+  // message, or "Échec de l'enregistrement : " and the error. Emptied when
+  // a scene is opened in the studio.
+  std::string studio_save_text;
   // The palette open in the palette editor; forgotten by an undo or a redo
   // that takes it away.
   std::optional<std::string> edited_palette;
+
+  // --- Undo history -----------------------------------------------------------------
+  // The undo history of the open project (driven once a frame by
+  // historique::run_frame).
+  historique::History history;
 };
 
 }  // namespace ui

@@ -35,6 +35,9 @@ const Kind kKinds[] = {
     {"grille", (41 * 2 * 48 + 10 * 32) * 2},
     {"tesseract", 4 * 8 * 48 * 4},  // 4 hyperspheres of 8 rings (cubes: 32 edges and 16 dots)
     {"couloir", 60 * 19 * 4},
+    {"neurones", 300 * 6 * 8 * 4 + (300 + 400) * 4},  // every filament, neurons and impulses
+    {"pendules", 40 * (1 + 23) * 4 + 40 * 4},       // strings, trails, bobs
+    {"tentacules", 16 * 29 * 4 + 16 * 10 * 4},
 };
 
 void PrintTo(const Kind& k, std::ostream* os) { *os << k.id; }

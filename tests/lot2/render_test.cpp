@@ -17,7 +17,7 @@ TEST(Lot2Pictures, LinesOverTheBackgroundAndOnlyNumbers) {
   const glm::vec4 background(0.02f, 0.02f, 0.05f, 1.0f);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (const char* kind : {"cordes", "lissajous", "rubans", "aurore", "bulles", "mandala", "retroaction",
-                           "oscilloscope", "cretes", "eclairs", "grille", "tesseract", "couloir"}) {
+                           "oscilloscope", "cretes", "eclairs", "grille", "tesseract", "couloir", "neurones", "pendules", "tentacules"}) {
     // Once as the user sees it, once with four nonsense scenes in one view.
     for (const bool wild : {false, true}) {
       Picture pic(kind, {}, {96, 54}, background);

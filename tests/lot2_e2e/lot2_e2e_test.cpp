@@ -139,6 +139,10 @@ TEST(Lot2E2e, TesseractAndCorridorStrokesMove) {
   }
 }
 
+TEST(Lot2E2e, NeuronsPendulumsAndTentaclesShow) {
+  expect_shown({{"neurones", 1}, {"pendules", 1}, {"tentacules", 1}});
+}
+
 TEST(Lot2E2e, IdsThatAreNoKindEndCleanly) {
   TempDir dir;
   int n = 0;

@@ -3,6 +3,7 @@
 
 #include "web/kinds.h"
 #include "web/lot2/scenes.h"
+#include "web/lot2/strokes.h"
 #include "web/scenes.h"
 
 namespace web::lot2 {
@@ -39,6 +40,9 @@ std::optional<AnimBox> build(std::string_view kind, BuildCtx& ctx) {
   if (id == "grille") return build_grille(ctx);
   if (id == "tesseract") return build_tesseract(ctx);
   if (id == "couloir") return build_couloir(ctx);
+  if (id == "neurones") return build_neurones(ctx);
+  if (id == "pendules") return build_pendules(ctx);
+  if (id == "tentacules") return build_tentacules(ctx);
   return std::nullopt;
 }
 

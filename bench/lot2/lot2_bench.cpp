@@ -9,45 +9,21 @@
 // (24 curves of 4 copies, 49,152 segments; goal 4x and 15 %) and "cretes"
 // (80 rows with curtains; goal 4x) and "couloir" (60 arched frames; goal
 // 3x).
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "ecs/commands.h"
-#include "ecs/world.h"
-#include "web/lot2/mesh.h"
+#include "harness.h"
 #include "web/lot2/noise.h"
-#include "web/lot2/scenes.h"
-#include "web/scenes.h"
 
 namespace {
 
-// Stores and a build context for the spawners, as web::build makes it.
-struct Stores {
-  ecs::World world;
-  gfx::Assets<gfx::Mesh> meshes;
-  gfx::Assets<web::WebMat> mats;
-  gfx::Assets<gfx::CustomMaterial> gpu;
-  ecs::Commands cmd{world};
-  web::BuildCtx ctx{.materials = {},
-                    .look = {},
-                    .commands = cmd,
-                    .meshes = meshes,
-                    .mats = mats,
-                    .gpu = gpu,
-                    .root = world.spawn(),
-                    .kind = "flux",
-                    .palette = {},
-                    .fog = std::nullopt,
-                    .env = {},
-                    .rng = web::Rng(web::kBuildSeed)};
-};
-
-// Bytes a mesh holds: position, normal, uv, uv_1, colour and 32-bit indices.
-std::size_t mesh_bytes(const gfx::Mesh& m) { return m.vertex_count() * (12 + 12 + 8 + 8 + 16) + m.index_count() * 4; }
+using lot2_bench::BM_Animate;
+using lot2_bench::BM_Memcpy;
+using lot2_bench::mesh_bytes;
+using lot2_bench::Stores;
 
 std::vector<web::lot2::Billboard> particles(std::size_t n) {
   std::vector<web::lot2::Billboard> out(n);
@@ -88,17 +64,6 @@ void BM_WriteSegments(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteSegments);
 
-// The same bytes copied: what the writers are measured against.
-void BM_Memcpy(benchmark::State& state) {
-  const std::size_t bytes = static_cast<std::size_t>(state.range(0));
-  std::vector<char> from(bytes, 1), to(bytes);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-}
 // 6,000 billboards: 24,000 vertices and 36,000 indices; 49,152 segments:
 // 98,304 vertices and as many indices.
 BENCHMARK(BM_Memcpy)->Arg(24000 * 56 + 36000 * 4)->Arg(98304 * 56 + 98304 * 4);
@@ -117,54 +82,6 @@ void BM_CurlNoise6000(benchmark::State& state) {
 }
 BENCHMARK(BM_CurlNoise6000)->Unit(benchmark::kMicrosecond);
 
-// A kind built into the stores, and its animator stepped with loud sound
-// at 60 frames a second.
-struct Kind {
-  Stores s;
-  web::AnimBox anim;
-  std::array<float, 64> spectrum{};
-  web::SceneTransforms transforms{s.world, 0, 1};
-  web::SceneEnv env;
-  web::Rng rng{web::kRootSeed};
-  float time = 0.0f;
-  Kind(std::string_view kind, std::map<std::string, float> params) {
-    s.ctx.kind = kind;
-    s.ctx.look.params = std::move(params);
-    anim = std::move(*web::lot2::build(kind, s.ctx));
-    s.cmd.apply();
-    spectrum.fill(0.6f);
-  }
-  void step() {
-    time += 1.0f / 60.0f;
-    web::FrameCtx f{.look = s.ctx.look, .kind = s.ctx.kind, .spectrum = spectrum};
-    f.palette = {glm::vec4(0, 0, 0, 1), glm::vec4(1, 0.5f, 0, 1), glm::vec4(0, 0, 1, 1)};
-    f.time = time;
-    f.dt = 1.0f / 60.0f;
-    f.bass = 0.8f;
-    f.mid = 0.5f;
-    f.treble = 0.4f;
-    f.beat = 0.5f;
-    f.reactivity = 1.0f;
-    f.speed = 1.0f;
-    f.pulse = 1.0f;
-    web::AnimWorld w{.camera_rotation = glm::quat(1, 0, 0, 0), .root = s.ctx.root, .meshes = s.meshes, .mats = s.mats,
-                     .transforms = transforms, .env = env, .rng = rng};
-    anim->animate(f, w);
-  }
-  std::size_t bytes() {
-    std::size_t n = 0;
-    s.meshes.each([&](gfx::AssetId, const gfx::Mesh& m) { n += mesh_bytes(m); });
-    return n;
-  }
-};
-
-void BM_Animate(benchmark::State& state, std::string_view kind, std::map<std::string, float> params) {
-  Kind k(kind, std::move(params));
-  for (int i = 0; i < 100; ++i) k.step();  // trails and rows full
-  for (auto _ : state) k.step();
-  state.counters["mesh_bytes"] = static_cast<double>(k.bytes());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * k.bytes()));
-}
 BENCHMARK_CAPTURE(BM_Animate, oscilloscope, "oscilloscope", {{"trainees", 3.0f}, {"epaisseur", 4.0f}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Animate, cretes, "cretes", {{"n", 80.0f}, {"cache", 1.0f}, {"vitesse", 3.0f}})

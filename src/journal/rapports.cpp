@@ -1,6 +1,5 @@
 #include "journal/rapports.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include "journal/cible/cible.h"
 #include "journal/layer.h"
 #include "journal/plantage.h"
+#include "net/https.h"
 #include "platform/system.h"
 
 namespace journal {
@@ -49,8 +49,6 @@ bool rename_no_replace(const fs::path& from, const fs::path& to) {
   ::unlink(from.c_str());
   return true;
 }
-
-std::size_t discard(char*, std::size_t size, std::size_t n, void*) { return size * n; }
 
 }  // namespace
 
@@ -155,44 +153,22 @@ void send_report(const fs::path& report, const SendOptions& options) {
 
   std::string failure;
   long status = 0;
-  if (options.url.rfind("https://", 0) != 0) {
-    failure = "adresse non HTTPS : " + options.url;
+  net::Request request;
+  request.method = "POST";
+  request.url = options.url;
+  request.headers = {"Accept: application/json", "Content-Type: application/json"};
+  request.body = body;
+  request.ca_file = options.ca_file;
+  request.limits.whole = options.limit;
+  request.limits.connect = options.limit;
+  request.body_cap = 1u << 20;
+  request.error_status_fails = false;
+  auto answer = net::fetch(request);
+  if (!answer) {
+    failure = answer.error();
   } else {
-    static std::once_flag curl_ready;
-    std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) {
-      failure = "libcurl indisponible";
-    } else {
-      char error[CURL_ERROR_SIZE] = {0};
-      curl_slist* headers = nullptr;
-      headers = curl_slist_append(headers, "Accept: application/json");
-      headers = curl_slist_append(headers, "Content-Type: application/json");
-      curl_easy_setopt(curl, CURLOPT_URL, options.url.c_str());
-      curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-      curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-      if (options.ca_file) curl_easy_setopt(curl, CURLOPT_CAINFO, options.ca_file->c_str());
-      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-      curl_easy_setopt(curl, CURLOPT_POST, 1L);
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-      curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.limit.count()));
-      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.limit.count()));
-      curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
-      curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-      const CURLcode rc = curl_easy_perform(curl);
-      if (rc != CURLE_OK) {
-        failure = error[0] != 0 ? error : curl_easy_strerror(rc);
-      } else {
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        if (status < 200 || status > 299) failure = "HTTP " + std::to_string(status);
-      }
-      curl_slist_free_all(headers);
-      curl_easy_cleanup(curl);
-    }
+    status = answer->status;
+    if (status < 200 || status > 299) failure = "HTTP " + std::to_string(status);
   }
   if (failure.empty()) log->info("plantage : rapport envoy\xc3\xa9 ({})", status);
   else log->warn("plantage : rapport non envoy\xc3\xa9 ({})", failure);

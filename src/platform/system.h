@@ -5,6 +5,7 @@
 // environment has a form taking an Env so it can be tested without touching
 // the process environment.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -65,5 +66,9 @@ core::Status sync_folder(const std::filesystem::path& folder);
 
 // Bytes available to this user on the file system holding the path.
 std::optional<std::uint64_t> free_space(const std::filesystem::path& path);
+
+// Fills the bytes from the operating system's random source (getrandom);
+// false when it could not give them all.
+bool random_bytes(void* out, std::size_t size);
 
 }  // namespace platform

@@ -13,5 +13,8 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   testing_support::TempDir data;
   ::setenv("KELVARO_DONNEES", data.path().c_str(), 1);
+  // No test reaches the real web service: unless a test names its own
+  // loopback service, requests go to a closed port of this machine.
+  ::setenv("KELVARO_SERVICE", "https://127.0.0.1:9", 0);
   return RUN_ALL_TESTS();
 }

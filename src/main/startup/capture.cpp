@@ -9,6 +9,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "catalogue/catalogue.h"
 #include "core/number_text.h"
 #include "core/utf8.h"
 #include "effects/update.h"
@@ -92,6 +93,8 @@ bool pictures_settled(ecs::SystemContext& ctx) {
   if (const texte::Texts* texts = ctx.res<texte::Texts>(); texts && !texts->pending.empty()) return false;
   if (const effects::FxImageSlots* slots = ctx.res<effects::FxImageSlots>())
     if (!slots->loading.empty() || !slots->ready.empty()) return false;
+  // The catalogue's list answer is written to its cache when it comes.
+  if (const catalogue::Catalogue* c = ctx.res<catalogue::Catalogue>(); c && c->list_in_flight) return false;
   return true;
 }
 

@@ -8,6 +8,8 @@
 #include "analysis/analysis.h"
 #include "brand/brand.h"
 #include "cadence/cadence.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/system.h"
 #include "fenetre/fenetre.h"
 #include "chemins/chemins.h"
 #include "effects/images.h"
@@ -243,7 +245,9 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   res.init<effects::FxImageSlots>("effects::FxImageSlots");
   // The dressing open in the dressing workshop.
   res.init<overlay::Overlay>("overlay::Overlay");
-  // place: catalogue::Catalogue from catalogue::Catalogue::load
+  // The catalogue of the web service: its caches are read here, its list is
+  // fetched from the first frame on.
+  res.insert("catalogue::Catalogue", catalogue::Catalogue::load());
   // place: maj::Maj
   // place: maj::update
   // The text service; building it starts the text worker thread.
@@ -319,7 +323,8 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   app.add_systems(ecs::Schedule::Update, ecs::system(project::kAutosave, project::autosave).run_if(not_vitrine));
   app.add_systems(ecs::Schedule::Update, ecs::system(model::kSaveCamera, model::save_camera).after(kOrbitName));
   // place: thumbs::capture, after model::load_model
-  // place: catalogue::update, before effects::update
+  app.add_systems(ecs::Schedule::Update,
+                  ecs::system(catalogue::kUpdateSystem, catalogue::update).before(effects::kUpdateName));
   app.add_systems(ecs::Schedule::Update, ecs::system(midi::kUpdateSystem, midi::update).before(effects::kUpdateName));
   app.add_systems(ecs::Schedule::Update, ecs::system(effects::kUpdateName, effects::update));
   app.add_systems(ecs::Schedule::Update, ecs::system(media::kUpdateName, media::update));

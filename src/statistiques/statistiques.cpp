@@ -1,0 +1,9 @@
+#include "statistiques/statistiques.h"
+
+#include "platform/system.h"
+
+namespace statistiques {
+
+std::string windows_build() { return platform::os_label(); }
+
+}  // namespace statistiques

@@ -168,7 +168,7 @@ PathLock lock_for(const fs::path& target) {
   return PathLock(*m);
 }
 
-core::Status write_atomic(const fs::path& target, std::string_view bytes) {
+core::Status write_atomic(const fs::path& target, std::string_view bytes, Backup backup) {
   auto lock = lock_for(target);
   const fs::path folder = target.parent_path();
   const std::string shown = slashes(target);
@@ -195,7 +195,7 @@ core::Status write_atomic(const fs::path& target, std::string_view bytes) {
   if (::fsync(out.fd) != 0) return fail("synchronisation", errno);
   if (::close(out.release()) != 0) return fail("fermeture", errno);
 
-  if (had_target) {
+  if (had_target && backup == Backup::Keep) {
     // The backup is refreshed atomically too: a hard link of the current
     // file (a copy when links are not available) renamed over the old one.
     // Its failure does not stop the write.

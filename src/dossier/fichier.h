@@ -25,7 +25,9 @@ PathLock lock_for(const std::filesystem::path& target);
 // target is kept as "<name>.bak"; the temporary file is renamed over the
 // target and the folder is synced. A failure leaves the target untouched and
 // removes the temporary file. Writers of the same target take turns.
-core::Status write_atomic(const std::filesystem::path& target, std::string_view bytes);
+// Backup::None keeps no ".bak" (files made again from other data: thumbnails).
+enum class Backup { Keep, None };
+core::Status write_atomic(const std::filesystem::path& target, std::string_view bytes, Backup backup = Backup::Keep);
 
 // The backup name of a target: "<name>.bak" (kelvaro.json.bak).
 std::filesystem::path backup_path(const std::filesystem::path& target);

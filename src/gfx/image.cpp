@@ -73,6 +73,24 @@ core::Result<std::vector<std::uint8_t>> encode_png(const Image& image) {
   return out;
 }
 
+core::Result<std::vector<std::uint8_t>> encode_png_rgb(const Image& image) {
+  if (!image.valid()) return core::err("image vide ou incohérente");
+  constexpr auto kMax = static_cast<std::uint32_t>(std::numeric_limits<int>::max() / 4);
+  if (image.width > kMax || image.height > kMax) return core::err("image trop grande");
+  std::vector<std::uint8_t> rgb(std::size_t{image.width} * image.height * 3);
+  for (std::size_t i = 0, n = std::size_t{image.width} * image.height; i < n; ++i) {
+    rgb[i * 3 + 0] = image.rgba[i * 4 + 0];
+    rgb[i * 3 + 1] = image.rgba[i * 4 + 1];
+    rgb[i * 3 + 2] = image.rgba[i * 4 + 2];
+  }
+  std::vector<std::uint8_t> out;
+  const int ok = stbi_write_png_to_func(append_bytes, &out, static_cast<int>(image.width),
+                                        static_cast<int>(image.height), 3, rgb.data(),
+                                        static_cast<int>(image.width * 3));
+  if (!ok || out.empty()) return core::err("encodage PNG impossible");
+  return out;
+}
+
 core::Status write_png(const std::filesystem::path& path, const Image& image) {
   auto bytes = encode_png(image);
   if (!bytes) return core::err(bytes.error());

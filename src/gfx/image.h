@@ -50,6 +50,8 @@ void flip_rows(std::uint8_t* data, std::size_t row_bytes, std::uint32_t rows);
 
 // The PNG file bytes of an image.
 core::Result<std::vector<std::uint8_t>> encode_png(const Image& image);
+// The same as 8-bit RGB, alpha dropped (pictures shown opaque: thumbnails).
+core::Result<std::vector<std::uint8_t>> encode_png_rgb(const Image& image);
 // Writes the image as a PNG file. The folder must exist; a file that cannot
 // be written completely is removed.
 core::Status write_png(const std::filesystem::path& path, const Image& image);

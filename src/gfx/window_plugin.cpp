@@ -69,10 +69,36 @@ void take_screenshots(ecs::World& world, Display& display) {
   display.make_current(display.main_window());
 }
 
+// Pictures asked for by entities: each read once and handed to the
+// entity's observer. The entities are gathered first, since an observer
+// may spawn or despawn.
+void hand_over_screenshots(ecs::World& world, Display& display) {
+  std::vector<std::pair<ecs::Entity, std::optional<WindowId>>> asked;
+  for (auto [e, cap] : world.query<ecs::Entity, const ScreenshotCapture>()) asked.emplace_back(e, cap.window);
+  if (asked.empty()) return;
+  for (const auto& [e, window] : asked) {
+    const WindowId id = window.value_or(display.main_window());
+    std::optional<ScreenshotObserver> observer = world.take<ScreenshotObserver>(e);
+    world.despawn(e);
+    if (!display.has_window(id)) continue;
+    auto img = read_window(display, id);
+    display.make_current(display.main_window());
+    if (!img) {
+      spdlog::warn("capture d'écran impossible : {}", img.error());
+      continue;
+    }
+    if (observer && observer->on_captured) observer->on_captured(world, ScreenshotCaptured{e, id, std::move(*img)});
+  }
+  display.make_current(display.main_window());
+}
+
 void present(ecs::World& world) {
   Display* display = display_of(world);
   if (!display || !display->is_open()) return;
   take_screenshots(world, *display);
+  hand_over_screenshots(world, *display);
+  display = display_of(world);
+  if (!display || !display->is_open()) return;
   for (const WindowId id : display->windows()) {
     if (display->make_current(id)) display->swap(id);
   }

@@ -26,6 +26,7 @@
 #include "ecs/app.h"
 #include "gfx/display.h"
 #include "gfx/events.h"
+#include "gfx/image.h"
 #include "gfx/window.h"
 
 namespace gfx {
@@ -56,6 +57,26 @@ struct ScreenshotSaved {
   WindowId window = kNoWindow;
   std::filesystem::path path;
   core::Status status;
+};
+
+// A picture handed to code instead of a file: an entity carrying
+// ScreenshotCapture gets the window's picture of this frame (read at the
+// present step, after the GUI is drawn) passed to its ScreenshotObserver,
+// once; the entity is then despawned. A window that cannot be read passes
+// nothing (the entity goes all the same).
+//
+//   ecs::Entity e = commands.spawn(gfx::ScreenshotCapture{});
+//   commands.insert(e, gfx::ScreenshotObserver{[](ecs::World&, const gfx::ScreenshotCaptured& s) {...}});
+struct ScreenshotCapture {
+  std::optional<WindowId> window;  // none: the main window
+};
+struct ScreenshotCaptured {
+  ecs::Entity entity;
+  WindowId window = kNoWindow;
+  Image image;  // RGBA8, top row first
+};
+struct ScreenshotObserver {
+  std::function<void(ecs::World&, const ScreenshotCaptured&)> on_captured;
 };
 
 struct FrameStats {

@@ -55,7 +55,7 @@ TEST(Compose, ResourcesAreInsertedInTheAgreedOrder) {
   const std::vector<std::string> want = {
       "effects::FxRuntime", "audio::AudioEngine", "analysis::Analyzer", "analysis::Bands",
       "analysis::Settings", "model::ModelState",  "model::Edit",        "ui::UiState",
-      "live::Live",         "live::OutputImage",  "project::Library",   "transition::Cross",
+      "live::Live",         "live::OutputImage",  "project::Library",   "thumbs::Thumbs",     "transition::Cross",
       "model::LoadRequest", "media::VideoCtl",    "wave::Wave",         "record::Recorder",   "stream::Stream",
       "effects::TestFx",    "effects::FxImageSlots", "overlay::Overlay", "catalogue::Catalogue", "texte::Texts", "midi::Midi", "media::FrameGrabber",
   };
@@ -77,7 +77,8 @@ TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
   for (const char* s : {"brand::window_icon", "close_requests", "quit_when_recorded", "gpu_name", "audio::autoplay_demo",
                         "fenetre::watch", "test_capture", "effects::update", "effects::release_reserve",
                         "live::startup_scene", "live::preload", "live::tick", "live::camera_fade", "project::sync",
-                        "project::scene_render", "project::edit_render", "project::autosave", "project::live_inputs"})
+                        "project::scene_render", "project::edit_render", "project::autosave", "project::live_inputs",
+                        "thumbs::capture"})
     EXPECT_NE(index_of(update, s), update.size()) << s;
   // The main chain's steps, each after the one before, for those registered.
   std::vector<std::string> chain;
@@ -107,6 +108,7 @@ TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
   EXPECT_LT(index_of(update, "live::tick"), index_of(update, "model::load_model"));
   EXPECT_LT(index_of(update, "orbit"), index_of(update, "live::camera_fade"));
   EXPECT_LT(index_of(update, "midi::update"), index_of(update, "effects::update"));
+  EXPECT_LT(index_of(update, "model::load_model"), index_of(update, "thumbs::capture"));
   const auto pre = c.app.system_order(ecs::Schedule::PreUpdate);
   EXPECT_NE(index_of(pre, "gfx::keyboard"), pre.size());
   // The stream is managed and delivered after the automaton and before a

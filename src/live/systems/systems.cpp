@@ -14,6 +14,7 @@
 #include "model/view.h"
 #include "project/project.h"
 #include "transition/cross.h"
+#include "thumbs/thumbs.h"
 
 namespace live {
 
@@ -133,8 +134,8 @@ void tick(ecs::SystemContext& ctx) {
     stage.load_failed = view->failed;
   }
   if (const transition::Cross* cross = ctx.res<transition::Cross>()) stage.cross_busy = cross->busy();
-  // No thumbnail capture runs in this build: never busy.
-  stage.thumbs_busy = false;
+  // A thumbnail run shows its sources one after the other: no automatic change meanwhile.
+  if (const thumbs::Thumbs* thumbs = ctx.res<thumbs::Thumbs>()) stage.thumbs_busy = thumbs->running();
   // The request slot is written only when a key goes in.
   std::optional<std::string> slot = request.read().request;
   const std::optional<std::string> before = slot;

@@ -23,6 +23,7 @@
 #include "record/record.h"
 #include "texte/texts.h"
 #include "ui/state/ui_state.h"
+#include "thumbs/systems/systems.h"
 
 namespace startup {
 
@@ -95,6 +96,8 @@ bool pictures_settled(ecs::SystemContext& ctx) {
     if (!slots->loading.empty() || !slots->ready.empty()) return false;
   // The catalogue's list answer is written to its cache when it comes.
   if (const catalogue::Catalogue* c = ctx.res<catalogue::Catalogue>(); c && c->list_in_flight) return false;
+  // The live scene's thumbnail, about to be taken or written.
+  if (thumbs::shot_on_its_way(ctx)) return false;
   return true;
 }
 

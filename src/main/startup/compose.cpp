@@ -56,6 +56,8 @@
 #include "record/record.h"
 #include "stream/stream.h"
 #include "texte/texts.h"
+#include "thumbs/systems/systems.h"
+#include "thumbs/thumbs.h"
 #include "transition/cross.h"
 #include "transition/systems/systems.h"
 #include "wave/wave.h"
@@ -209,7 +211,8 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
     project::start_camera_job(lib);
     res.insert("project::Library", std::move(lib));
   }
-  // place: thumbs::Thumbs
+  // The thumbnail capture's queue and timing, and its count of thumbnails written.
+  res.init<thumbs::Thumbs>("thumbs::Thumbs");
   res.init<transition::Cross>("transition::Cross");
   res.init<model::LoadRequest>("model::LoadRequest");
   // The views' load clock and the animation graphs' store.
@@ -322,7 +325,9 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // place: ui::studio::pick_object, run if not_vitrine
   app.add_systems(ecs::Schedule::Update, ecs::system(project::kAutosave, project::autosave).run_if(not_vitrine));
   app.add_systems(ecs::Schedule::Update, ecs::system(model::kSaveCamera, model::save_camera).after(kOrbitName));
-  // place: thumbs::capture, after model::load_model
+  // Screenshots of sources shown long enough that lack their thumbnail, and
+  // the runs over the library.
+  app.add_systems(ecs::Schedule::Update, ecs::system(thumbs::kCaptureName, thumbs::capture).after("model::load_model"));
   app.add_systems(ecs::Schedule::Update,
                   ecs::system(catalogue::kUpdateSystem, catalogue::update).before(effects::kUpdateName));
   app.add_systems(ecs::Schedule::Update, ecs::system(midi::kUpdateSystem, midi::update).before(effects::kUpdateName));

@@ -27,6 +27,7 @@
 
 #include "ecs/entity.h"
 #include "historique/history.h"
+#include "thumbs/cards.h"
 
 namespace ui {
 
@@ -158,6 +159,14 @@ struct UiState {
   // The undo history of the open project (driven once a frame by
   // historique::run_frame).
   historique::History history;
+
+  // --- Card pictures --------------------------------------------------------------
+  // Card pictures: the loader's worker and requests, the textures by
+  // thumbnail key (effect icons under "icone:" keys), and the count of
+  // written thumbnails seen last (a new one reloads the pictures).
+  thumbs::CardLoader card_thumbs;
+  thumbs::TextureMap texture_cache;
+  std::uint64_t thumbnails_seen = 0;
 };
 
 }  // namespace ui

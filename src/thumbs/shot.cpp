@@ -90,39 +90,33 @@ gfx::Image resample_triangle(const gfx::Image& picture, PixelRect rect, std::uin
   }
   const std::vector<Taps> across = axis_taps(rect.width, w);
   const std::vector<Taps> down = axis_taps(rect.height, h);
-  // Across first, on every row of the rectangle (floats), then down.
-  std::vector<float> rows(std::size_t{rect.height} * w * 4);
-  for (std::uint32_t r = 0; r < rect.height; ++r) {
-    const std::uint8_t* src = picture.pixel(rect.x, rect.y + r);
-    float* dst = rows.data() + std::size_t{r} * w * 4;
-    for (std::uint32_t i = 0; i < w; ++i) {
-      const Taps& t = across[i];
-      float acc[4] = {0, 0, 0, 0};
-      const std::uint8_t* p = src + std::size_t{t.first} * 4;
-      for (const float wt : t.weights) {
-        acc[0] += wt * static_cast<float>(p[0]);
-        acc[1] += wt * static_cast<float>(p[1]);
-        acc[2] += wt * static_cast<float>(p[2]);
-        acc[3] += wt * static_cast<float>(p[3]);
-        p += 4;
-      }
-      std::copy_n(acc, 4, dst + std::size_t{i} * 4);
-    }
-  }
+  // Down first, whole rows at a time (one weight over a contiguous row: the
+  // compiler vectorises it), then across that one row; the row of floats is
+  // small enough to stay in the cache.
+  const std::size_t row_len = std::size_t{rect.width} * 4;
+  std::vector<float> row(row_len);
   for (std::uint32_t j = 0; j < h; ++j) {
     const Taps& t = down[j];
+    std::fill(row.begin(), row.end(), 0.0f);
+    float* __restrict acc = row.data();
+    for (std::size_t k = 0; k < t.weights.size(); ++k) {
+      const std::uint8_t* __restrict src = picture.pixel(rect.x, rect.y + t.first + static_cast<std::uint32_t>(k));
+      const float wt = t.weights[k];
+      for (std::size_t i = 0; i < row_len; ++i) acc[i] += wt * static_cast<float>(src[i]);
+    }
     std::uint8_t* dst = out.pixel(0, j);
     for (std::uint32_t i = 0; i < w; ++i) {
-      float acc[4] = {0, 0, 0, 0};
-      for (std::size_t k = 0; k < t.weights.size(); ++k) {
-        const float* p = rows.data() + (std::size_t{t.first + static_cast<std::uint32_t>(k)} * w + i) * 4;
-        const float wt = t.weights[k];
-        acc[0] += wt * p[0];
-        acc[1] += wt * p[1];
-        acc[2] += wt * p[2];
-        acc[3] += wt * p[3];
+      const Taps& ta = across[i];
+      float sum[4] = {0, 0, 0, 0};
+      const float* p = acc + std::size_t{ta.first} * 4;
+      for (const float wt : ta.weights) {
+        sum[0] += wt * p[0];
+        sum[1] += wt * p[1];
+        sum[2] += wt * p[2];
+        sum[3] += wt * p[3];
+        p += 4;
       }
-      for (int c = 0; c < 4; ++c) dst[std::size_t{i} * 4 + static_cast<std::size_t>(c)] = to_byte(acc[c]);
+      for (int c = 0; c < 4; ++c) dst[std::size_t{i} * 4 + static_cast<std::size_t>(c)] = to_byte(sum[c]);
     }
   }
   return out;

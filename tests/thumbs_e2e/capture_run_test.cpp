@@ -7,6 +7,8 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,15 +21,17 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::TempDir;
 
-platform::RunOutput run_kelvaro(const TempDir& dir, const std::string& model) {
+platform::RunOutput run_kelvaro(const TempDir& dir, const std::string& model, const char* at = "4",
+                               std::vector<std::pair<std::string, std::string>> extra = {}) {
   platform::SpawnOptions app;
   app.argv = {KELVARO_EXE};
   app.env = {{"KELVARO_DONNEES", (dir.path() / "donnees").string()},
              {"SDL_VIDEODRIVER", "offscreen"},
-             {"TIRLUNE_MODEL", model},
              {"TIRLUNE_TAILLE", "640x360"},
              {"TIRLUNE_CAPTURE", (dir.path() / "a.png").string()},
-             {"TIRLUNE_CAPTURE_AT", "4"}};
+             {"TIRLUNE_CAPTURE_AT", at}};
+  if (!model.empty()) app.env.emplace_back("TIRLUNE_MODEL", model);
+  for (auto& e : extra) app.env.push_back(std::move(e));
   auto out = platform::run(app, std::chrono::seconds(120));
   EXPECT_TRUE(out.ok()) << (out ? "" : out.error());
   return out ? *out : platform::RunOutput{};
@@ -44,17 +48,25 @@ std::optional<std::string> oracle_key(const std::string& source) {
   return out->out;
 }
 
+bool make_clip(const fs::path& clip, const char* source) {
+  auto made = platform::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", source, "-t", "3",
+                             "-pix_fmt", "yuv420p", clip.string()},
+                            std::chrono::seconds(60));
+  return made && made->exit_code == 0;
+}
+
+fs::path thumbnails_of(const TempDir& dir) {
+  return dir.path() / "donnees" / "AppData" / "kelvaro" / "cache" / "thumbnails";
+}
+
 TEST(ThumbsE2e, AVideoShownGetsItsThumbnailOnce) {
   TempDir dir;
   const fs::path clip = dir / "mire.mp4";
-  auto made = platform::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                             "testsrc=size=320x240:rate=25", "-t", "3", "-pix_fmt", "yuv420p", clip.string()},
-                            std::chrono::seconds(60));
-  ASSERT_TRUE(made && made->exit_code == 0);
+  ASSERT_TRUE(make_clip(clip, "testsrc=size=320x240:rate=25"));
   const std::string source = "video:" + clip.string();
   const auto key = oracle_key(source);
   if (!key) GTEST_SKIP() << "no python3";
-  const fs::path thumb = dir.path() / "donnees" / "AppData" / "kelvaro" / "cache" / "thumbnails" / (*key + ".png");
+  const fs::path thumb = thumbnails_of(dir) / (*key + ".png");
 
   const platform::RunOutput first = run_kelvaro(dir, source);
   ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
@@ -84,6 +96,29 @@ TEST(ThumbsE2e, AVideoShownGetsItsThumbnailOnce) {
   EXPECT_EQ(after.st_ino, before.st_ino) << "not rewritten";
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+// A batch run over the project folder's videos: each gets its thumbnail, in
+// the library's order, and the capture waits for the run to end.
+TEST(ThumbsE2e, TheBatchRunMakesTheLibrarysMissingThumbnailsInOrder) {
+  TempDir dir;
+  const platform::RunOutput setup = run_kelvaro(dir, "", "1");  // makes the first project
+  ASSERT_EQ(setup.exit_code, 0) << setup.out << setup.err;
+  const fs::path project = dir.path() / "donnees" / "Documents" / "kelvaro" / "Projects" / "My first project";
+  ASSERT_TRUE(fs::is_directory(project));
+  ASSERT_TRUE(make_clip(project / "a.mp4", "testsrc=size=320x240:rate=25"));
+  ASSERT_TRUE(make_clip(project / "b.mp4", "smptebars=size=320x240:rate=25"));
+  const auto ka = oracle_key("video:" + (project / "a.mp4").string());
+  const auto kb = oracle_key("video:" + (project / "b.mp4").string());
+  if (!ka || !kb) GTEST_SKIP() << "no python3";
+
+  const platform::RunOutput run = run_kelvaro(dir, "", "7", {{"TIRLUNE_THUMBS", "1"}});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  struct stat a {}, b {};
+  ASSERT_EQ(::stat((thumbnails_of(dir) / (*ka + ".png")).c_str(), &a), 0) << run.out << run.err;
+  ASSERT_EQ(::stat((thumbnails_of(dir) / (*kb + ".png")).c_str(), &b), 0) << run.out << run.err;
+  const auto ns = [](const struct stat& s) { return s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec; };
+  EXPECT_LT(ns(a), ns(b)) << "a before b, as the library lists them";
 }
 
 }  // namespace

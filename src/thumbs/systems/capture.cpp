@@ -98,6 +98,7 @@ bool shot_on_its_way(ecs::SystemContext& ctx) {
   if (!ctx.query<ecs::Entity, const gfx::ScreenshotCapture>().empty()) return true;
   const Thumbs* thumbs = ctx.res<Thumbs>();
   const model::ModelState* view = ctx.res<model::ModelState>();
+  if (thumbs && thumbs->running()) return true;
   if (!thumbs || !view || thumbs->shot_done || thumbs->seen_root != view->root) return false;
   if (!conditions_hold(ctx, *view) || !main_viewport(ctx)) return false;
   return missing_only(source_thumb_key(view->source), view->source).has_value();

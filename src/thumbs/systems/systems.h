@@ -12,9 +12,9 @@ inline constexpr const char* kCaptureName = "thumbs::capture";
 
 void capture(ecs::SystemContext& ctx);
 
-// A thumbnail of the live scene is on its way: its screenshot is asked for
-// and not yet written, or the scene is ready and still lacks the thumbnail
-// it is about to get. Test captures wait for it.
+// A thumbnail is on its way: a screenshot is asked for and not yet written,
+// a run over the library is in progress, or the live scene is ready and
+// still lacks the thumbnail it is about to get. Test captures wait for it.
 bool shot_on_its_way(ecs::SystemContext& ctx);
 
 }  // namespace thumbs

@@ -9,6 +9,7 @@ path, headers, body). What it answers is read from files the tests write:
   GET  /P/api/v1/catalogue...          DIR/P/liste.json; DIR/P/liste.status
                                        gives another status; DIR/P/muet makes
                                        it never answer
+  GET  /P/api/v1/versions...           the same with DIR/P/versions.json
   POST /P/api/v1/catalogue/ID/telecharger
                                        DIR/P/telecharger-ID.json, else 404
   GET  /fichiers/NAME?options          DIR/fichiers/NAME with "Range"
@@ -72,18 +73,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(url.query)
         path = url.path
-        m = re.match(r"^/([^/]+)/api/v1/catalogue$", path)
+        m = re.match(r"^/([^/]+)/api/v1/(catalogue|versions)$", path)
         if m:
             folder = os.path.join(root, m.group(1))
+            name = "liste" if m.group(2) == "catalogue" else "versions"
             if os.path.exists(os.path.join(folder, "muet")):
                 forever()
             status = 200
-            if os.path.isfile(os.path.join(folder, "liste.status")):
-                with open(os.path.join(folder, "liste.status")) as f:
+            if os.path.isfile(os.path.join(folder, name + ".status")):
+                with open(os.path.join(folder, name + ".status")) as f:
                     status = int(f.read().strip())
             body = b'{"erreur": true}'
             if status == 200:
-                with open(os.path.join(folder, "liste.json"), "rb") as f:
+                with open(os.path.join(folder, name + ".json"), "rb") as f:
                     body = f.read()
             return self.answer(status, body, [("Content-Type", "application/json")])
         m = re.match(r"^/redir/(\d+)/(.*)$", path)

@@ -63,7 +63,7 @@ TEST(CatalogueProgram, FetchesTheListOnceAndKeepsIt) {
   EXPECT_FALSE(r.out.timed_out);
   EXPECT_EQ(r.out.exit_code, 0) << r.out.err;
 
-  const auto asked = net.requests("/programme/");
+  const auto asked = net.requests("/programme/api/v1/catalogue");
   ASSERT_EQ(asked.size(), 1u);
   const std::string path = asked[0]["path"];
   std::smatch m;
@@ -102,7 +102,7 @@ TEST(CatalogueProgram, AServiceThatIsDownOrHostileChangesNothing) {
   write_file(cache, kept);
   const ProgramRun r = run_kelvaro(dir.path(), net.origin() + "/hostile", net.ca());
   EXPECT_EQ(r.out.exit_code, 0) << r.out.err;
-  EXPECT_EQ(net.requests("/hostile/").size(), 1u);
+  EXPECT_EQ(net.requests("/hostile/api/v1/catalogue").size(), 1u);
   EXPECT_NE(r.log.find("catalogue : liste indisponible (invalid value: string \"../../x\""), std::string::npos) << r.log;
   EXPECT_EQ(read_file(cache), kept);
   EXPECT_FALSE(fs::exists(chemins::custom_root(dir.path()).documents / "x"));

@@ -57,7 +57,7 @@ TEST(Compose, ResourcesAreInsertedInTheAgreedOrder) {
       "analysis::Settings", "model::ModelState",  "model::Edit",        "ui::UiState",
       "live::Live",         "live::OutputImage",  "project::Library",   "thumbs::Thumbs",     "transition::Cross",
       "model::LoadRequest", "media::VideoCtl",    "wave::Wave",         "record::Recorder",   "stream::Stream",
-      "effects::TestFx",    "effects::FxImageSlots", "overlay::Overlay", "catalogue::Catalogue", "texte::Texts", "midi::Midi", "media::FrameGrabber",
+      "effects::TestFx",    "effects::FxImageSlots", "overlay::Overlay", "catalogue::Catalogue", "maj::Maj", "texte::Texts", "midi::Midi", "media::FrameGrabber",
   };
   EXPECT_EQ(c.composition.resources, want);
   EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gltf::add_to_app", "gfx::RenderPlugin", "gui::GuiPlugin", "fxpass::FxPassPlugin", "fenetre::plugin", "web::add_to_app", "procedural::add_to_app", "media::VideoMat"}));

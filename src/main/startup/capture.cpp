@@ -16,6 +16,7 @@
 #include "fxpass/fxpass.h"
 #include "gfx/window_plugin.h"
 #include "live/live.h"
+#include "maj/maj.h"
 #include "live/systems/output.h"
 #include "main/startup/args.h"
 #include "main/startup/watchdog.h"
@@ -49,6 +50,16 @@ void leave_studio(ecs::SystemContext& ctx, double t) {
   const ui::UiState* ui = ctx.res<ui::UiState>();
   if (!s || !(*s < t) || !ui || ui->live_shown) return;
   ctx.res_mut<ui::UiState>()->studio_request = ui::StudioRequest::go_live();
+}
+
+// With TIRLUNE_TEST_MAJ, a known update is downloaded as the window's
+// button does, with the window shown; nothing more once it has started.
+void start_update_download(ecs::SystemContext& ctx) {
+  if (!env_set("TIRLUNE_TEST_MAJ")) return;
+  const maj::Maj* m = ctx.res<maj::Maj>();
+  if (!m || !m->manifest || m->download.kind != maj::DownloadState::Idle) return;
+  if (auto ui = ctx.res_mut<ui::UiState>()) ui->update_open = true;
+  ctx.res_mut<maj::Maj>()->start_download();
 }
 
 // The steps that drive the live show: a scene step, leaving the studio,
@@ -98,6 +109,8 @@ bool pictures_settled(ecs::SystemContext& ctx) {
   if (const catalogue::Catalogue* c = ctx.res<catalogue::Catalogue>(); c && c->list_in_flight) return false;
   // The live scene's thumbnail, about to be taken or written.
   if (thumbs::shot_on_its_way(ctx)) return false;
+  // So is the update check's, and an installer download it started.
+  if (const maj::Maj* m = ctx.res<maj::Maj>(); m && m->busy()) return false;
   return true;
 }
 
@@ -242,6 +255,7 @@ void test_capture(ecs::SystemContext& ctx) {
     }
   }
 
+  start_update_download(ctx);
   drive_show(ctx, st, t);
 
   switch (st.phase) {

@@ -26,6 +26,8 @@
 #include "gui/gui_plugin.h"
 #include "i18n/i18n.h"
 #include "live/live.h"
+#include "maj/maj.h"
+#include "maj/system.h"
 #include "live/output.h"
 #include "live/systems/output.h"
 #include "live/systems/systems.h"
@@ -251,8 +253,9 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   // The catalogue of the web service: its caches are read here, its list is
   // fetched from the first frame on.
   res.insert("catalogue::Catalogue", catalogue::Catalogue::load());
-  // place: maj::Maj
-  // place: maj::update
+  // The update check (one per run) and the installer download.
+  res.insert("maj::Maj", maj::Maj::of_run());
+  app.add_systems(ecs::Schedule::Update, ecs::system(maj::kUpdateSystem, maj::update));
   // The text service; building it starts the text worker thread.
   res.init<texte::Texts>("texte::Texts");
   // MIDI inputs and bindings; building it starts the MIDI input thread.

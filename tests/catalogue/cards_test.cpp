@@ -2,12 +2,14 @@
 // clicks do, the "Nouveau" badge and deleting a downloaded item.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
 #include "i18n/i18n.h"
+#include "support/eventually.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "ui/catalogue/cards.h"
@@ -52,6 +54,14 @@ struct Shelf {
     item.taille = 1'000'001;
     item.sha256 = std::string(64, 'a');
     c.items = {item};
+    c.next_list = c.now() + std::chrono::hours(1);
+  }
+  // A hashing thread the cards started ends before the test does.
+  ~Shelf() {
+    EXPECT_TRUE(testing_support::eventually([&] {
+      c.tick();
+      return c.hash_running == 0;
+    }));
   }
 };
 

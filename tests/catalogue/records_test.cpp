@@ -18,6 +18,7 @@
 #include "i18n/i18n.h"
 #include "project/config.h"
 #include "statistiques/statistiques.h"
+#include "support/eventually.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -240,6 +241,15 @@ struct Clocked {
   Clocked() {
     c = Catalogue::load(catalogue::Places::below(dir.path()), {}, dir.path() / "kelvaro.json");
     c.now = [this] { return t; };
+  }
+  // A hashing thread a test started ends before the test does (the
+  // program's exit must not meet it).
+  ~Clocked() {
+    c.next_list = t + std::chrono::hours(1000);
+    EXPECT_TRUE(testing_support::eventually([&] {
+      c.tick();
+      return c.hash_running == 0;
+    }));
   }
 };
 

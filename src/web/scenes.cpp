@@ -34,6 +34,9 @@ AnimBox build(std::string_view kind, BuildCtx& ctx) {
   if (kind == "geode") return build_geode(ctx);
   if (kind == "mur") return build_mur(ctx);
   if (kind == "systeme") return build_systeme(ctx);
+  if (kind == "gyroide") return build_gyroide(ctx);
+  if (kind == "champ") return build_champ(ctx);
+  if (kind == "ocean") return build_ocean(ctx);
   return no_anim();
 }
 

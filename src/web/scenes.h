@@ -248,6 +248,37 @@ struct Systeme final : SceneAnim {
 AnimBox build_systeme(BuildCtx& ctx);
 void animate_systeme(Systeme& state, const FrameCtx& frame, AnimWorld& world);
 
+// "gyroide": a flight through a periodic surface drawn by shading mode 8
+// on one quad.
+struct Gyroide final : SceneAnim {
+  gfx::Handle<WebMat> material;
+  float position = 0.0f;  // travel position: starts at 0 and only decreases
+  void animate(const FrameCtx& frame, AnimWorld& world) override;
+};
+AnimBox build_gyroide(BuildCtx& ctx);
+void animate_gyroide(Gyroide& state, const FrameCtx& frame, AnimWorld& world);
+
+// "champ": a square grid of points lifted into waves by shading mode 6.
+struct Champ final : SceneAnim {
+  gfx::Handle<WebMat> material;
+  float phase = 0.0f;       // wave phase: starts at 0 and only grows
+  std::uint32_t side = 0;   // points per side of the grid
+  void animate(const FrameCtx& frame, AnimWorld& world) override;
+};
+// Points per side for a density choice: 140, 240, then 340 from 2 on.
+std::uint32_t champ_side(std::uint64_t density);
+AnimBox build_champ(BuildCtx& ctx);
+void animate_champ(Champ& state, const FrameCtx& frame, AnimWorld& world);
+
+// "ocean": a water plane (shading mode 4) under a sky dome (mode 5).
+struct Ocean final : SceneAnim {
+  gfx::Handle<WebMat> water;
+  gfx::Handle<WebMat> sky;
+  void animate(const FrameCtx& frame, AnimWorld& world) override;
+};
+AnimBox build_ocean(BuildCtx& ctx);
+void animate_ocean(Ocean& state, const FrameCtx& frame, AnimWorld& world);
+
 }  // namespace scenes
 
 }  // namespace web

@@ -21,7 +21,8 @@ namespace {
 using testing_support::TempDir;
 
 // Runs kelvaro showing `model` until its capture at `at` seconds.
-std::optional<gfx::Image> capture(const TempDir& dir, const std::string& name, const std::string& model, double at) {
+std::optional<gfx::Image> capture(const TempDir& dir, const std::string& name, const std::string& model, double at,
+                                  const std::string& source = "") {
   platform::SpawnOptions app;
   app.argv = {KELVARO_EXE};
   const std::string shot = (dir.path() / (name + ".png")).string();
@@ -31,6 +32,7 @@ std::optional<gfx::Image> capture(const TempDir& dir, const std::string& name, c
              {"TIRLUNE_TAILLE", "320x180"},
              {"TIRLUNE_CAPTURE", shot},
              {"TIRLUNE_CAPTURE_AT", std::to_string(at)}};
+  if (!source.empty()) app.env.emplace_back("TIRLUNE_SOURCE", source);
   app.pipe_stdout = false;
   app.pipe_stderr = false;
   auto out = platform::run(app, std::chrono::seconds(60));
@@ -135,6 +137,48 @@ TEST(LibraryE2e, CloudsSwarmsAndStructuresShowAndMove) {
       EXPECT_GT(differing(*first, *other), pixels / 200) << p.a;
     }
   }
+}
+
+// The kinds drawn mostly by their shading modes show; the flight through
+// the periodic surface moves between 1.5 s and 1.75 s. Two runs at a time.
+TEST(LibraryE2e, ShadedKindsShowAndMove) {
+  TempDir dir;
+  struct Pair {
+    const char *a, *b;
+    double at_b;
+  };
+  const Pair pairs[] = {{"gyroide", "gyroide", 1.75}, {"ocean", "champ", 1.5}};
+  for (const Pair& p : pairs) {
+    auto second = std::async(std::launch::async, [&] {
+      return capture(dir, std::string(p.b) + "-b", std::string("proc:") + p.b, p.at_b);
+    });
+    auto first = capture(dir, p.a, std::string("proc:") + p.a, 1.5);
+    auto other = second.get();
+    ASSERT_TRUE(first && other) << p.a << " " << p.b;
+    const std::size_t pixels = first->rgba.size() / 4;
+    EXPECT_GT(lit(*first), pixels / 50) << p.a;
+    EXPECT_GT(lit(*other), pixels / 50) << p.b;
+    if (std::string(p.a) == p.b) {
+      EXPECT_GT(differing(*first, *other), pixels / 200) << p.a;
+    }
+  }
+}
+
+// In silence the sea and the periodic surface still show themselves, not
+// the background: their look does not wait for the music.
+TEST(LibraryE2e, SilenceStillShowsTheSeaAndTheSurface) {
+  TempDir dir;
+  const std::string wav = (dir.path() / "silence.wav").string();
+  auto made = platform::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                             "anullsrc=r=48000:cl=stereo", "-t", "5", wav},
+                            std::chrono::seconds(30));
+  ASSERT_TRUE(made && made->exit_code == 0);
+  auto sea = std::async(std::launch::async, [&] { return capture(dir, "ocean-silence", "proc:ocean", 1.5, wav); });
+  auto surface = capture(dir, "gyroide-silence", "proc:gyroide", 1.5, wav);
+  auto ocean = sea.get();
+  ASSERT_TRUE(ocean && surface);
+  EXPECT_GT(lit(*ocean), ocean->rgba.size() / 4 / 10);
+  EXPECT_GT(lit(*surface), surface->rgba.size() / 4 / 10);
 }
 
 TEST(LibraryE2e, UnbuiltKindsAndUnknownKeysEndCleanlyAndShowNothing) {

@@ -27,6 +27,7 @@
 #include "project/project.h"
 #include "web/pending.h"
 #include "web/scene.h"
+#include "web/scenes.h"
 #include "web/systems/systems.h"
 
 namespace web_testing {
@@ -128,6 +129,27 @@ private:
   std::unique_ptr<ecs::App> own_;
   ecs::App& app_;
   std::shared_ptr<double> now_ = std::make_shared<double>(0.0);
+};
+
+// A first-set kind built alone, without an app or a frame: what its builder
+// leaves before the first animation step.
+//
+//   web_testing::BareBuild b("gyroide");
+//   const web::WebMat* m = b.mats.get(b.ctx.materials[0]);
+struct BareBuild {
+  ecs::World world;
+  ecs::Commands commands{world};
+  gfx::Assets<gfx::Mesh> meshes;
+  gfx::Assets<web::WebMat> mats;
+  gfx::Assets<gfx::CustomMaterial> gpu;
+  web::BuildCtx ctx;
+  web::AnimBox anim;
+  explicit BareBuild(std::string_view kind, project::Look look = {})
+      : ctx{.look = std::move(look), .commands = commands, .meshes = meshes, .mats = mats, .gpu = gpu,
+            .root = world.spawn(), .kind = kind,
+            .palette = {glm::vec4(0.02f, 0.02f, 0.05f, 1), glm::vec4(1.0f, 0.5f, 0.1f, 1), glm::vec4(0.2f, 0.3f, 1.0f, 1)}},
+        anim(web::scenes::build(kind, ctx)) {}
+  const web::WebMat& mat(std::size_t i) { return *mats.get(ctx.materials.at(i)); }
 };
 
 }  // namespace web_testing

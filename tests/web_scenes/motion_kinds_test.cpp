@@ -37,6 +37,7 @@ std::size_t largest(web::WebRoot& r) {
   if (auto* g = dynamic_cast<web::scenes::Geode*>(r.anim.get())) return g->crystals.size();
   if (auto* m = dynamic_cast<web::scenes::Mur*>(r.anim.get())) return m->cells.size();
   if (auto* s = dynamic_cast<web::scenes::Systeme*>(r.anim.get())) return s->orbits.size();
+  if (auto* c = dynamic_cast<web::scenes::Champ*>(r.anim.get())) return c->side;
   return 0;
 }
 
@@ -47,7 +48,8 @@ TEST(MotionKinds, NonsenseProjectValuesBuildTheLargestSceneAndDrawOnlyNumbers) {
   };
   const Kind kinds[] = {{"averse", 4000}, {"lanternes", 800}, {"prairie", 15000},  {"tambour", 240},
                         {"constellation", 2000}, {"eclats", 600}, {"essaim", 5000}, {"geode", 3000},
-                        {"mur", 4284},       {"systeme", 8}};
+                        {"mur", 4284},       {"systeme", 8},   {"gyroide", 0},      {"champ", 340},
+                        {"ocean", 0}};
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (const Kind& k : kinds) {
     for (const float wild : {nan, -1e30f, 3e38f, 1e9f}) {
@@ -84,7 +86,7 @@ TEST(MotionKinds, NonsenseProjectValuesBuildTheLargestSceneAndDrawOnlyNumbers) {
 // their lists in place.
 TEST(MotionKinds, MeshStorageIsReusedFrameAfterFrame) {
   for (const char* kind : {"averse", "lanternes", "prairie", "tambour", "constellation", "eclats", "essaim", "geode",
-                           "mur", "systeme"}) {
+                           "mur", "systeme", "gyroide", "champ", "ocean"}) {
     SceneFixture f;
     const ecs::Entity top = f.spawn(kind);
     f.frame(0.0);

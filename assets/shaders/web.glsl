@@ -67,8 +67,7 @@ void main() {
   vec4 colour = a_colour;
   float point_scale = 1.0;
   if (web.mode == 4u) {
-    local = web_mode4_wave(a_position);
-    normal = web_mode4_normal(a_position);
+    local = web_mode4_wave(a_position, normal);
   } else if (web.mode == 6u) {
     local = web_mode6_lift(a_position, colour, point_scale);
   } else if (web.mode == 9u) {

@@ -10,26 +10,27 @@
 #include "web_commun.glsl"
 #include "web_mode5.glsl"
 
-float web_mode4_height(vec2 p) {
+// The water's height at p (x, z of the plane) and its slopes along x and
+// z, in one pass: every vertex of the 53,000 needs both.
+vec3 web_mode4_surface(vec2 p) {
   float t = mod(web.frame.x, 6283.1853);
   float swell = clamp(web.scene_values[4].z, 0.0, 6.0);
-  float waves = clamp(web.scene_values[5].x, 0.0, 6.0);
-  float loud = 1.0 + 1.2 * clamp(web_bass() * web_reactivity(), 0.0, 4.0);
-  float y = swell * (0.32 * sin(0.16 * p.x + 0.1 * p.y - 0.55 * t) + 0.2 * sin(0.07 * p.x - 0.21 * p.y + 0.37 * t));
-  y += waves * loud *
-       (0.1 * sin(0.9 * p.x + 1.3 * t) * cos(0.7 * p.y - 1.1 * t) + 0.05 * sin(1.7 * p.y + 0.6 * p.x + 2.1 * t) +
-        0.03 * sin(2.9 * p.x - 1.9 * p.y + 3.3 * t));
-  return y;
+  float waves = clamp(web.scene_values[5].x, 0.0, 6.0) * (1.0 + 1.2 * clamp(web_bass() * web_reactivity(), 0.0, 4.0));
+  float a1 = 0.16 * p.x + 0.1 * p.y - 0.55 * t, a2 = 0.07 * p.x - 0.21 * p.y + 0.37 * t;
+  float b1 = 0.9 * p.x + 1.3 * t, b2 = 0.7 * p.y - 1.1 * t;
+  float b3 = 1.7 * p.y + 0.6 * p.x + 2.1 * t, b4 = 2.9 * p.x - 1.9 * p.y + 3.3 * t;
+  float ca1 = cos(a1), ca2 = cos(a2), sb1 = sin(b1), cb1 = cos(b1), sb2 = sin(b2), cb2 = cos(b2);
+  float cb3 = cos(b3), cb4 = cos(b4);
+  float y = swell * (0.32 * sin(a1) + 0.2 * sin(a2)) + waves * (0.1 * sb1 * cb2 + 0.05 * sin(b3) + 0.03 * sin(b4));
+  float dx = swell * (0.0512 * ca1 + 0.014 * ca2) + waves * (0.09 * cb1 * cb2 + 0.03 * cb3 + 0.087 * cb4);
+  float dz = swell * (0.032 * ca1 - 0.042 * ca2) + waves * (-0.07 * sb1 * sb2 + 0.085 * cb3 - 0.057 * cb4);
+  return vec3(y, dx, dz);
 }
 
-vec3 web_mode4_wave(vec3 p) { return vec3(p.x, p.y + web_mode4_height(p.xz), p.z); }
-
-vec3 web_mode4_normal(vec3 p) {
-  const float e = 0.2;
-  float h = web_mode4_height(p.xz);
-  float hx = web_mode4_height(p.xz + vec2(e, 0.0));
-  float hz = web_mode4_height(p.xz + vec2(0.0, e));
-  return normalize(vec3(h - hx, e, h - hz));
+vec3 web_mode4_wave(vec3 p, out vec3 normal) {
+  vec3 s = web_mode4_surface(p.xz);
+  normal = normalize(vec3(-s.y, 1.0, -s.z));
+  return vec3(p.x, p.y + s.x, p.z);
 }
 
 WebSurface web_mode4(WebFragment f) {

@@ -24,7 +24,7 @@ float web_by_hour(float hour, float sunset, float night, float day) {
 }
 
 vec3 web_sun_direction(float hour) {
-  float e = web_by_hour(hour, 0.05, 0.2, 0.3);
+  float e = web_by_hour(hour, 0.1, 0.2, 0.3);
   return vec3(0.0, sin(e), -cos(e));
 }
 vec3 web_sun_colour(float hour) {
@@ -97,8 +97,8 @@ WebSurface web_mode5(WebFragment f) {
       float inside = web_sun_shape(q, shape);
       // The striped sun loses bands of its lower half, thinner toward its top.
       if (look < 0.5 && q.y < 0.35) {
-        float band = fract((q.y + 1.0) * 4.5);
-        if (band < 0.45 * clamp(0.35 - q.y, 0.0, 1.35)) inside = 0.0;
+        float band = fract((q.y + 1.0) * 3.5);
+        if (band < 0.6 * clamp(0.45 - q.y, 0.0, 1.0)) inside = 0.0;
       }
       float glow = exp(-clamp(length(q) - 1.0, 0.0, 60.0) * 1.4) * 0.35;
       c += sc * glow;

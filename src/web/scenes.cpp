@@ -37,6 +37,8 @@ AnimBox build(std::string_view kind, BuildCtx& ctx) {
   if (kind == "gyroide") return build_gyroide(ctx);
   if (kind == "champ") return build_champ(ctx);
   if (kind == "ocean") return build_ocean(ctx);
+  if (kind == "relief") return build_relief(ctx);
+  if (kind == "hyperespace") return build_hyperespace(ctx);
   return no_anim();
 }
 

@@ -279,6 +279,44 @@ struct Ocean final : SceneAnim {
 AnimBox build_ocean(BuildCtx& ctx);
 void animate_ocean(Ocean& state, const FrameCtx& frame, AnimWorld& world);
 
+// "relief": a scrolling landscape of the spectrum (terrain mode 3) before
+// a backdrop (mode 7).
+struct Relief final : SceneAnim {
+  std::vector<float> heights;     // m o, row by row, m per row; row 0 farthest
+  std::vector<glm::vec3> base;    // the grid's own positions (z 0)
+  std::vector<float> row;         // the row being made, storage reused
+  gfx::Handle<gfx::Mesh> terrain_mesh;
+  gfx::Handle<WebMat> terrain_material;
+  gfx::Handle<WebMat> backdrop_material;
+  std::uint32_t m = 0, o = 0;  // columns and rows of vertices
+  float acc = 0.0f;            // scaled time not yet turned into rows
+  void animate(const FrameCtx& frame, AnimWorld& world) override;
+};
+// Columns and rows for a resolution choice: 55 x 35, 110 x 70, then
+// 165 x 105 from 2 on.
+glm::uvec2 relief_grid(std::uint64_t res);
+// The height of column k of m of a new row, before "hauteur".
+float relief_height(std::uint32_t k, std::uint32_t m, std::uint64_t style, const std::array<float, 64>& spectrum,
+                    float time, float reactivity);
+AnimBox build_relief(BuildCtx& ctx);
+void animate_relief(Relief& state, const FrameCtx& frame, AnimWorld& world);
+
+// "hyperespace": stars rushing along Z before a nebula backdrop (mode 7).
+struct Hyperespace final : SceneAnim {
+  struct Star {
+    std::uint32_t band = 0;  // 0 to 59
+    float x = 0.0f, y = 0.0f;
+    float z = 0.0f;  // grows as the star comes near; from -80 to 3
+  };
+  std::vector<Star> stars;  // in build order
+  ShapeBatch batch;         // one shape: the star
+  gfx::Handle<WebMat> backdrop;
+  bool streaks = true;  // the streak of "forme" 0, stretched along Z
+  void animate(const FrameCtx& frame, AnimWorld& world) override;
+};
+AnimBox build_hyperespace(BuildCtx& ctx);
+void animate_hyperespace(Hyperespace& state, const FrameCtx& frame, AnimWorld& world);
+
 }  // namespace scenes
 
 }  // namespace web

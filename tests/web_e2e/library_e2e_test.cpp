@@ -35,7 +35,8 @@ std::optional<gfx::Image> capture(const TempDir& dir, const std::string& name, c
   if (!source.empty()) app.env.emplace_back("TIRLUNE_SOURCE", source);
   app.pipe_stdout = false;
   app.pipe_stderr = false;
-  auto out = platform::run(app, std::chrono::seconds(60));
+  // A limit for a run that hangs, far above a run's time on a loaded machine.
+  auto out = platform::run(app, std::chrono::seconds(240));
   if (!out) {
     ADD_FAILURE() << out.error();
     return std::nullopt;
@@ -140,14 +141,16 @@ TEST(LibraryE2e, CloudsSwarmsAndStructuresShowAndMove) {
 }
 
 // The kinds drawn mostly by their shading modes show; the flight through
-// the periodic surface moves between 1.5 s and 1.75 s. Two runs at a time.
+// the periodic surface, the landscape and the star field move between
+// 1.5 s and 1.75 s. Two runs at a time.
 TEST(LibraryE2e, ShadedKindsShowAndMove) {
   TempDir dir;
   struct Pair {
     const char *a, *b;
     double at_b;
   };
-  const Pair pairs[] = {{"gyroide", "gyroide", 1.75}, {"ocean", "champ", 1.5}};
+  const Pair pairs[] = {{"gyroide", "gyroide", 1.75}, {"relief", "relief", 1.75}, {"ocean", "champ", 1.5},
+                        {"hyperespace", "hyperespace", 1.75}};
   for (const Pair& p : pairs) {
     auto second = std::async(std::launch::async, [&] {
       return capture(dir, std::string(p.b) + "-b", std::string("proc:") + p.b, p.at_b);

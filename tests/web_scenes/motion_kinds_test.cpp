@@ -38,6 +38,8 @@ std::size_t largest(web::WebRoot& r) {
   if (auto* m = dynamic_cast<web::scenes::Mur*>(r.anim.get())) return m->cells.size();
   if (auto* s = dynamic_cast<web::scenes::Systeme*>(r.anim.get())) return s->orbits.size();
   if (auto* c = dynamic_cast<web::scenes::Champ*>(r.anim.get())) return c->side;
+  if (auto* g = dynamic_cast<web::scenes::Relief*>(r.anim.get())) return g->m;
+  if (auto* h = dynamic_cast<web::scenes::Hyperespace*>(r.anim.get())) return h->stars.size();
   return 0;
 }
 
@@ -49,7 +51,7 @@ TEST(MotionKinds, NonsenseProjectValuesBuildTheLargestSceneAndDrawOnlyNumbers) {
   const Kind kinds[] = {{"averse", 4000}, {"lanternes", 800}, {"prairie", 15000},  {"tambour", 240},
                         {"constellation", 2000}, {"eclats", 600}, {"essaim", 5000}, {"geode", 3000},
                         {"mur", 4284},       {"systeme", 8},   {"gyroide", 0},      {"champ", 340},
-                        {"ocean", 0}};
+                        {"ocean", 0},        {"relief", 165},  {"hyperespace", 4000}};
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (const Kind& k : kinds) {
     for (const float wild : {nan, -1e30f, 3e38f, 1e9f}) {
@@ -86,7 +88,7 @@ TEST(MotionKinds, NonsenseProjectValuesBuildTheLargestSceneAndDrawOnlyNumbers) {
 // their lists in place.
 TEST(MotionKinds, MeshStorageIsReusedFrameAfterFrame) {
   for (const char* kind : {"averse", "lanternes", "prairie", "tambour", "constellation", "eclats", "essaim", "geode",
-                           "mur", "systeme", "gyroide", "champ", "ocean"}) {
+                           "mur", "systeme", "gyroide", "champ", "ocean", "relief", "hyperespace"}) {
     SceneFixture f;
     const ecs::Entity top = f.spawn(kind);
     f.frame(0.0);

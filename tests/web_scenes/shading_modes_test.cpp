@@ -103,6 +103,22 @@ gfx::Mesh flat_grid(float width, float depth, std::uint32_t columns, std::uint32
   return web::Geometry::to_mesh(web::Geometry::for_draw(s, false));
 }
 
+TEST(ShadingModes, Mode3TerrainThickensItsFog) {
+  Probe p({0, 2.4f, 7.6f}, {0, 0.4f, 0}, [] {
+        web::Shape s = web::grid_plane(14, 18, 54, 34);
+        web::lay_flat(s);
+        for (glm::vec3& v : s.positions) v.y = 1.2f + std::sin(v.x) * std::cos(0.7f * v.z);
+        return web::Geometry::to_mesh(web::Geometry::for_draw(s, false));
+      }, 3);
+  check_mode(p, {{"brouillard", 4, 2, 0.0f, 2.0f}}, "terrain");
+}
+
+TEST(ShadingModes, Mode7BackdropCarriesTheNebula) {
+  Probe p({0, 0, 3}, {0, 0, -10}, [] { return web::quad(); }, 7);
+  p.base.scene_values[5] = glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);
+  check_mode(p, {{"nebuleuse", 5, 0, 0.0f, 1.5f}, {"fond animated / still", 5, 1, 0.0f, 1.0f}}, "backdrop");
+}
+
 TEST(ShadingModes, Mode4WaterFollowsWavesSwellAndHour) {
   Probe p({0, 1.5f, 6}, {0, 1.15f, -10}, [] { return flat_grid(90, 80, 120, 110, -32); }, 4);
   p.base.scene_values[5].x = 1.0f;  // vagues

@@ -56,6 +56,7 @@
 #include "record/encoder.h"
 #include "record/leftovers.h"
 #include "record/record.h"
+#include "record/systems/systems.h"
 #include "stream/stream.h"
 #include "texte/texts.h"
 #include "thumbs/systems/systems.h"
@@ -236,7 +237,7 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
     stream::add_readback_observer(app);
   }
   // Both after the automaton and before a cross-fade starts; stream::deliver
-  // goes before record::update when the recorder's update is registered.
+  // goes before record::update.
   app.add_systems(ecs::Schedule::Update, ecs::system(stream::kManage, stream::manage)
                                              .after(live::kTick)
                                              .before(transition::kBegin));
@@ -299,7 +300,9 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   app.add_systems(ecs::Schedule::Update, ecs::system(live::kPreload, live::preload));
   app.add_systems(ecs::Schedule::Update, ecs::system(live::kTick, live::tick));
   // place: chain step 6, live::keyboard, run if not_vitrine
-  // place: chain step 7, record::update
+  // Chain step 7: after the stream delivered this frame's picture.
+  app.add_systems(ecs::Schedule::Update,
+                  ecs::system(record::kUpdate, record::update_system).after(stream::kDeliver));
   app.add_systems(ecs::Schedule::Update, ecs::system("drop_files", drop_files).run_if(not_vitrine));
   app.add_systems(ecs::Schedule::Update, ecs::system(transition::kBegin, transition::begin));
   // Chain steps 10 to 15 (web::build joins step 10 after model::load_edit).

@@ -1,0 +1,236 @@
+// kelvaro started for real, headless, recording its own show to an MP4.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <fstream>
+#include <numbers>
+#include <string>
+
+#include "gfx/image.h"
+#include "gltf_writer.h"
+#include "live/live.h"
+#include "platform/process.h"
+#include "platform_audio/pulse_daemon.h"
+#include "project/config.h"
+#include "record/finalise.h"
+#include "record/leftovers.h"
+#include "record/update.h"
+#include "support/eventually.h"
+#include "support/project_folder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using testing_support::PulseDaemon;
+using testing_support::TempDir;
+
+// One bright cube before the file's own camera.
+void write_model(const fs::path& file) {
+  gltf_test::Writer w;
+  const int mat = w.material({{"name", "Blanc"},
+                              {"pbrMetallicRoughness", {{"baseColorFactor", {1.0, 1.0, 1.0, 1.0}}}},
+                              {"emissiveFactor", {1.0, 0.6, 0.2}}});
+  const int mesh = gltf_test::add_cube_mesh(w, "Boite", mat);
+  const int cube = w.node({{"name", "Cube"}, {"mesh", mesh}, {"scale", {2.0, 2.0, 2.0}}});
+  w.push("cameras", {{"type", "perspective"}, {"perspective", {{"yfov", 0.8}, {"znear", 0.1}, {"zfar", 100.0}}}});
+  const int cam = w.node({{"name", "Camera"}, {"camera", 0}, {"translation", {0.0, 0.0, 8.0}}});
+  w.scene({cube, cam});
+  w.write_glb(file);
+}
+
+// Mono float samples of a file's sound at 48 kHz.
+std::vector<float> decode_mono(const fs::path& file) {
+  auto out = platform::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", record::ffmpeg_file(file), "-ac", "1",
+                            "-ar", "48000", "-f", "f32le", "-"},
+                           120s);
+  std::vector<float> s;
+  if (!out || out->exit_code != 0) return s;
+  s.resize(out->out.size() / 4);
+  std::memcpy(s.data(), out->out.data(), s.size() * 4);
+  return s;
+}
+
+void fft(std::vector<std::complex<double>>& a, bool inverse) {
+  const std::size_t n = a.size();
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    const double ang = 2 * std::numbers::pi / static_cast<double>(len) * (inverse ? 1 : -1);
+    const std::complex<double> wl(std::cos(ang), std::sin(ang));
+    for (std::size_t i = 0; i < n; i += len) {
+      std::complex<double> w(1);
+      for (std::size_t k = 0; k < len / 2; ++k, w *= wl) {
+        const auto u = a[i + k], v = a[i + k + len / 2] * w;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+      }
+    }
+  }
+}
+
+// The best Pearson correlation of `part` against `whole` over every offset
+// at which it fits (the offset found by FFT cross-correlation, then checked).
+double best_correlation(const std::vector<float>& whole, std::vector<float> part) {
+  if (part.size() > 48000 * 4) part.resize(48000 * 4);  // four seconds are plenty
+  if (part.empty() || whole.size() < part.size()) return 0.0;
+  std::size_t n = 1;
+  while (n < whole.size() + part.size()) n <<= 1;
+  std::vector<std::complex<double>> a(n), b(n);
+  for (std::size_t i = 0; i < whole.size(); ++i) a[i] = whole[i];
+  for (std::size_t i = 0; i < part.size(); ++i) b[i] = part[i];
+  fft(a, false);
+  fft(b, false);
+  for (std::size_t i = 0; i < n; ++i) a[i] *= std::conj(b[i]);
+  fft(a, true);
+  std::size_t best = 0;
+  for (std::size_t k = 0; k + part.size() <= whole.size(); ++k)
+    if (a[k].real() > a[best].real()) best = k;
+  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  const double m = static_cast<double>(part.size());
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    const double x = whole[best + i], y = part[i];
+    sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
+  }
+  const double cov = sxy - sx * sy / m;
+  const double den = std::sqrt((sxx - sx * sx / m) * (syy - sy * sy / m));
+  return den > 0 ? cov / den : 0.0;
+}
+
+std::string probe(const fs::path& file, const std::string& stream, const std::string& entries) {
+  auto out = platform::run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", stream, "-show_entries",
+                            "stream=" + entries, "-of", "csv=p=0", record::ffmpeg_file(file)},
+                           120s);
+  std::string s = out ? out->out : "";
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+class RecordingEndToEnd : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!testing_support::pulseaudio_present()) GTEST_SKIP() << "pulseaudio n'est pas installé";
+    ASSERT_TRUE(pulse_.ok()) << pulse_.log();
+    // A sequence of tones, a new pitch every quarter second, far longer than the run.
+    song_ = dir_.path() / "tons.wav";
+    auto made = platform::run(
+        {"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+         "aevalsrc='0.6*sin(2*PI*t*(220+110*mod(floor(t*4)*7,11)))':s=48000:d=60", "-ac", "2", song_.string()},
+        60s);
+    ASSERT_TRUE(made && made->exit_code == 0);
+    data_ = dir_.path() / "donnees";
+    testing_support::prepared_data_folder(data_);
+    fs::create_directories(data_ / "AppData" / "kelvaro");
+    std::ofstream(data_ / "AppData" / "kelvaro" / "kelvaro.json") << R"({"flux_format": 1})";
+    recordings_ = data_ / "Documents" / "kelvaro" / "Recordings";
+  }
+  platform::SpawnOptions program(const std::string& model, double capture_at) {
+    platform::SpawnOptions app;
+    app.argv = {KELVARO_EXE};
+    app.env = pulse_.env();
+    app.env.emplace_back("KELVARO_DONNEES", data_.string());
+    app.env.emplace_back("TIRLUNE_CAPTURE", (dir_.path() / "shot.png").string());
+    app.env.emplace_back("TIRLUNE_CAPTURE_AT", std::to_string(capture_at));
+    app.env.emplace_back("TIRLUNE_TEST_REC", "1");
+    app.env.emplace_back("TIRLUNE_MODEL", model);
+    app.env.emplace_back("TIRLUNE_SOURCE", song_.string());
+    app.env.emplace_back("SDL_VIDEODRIVER", "offscreen");
+    app.env.emplace_back("TIRLUNE_TAILLE", "320x180");
+    app.pipe_stdout = false;
+    app.pipe_stderr = false;
+    return app;
+  }
+  // The sound device at 48 kHz: the recording takes the device's rate.
+  PulseDaemon pulse_{"rate=48000"};
+  TempDir dir_;
+  fs::path song_, data_, recordings_;
+};
+
+TEST_F(RecordingEndToEnd, TheShowIsRecordedToAnMp4WithItsSoundInStep) {
+  write_model(dir_.path() / "cube.glb");
+  auto out = platform::run(program((dir_.path() / "cube.glb").string(), 8.0), 180s);
+  ASSERT_TRUE(out);
+  ASSERT_EQ(out->exit_code, 0);
+  // Only the final video is left.
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(recordings_)) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u);
+  const fs::path mp4 = files[0];
+  EXPECT_EQ(mp4.extension(), ".mp4");
+  EXPECT_EQ(mp4.stem().string().size(), std::string("2025-03-05 12-03-07").size()) << mp4;
+
+  EXPECT_EQ(probe(mp4, "v:0", "width,height,r_frame_rate"), "1280,720,30/1");
+  EXPECT_EQ(probe(mp4, "a:0", "codec_name,sample_rate,channels"), "aac,48000,2");
+  const long frames = std::stol(probe(mp4, "v:0", "nb_read_frames"));
+  const std::vector<float> sound = decode_mono(mp4);
+  const double seconds = static_cast<double>(sound.size()) / 48000.0;
+  EXPECT_GT(seconds, 3.0);
+  EXPECT_NEAR(static_cast<double>(frames), seconds * 30.0, 1.5) << seconds;
+  // The recorded sound is the source's, at some offset.
+  const std::vector<float> source = decode_mono(song_);
+  std::vector<float> middle(sound.begin() + static_cast<std::ptrdiff_t>(sound.size() / 4), sound.end());
+  EXPECT_GT(best_correlation(source, middle), 0.9);
+  // A middle frame shows the cube: bright warm pixels in the centre.
+  const fs::path frame = dir_.path() / "middle.png";
+  auto grab = platform::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-ss", std::to_string(seconds / 2), "-i",
+                             record::ffmpeg_file(mp4), "-frames:v", "1", record::ffmpeg_file(frame)},
+                            60s);
+  ASSERT_TRUE(grab && grab->exit_code == 0);
+  auto img = gfx::read_image(frame);
+  ASSERT_TRUE(img);
+  std::size_t bright = 0, total = 0;
+  for (std::uint32_t y = img->height / 3; y < 2 * img->height / 3; ++y)
+    for (std::uint32_t x = img->width / 3; x < 2 * img->width / 3; ++x, ++total)
+      bright += img->pixel(x, y)[0] > 120 ? 1 : 0;
+  EXPECT_GT(static_cast<double>(bright) / static_cast<double>(total), 0.05);
+}
+
+TEST_F(RecordingEndToEnd, ARecordingKilledPartWayIsFoundAndRecovered) {
+  auto kelvaro = platform::Child::spawn(program("proc:galaxie", 60.0));
+  ASSERT_TRUE(kelvaro.ok()) << kelvaro.error();
+  // About six seconds of sound written, then the program dies.
+  fs::path wav;
+  ASSERT_TRUE(testing_support::eventually([&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(recordings_, ec)) {
+      if (e.path().extension() != ".wav") continue;
+      wav = e.path();
+      return fs::file_size(wav, ec) > 44 + 6 * 192000 && !ec;
+    }
+    return false;
+  }, 120s));
+  kelvaro->kill();
+  // The next start lists it, and its recovery makes the MP4, the report and the picture.
+  record::Recorder rec;
+  rec.leftovers = record::find_leftovers(recordings_);
+  ASSERT_EQ(rec.leftovers.size(), 1u);
+  const fs::path stem = rec.leftovers[0];
+  EXPECT_EQ(record::stem_file(stem, "wav"), wav);
+  rec.keep_analysis = true;
+  record::recover_offered(rec);
+  live::Live live{project::Config{}};
+  ASSERT_TRUE(testing_support::eventually([&] {
+    record::update(rec, live, record::FrameInput{});
+    return rec.state == record::RecState::Idle;
+  }, 120s));
+  ASSERT_EQ(rec.outcome.kind, record::Outcome::Kind::File) << rec.outcome.error;
+  EXPECT_EQ(rec.outcome.file, record::stem_file(stem, "png"));
+  const fs::path mp4 = record::stem_file(stem, "mp4");
+  const auto length = record::media_duration(mp4);
+  ASSERT_TRUE(length);
+  EXPECT_GT(*length, 4.0);
+  EXPECT_LT(*length, 12.0);
+  EXPECT_EQ(probe(mp4, "a:0", "codec_name,sample_rate,channels"), "aac,48000,2");
+  EXPECT_TRUE(fs::exists(record::stem_file(stem, "json")));
+  for (const auto& p : record::raw_files(stem)) EXPECT_FALSE(fs::exists(p)) << p;
+}
+
+}  // namespace

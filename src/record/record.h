@@ -170,6 +170,9 @@ struct Recorder {
   std::pair<float, float> last_pair{0.0f, 0.0f};
   double silence_frac = 0.0;
   std::uint64_t levels_seen = 0;
+  // The tap's count of sound frames it had no room for (a frame loop that
+  // stalled past the reserved room), as far as silence already made up for it.
+  std::uint64_t capture_dropped_seen = 0;
   std::vector<audio::LevelFrame> levels;
   std::uint64_t scene_changes_seen = 0;
   float measure_clock = 0.0f;

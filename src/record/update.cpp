@@ -83,6 +83,12 @@ std::vector<std::string> capture_args(std::uint32_t width, std::uint32_t height,
 
 namespace {
 
+// Seconds of sound the device callbacks can keep between two frames: they
+// never allocate, so a frame loop stalled longer than this loses sound (made
+// up for by silence, see make_up_dropped). A heavily loaded machine stalls
+// for seconds at times; 8 s of stereo at 48 kHz is about 3 MB.
+constexpr double kCaptureRoom = 8.0;
+
 // The live mode's readiness ratio is above zero: its level history has an entry.
 bool live_ready(const live::Live& live) { return !live.levels.empty(); }
 
@@ -139,8 +145,9 @@ void start(Recorder& r, live::Live& live, const FrameInput& in) {
   r.rate = rate == 0 ? 48000 : rate;
   if (in.tap) {
     std::lock_guard l(in.tap->mutex);
-    in.tap->start_capture(2.0);
+    in.tap->start_capture(kCaptureRoom);
     r.levels_seen = in.tap->levels_count;
+    r.capture_dropped_seen = 0;
   }
   auto [tx, rx] = core::make_channel<SampleBlock>();
   r.sound_tx = std::move(tx);
@@ -214,6 +221,19 @@ void take_sound(Recorder& r, const std::vector<float>& samples, std::uint32_t de
 
 // Silence for the real time that passed, with one zero level record per
 // 20 ms so the levels keep time with the sound.
+// Sound frames the device callbacks could not keep (the frame loop took the
+// capture later than its reserved room lasts) are lost, but their time is
+// not: as many silent frames follow the kept ones, so the sound clock, and
+// with it every later picture and sound, stays in step with the show.
+void make_up_dropped(Recorder& r, const audio::Tap& tap, std::vector<float>& samples) {
+  if (tap.capture_dropped <= r.capture_dropped_seen) return;
+  const std::uint64_t lost = tap.capture_dropped - r.capture_dropped_seen;
+  r.capture_dropped_seen = tap.capture_dropped;
+  spdlog::warn("enregistrement : {} trames de son perdues (image en retard de plus de {} s), remplacées par du silence",
+               lost, kCaptureRoom);
+  samples.resize(samples.size() + 2 * static_cast<std::size_t>(lost), 0.0f);
+}
+
 void take_silence(Recorder& r, double real_dt) {
   const double x = static_cast<double>(r.rate) * real_dt + r.silence_frac;
   const double m_f = x > 0.0 ? std::floor(x) : 0.0;
@@ -248,6 +268,7 @@ void capture_frame(Recorder& r, live::Live& live, const FrameInput& in) {
     r.levels.insert(r.levels.end(), fresh.begin(), fresh.end());
     samples = in.tap->take_capture();
     device_rate = in.tap->rate;
+    make_up_dropped(r, *in.tap, samples);
   }
   // 2, 3. The block for the WAV file.
   if (in.live_sound) take_sound(r, samples, device_rate);
@@ -312,6 +333,7 @@ void stop(Recorder& r, audio::Tap* tap) {
   if (tap) {
     std::lock_guard l(tap->mutex);
     if (tap->capture) last = std::move(*tap->capture);
+    make_up_dropped(r, *tap, last);
     tap->stop_capture();
     device_rate = tap->rate;
   }

@@ -44,6 +44,28 @@ TEST(CaptureClock, WithoutSoundTheRealTimeIsFilledWithSilenceAndZeroLevels) {
   EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](float x) { return x == 0.0f; }));
 }
 
+TEST(CaptureClock, SoundTheCallbacksHadNoRoomForIsMadeUpBySilenceAfterTheKeptSound) {
+  Rig r;
+  r.capturing();
+  {
+    std::lock_guard l(r.tap.mutex);
+    r.tap.start_capture(0.01);  // room for 480 frames: a stalled frame loop
+  }
+  r.in.live_sound = true;
+  r.feed(std::vector<float>(2 * 1000, 0.25f));  // 1000 frames, 520 without room
+  r.frame();
+  EXPECT_EQ(r.rec.sound_frames, 1000u);
+  const auto got = r.received();
+  ASSERT_EQ(got.size(), 2000u);
+  EXPECT_TRUE(std::all_of(got.begin(), got.begin() + 960, [](float x) { return x == 0.25f; }));
+  EXPECT_TRUE(std::all_of(got.begin() + 960, got.end(), [](float x) { return x == 0.0f; }));
+  // Made up for once: the next frame takes only what came since.
+  r.feed(std::vector<float>(2 * 10, 0.5f));
+  r.frame();
+  EXPECT_EQ(r.rec.sound_frames, 1010u);
+  EXPECT_EQ(r.received(), std::vector<float>(20, 0.5f));
+}
+
 TEST(CaptureClock, AQuarterSecondFrameTakesOneMeasureAndKeepsTheRest) {
   Rig r;
   r.capturing();

@@ -304,6 +304,7 @@ void add_capture_harness(ecs::App& app) {
   if (const char* fx = env_set("TIRLUNE_TEST_FX"))
     limit = capture_time(env_set("TIRLUNE_CAPTURE_AT"), kDefaultEffectsCaptureAt) +
             1.5 * static_cast<double>(effect_run_names(fx).size()) + 1.0 + kCaptureWatchdogGrace;
+  if (env_set("TIRLUNE_TEST_REC")) limit += kRecordingFinishGrace + capture_time(env_set("TIRLUNE_CAPTURE_AT"));
   app.world().insert_resource(CaptureWatchdog{std::make_unique<Watchdog>(limit, [limit] {
     spdlog::error("capture : délai dépassé ({} s), arrêt", limit);
     spdlog::default_logger()->flush();

@@ -39,6 +39,11 @@ inline constexpr int kCaptureTimedOut = 3;
 // (kSettledFrames frames in a row without any), at most kSettleLimit seconds.
 inline constexpr int kSettledFrames = 2;
 inline constexpr double kSettleLimit = 30.0;
+// A recording run holds the exit until the recording is finished; the
+// recorder bounds that itself (the capture encoder's 60 s grace, each
+// duration probe's 30 s, the mux's 120 s plus the recording's length), so
+// the watchdog gives it that much more time on top.
+inline constexpr double kRecordingFinishGrace = 300.0;
 
 enum class CapturePhase { Running, Captured, Finished };
 

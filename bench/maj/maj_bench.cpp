@@ -1,0 +1,118 @@
+// The installer download (written to its folder and hashed) against the same
+// HTTPS client's plain transfer of the same bytes to nowhere, from the
+// catalogue tests' loopback service (goal: at least 0.8 times its
+// throughput). KELVARO_BENCH_MAJ_MIB changes the size (default 256).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "catalogue/sha256.h"
+#include "maj/maj.h"
+#include "net/https.h"
+#include "platform/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Service {
+  fs::path dir;
+  std::unique_ptr<platform::Child> child;
+  std::string origin, ca, url, digest;
+  std::uint64_t bytes = 0;
+  Service() {
+    dir = fs::temp_directory_path() / ("kelvaro-bench-maj-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "fichiers");
+    const char* mib = std::getenv("KELVARO_BENCH_MAJ_MIB");
+    bytes = static_cast<std::uint64_t>(mib ? std::atoll(mib) : 256) << 20;
+    {
+      std::string piece(1 << 20, '\0');
+      for (std::size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<char>(i * 31 + (i >> 11));
+      catalogue::Sha256 sha;
+      std::FILE* f = std::fopen((dir / "fichiers" / "bench.tar.gz").c_str(), "wb");
+      for (std::uint64_t done = 0; f && done < bytes; done += piece.size()) {
+        std::fwrite(piece.data(), 1, piece.size(), f);
+        sha.update(piece);
+      }
+      if (f) std::fclose(f);
+      digest = sha.hex();
+    }
+    ca = (dir / "cert.pem").string();
+    const std::string key = (dir / "key.pem").string();
+    (void)platform::run({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                         "-nodes", "-keyout", key, "-out", ca, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                         "subjectAltName=IP:127.0.0.1"},
+                        std::chrono::seconds(60));
+    platform::SpawnOptions o;
+    o.argv = {KELVARO_PYTHON, KELVARO_CATALOGUE_SERVER, ca, key, dir.string()};
+    o.pipe_stderr = false;
+    auto c = platform::Child::spawn(o);
+    if (!c.ok()) return;
+    child = std::make_unique<platform::Child>(std::move(c.value()));
+    std::string line;
+    char ch;
+    while (child->read_stdout(&ch, 1) == 1 && ch != '\n') line += ch;
+    origin = "https://127.0.0.1:" + line;
+    url = origin + "/fichiers/bench.tar.gz";
+  }
+  ~Service() {
+    child.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+Service& service() {
+  static Service s;
+  return s;
+}
+
+void BM_PlainTransfer(benchmark::State& state) {
+  Service& s = service();
+  net::Request r;
+  r.url = s.url;
+  r.ca_file = s.ca;
+  net::Sink sink;
+  std::uint64_t n = 0;
+  sink.on_piece = [&](std::string_view b) {
+    n += b.size();
+    return true;
+  };
+  for (auto _ : state) {
+    n = 0;
+    const auto t = net::stream(r, sink);
+    if (t.outcome != net::Outcome::Done || n != s.bytes) state.SkipWithError("transfer failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes));
+}
+BENCHMARK(BM_PlainTransfer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_InstallerDownload(benchmark::State& state) {
+  Service& s = service();
+  maj::DownloadJob job;
+  job.manifest.version = "0.2.0";
+  job.manifest.url = s.url;
+  job.manifest.taille = s.bytes;
+  job.manifest.sha256 = s.digest;
+  job.settings.ca_file = s.ca;
+  job.settings.folder = s.dir / "updates";
+  job.received = std::make_shared<std::atomic<std::uint64_t>>(0);
+  job.total = std::make_shared<std::atomic<std::uint64_t>>(s.bytes);
+  job.slot = std::make_shared<maj::DownloadSlot>();
+  for (auto _ : state) {
+    const auto out = maj::installer_outcome(job);
+    if (!std::holds_alternative<std::string>(out)) state.SkipWithError("download failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes));
+}
+BENCHMARK(BM_InstallerDownload)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

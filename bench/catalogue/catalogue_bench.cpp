@@ -113,7 +113,7 @@ void BM_HashFile(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes));
 }
-BENCHMARK(BM_HashFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HashFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_Sha256sum(benchmark::State& state) {
   BigFile& f = big_file();
@@ -123,7 +123,7 @@ void BM_Sha256sum(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes));
 }
-BENCHMARK(BM_Sha256sum)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Sha256sum)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

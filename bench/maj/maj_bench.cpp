@@ -91,7 +91,7 @@ void BM_PlainTransfer(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes));
 }
-BENCHMARK(BM_PlainTransfer)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainTransfer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_InstallerDownload(benchmark::State& state) {
   Service& s = service();
@@ -111,7 +111,7 @@ void BM_InstallerDownload(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes));
 }
-BENCHMARK(BM_InstallerDownload)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InstallerDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -1,7 +1,10 @@
 #include "maj/maj.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <thread>
 #include <system_error>
 
 #include <spdlog/spdlog.h>
@@ -116,6 +119,77 @@ void Maj::start_download() {
   }
 }
 
+namespace {
+
+// Writes and hashes the body's pieces on a thread of its own, so that the
+// network is read while the disk and the digest work (hashing is the
+// slowest of the three on small machines). At most kWaiting pieces wait.
+class Spool {
+public:
+  explicit Spool(std::FILE* f) : file_(f), worker_([this] { run(); }) {}
+  ~Spool() { finish(); }
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+
+  // False once a write has failed.
+  bool push(std::string_view bytes) {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return waiting_.size() < kWaiting || failed_; });
+    if (failed_) return false;
+    waiting_.emplace_back(bytes);
+    ready_.notify_one();
+    return true;
+  }
+  // Waits until every piece is written; true when all writes worked.
+  bool finish() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    ready_.notify_one();
+    if (worker_.joinable()) worker_.join();
+    return !failed_;
+  }
+  // The digest of what was written (after finish).
+  std::string hex() { return sha_.hex(); }
+
+private:
+  static constexpr std::size_t kWaiting = 16;
+
+  void run() {
+    for (;;) {
+      std::string piece;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !waiting_.empty() || done_; });
+        if (waiting_.empty()) return;
+        piece = std::move(waiting_.front());
+        waiting_.pop_front();
+      }
+      room_.notify_one();
+      if (std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size()) {
+        std::lock_guard lock(mutex_);
+        failed_ = true;
+        waiting_.clear();
+        room_.notify_all();
+        return;
+      }
+      sha_.update(piece);
+    }
+  }
+
+  std::FILE* file_;
+  catalogue::Sha256 sha_;
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::deque<std::string> waiting_;
+  bool done_ = false;
+  bool failed_ = false;
+  std::thread worker_;  // last: starts once everything above exists
+};
+
+}  // namespace
+
 std::variant<DownloadFailed, std::string> installer_outcome(const DownloadJob& job) {
   const Version& m = job.manifest;
   const Settings& s = job.settings;
@@ -133,7 +207,7 @@ std::variant<DownloadFailed, std::string> installer_outcome(const DownloadJob& j
   get.limits.stall = s.stall_limit;
 
   std::FILE* out = nullptr;
-  catalogue::Sha256 sha;
+  std::optional<Spool> spool;
   std::uint64_t n = 0;
   std::uint64_t limit = s.size_cap;
   bool refused = false, too_many = false, write_failed = false;
@@ -146,8 +220,12 @@ std::variant<DownloadFailed, std::string> installer_outcome(const DownloadJob& j
     if (job.total->load() == 0 && h.length) job.total->store(*h.length);
     limit = m.taille ? *m.taille : h.length ? *h.length : s.size_cap;
     out = std::fopen(partial.c_str(), "wb");
-    if (!out) write_failed = true;
-    return out != nullptr;
+    if (!out) {
+      write_failed = true;
+      return false;
+    }
+    spool.emplace(out);
+    return true;
   };
   sink.on_piece = [&](std::string_view bytes) {
     if (bytes.size() > limit - n) {
@@ -155,17 +233,17 @@ std::variant<DownloadFailed, std::string> installer_outcome(const DownloadJob& j
       too_many = true;
       return false;
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+    if (!spool->push(bytes)) {
       write_failed = true;
       return false;
     }
-    sha.update(bytes);
     n += bytes.size();
     job.received->store(n);
     return true;
   };
   sink.cancelled = [] { return journal::exiting(); };
   const net::Transfer t = net::stream(get, sink);
+  if (spool && !spool->finish()) write_failed = true;
   const bool closed = out == nullptr || std::fclose(out) == 0;
 
   const auto damaged = [&](bool size_ok, bool digest_ok) {
@@ -177,7 +255,7 @@ std::variant<DownloadFailed, std::string> installer_outcome(const DownloadJob& j
   if (refused || write_failed || !closed || t.outcome != net::Outcome::Done) return DownloadFailed{false};
 
   const bool size_ok = !m.taille || n == *m.taille;
-  const bool digest_ok = m.sha256 && same_digest(sha.hex(), *m.sha256);
+  const bool digest_ok = m.sha256 && same_digest(spool->hex(), *m.sha256);
   if (!size_ok || !digest_ok) return damaged(size_ok, digest_ok);
   // The verified file replaces an older one in one step.
   fs::rename(partial, installer, ec);

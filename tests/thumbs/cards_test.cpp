@@ -93,11 +93,13 @@ TEST(ThumbCards, BadFilesGiveNoPictureAndNeverStopTheWorker) {
   testing_support::write_file(dir / "cut.jpg.png", "\xff\xd8\xff\xe0\x00\x10JFIF");
   testing_support::write_file(dir / "bad.webp.png", "RIFF\x10\x00\x00\x00WEBPVP8 ");
   fs::create_directories(dir / "folder.png");
-  write_png(dir / "good.png", 2, 2, {1, 2, 3, 255});
+  // The last key's name is not UTF-8: its bytes name the file all the same.
+  write_png(dir / "bon\xff\xfe.png", 2, 2, {1, 2, 3, 255});
   thumbs::CardLoader loader;
-  const std::vector<std::string> keys = {"huge", "zero", "corrupt", "cut.jpg", "bad.webp", "folder", "missing", "good"};
+  const std::vector<std::string> keys = {"huge",   "zero",    "corrupt", "cut.jpg",
+                                         "bad.webp", "folder", "missing", "bon\xff\xfe"};
   for (const std::string& k : keys) thumbs::request_card(loader, (dir.path() / k).string(), false);
-  const auto got = answers_until(loader, (dir.path() / "good").string());
+  const auto got = answers_until(loader, (dir.path() / keys.back()).string());
   ASSERT_EQ(got.size(), keys.size());
   for (std::size_t i = 0; i + 1 < got.size(); ++i) EXPECT_FALSE(got[i].picture) << keys[i];
   EXPECT_TRUE(got.back().picture);

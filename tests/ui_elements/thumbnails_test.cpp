@@ -91,7 +91,8 @@ TEST(ImagePreviews, OneThreadPerPathAndTheTextureOnceDecoded) {
   testing_support::TempDir dir;
   gui::Memory memory;
   gui::Textures textures;
-  const std::string path = (dir / "photo.png").string(), bad = (dir / "bad.png").string();
+  // A file name that is not UTF-8 is read by its bytes.
+  const std::string path = (dir / "photo\xe9.png").string(), bad = (dir / "bad.png").string();
   write_png(path, 1000, 500);
   testing_support::write_file(bad, "\x89PNG\r\n\x1a\n");
   EXPECT_FALSE(ui::image_vignette(memory, textures, path));

@@ -38,6 +38,17 @@ const Kind kKinds[] = {
     {"neurones", 300 * 6 * 8 * 4 + (300 + 400) * 4},  // every filament, neurons and impulses
     {"pendules", 40 * (1 + 23) * 4 + 40 * 4},       // strings, trails, bobs
     {"tentacules", 16 * 29 * 4 + 16 * 10 * 4},
+    {"polyedres", 12 + 24 + 60 + 108 + 60},
+    {"lasers", 32 * 24 + 600 * 4},
+    {"strobo", 256 * 195},                        // the newest flashes as bands of 64 sides
+    {"cristaux", 200 * 27 + 200 * 16 * 4},        // crystals, and four drops' shards
+    {"egaliseur", 64 * 60 * 120},                 // cylinders of 12 segments
+    {"verre", 200 * 70},                          // diamonds
+    {"glitch-3d", (9602 + 100) * 24},             // the fine cubic shell
+    {"meteores", 300 * 24},
+    {"petales", 400 * 24},
+    {"boule", 406 * 24 + 400 * 4 + 134 * 2},     // tiles, spots, beams
+    {"pixels", 96 * 54 * 24},
 };
 
 void PrintTo(const Kind& k, std::ostream* os) { *os << k.id; }

@@ -154,3 +154,28 @@ TEST(Lot2E2e, IdsThatAreNoKindEndCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shape-batch kinds: solids over the background at 1 s; the equaliser
+// and the stroboscope move between 1 and 2 s. Split so they run side by side.
+TEST(Lot2E2e, NestedLaserAndCrystalSolidsShow) {
+  expect_shown({{"polyedres", 1}, {"lasers", 1}, {"cristaux", 1}, {"verre", 1}});
+}
+TEST(Lot2E2e, GlitchStreakPetalBallAndPixelSolidsShow) {
+  expect_shown({{"glitch-3d", 1}, {"meteores", 1}, {"petales", 1}, {"boule", 1}, {"pixels", 1}});
+}
+
+TEST(Lot2E2e, EqualiserAndStroboscopeMove) {
+  TempDir dir;
+  for (const char* kind : {"egaliseur", "strobo"}) {
+    auto a = capture(dir, std::string(kind) + "-1", std::string("proc:") + kind, 1.0);
+    auto b = capture(dir, std::string(kind) + "-2", std::string("proc:") + kind, 2.0);
+    ASSERT_TRUE(a && b) << kind;
+    const std::size_t pixels = a->rgba.size() / 4;
+    EXPECT_GT(over_background(*a), pixels / 400) << kind;
+    EXPECT_GT(differing(*a, *b), pixels / 400) << kind;
+  }
+}
+
+}  // namespace

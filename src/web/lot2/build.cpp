@@ -2,6 +2,7 @@
 // of the set's, or a kind whose arm is not there yet, builds nothing.
 
 #include "web/kinds.h"
+#include "web/lot2/batches.h"
 #include "web/lot2/scenes.h"
 #include "web/lot2/strokes.h"
 #include "web/scenes.h"
@@ -43,6 +44,7 @@ std::optional<AnimBox> build(std::string_view kind, BuildCtx& ctx) {
   if (id == "neurones") return build_neurones(ctx);
   if (id == "pendules") return build_pendules(ctx);
   if (id == "tentacules") return build_tentacules(ctx);
+  if (auto batch = build_batch_kind(id, ctx)) return batch;
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 // Mesh entities of library scenes, shape batches and the per-frame rewrites.
 #include "web/batch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -198,30 +199,40 @@ void ShapeBatch::write(gfx::Assets<gfx::Mesh>& meshes) {
     const float extent = in.shape < extents.size() ? extents[in.shape] : std::numeric_limits<float>::infinity();
     bool sane = finite(ax) && finite(ay) && finite(az) && finite(at);
     if (sane && within_reach(t, extent)) {
-      // Every vertex lands within reach: no check per vertex. Unit normals
-      // turned and scaled evenly only need the scale taken out.
+      // Every vertex lands within reach: no check per vertex. Plain floats rather than vector operators: the same operations in
+      // the same order, and no call per operator in builds that inline
+      // nothing (the sanitizer build runs these loops for every test).
+      const float a0 = ax.x, a1 = ax.y, a2 = ax.z, b0 = ay.x, b1 = ay.y, b2 = ay.z;
+      const float c0 = az.x, c1 = az.y, c2 = az.z, t0 = at.x, t1 = at.y, t2 = at.z;
       const float inv = in.shape < unit_normals.size() && unit_normals[in.shape] ? even_scale_inverse(t) : 0.0f;
-      if (inv > 0.0f && std::isfinite(inv)) {
-        const glm::vec3 nx = ax * inv, ny = ay * inv, nz = az * inv;
-        for (std::size_t k = 0; k < n; ++k) {
-          const glm::vec3 p = sp[k];
-          const glm::vec3 m = sn[k];
-          out_p[k] = p.x * ax + p.y * ay + p.z * az + at;
-          out_n[k] = m.x * nx + m.y * ny + m.z * nz;
-          out_c[k] = colour;
-        }
-        out_p += n;
-        out_n += n;
-        out_c += n;
-        continue;
-      }
+      const bool even = inv > 0.0f && std::isfinite(inv);
+      const float na0 = a0 * inv, na1 = a1 * inv, na2 = a2 * inv, nb0 = b0 * inv, nb1 = b1 * inv, nb2 = b2 * inv;
+      const float nc0 = c0 * inv, nc1 = c1 * inv, nc2 = c2 * inv;
       for (std::size_t k = 0; k < n; ++k) {
-        const glm::vec3 p = sp[k];
-        const glm::vec3 m = sn[k];
-        out_p[k] = p.x * ax + p.y * ay + p.z * az + at;
-        out_n[k] = normalise(m.x * ax + m.y * ay + m.z * az);
-        out_c[k] = colour;
+        const float px = sp[k].x, py = sp[k].y, pz = sp[k].z;
+        const float mx = sn[k].x, my = sn[k].y, mz = sn[k].z;
+        glm::vec3& q = out_p[k];
+        q.x = px * a0 + py * b0 + pz * c0 + t0;
+        q.y = px * a1 + py * b1 + pz * c1 + t1;
+        q.z = px * a2 + py * b2 + pz * c2 + t2;
+        glm::vec3& r = out_n[k];
+        if (even) {
+          // Unit normals turned and scaled evenly only need the scale
+          // taken out.
+          r.x = mx * na0 + my * nb0 + mz * nc0;
+          r.y = mx * na1 + my * nb1 + mz * nc1;
+          r.z = mx * na2 + my * nb2 + mz * nc2;
+        } else {
+          const float rx = mx * a0 + my * b0 + mz * c0, ry = mx * a1 + my * b1 + mz * c1,
+                      rz = mx * a2 + my * b2 + mz * c2;
+          const float l = 1.0f / std::sqrt(rx * rx + ry * ry + rz * rz);
+          const bool ok = l > 0.0f && l <= 3.4028235e38f;  // as normalise(): 0 for a zero length
+          r.x = ok ? rx * l : 0.0f;
+          r.y = ok ? ry * l : 0.0f;
+          r.z = ok ? rz * l : 0.0f;
+        }
       }
+      std::fill_n(out_c, n, colour);
       out_p += n;
       out_n += n;
       out_c += n;

@@ -219,10 +219,33 @@ TEST(Strobo, AFlashLeavesTheFrameItReachesTwelve) {
   EXPECT_LT(q.state<lot2::StroboAnim>()->flashes[0].size, 12.0f);
 }
 
+// Calls a built kind's animator once as a paused frame would (dt 0), with
+// the beat envelope given, without the app's frame around it: for scripts
+// of many thousands of beats.
+void paused_animate(Probe& p, float beat) {
+  ecs::World& w = p.fixture().world();
+  web::WebRoot& r = w.get_mut<web::WebRoot>(p.top()).bypass_change_detection();
+  const std::array<float, 64> spectrum{};
+  const web::FrameCtx frame{.look = r.look, .kind = r.kind, .spectrum = spectrum, .palette = r.palette,
+                            .time = r.time, .beat = beat, .reactivity = 1.0f, .speed = 1.0f};
+  web::SceneTransforms transforms{w, 0, 1};
+  web::AnimWorld world{.root = r.root,
+                       .meshes = w.res_mut<gfx::Assets<gfx::Mesh>>().bypass_change_detection(),
+                       .mats = w.res_mut<gfx::Assets<web::WebMat>>().bypass_change_detection(),
+                       .transforms = transforms,
+                       .env = r.env,
+                       .rng = r.rng};
+  r.anim->animate(frame, world);
+}
+
 TEST(Strobo, PausedBeatsKeepTheNewestFlashes) {
   Probe p("strobo", with({{"forme", 1}}));  // squares: a small batch for 20,000 frames
+  for (int i = 0; i < 10000; ++i) {
+    paused_animate(p, 0.0f);
+    paused_animate(p, 1.0f);
+  }
   p.pause(true);
-  for (int i = 0; i < 10000; ++i) p.beat_edge();
+  p.step(k60fps);  // and one frame of the app's own
   const auto* s = p.state<lot2::StroboAnim>();
   EXPECT_EQ(s->flashes.size(), lot2::StroboAnim::kMaxFlashes);
   EXPECT_EQ(s->beat_count, 10000u);

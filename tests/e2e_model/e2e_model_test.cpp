@@ -89,6 +89,7 @@ protected:
     env.emplace_back("TIRLUNE_MODEL", (dir_.path() / "pulse.glb").string());
     env.emplace_back("TIRLUNE_SOURCE", (dir_.path() / sound).string());
     env.emplace_back("SDL_VIDEODRIVER", "offscreen");
+    env.emplace_back("KELVARO_TEST_IMAGE_SEULE", "1");  // the live picture alone, without the panels
     platform::SpawnOptions app;
     app.argv = {KELVARO_EXE};
     app.env = env;

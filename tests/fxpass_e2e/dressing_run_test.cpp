@@ -53,6 +53,7 @@ platform::RunOutput run(const testing_support::TempDir& dir, const testing_suppo
   o.argv = {KELVARO_EXE};
   o.env = prep.env;
   o.env.emplace_back("SDL_VIDEODRIVER", "offscreen");
+  o.env.emplace_back("KELVARO_TEST_IMAGE_SEULE", "1");  // the live picture alone, without the panels
   o.env.emplace_back("TIRLUNE_TAILLE", "160x90");
   o.env.emplace_back("TIRLUNE_MODEL", (dir / "cube.glb").string());
   o.env.emplace_back("TIRLUNE_CAPTURE", (dir / "shot.png").string());

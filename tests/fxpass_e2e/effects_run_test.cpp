@@ -40,6 +40,7 @@ platform::RunOutput run(const testing_support::TempDir& dir, std::vector<std::pa
   platform::SpawnOptions o;
   o.argv = {KELVARO_EXE};
   env.emplace_back("SDL_VIDEODRIVER", "offscreen");
+  env.emplace_back("KELVARO_TEST_IMAGE_SEULE", "1");  // the live picture alone, without the panels
   env.emplace_back("KELVARO_DONNEES", (dir / "donnees").string());
   env.emplace_back("TIRLUNE_TAILLE", "160x90");
   if (!prepared) env.emplace_back("TIRLUNE_MODEL", (dir / "cube.glb").string());

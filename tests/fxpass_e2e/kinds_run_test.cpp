@@ -83,6 +83,7 @@ TEST(EffectsRun, EveryKindOnTheLivePicture) {
     o.argv = {KELVARO_EXE};
     o.env = pulse.env();
     o.env.emplace_back("SDL_VIDEODRIVER", "offscreen");
+    o.env.emplace_back("KELVARO_TEST_IMAGE_SEULE", "1");  // the live picture alone, without the panels
     o.env.emplace_back("KELVARO_DONNEES", (dir / ("donnees" + std::to_string(h))).string());
     o.env.emplace_back("TIRLUNE_TAILLE", "160x90");
     o.env.emplace_back("TIRLUNE_MODEL", (dir / "cube.glb").string());

@@ -126,6 +126,7 @@ TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {
   EXPECT_LT(index_of(post, "propagate::in_edit"), index_of(post, "gltf::advance_animations"));
   EXPECT_LT(index_of(post, ecs::steps::kTransforms), index_of(post, "stream::whole_frustum"));
   EXPECT_LT(index_of(post, "stream::whole_frustum"), index_of(post, ecs::steps::kVisibility));
+  EXPECT_NE(index_of(post, "ui::ui"), post.size());
 
   const auto last = c.app.system_order(ecs::Schedule::Last);
   EXPECT_NE(index_of(last, "cadence::limit"), last.size());

@@ -49,7 +49,15 @@ std::array<std::uint8_t, 4> empty_scene_pixel() {
   return {p[0], p[1], p[2], p[3]};
 }
 
-TEST(Kelvaro, CapturesTheLiveCamerasPictureAndExitsWithSuccess) {
+// Whether a pixel of the picture is within 1 of a colour.
+bool near(const gfx::Image& img, unsigned x, unsigned y, std::array<std::uint8_t, 3> want) {
+  const std::uint8_t* p = img.pixel(static_cast<int>(x), static_cast<int>(y));
+  for (int c = 0; c < 3; ++c)
+    if (std::abs(int(p[c]) - int(want[static_cast<std::size_t>(c)])) > 1) return false;
+  return true;
+}
+
+TEST(Kelvaro, CapturesTheMainWindowAndExitsWithSuccess) {
   testing_support::TempDir dir;
   const auto shot = dir / "shot.png";
   // A project without scenes: the live camera shows nothing.
@@ -60,18 +68,48 @@ TEST(Kelvaro, CapturesTheLiveCamerasPictureAndExitsWithSuccess) {
   EXPECT_EQ(out.exit_code, 0) << out.err;
   auto img = gfx::read_image(shot);
   ASSERT_TRUE(img.ok()) << img.error() << "\n" << out.err;
-  EXPECT_EQ(img->width, 1600u);
-  EXPECT_EQ(img->height, 900u);
+  ASSERT_EQ(img->width, 1600u);
+  ASSERT_EQ(img->height, 900u);
+  // The main window's frame: the top bar (48), the side panels (0.3 of the
+  // width each) and the live panel (0.4 of the height).
+  EXPECT_TRUE(near(*img, 800, 24, {11, 11, 12})) << "the top bar";
+  EXPECT_TRUE(near(*img, 200, 300, {18, 18, 20})) << "the left panel";
+  EXPECT_TRUE(near(*img, 1400, 300, {18, 18, 20})) << "the right panel";
+  EXPECT_TRUE(near(*img, 800, 800, {18, 18, 20})) << "the live panel";
+  // Between them, the live camera's picture of the empty scene.
   const auto want = empty_scene_pixel();
   ASSERT_EQ(want[3], 255);
   std::size_t off = 0;
-  for (std::size_t i = 0; i < img->rgba.size(); i += 4) {
-    int d = 0;
-    for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(int(img->rgba[i + c]) - int(want[c])));
-    if (d > 1) ++off;
-  }
-  EXPECT_EQ(off, 0u) << "pixels that are not the live camera's empty scene (" << int(want[0]) << ", "
+  for (unsigned y = 60; y < 530; y += 7)
+    for (unsigned x = 490; x < 1110; x += 7)
+      if (!near(*img, x, y, {want[0], want[1], want[2]})) ++off;
+  EXPECT_EQ(off, 0u) << "pixels of the free area that are not the live camera's empty scene (" << int(want[0]) << ", "
                      << int(want[1]) << ", " << int(want[2]) << ")";
+}
+
+TEST(Kelvaro, OddPanelSizesAndTinyWindowsStillCapture) {
+  struct Row {
+    const char* settings;
+    const char* size;
+  };
+  const Row rows[] = {{R"({"panneaux": [-5.0, 1e9, 0.0]})", "640x360"},
+                      {R"({"panneaux": [1.0, 2.0]})", "200x100"},
+                      {"{}", "1x1"}};
+  for (const Row& r : rows) {
+    testing_support::TempDir dir;
+    const auto shot = dir / "shot.png";
+    const std::filesystem::path settings = dir / "donnees" / "AppData" / "kelvaro" / "kelvaro.json";
+    std::filesystem::create_directories(settings.parent_path());
+    std::ofstream(settings) << r.settings;
+    const std::vector<std::pair<std::string, std::string>> env = {{"KELVARO_DONNEES", (dir / "donnees").string()},
+                                                                  {"TIRLUNE_CAPTURE", shot.string()},
+                                                                  {"TIRLUNE_CAPTURE_AT", "0.5"},
+                                                                  {"TIRLUNE_TAILLE", r.size}};
+    const auto out = run_kelvaro(env);
+    EXPECT_FALSE(out.timed_out) << r.size;
+    EXPECT_EQ(out.exit_code, 0) << r.size << out.err;
+    EXPECT_TRUE(gfx::read_image(shot).ok()) << r.size;
+  }
 }
 
 TEST(Kelvaro, WindowTakesTheSizeOfTirluneTaille) {

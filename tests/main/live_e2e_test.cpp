@@ -22,6 +22,7 @@ platform::RunOutput run(const fs::path& data, std::vector<std::pair<std::string,
   platform::SpawnOptions o;
   o.argv = {KELVARO_EXE};
   env.emplace_back("SDL_VIDEODRIVER", "offscreen");
+  env.emplace_back("KELVARO_TEST_IMAGE_SEULE", "1");  // the live picture alone, without the panels
   env.emplace_back("KELVARO_DONNEES", data.string());
   env.emplace_back("TIRLUNE_TAILLE", "160x90");
   o.env = std::move(env);

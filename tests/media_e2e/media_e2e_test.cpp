@@ -33,7 +33,7 @@ Outcome run_kelvaro(const TempDir& dir, const std::string& model, double at,
   app.argv = {KELVARO_EXE};
   const std::string shot = (dir.path() / "capture.png").string();
   app.env = {{"KELVARO_DONNEES", (dir.path() / "donnees").string()},
-             {"SDL_VIDEODRIVER", "offscreen"},
+             {"SDL_VIDEODRIVER", "offscreen"}, {"KELVARO_TEST_IMAGE_SEULE", "1"},
              {"TIRLUNE_MODEL", model},
              {"TIRLUNE_TAILLE", "320x180"},
              {"TIRLUNE_CAPTURE", shot},

@@ -27,7 +27,7 @@ std::optional<gfx::Image> capture(const TempDir& dir, const std::string& name, c
   app.argv = {KELVARO_EXE};
   const std::string shot = (dir.path() / (name + ".png")).string();
   app.env = {{"KELVARO_DONNEES", (dir.path() / ("donnees-" + name)).string()},
-             {"SDL_VIDEODRIVER", "offscreen"},
+             {"SDL_VIDEODRIVER", "offscreen"}, {"KELVARO_TEST_IMAGE_SEULE", "1"},
              {"TIRLUNE_MODEL", model},
              {"TIRLUNE_TAILLE", "320x180"},
              {"TIRLUNE_CAPTURE", shot},

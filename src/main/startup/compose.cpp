@@ -50,6 +50,7 @@
 #include "project/config.h"
 #include "project/library.h"
 #include "project/project.h"
+#include "ui/mod/frame.h"
 #include "ui/state/ui_state.h"
 #include "project/systems/startup.h"
 #include "project/systems/sync.h"
@@ -321,7 +322,9 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
                                                  .after(ecs::steps::kTransforms)
                                                  .before(ecs::steps::kVisibility));
   model::add_index_alignment(app);
-  // place: GUI pass: ui::ui, run if not_vitrine
+  // The GUI pass: the whole interface of the main window, inside the GUI
+  // frame opened in PreUpdate and drawn in the render step.
+  app.add_systems(ecs::Schedule::PostUpdate, ecs::system(ui::kUiSystem, ui::ui).run_if(not_vitrine));
   app.add_systems(ecs::Schedule::Last, ecs::group(
                                            ecs::system(model::kSaveOnExit, model::save_on_exit).run_if(not_vitrine),
                                            ecs::system(cadence::kLimitName, cadence::limit)));

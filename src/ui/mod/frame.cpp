@@ -1,0 +1,390 @@
+#include "ui/mod/frame.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "core/rng.h"
+#include "gfx/display.h"
+#include "gfx/render/camera.h"
+#include "gui/gui_plugin.h"
+#include "gui/painter.h"
+#include "gui/panels.h"
+#include "i18n/i18n.h"
+#include "model/save_edits.h"
+#include "model/view.h"
+#include "overlay/overlay.h"
+#include "project/config.h"
+#include "project/library.h"
+#include "project/project.h"
+#include "ui/elements/look.h"
+#include "ui/habillage/workshop.h"
+#include "ui/mod/screens.h"
+#include "ui/state/ui_state.h"
+#include "ui/studio/panels.h"
+#include "ui/styles/workshop.h"
+
+namespace ui {
+
+namespace {
+
+namespace el = ui::elements;
+
+constexpr gui::Colour kFrameFill{18, 18, 20};
+constexpr gui::Colour kBarFill{11, 11, 12};
+constexpr gui::Stroke kFrameStroke{1.0f, gui::Colour(38, 38, 42)};
+constexpr float kTopBarHeight = 48.0f;
+// Within this time from the start a window whose height changes (maximised
+// at start) gets the default live panel height, unless one is remembered.
+constexpr double kStartResizeWindow = 5.0;
+
+gui::Id layout_id() { return gui::Id::of("ui::layout"); }
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// A source shown through the media layer (no camera to move in the studio).
+bool media_source(std::string_view key) {
+  return starts_with(key, "video:") || starts_with(key, "camera:") || starts_with(key, "screen:") ||
+         starts_with(key, "window:");
+}
+
+float round_32(float v) { return std::round(v * 32.0f) / 32.0f; }
+
+// What the frame holds for its whole run.
+struct Frame {
+  ecs::SystemContext& ctx;
+  UiState& state;
+  project::Project& project;
+  const model::ModelState& live;
+  model::Edit& edit;
+  model::LoadRequest& live_request;
+  overlay::Overlay& overlay;
+  gui::Ui* ui = nullptr;  // null without an open GUI frame
+  std::optional<std::string> live_scene_id;
+  bool back_requested = false;
+  bool studio_shown = false;
+  bool styles_open = false;
+  bool dressing_open = false;
+  // Changes the frame made that other systems may watch.
+  bool project_changed = false;
+  bool edit_changed = false;
+  bool live_request_changed = false;
+  PanelLayout layout;
+  float strip_offset = kTopBarHeight;  // the top of the studio's picture
+};
+
+// The frame's thumbnail bookkeeping while the thumbnail resource does not
+// hold the pending studio capture.
+struct PendingCapture {
+  std::optional<std::string> scene_id;
+  std::uint32_t frames = 0;
+};
+
+// The interface's randomiser (procedural source of a workshop opened from an empty Live screen).
+core::XorShift32& interface_random() {
+  static core::XorShift32 random(0x6B656C76u);
+  return random;
+}
+
+bool dialog_open(const UiState& s) {
+  // place: name prompt, window capture and deletion confirmations hold Escape too
+  return s.missing_files.has_value() || s.shortcuts_open || s.obs_help_open || s.about_open;
+}
+
+// --- steps ---------------------------------------------------------------------------------
+
+void workshop_requests(Frame& f) {
+  const std::optional<std::string> styles_before = f.state.styles_workshop;
+  const std::optional<std::string> request_before = f.edit.request;
+  take_workshop_requests(WorkshopInputs{f.state, f.overlay, f.project, f.live_scene_id, f.edit,
+                                        f.ctx.res<project::Library>(), interface_random()});
+  if (f.edit.request != request_before) f.edit_changed = true;
+}
+
+void frame_flags(Frame& f) {
+  f.studio_shown = !f.state.live_shown;
+  f.styles_open = f.studio_shown && f.state.styles_workshop.has_value();
+  f.dressing_open = f.studio_shown && f.overlay.habillage.has_value();
+  // place: studio keys (P or Space freezes the studio's picture)
+}
+
+void top_bar(Frame& f) {
+  gui::PanelSpec spec{gui::Side::Top, kTopBarId, kTopBarHeight, kTopBarHeight, kTopBarHeight, false, kBarFill,
+                      gui::Vec2{18.0f, 0.0f}, kFrameStroke};
+  f.layout.top = gui::panel(*f.ui, spec, [&] {
+    // place: ui::menu_bar: the main menu and the right-hand group (may raise back_requested)
+  });
+}
+
+void escape_back(Frame& f) {
+  if (!dialog_open(f.state) && f.studio_shown && el::escape_back(*f.ui)) f.back_requested = true;
+}
+
+void studio_request(Frame& f) {
+  const std::optional<std::string> before = f.edit.request;
+  apply_studio_request(f.state, f.overlay, f.edit, f.back_requested);
+  if (f.edit.request != before) f.edit_changed = true;
+}
+
+void back_and_leave(Frame& f, PendingCapture& pending) {
+  PendingShot shot{pending.scene_id, pending.frames};
+  back_step(BackInputs{f.state, f.overlay, f.edit, f.project, shot}, f.back_requested);
+  LeaveInputs in{f.state, f.overlay, f.edit, f.live_request, f.live_scene_id, shot, [&] {
+                   model::save_studio_edits(f.ctx.world(), f.state.studio_save_text);
+                   f.project_changed = true;
+                 }};
+  const std::optional<std::string> live_before = f.live_request.request;
+  const Leaving l = leave_studio(std::move(in), f.back_requested);
+  if (l.screenshot) {
+    // place: thumbs::spawn_shot of the studio camera's viewport, key thumbs::vignette_path(project file, scene id)
+  }
+  if (l.switched) f.edit_changed = true;
+  if (f.live_request.request != live_before) f.live_request_changed = true;
+}
+
+void panel_sizes(Frame& f) {
+  gui::Ui& ui = *f.ui;
+  const float W = f.layout.screen.width(), H = f.layout.screen.height();
+  UiState& st = f.state;
+  if (!st.panel_sizes) {
+    PanelSizes sizes{0.3f * W, 0.3f * W, 0.0f};
+    if (const std::optional<std::array<float, 3>> kept = project::Config::load().panneaux) {
+      const auto& k = *kept;
+      if (std::isfinite(k[0]) && std::isfinite(k[1]) && std::isfinite(k[2])) sizes = {k[0], k[1], k[2]};
+    }
+    st.panel_sizes = sizes;
+  }
+  if (!(st.panel_sizes->bottom > 0.0f)) {
+    if (H != st.screen_height_seen && ui.time() < kStartResizeWindow) gui::forget_panel_size(ui, kLivePanelId);
+    st.screen_height_seen = H;
+  }
+}
+
+void bottom_panel(Frame& f) {
+  if (f.studio_shown && !f.styles_open && !f.dressing_open) return;
+  gui::Ui& ui = *f.ui;
+  const float H = f.layout.screen.height();
+  gui::PanelSpec spec{gui::Side::Bottom, kLivePanelId, 0.0f, 0.25f * H, 0.5f * H, true, kFrameFill,
+                      gui::Vec2{0.0f, 0.0f}, kFrameStroke};
+  if (!f.studio_shown) {
+    const float kept = f.state.panel_sizes ? f.state.panel_sizes->bottom : 0.0f;
+    spec.default_size = gui::clamp_size(kept > 0.0f ? kept : 0.4f * H, spec.min_size, spec.max_size);
+  } else {
+    spec.id = f.styles_open ? kStylesWorkshopId : kDressingWorkshopId;
+    spec.max_size = 0.75f * H;
+    spec.default_size = 0.5f * H;
+  }
+  f.layout.bottom = gui::panel(ui, spec, [&] {
+    if (f.dressing_open)
+      ui::habillage::workshop_panel(ui, f.state);
+    else
+      ui::styles::workshop(ui, f.state);
+  });
+}
+
+// The clip timeline and the style strip of a video scene in the Studio.
+void video_strips(Frame& f) {
+  gui::Ui& ui = *f.ui;
+  gui::PanelSpec timeline{gui::Side::Bottom, kClipTimelineId, 255.0f, 0.0f, 255.0f, false, kFrameFill,
+                          gui::Vec2{18.0f, 9.0f}, kFrameStroke};
+  f.layout.bottom = gui::panel(ui, timeline, [&] {
+    // place: ui::clip_timeline (a change it reports marks the project modified)
+  });
+  if (!f.edit.scene_id) return;
+  gui::PanelSpec strip{gui::Side::Top, kStyleStripId, 60.0f, 60.0f, 60.0f, false, gui::Colour(0, 0, 0),
+                       gui::Vec2{24.0f, 12.0f}, kFrameStroke};
+  gui::panel(ui, strip, [&] { ui::studio::style_column(ui, f.state); });
+  f.strip_offset = kTopBarHeight + 60.0f;
+}
+
+void side_panels(Frame& f, studio::PanelReport& left, studio::PanelReport& right) {
+  gui::Ui& ui = *f.ui;
+  const float W = f.layout.screen.width();
+  const PanelSizes sizes = f.state.panel_sizes.value_or(PanelSizes{});
+  gui::PanelSpec l{gui::Side::Left, kLeftPanelId, 0.0f, 230.0f, std::fmax(0.3f * W, 560.0f), true, kFrameFill,
+                   gui::Vec2{0.0f, 0.0f}, kFrameStroke};
+  l.default_size = gui::clamp_size(sizes.left, l.min_size, l.max_size);
+  f.layout.left = gui::panel(ui, l, [&] { left = ui::studio::left_panel(ui, f.state); });
+  const bool workshop = f.styles_open || f.dressing_open;
+  gui::PanelSpec r{gui::Side::Right, workshop ? kRightWorkshopPanelId : kRightPanelId, 0.0f, 260.0f,
+                   std::fmax(0.3f * W, 720.0f), true, kFrameFill, gui::Vec2{0.0f, 0.0f}, kFrameStroke};
+  r.default_size = gui::clamp_size(sizes.right, r.min_size, r.max_size);
+  f.layout.right = gui::panel(ui, r, [&] { right = ui::studio::right_panel(ui, f.state); });
+}
+
+void camera_hint(Frame& f) {
+  gui::Ui& ui = *f.ui;
+  const gui::TextStyle style{gui::Family::Ui, 12.0f, el::kHint};
+  const std::string_view text = i18n::tr("Bougez la caméra à la souris : sa position est enregistrée avec la scène.");
+  const gui::Vec2 size = ui.text_size(style, text);
+  const float centre = (f.layout.picture.x0 + f.layout.picture.x1) * 0.5f;
+  gui::Painter p = ui.painter(gui::Layer::Foreground);
+  p.text({centre - size.x * 0.5f, f.layout.screen.y1 - 14.0f - size.y}, text, style);
+}
+
+void viewport_overlay(Frame& f) {
+  gui::Ui& ui = *f.ui;
+  const bool held = f.edit.follow_file_camera;
+  bool own = held;
+  const float centre = (f.layout.picture.x0 + f.layout.picture.x1) * 0.5f;
+  gui::area(ui, gui::Id::of("ui::viewport_overlay"), {centre, f.strip_offset + 14.0f}, gui::Layer::Middle,
+            [&] { own = ui::studio::viewport_overlay(ui, f.edit, held, f.state); });
+  if (own == held) return;
+  f.edit_changed = true;
+  if (store_own_camera(own, f.edit, f.project)) f.project_changed = true;
+}
+
+void rebuild_timer(Frame& f, const studio::PanelReport& left, const studio::PanelReport& right) {
+  const std::optional<std::string> before = f.edit.request;
+  const RebuildInputs in{right.changed, left.rebuild || right.rebuild, f.ui->any_button_held(), f.ui->dt()};
+  if (rebuild_after_changes(in, f.state, f.edit, f.project)) f.project_changed = true;
+  if (f.edit.request != before) f.edit_changed = true;
+}
+
+void panels_and_strips(Frame& f) {
+  studio::PanelReport left, right;
+  const bool workshop = f.styles_open || f.dressing_open;
+  const bool video = f.studio_shown && !workshop && starts_with(f.edit.source, "video:");
+  if (video)
+    video_strips(f);
+  else
+    side_panels(f, left, right);
+  f.layout.picture = gui::central_rect(*f.ui);
+  if (std::optional<std::string> tried = std::move(f.state.try_source)) {
+    f.state.try_source.reset();
+    f.edit.request = std::move(*tried);
+    f.edit_changed = true;
+  }
+  const bool capture = CAPTURE_PENDING.load();
+  if (f.studio_shown && !workshop && !media_source(f.edit.source) && !capture) camera_hint(f);
+  if (f.studio_shown && !workshop && !capture && !starts_with(f.edit.source, "video:")) viewport_overlay(f);
+  rebuild_timer(f, left, right);
+  // place: TIRLUNE_DEBUG_PANELS: the panel widths in the log
+}
+
+// End of the frame: the flags other systems read and the cameras of the
+// main window pointed at the free area.
+void end_of_frame(Frame& f) {
+  gui::Ui& ui = *f.ui;
+  UiState& st = f.state;
+  // place: learn-mode area and choice
+  st.pointer_on_ui = ui.pointer_over_gui();
+  // place: live captions of the preview
+  st.typing = ui.wants_keyboard();
+  const bool* shown = ui.memory().get<bool>(el::dialog_shown_mark_id());
+  const bool* last = ui.memory().get<bool>(el::dialog_shown_last_frame_id());
+  st.keys_taken = (shown && *shown) || (last && *last);
+  // place: Escape closes the output window
+
+  // The cameras: the studio's while the Studio is shown, the live one in the
+  // Live screen, each on the picture area in physical pixels.
+  const gfx::Display* display = f.ctx.res<gfx::Display>();
+  if (!display) return;
+  const gfx::Size px = display->drawable_size(display->main_window());
+  const float width_points = f.layout.screen.width();
+  const float scale = width_points > 0.0f ? static_cast<float>(px.width) / width_points : 1.0f;
+  const gui::Rect& r = f.layout.picture;
+  auto cut = [](float v) { return v > 0.0f && std::isfinite(v) ? static_cast<std::uint32_t>(v) : 0u; };
+  const std::uint32_t ww = px.width, wh = px.height;
+  gfx::Viewport vp;
+  vp.x = std::min(cut(r.x0 * scale), ww);
+  vp.y = std::min(cut(r.y0 * scale), wh);
+  vp.width = std::min(cut((r.x1 - r.x0) * scale), ww - vp.x);
+  vp.height = std::min(cut((r.y1 - r.y0) * scale), wh - vp.y);
+  auto place = [&](auto marker, bool active) {
+    using Marker = decltype(marker);
+    auto cam = f.ctx.single<ecs::Entity, ecs::With<Marker>, ecs::With<gfx::Camera>>();
+    if (!cam) return;
+    const ecs::Entity e = std::get<0>(*cam);
+    const gfx::Camera* c = f.ctx.get<gfx::Camera>(e);
+    if (c->active != active) f.ctx.get_mut<gfx::Camera>(e)->active = active;
+    if (active && vp.width >= 17 && vp.height >= 17 && c->viewport != vp) f.ctx.get_mut<gfx::Camera>(e)->viewport = vp;
+  };
+  place(model::EditCam{}, f.studio_shown);
+  place(model::MainCam{}, !f.studio_shown);
+}
+
+}  // namespace
+
+bool picture_only() {
+  static const bool set = [] {
+    const char* v = std::getenv("KELVARO_TEST_IMAGE_SEULE");
+    return v != nullptr;
+  }();
+  return set;
+}
+
+const PanelLayout* last_layout(gui::Ui& ui) {
+  const PanelLayout* l = ui.memory().get<PanelLayout>(layout_id());
+  return l;
+}
+
+void ui(ecs::SystemContext& ctx) {
+  if (picture_only()) return;
+  auto state_m = ctx.res_mut<UiState>();
+  auto project_m = ctx.res_mut<project::Project>();
+  const model::ModelState* live = ctx.res<model::ModelState>();
+  auto edit_m = ctx.res_mut<model::Edit>();
+  auto request_m = ctx.res_mut<model::LoadRequest>();
+  auto overlay_m = ctx.res_mut<overlay::Overlay>();
+  if (!state_m || !project_m || !live || !edit_m || !request_m || !overlay_m) return;
+  Frame f{ctx,
+          *state_m,
+          project_m.bypass_change_detection(),
+          *live,
+          edit_m.bypass_change_detection(),
+          request_m.bypass_change_detection(),
+          overlay_m.bypass_change_detection()};
+  f.live_scene_id = live->scene_id;
+  PendingCapture& pending = ctx.local<PendingCapture>();
+
+  // 1. place: start-of-frame work: file-dialog result, audio inputs, favourites and recent projects
+  // 2. Workshop requests left by earlier frames.
+  workshop_requests(f);
+  // 3. place: palettes, current scene state and TIRLUNE_SELECT, thumbnails, preview textures
+  // Without an open GUI frame nothing is drawn and no request of this frame runs.
+  auto g = ctx.res_mut<gui::Gui>();
+  if (!g || !g.read().frame_open()) {
+    if (f.edit_changed) edit_m.mark_changed();
+    return;
+  }
+  f.ui = &g.bypass_change_detection().ui();
+  gui::Ui& ui = *f.ui;
+  // The dialog and focus marks of the previous frame, before anything is drawn.
+  el::carry_frame_marks(ui);
+  //    place: show state, image results, learn-mode overlay and keys
+  // 4. place: once-only set-up of the interface (fonts, style, start-up switches)
+  // 5. Frame flags.
+  frame_flags(f);
+  const gui::Rect display = gui::central_rect(ui);
+  f.layout.screen = {round_32(display.x0), round_32(display.y0), round_32(display.x1), round_32(display.y1)};
+  // 6. Top bar.
+  top_bar(f);
+  // 7. place: command queue (the close request first, then every command in order)
+  // 8. Escape back.
+  escape_back(f);
+  // 9. Studio request.
+  studio_request(f);
+  // 10. place: live copy and paste
+  // 11. Back step, then leaving the studio.
+  back_and_leave(f, pending);
+  // 12 to 14: the panels of the screen shown from now on.
+  frame_flags(f);
+  panel_sizes(f);
+  bottom_panel(f);
+  panels_and_strips(f);
+  // 15. place: studio edits autosave timer, panel sizes and sound source in the settings
+  // 16. place: name prompt and deletion confirmations
+  // 17. place: ui::fichiers::files_window
+  // 18. place: windows (shortcuts, OBS help, about, notices, update, crash notice, notice queue,
+  //     window capture, recordings at risk, show-running confirmation)
+  // 19. place: the preview (picture area, corners, dressing handles, learn area, stream framing)
+  // 20. place: removed scenes and preview status, undo and redo, short notice; then the end of the frame
+  end_of_frame(f);
+  ui.memory().insert_temp(layout_id(), f.layout);
+  if (f.project_changed) project_m.mark_changed();
+  if (f.edit_changed) edit_m.mark_changed();
+  if (f.live_request_changed) request_m.mark_changed();
+}
+
+}  // namespace ui

@@ -1,0 +1,7 @@
+#include "ui/styles/workshop.h"
+
+namespace ui::styles {
+
+void workshop(gui::Ui&, UiState&) {}
+
+}  // namespace ui::styles

@@ -17,6 +17,9 @@
 #include "project/project.h"
 #include "ui/mod/frame.h"
 #include "ui/mod/small_widgets.h"
+#include "support/temp_dir.h"
+#include "thumbs/paths.h"
+#include "thumbs/thumbs.h"
 #include "ui/state/ui_state.h"
 
 namespace {
@@ -151,6 +154,36 @@ TEST(MainWindow, EscapeInAWorkshopFromASceneThenEscapeGoesLiveTwoFramesLater) {
   // Escape in the Live screen goes nowhere.
   win.escape();
   EXPECT_TRUE(win.state().live_shown);
+}
+
+TEST(MainWindow, LeavingTheStudioWritesTheScenesThumbnail) {
+  std::filesystem::remove(project::Config::path());
+  testing_support::TempDir dir;
+  Window win;
+  ecs::World& w = win.h.app().world();
+  w.res_mut<project::Project>()->path = dir / "Soir" / "Soir.kelvaro";
+  w.init_resource<thumbs::Thumbs>();
+  gfx::Camera off;
+  off.active = false;
+  w.spawn(gfx::Camera{}, model::MainCam{});
+  w.spawn(off, model::EditCam{});
+  win.frame();
+  win.open_studio();
+  win.frame();
+  win.state().studio_request = ui::StudioRequest::go_live();
+  win.frame();
+  EXPECT_EQ(w.res<thumbs::Thumbs>()->pending_text, std::optional<std::string>("s1"));
+  win.frame();
+  win.frame();
+  EXPECT_TRUE(win.state().live_shown);
+  EXPECT_FALSE(w.res<thumbs::Thumbs>()->pending_text);
+  // The screenshot asked in the frame between is written a few frames later.
+  const thumbs::SavedCounter saved = w.res<thumbs::Thumbs>()->saved;
+  for (int i = 0; i < 30 && saved->load() == 0; ++i) win.frame();
+  EXPECT_EQ(saved->load(), 1u);
+  const std::optional<std::string> key = thumbs::vignette_path(dir / "Soir" / "Soir.kelvaro", "s1");
+  ASSERT_TRUE(key);
+  EXPECT_TRUE(std::filesystem::is_regular_file(thumbs::thumb_path(*key))) << *key;
 }
 
 TEST(MainWindow, LeavingAStudioOnACameraSwitchesAtOnce) {

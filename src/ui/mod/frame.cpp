@@ -17,6 +17,9 @@
 #include "project/config.h"
 #include "project/library.h"
 #include "project/project.h"
+#include "thumbs/paths.h"
+#include "thumbs/shot.h"
+#include "thumbs/thumbs.h"
 #include "ui/elements/look.h"
 #include "ui/habillage/workshop.h"
 #include "ui/mod/screens.h"
@@ -73,8 +76,8 @@ struct Frame {
   float strip_offset = kTopBarHeight;  // the top of the studio's picture
 };
 
-// The frame's thumbnail bookkeeping while the thumbnail resource does not
-// hold the pending studio capture.
+// The pending capture of a world without the thumbnail resource (its
+// screenshot is never taken then).
 struct PendingCapture {
   std::optional<std::string> scene_id;
   std::uint32_t frames = 0;
@@ -126,17 +129,35 @@ void studio_request(Frame& f) {
   if (f.edit.request != before) f.edit_changed = true;
 }
 
-void back_and_leave(Frame& f, PendingCapture& pending) {
-  PendingShot shot{pending.scene_id, pending.frames};
+// The studio camera's picture in physical pixels: its viewport, else the whole window.
+std::optional<thumbs::PixelRect> studio_picture(Frame& f) {
+  auto cam = f.ctx.single<ecs::Entity, ecs::With<model::EditCam>, ecs::With<gfx::Camera>>();
+  const gfx::Display* display = f.ctx.res<gfx::Display>();
+  if (!cam || !display) return std::nullopt;
+  const gfx::Camera* c = f.ctx.get<gfx::Camera>(std::get<0>(*cam));
+  if (c->viewport) return thumbs::PixelRect{c->viewport->x, c->viewport->y, c->viewport->width, c->viewport->height};
+  const gfx::Size px = display->drawable_size(display->main_window());
+  return thumbs::PixelRect{0, 0, px.width, px.height};
+}
+
+void back_and_leave(Frame& f, PendingCapture& fallback) {
+  auto thumbs_m = f.ctx.res_mut<thumbs::Thumbs>();
+  thumbs::Thumbs* thumbs = thumbs_m ? &thumbs_m.bypass_change_detection() : nullptr;
+  PendingShot shot = thumbs ? PendingShot{thumbs->pending_text, thumbs->pending_frames}
+                            : PendingShot{fallback.scene_id, fallback.frames};
   back_step(BackInputs{f.state, f.overlay, f.edit, f.project, shot}, f.back_requested);
+  // The scene of the screenshot's key (the leave clears the pending capture).
+  const std::optional<std::string> scene = shot.scene_id;
   LeaveInputs in{f.state, f.overlay, f.edit, f.live_request, f.live_scene_id, shot, [&] {
                    model::save_studio_edits(f.ctx.world(), f.state.studio_save_text);
                    f.project_changed = true;
                  }};
   const std::optional<std::string> live_before = f.live_request.request;
   const Leaving l = leave_studio(std::move(in), f.back_requested);
-  if (l.screenshot) {
-    // place: thumbs::spawn_shot of the studio camera's viewport, key thumbs::vignette_path(project file, scene id)
+  if (l.screenshot && thumbs && scene) {
+    const std::optional<std::string> key = thumbs::vignette_path(f.project.path, *scene);
+    if (const std::optional<thumbs::PixelRect> r = studio_picture(f); r && key)
+      thumbs::spawn_shot(f.ctx.commands(), r->x, r->y, r->width, r->height, {*key}, thumbs->saved);
   }
   if (l.switched) f.edit_changed = true;
   if (f.live_request.request != live_before) f.live_request_changed = true;

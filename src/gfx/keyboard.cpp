@@ -90,14 +90,26 @@ void keyboard_frame(Keyboard& k, std::span<const KeyboardInput> keys, bool focus
   }
 }
 
+void note_focus(Keyboard& k, const WindowFocused& f) {
+  if (f.focused) k.focus = f.window;
+  else if (!k.focus || *k.focus == f.window) k.focus = kNoWindow;
+}
+
 void add_keyboard(ecs::App& app) {
   app.world().init_resource<Keyboard>();
   app.add_systems(ecs::Schedule::PreUpdate, ecs::system(kKeyboardSystem, [](ecs::SystemContext& ctx) {
                     std::vector<KeyboardInput> keys;
                     for (const KeyboardInput& e : ctx.read<KeyboardInput>()) keys.push_back(e);
                     bool lost = false;
-                    for (const WindowFocused& f : ctx.read<WindowFocused>()) lost = lost || !f.focused;
-                    if (auto k = ctx.res_mut<Keyboard>()) keyboard_frame(*k, keys, lost);
+                    std::vector<WindowFocused> focus;
+                    for (const WindowFocused& f : ctx.read<WindowFocused>()) {
+                      lost = lost || !f.focused;
+                      focus.push_back(f);
+                    }
+                    if (auto k = ctx.res_mut<Keyboard>()) {
+                      keyboard_frame(*k, keys, lost);
+                      for (const WindowFocused& f : focus) note_focus(*k, f);
+                    }
                   }));
 }
 

@@ -44,5 +44,26 @@ TEST(KeyboardFrame, PressesWithoutRepeatsAndReleasesAtFocusLoss) {
   EXPECT_TRUE(k.released.empty());
 }
 
+TEST(KeyboardFocus, TheWindowHoldingTheFocusFollowsItsMessages) {
+  Keyboard k;
+  EXPECT_FALSE(k.focus.has_value()) << "none known before the first message";
+  struct Row {
+    WindowId window;
+    bool focused;
+    WindowId holder;
+  } rows[] = {
+      {1, false, kNoWindow},  // the main window loses it to another program
+      {1, true, 1},
+      {2, true, 2},           // the output window takes it...
+      {1, false, 2},          // ...and the main window's loss, arriving after, changes nothing
+      {2, false, kNoWindow},
+  };
+  for (const Row& r : rows) {
+    note_focus(k, WindowFocused{r.window, r.focused});
+    ASSERT_TRUE(k.focus.has_value());
+    EXPECT_EQ(*k.focus, r.holder) << r.window << " " << r.focused;
+  }
+}
+
 }  // namespace
 }  // namespace gfx

@@ -25,6 +25,7 @@
 #include "gfx/window_plugin.h"
 #include "gui/gui_plugin.h"
 #include "i18n/i18n.h"
+#include "live/keys/keyboard.h"
 #include "live/live.h"
 #include "maj/maj.h"
 #include "maj/system.h"
@@ -300,7 +301,8 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
                   ecs::chain(ecs::system("analysis::analyse", analyse), ecs::system("wave::update", update_wave)));
   app.add_systems(ecs::Schedule::Update, ecs::system(live::kPreload, live::preload));
   app.add_systems(ecs::Schedule::Update, ecs::system(live::kTick, live::tick));
-  // place: chain step 6, live::keyboard, run if not_vitrine
+  // Chain step 6: the Live screen's shortcuts.
+  app.add_systems(ecs::Schedule::Update, ecs::system(live::kKeyboard, live::keyboard).run_if(not_vitrine));
   // Chain step 7: after the stream delivered this frame's picture.
   app.add_systems(ecs::Schedule::Update,
                   ecs::system(record::kUpdate, record::update_system).after(stream::kDeliver));

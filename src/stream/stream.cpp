@@ -58,6 +58,10 @@ gfx::SubView sub_view(const Stream& s) {
   return v;
 }
 
+std::string sender_name_for(const char* value) {
+  return value && *value ? std::string(value) : std::string(kSenderName);
+}
+
 void apply_settings(Stream& s, const project::Config& c) {
   s.format = c.flux_format ? std::min<std::uint64_t>(*c.flux_format, 3) : 0;
   s.fps = c.flux_fps && *c.flux_fps == 60 ? 60 : 30;

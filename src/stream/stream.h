@@ -52,6 +52,12 @@ inline constexpr std::array<Format, 4> FORMATS = {{
 inline const Format& format_row(std::uint64_t format) { return FORMATS[format > 3 ? 3 : format]; }
 
 inline constexpr const char* kSenderName = "kelvaro";
+// A test run names its own share here, so that runs side by side (tests of
+// several trees on one machine) never meet on one segment.
+inline constexpr const char* kSenderNameVariable = "KELVARO_TEST_FLUX";
+// The share's name for the variable's value: the value when it is set and
+// not empty, else "kelvaro" (a name the share refuses is refused there).
+std::string sender_name_for(const char* variable_value);
 // The failure text of the share (through i18n::tr).
 inline constexpr const char* kShareUnavailable = "Mémoire partagée indisponible";
 

@@ -68,6 +68,12 @@ TEST(StreamCrop, APortraitCropSpansFromTheLeftEdgeToTheRightEdge) {
   EXPECT_EQ(stream::sub_view(s).offset, v.offset);
 }
 
+TEST(StreamSettings, TheShareIsKelvaroUnlessARunNamesItsOwn) {
+  EXPECT_EQ(stream::sender_name_for(nullptr), "kelvaro");
+  EXPECT_EQ(stream::sender_name_for(""), "kelvaro");
+  EXPECT_EQ(stream::sender_name_for("kelvaro-e2e-41"), "kelvaro-e2e-41");
+}
+
 TEST(StreamSettings, ReadAtTheFirstRun) {
   Stream s;
   project::Config c;

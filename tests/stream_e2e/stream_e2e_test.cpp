@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "gfx/image.h"
 #include "gltf/gltf_writer.h"
 #include "platform/process.h"
@@ -62,8 +64,10 @@ TEST(StreamEndToEnd, TheReaderGetsTheModelAtTheStreamRateAndTheShareGoesAtTheExi
   fs::create_directories(data / "AppData" / "kelvaro");
   std::ofstream(data / "AppData" / "kelvaro" / "kelvaro.json") << R"({"spout": true, "flux_format": 1})";
 
+  // A share of this run only: other runs of the tests may stream meanwhile.
+  const std::string share = "kelvaro-e2e-" + std::to_string(getpid());
   platform::SpawnOptions reader;
-  reader.argv = {SPOUT_READER, "--png", (dir / "flux.png").string(), "--wait", "90", "--for", "120"};
+  reader.argv = {SPOUT_READER, "--name", share, "--png", (dir / "flux.png").string(), "--wait", "90", "--for", "120"};
   reader.pipe_stderr = false;
   auto child = platform::Child::spawn(reader);
   ASSERT_TRUE(child.ok()) << child.error();
@@ -72,6 +76,7 @@ TEST(StreamEndToEnd, TheReaderGetsTheModelAtTheStreamRateAndTheShareGoesAtTheExi
   app.argv = {KELVARO_EXE};
   app.env = {{"SDL_VIDEODRIVER", "offscreen"},
              {"KELVARO_DONNEES", data.string()},
+             {"KELVARO_TEST_FLUX", share},
              {"TIRLUNE_MODEL", (dir / "cube.glb").string()},
              {"TIRLUNE_TEST_OUTPUT", "1"},
              {"TIRLUNE_CAPTURE", (dir / "capture.png").string()},
@@ -95,7 +100,7 @@ TEST(StreamEndToEnd, TheReaderGetsTheModelAtTheStreamRateAndTheShareGoesAtTheExi
   EXPECT_EQ(f["tailles_constantes"], "1") << out;
   EXPECT_LE(std::stod(f["debit"]), 33.0) << out;
   EXPECT_EQ(f["disparu"], "1") << "the share outlived the program: " << out;
-  EXPECT_FALSE(fs::exists("/dev/shm/kelvaro"));
+  EXPECT_FALSE(fs::exists("/dev/shm/" + share));
 
   auto streamed = gfx::read_image(dir / "flux.png");
   ASSERT_TRUE(streamed) << streamed.error();

@@ -1,6 +1,7 @@
 #include "main/startup/compose.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include <spdlog/spdlog.h>
@@ -235,6 +236,7 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
     // once gpu_name has published it.
     stream::Stream st;
     st.adapter_name = [] { return ADAPTER_NAME(); };
+    st.sender_name = stream::sender_name_for(std::getenv(stream::kSenderNameVariable));
     res.insert("stream::Stream", std::move(st));
     stream::add_readback_observer(app);
   }

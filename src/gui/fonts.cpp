@@ -149,6 +149,7 @@ std::string FontBook::icon(std::string_view name) const {
 
 core::Status FontBook::build(ImFontAtlas& atlas, const FontSources& sources) {
   const auto t0 = std::chrono::steady_clock::now();
+  ++builds_;
   atlas.Clear();
   files_.clear();
   for (auto& c : chain_) c.clear();

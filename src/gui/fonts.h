@@ -78,6 +78,8 @@ public:
   // icon font is missing).
   std::string icon(std::string_view name) const;
   double bake_milliseconds() const { return bake_ms_; }
+  // How many times the atlas was baked (the interface bakes it once).
+  int builds() const { return builds_; }
   int atlas_width() const { return atlas_w_; }
   int atlas_height() const { return atlas_h_; }
 
@@ -90,6 +92,7 @@ private:
   IconTable icons_;
   bool icons_loaded_ = false;
   double bake_ms_ = 0.0;
+  int builds_ = 0;
   int atlas_w_ = 0, atlas_h_ = 0;
 };
 

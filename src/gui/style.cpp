@@ -45,6 +45,10 @@ void apply_style(const Style& s, ImGuiStyle& o) {
   c[ImGuiCol_TextSelectedBg] = straight(s.selection_fill.scaled(0.5f));
   c[ImGuiCol_Separator] = straight(s.window_stroke.colour);
   c[ImGuiCol_MenuBarBg] = straight(s.panel_fill);
+  // Title bars stay quiet: the faint fill whether the window has the focus or not.
+  c[ImGuiCol_TitleBg] = straight(s.faint_bg);
+  c[ImGuiCol_TitleBgActive] = straight(s.faint_bg);
+  c[ImGuiCol_TitleBgCollapsed] = straight(s.faint_bg);
   c[ImGuiCol_TableRowBgAlt] = straight(s.faint_bg);
 }
 

@@ -4,6 +4,7 @@
 // spacings and the window frame. The interface's own values are set by its
 // style set-up; the defaults here are the toolkit's dark theme.
 #include "gui/colour.h"
+#include "gui/fonts.h"
 #include "gui/input.h"
 
 struct ImGuiStyle;
@@ -32,7 +33,23 @@ struct Shadow {
   Colour colour = Colour(0, 0, 0, 96);
 };
 
+// A text style's font: family and size in points.
+struct FontChoice {
+  Family family = Family::Ui;
+  float size = 13.0f;
+};
+// The named text styles widgets default to (the GUI's default font is the body's).
+struct TextStyles {
+  FontChoice heading{Family::Ui, 18.0f};
+  FontChoice body{Family::Ui, 13.0f};
+  FontChoice button{Family::Ui, 13.0f};
+  FontChoice small{Family::Ui, 10.0f};
+  FontChoice monospace{Family::Mono, 12.0f};
+};
+
 struct Style {
+  TextStyles text;
+
   StateLook noninteractive{{1.0f, Colour(60, 60, 60)}, {1.0f, Colour(140, 140, 140)}, Colour(27, 27, 27), Colour(27, 27, 27), 2.0f, 0.0f};
   StateLook inactive{{0.0f, Colour::transparent()}, {1.0f, Colour(180, 180, 180)}, Colour(60, 60, 60), Colour(60, 60, 60), 2.0f, 0.0f};
   StateLook hovered{{1.0f, Colour(150, 150, 150)}, {1.5f, Colour(240, 240, 240)}, Colour(70, 70, 70), Colour(70, 70, 70), 3.0f, 1.0f};

@@ -33,7 +33,11 @@ Textures& Ui::textures() { return gui_.textures(); }
 Record& Ui::record() { return gui_.record(); }
 Cursors& Ui::cursors() { return gui_.cursors(); }
 
-void Ui::apply_style() { gui::apply_style(style_, ImGui::GetStyle()); }
+void Ui::apply_style() {
+  gui::apply_style(style_, ImGui::GetStyle());
+  // The GUI's own widgets (check boxes, fields) write in the body style.
+  if (ImFont* body = gui_.fonts().font(style_.text.body.family, style_.text.body.size)) ImGui::GetIO().FontDefault = body;
+}
 
 double Ui::time() const { return gui_.input().time(); }
 float Ui::dt() const { return gui_.input().dt(); }

@@ -84,11 +84,20 @@ Response button(Ui& ui, std::string_view label, const ButtonLook& look, std::opt
 
 Response checkbox(Ui& ui, std::string_view label, bool& value, bool enabled) {
   const Id id = ui.id(label);
+  // The box takes the state looks' fills (the GUI's frame colour is the fields').
+  const Style& st = ui.style();
+  const ImVec4 rest = ImGui::ColorConvertU32ToFloat4(st.inactive.bg_fill.packed());
+  const ImVec4 hover = ImGui::ColorConvertU32ToFloat4(st.hovered.bg_fill.packed());
+  const ImVec4 held = ImGui::ColorConvertU32ToFloat4(st.active.bg_fill.packed());
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, rest);
+  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, hover);
+  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, held);
   ImGui::BeginDisabled(!enabled);
   ImGui::PushID(static_cast<int>(id.folded()));
   const bool changed = ImGui::Checkbox(label_text(label).c_str(), &value);
   ImGui::PopID();
   ImGui::EndDisabled();
+  ImGui::PopStyleColor(3);
   Response r = last_item(ui, id, changed);
   r.changed = changed;
   r.enabled = enabled;
@@ -436,7 +445,8 @@ bool window(Ui& ui, const WindowSpec& spec, const std::function<void()>& body) {
   ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSizeConstraints(ImVec2(std::fmax(spec.min_width, 0.0f), 0.0f), ImVec2(FLT_MAX, FLT_MAX));
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                           ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings;
+                           ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                           ImGuiWindowFlags_NoScrollbar;  // sized to its content: nothing to scroll
   if (!spec.title_bar) flags |= ImGuiWindowFlags_NoTitleBar;
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(spec.margin.x, spec.margin.y));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::ColorConvertU32ToFloat4((spec.fill ? *spec.fill : ui.style().window_fill).packed()));

@@ -21,76 +21,13 @@
 #include "thumbs/paths.h"
 #include "thumbs/thumbs.h"
 #include "ui/state/ui_state.h"
+#include "window.h"
 
 namespace {
 
 using gui::testing::Harness;
-
-// The interface over a project of two scenes, "s1" shown in the studio.
-struct Window {
-  Harness h;
-  gfx::Size size;
-  explicit Window(gfx::Size s = {1280, 720}) : h(s), size(s) {
-    ecs::World& w = h.app().world();
-    w.init_resource<ui::UiState>();
-    project::Project p;
-    p.path = "/tmp/Soir/Soir.kelvaro";
-    for (const char* id : {"s1", "s2"}) {
-      project::SceneDef s;
-      s.id = id;
-      p.scenes.push_back(s);
-    }
-    project::StyleDef st;
-    st.id = "st1";
-    p.styles = {st};
-    w.insert_resource(std::move(p));
-    w.init_resource<model::ModelState>();
-    w.init_resource<model::Edit>();
-    w.init_resource<model::LoadRequest>();
-    w.init_resource<overlay::Overlay>();
-    h.app().add_systems(ecs::Schedule::PostUpdate, ecs::system(ui::kUiSystem, ui::ui));
-  }
-  void frame() { h.frame([](gui::Ui&) {}); }
-  // A few frames whose display height changes every frame, then the window's own.
-  void frames_with_height_changes() {
-    frame();
-    for (int i = 1; i <= 6; ++i) {
-      const float height = static_cast<float>(size.height) * (i % 2 ? 0.5f : 1.5f) + static_cast<float>(i);
-      h.gui().set_display_override(gui::Gui::DisplayOverride{static_cast<float>(size.width), height, 1.0f});
-      frame();
-    }
-    h.gui().set_display_override(std::nullopt);
-    frame();
-  }
-  ui::UiState& state() { return *h.app().world().res_mut<ui::UiState>(); }
-  model::Edit& edit() { return *h.app().world().res_mut<model::Edit>(); }
-  const ui::PanelLayout& layout() { return *ui::last_layout(h.ui()); }
-  // The studio on a ready scene.
-  void open_studio() {
-    state().studio_request = ui::StudioRequest::open_scene("s1");
-    frame();
-    edit().request.reset();
-    edit().scene_id = "s1";
-    edit().source = "proc:galaxie";
-    edit().ready = true;
-  }
-  void escape() {
-    h.key(SDLK_ESCAPE);
-    frame();
-  }
-  bool pixel_near(float x, float y, int r, int g, int b) {
-    const std::uint8_t* px = h.picture().pixel(static_cast<int>(x), static_cast<int>(y));
-    return std::abs(px[0] - r) <= 1 && std::abs(px[1] - g) <= 1 && std::abs(px[2] - b) <= 1;
-  }
-};
-
-// The settings file alone, without a backup copy of an earlier test's.
-void write_settings(const std::string& text) {
-  const std::filesystem::path file = project::Config::path();
-  std::filesystem::remove(file);
-  std::filesystem::remove(file.string() + ".bak");
-  ASSERT_TRUE(dossier::write_atomic(file, text).ok());
-}
+using ui_mod_testing::Window;
+using ui_mod_testing::write_settings;
 
 TEST(MainWindow, PanelsOfTheLiveScreenAt1280By720) {
   std::filesystem::remove(project::Config::path());

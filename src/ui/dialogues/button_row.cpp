@@ -124,8 +124,9 @@ void button_row(gui::Ui& ui, Row row, const Flags& flags, const Inputs& in) {
   else set(flags.second);
 }
 
-void dialog_frame(gui::Ui& ui, std::string_view title, Raise raise, const std::function<void()>& body) {
+void dialog_frame(gui::Ui& ui, std::string_view title, Raise raise, const std::function<void()>& body, bool* open) {
   gui::WindowSpec spec;
+  spec.open = open;
   spec.title = std::string(title);
   spec.anchor_offset = {0.0f, -static_cast<float>(static_cast<int>(raise))};
   spec.fill = gui::Colour(18, 18, 20);

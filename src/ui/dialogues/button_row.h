@@ -77,10 +77,12 @@ void button_row(gui::Ui& ui, Row row, const Flags& flags, const Inputs& in = {})
 // information windows and notices.
 enum class Raise : std::uint8_t { Question = 60, Information = 40 };
 // The dialog window: the (translated) title in the title bar and as its
-// identity, not collapsible, not resizable, not movable, no close button,
+// identity, not collapsible, not resizable, not movable,
 // sized to its content, fill (18, 18, 20), inner margin 16, the style's
-// stroke, shadow and rounding.
-void dialog_frame(gui::Ui& ui, std::string_view title, Raise raise, const std::function<void()>& body);
+// stroke, shadow and rounding. With an open flag, a close button that
+// clears it.
+void dialog_frame(gui::Ui& ui, std::string_view title, Raise raise, const std::function<void()>& body,
+                  bool* open = nullptr);
 
 // "n." in monospace 12.5 accent, then the text at 12.5 wrapped in the row.
 void numbered_step(gui::Ui& ui, int n, std::string_view text);

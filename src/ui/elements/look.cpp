@@ -69,6 +69,7 @@ gui::Rect progress_pill(gui::Ui& ui, std::string_view text, gui::Colour colour) 
 gui::Id dialog_shown_mark_id() { return gui::Id::of("ui::dialogue_affiche"); }
 gui::Id dialog_shown_last_frame_id() { return gui::Id::of("ui::dialogue_affiche_image_precedente"); }
 gui::Id focus_last_frame_id() { return gui::Id::of("ui::clavier_pris_image_precedente"); }
+gui::Id obs_help_request_id() { return gui::Id::of("ui::demande_aide_obs"); }
 
 void carry_frame_marks(gui::Ui& ui) {
   const bool shown = ui.memory().remove<bool>(dialog_shown_mark_id()).value_or(false);

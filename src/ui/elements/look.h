@@ -88,4 +88,9 @@ gui::Id dialog_shown_last_frame_id();
 gui::Id focus_last_frame_id();
 void carry_frame_marks(gui::Ui& ui);
 
+// The live panel's request for the window "Diffuser vers OBS": a temporary
+// boolean under this id (only its presence counts), taken by the main
+// window at its next drawing.
+gui::Id obs_help_request_id();
+
 }  // namespace ui::elements

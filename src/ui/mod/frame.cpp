@@ -1,5 +1,7 @@
 #include "ui/mod/frame.h"
 
+#include <spdlog/spdlog.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -11,6 +13,7 @@
 #include "gui/painter.h"
 #include "gui/panels.h"
 #include "i18n/i18n.h"
+#include "midi/input.h"
 #include "model/save_edits.h"
 #include "model/view.h"
 #include "overlay/overlay.h"
@@ -22,7 +25,9 @@
 #include "thumbs/thumbs.h"
 #include "ui/elements/look.h"
 #include "ui/habillage/workshop.h"
+#include "ui/mod/help_windows.h"
 #include "ui/mod/screens.h"
+#include "ui/mod/setup.h"
 #include "ui/state/ui_state.h"
 #include "ui/studio/panels.h"
 #include "ui/styles/workshop.h"
@@ -83,6 +88,11 @@ struct PendingCapture {
   std::uint32_t frames = 0;
 };
 
+// TIRLUNE_AIDE is read once in the life of the interface.
+struct HelpSwitch {
+  bool read = false;
+};
+
 // The interface's randomiser (procedural source of a workshop opened from an empty Live screen).
 core::XorShift32& interface_random() {
   static core::XorShift32 random(0x6B656C76u);
@@ -91,7 +101,7 @@ core::XorShift32& interface_random() {
 
 bool dialog_open(const UiState& s) {
   // place: name prompt, window capture and deletion confirmations hold Escape too
-  return s.missing_files.has_value() || s.shortcuts_open || s.obs_help_open || s.about_open;
+  return s.missing_files.has_value() || s.shortcuts_open || s.obs_help_open || s.about_open || s.notices_open;
 }
 
 // --- steps ---------------------------------------------------------------------------------
@@ -280,7 +290,8 @@ void panels_and_strips(Frame& f) {
   if (f.studio_shown && !workshop && !media_source(f.edit.source) && !capture) camera_hint(f);
   if (f.studio_shown && !workshop && !capture && !starts_with(f.edit.source, "video:")) viewport_overlay(f);
   rebuild_timer(f, left, right);
-  // place: TIRLUNE_DEBUG_PANELS: the panel widths in the log
+  if (process_env("TIRLUNE_DEBUG_PANELS"))
+    spdlog::info("{}", panel_widths_line(f.layout.left.width(), f.layout.right.width()));
 }
 
 // End of the frame: the flags other systems read and the cameras of the
@@ -362,7 +373,11 @@ void ui(ecs::SystemContext& ctx) {
   // 1. place: start-of-frame work: file-dialog result, audio inputs, favourites and recent projects
   // 2. Workshop requests left by earlier frames.
   workshop_requests(f);
-  // 3. place: palettes, current scene state and TIRLUNE_SELECT, thumbnails, preview textures
+  // 3. place: palettes
+  //    TIRLUNE_SELECT in the shown scene.
+  //    place: thumbnails, preview textures
+  select_named_object(f.state, f.state.live_shown ? f.live : static_cast<const model::ModelState&>(f.edit),
+                      process_env);
   // Without an open GUI frame nothing is drawn and no request of this frame runs.
   auto g = ctx.res_mut<gui::Gui>();
   if (!g || !g.read().frame_open()) {
@@ -374,7 +389,12 @@ void ui(ecs::SystemContext& ctx) {
   // The dialog and focus marks of the previous frame, before anything is drawn.
   el::carry_frame_marks(ui);
   //    place: show state, image results, learn-mode overlay and keys
-  // 4. place: once-only set-up of the interface (fonts, style, start-up switches)
+  // 4. Once-only set-up of the interface (fonts, style, settings, start-up switches).
+  if (!f.state.setup_done) {
+    auto midi = ctx.res_mut<midi::Midi>();
+    setup_interface(ui, SetupTargets{f.state, f.project, f.overlay, midi ? &midi.bypass_change_detection() : nullptr},
+                    process_env);
+  }
   // 5. Frame flags.
   frame_flags(f);
   const gui::Rect display = gui::central_rect(ui);
@@ -397,8 +417,9 @@ void ui(ecs::SystemContext& ctx) {
   // 15. place: studio edits autosave timer, panel sizes and sound source in the settings
   // 16. place: name prompt and deletion confirmations
   // 17. place: ui::fichiers::files_window
-  // 18. place: windows (shortcuts, OBS help, about, notices, update, crash notice, notice queue,
-  //     window capture, recordings at risk, show-running confirmation)
+  // 18. Windows: shortcuts, OBS help, about, notices; place: update, crash notice, notice queue,
+  //     window capture, recordings at risk, show-running confirmation
+  help_windows(ui, f.state, ctx.local<HelpSwitch>().read, process_env);
   // 19. place: the preview (picture area, corners, dressing handles, learn area, stream framing)
   // 20. place: removed scenes and preview status, undo and redo, short notice; then the end of the frame
   end_of_frame(f);

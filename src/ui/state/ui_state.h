@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,12 @@ struct UiState {
   unsigned library_filter = 0;  // 0..4, from the settings at set-up
   unsigned library_origin = 0;  // 0..2
   unsigned effects_origin = 0;  // 0..3
+  // Mirror of the settings' global favourites and the project's own; the
+  // serial of the project they were mirrored for.
+  std::set<std::string> favourites;
+  std::uint64_t favourites_for = 0;
+  // The clip timeline's view range (seconds), preset by TIRLUNE_TL_VIEW.
+  std::optional<std::pair<float, float>> clip_view;
   // Filled on first use from the settings key "panneaux".
   std::optional<PanelSizes> panel_sizes;
   // Screen height at the last check of the start-up bottom-panel reset.

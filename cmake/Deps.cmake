@@ -14,6 +14,8 @@ kelvaro_pkg(imgui imgui)
 kelvaro_pkg(webp libwebp)
 kelvaro_pkg(freetype freetype2)
 kelvaro_pkg(harfbuzz harfbuzz)
+# Full Unicode case mapping (upper-cased scene words).
+kelvaro_pkg(icu icu-uc)
 kelvaro_pkg(fontconfig fontconfig)
 kelvaro_pkg(curl libcurl)
 kelvaro_pkg(openssl openssl)

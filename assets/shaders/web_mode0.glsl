@@ -1,7 +1,10 @@
-// Shading mode 0: lit facets. The facet normal (from the surface itself, so
-// meshes without normals shade too) is lit by the scene's ambient, key and
-// fill lights (scene_values[6] to [10]) and its point light ([11] position
-// and range, [12] colour); a scene that sets no light is drawn unlit.
+// Shading mode 0: lit surfaces. With the soft flag, or on a mesh without
+// normals of its own (padded with (0, 1, 0)), the facet normal taken from the
+// surface itself is lit, so such meshes shade as flat facets; otherwise the
+// mesh's own normal, smooth across its triangles. Either is lit by the
+// scene's ambient, key and fill lights (scene_values[6] to [10]) and its
+// point light ([11] position and range, [12] colour); a scene that sets no
+// light is drawn unlit.
 #ifndef KELVARO_WEB_MODE0_GLSL
 #define KELVARO_WEB_MODE0_GLSL
 #include "web_commun.glsl"
@@ -14,6 +17,13 @@ vec3 web_light_from(vec3 n, vec3 world, vec3 position, vec3 colour) {
 }
 
 WebSurface web_mode0(WebFragment f) {
+  vec3 n = f.facet;
+  vec3 padding = f.normal - vec3(0.0, 1.0, 0.0);
+  if (!web_flag(WEB_SOFT) && dot(padding, padding) > 1e-8 && dot(f.normal, f.normal) > 1e-12) {
+    n = normalize(f.normal);
+    if (dot(n, f.facet) < 0.0) n = -n;  // the side that faces the camera
+  }
+  f.facet = n;
   vec3 base = f.colour.rgb * web.scene_values[3].rgb;
   vec3 ambient = web.scene_values[6].rgb;
   vec3 key = web.scene_values[8].rgb;

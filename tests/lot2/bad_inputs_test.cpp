@@ -49,6 +49,11 @@ const Kind kKinds[] = {
     {"petales", 400 * 24},
     {"boule", 406 * 24 + 400 * 4 + 134 * 2},     // tiles, spots, beams
     {"pixels", 96 * 54 * 24},
+    {"turing", 128 * 72},
+    {"nebuleuse", 161 * 91 + 400 * 4},
+    {"sphere-pulsante", 97 * 65},
+    {"nuage", 5000 * 4},
+    {"typo", 256 * 35 * 60},  // the longest word drawn, every dot a ball
 };
 
 void PrintTo(const Kind& k, std::ostream* os) { *os << k.id; }

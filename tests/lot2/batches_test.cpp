@@ -17,11 +17,7 @@ using lot2_testing::k60fps;
 using lot2_testing::Probe;
 namespace lot2 = web::lot2;
 
-project::Look with(std::initializer_list<std::pair<const std::string, float>> params) {
-  project::Look look;
-  look.params = params;
-  return look;
-}
+using lot2_testing::with;
 
 // The length of an instance's axis (its scale along it).
 float axis_length(const web::ShapeInstance& in, int axis) { return glm::length(in.transform[axis]); }

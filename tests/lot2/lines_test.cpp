@@ -15,11 +15,7 @@ using lot2_testing::k60fps;
 using lot2_testing::Probe;
 namespace lot2 = web::lot2;
 
-project::Look with(std::initializer_list<std::pair<const std::string, float>> params) {
-  project::Look look;
-  look.params = params;
-  return look;
-}
+using lot2_testing::with;
 
 glm::vec3 rgb(const glm::vec4& v) { return glm::vec3(v); }
 

@@ -29,6 +29,13 @@ namespace lot2_testing {
 inline constexpr double k60fps = 1.0 / 60.0;
 inline constexpr double k20fps = 1.0 / 20.0;
 
+// A Look with these parameters and nothing else.
+inline project::Look with(std::initializer_list<std::pair<const std::string, float>> params) {
+  project::Look look;
+  look.params = params;
+  return look;
+}
+
 // Sets the sound every frame (the fixture's bands resource).
 inline void set_sound(web_testing::SceneFixture& f, const analysis::Bands& sound) { f.bands() = sound; }
 

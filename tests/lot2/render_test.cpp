@@ -90,3 +90,66 @@ TEST(Lot2Pictures, CretesCurtainsHideTheRidgesBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// Horizontal neighbours inside the middle of the picture that are the
+// same colour (a facet's inside) among those that are lit.
+double flat_share(const gfx::FloatImage& img) {
+  std::size_t same = 0, pairs = 0;
+  for (std::uint32_t y = img.height / 3; y < 2 * img.height / 3; ++y)
+    for (std::uint32_t x = img.width / 3; x + 1 < 2 * img.width / 3; ++x) {
+      const float* a = img.pixel(x, y);
+      const float* b = img.pixel(x + 1, y);
+      if (a[0] + a[1] + a[2] < 0.05f) continue;
+      ++pairs;
+      if (std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]) < 1e-4f) ++same;
+    }
+  return pairs ? static_cast<double>(same) / static_cast<double>(pairs) : 0.0;
+}
+
+// The pulsing sphere, still (no amplitude, silence), lit by the key light:
+// faceted it is made of flat patches, one colour each; smooth it shades
+// across its triangles, so neighbouring pixels differ.
+TEST(Lot2Pictures, FacetedPulsingSphereShowsFlatFacetsAndTheSmoothOneDoesNot) {
+  const glm::vec4 background(0.0f, 0.0f, 0.0f, 1.0f);
+  const auto share = [&](bool facets) {
+    project::Look look;
+    look.params = {{"amplitude", 0}, {"facettes", facets ? 1.0f : 0.0f}};
+    look.rotation = 0.0f;
+    Picture pic("sphere-pulsante", look, {640, 360}, background);
+    EXPECT_TRUE(pic.ok());
+    pic.step(0.1, 2);
+    auto img = pic.read();
+    EXPECT_TRUE(img.ok());
+    if (!img.ok()) return -1.0;
+    EXPECT_TRUE(Picture::all_finite(*img));
+    EXPECT_GT(Picture::lit(*img, background), 640u * 360u / 10u);
+    return flat_share(*img);
+  };
+  const double faceted = share(true), smooth = share(false);
+  EXPECT_GT(faceted, 0.35) << smooth;
+  EXPECT_GT(faceted, 2.0 * smooth);
+}
+
+// The other field and point kinds show something over the background, with
+// only numbers in the picture.
+TEST(Lot2Pictures, FieldsPointsAndWordsOverTheBackground) {
+  const glm::vec4 background(0.02f, 0.02f, 0.05f, 1.0f);
+  for (const char* kind : {"turing", "nebuleuse", "sphere-pulsante", "nuage", "typo"}) {
+    Picture pic(kind, {}, {96, 54}, background);
+    ASSERT_TRUE(pic.ok());
+    pic.sound.bass = 0.8f;
+    pic.sound.spec.fill(0.6f);
+    for (int i = 0; i < 6; ++i) {
+      pic.sound.beat = i % 2 ? 1.0f : 0.0f;
+      pic.step(0.05);
+    }
+    auto img = pic.read();
+    ASSERT_TRUE(img.ok()) << img.error();
+    EXPECT_TRUE(Picture::all_finite(*img)) << kind;
+    EXPECT_GT(Picture::lit(*img, background), 96u * 54u / 100u) << kind;
+  }
+}
+
+}  // namespace

@@ -12,11 +12,7 @@ using lot2_testing::k60fps;
 using lot2_testing::Probe;
 namespace lot2 = web::lot2;
 
-project::Look with(std::initializer_list<std::pair<const std::string, float>> params) {
-  project::Look look;
-  look.params = params;
-  return look;
-}
+using lot2_testing::with;
 
 TEST(Tesseract, ObjectsEdgesAndDots) {
   struct Row {

@@ -115,29 +115,23 @@ TEST(Lot2E2e, MandalaFeedbackRidgesAndLightningShow) {
   expect_shown({{"mandala", 1}, {"retroaction", 1}, {"cretes", 1}, {"eclairs", 1}});
 }
 
-TEST(Lot2E2e, OscilloscopeAndGridMove) {
+// Each kind shows over the background at 1 s and has moved by 2 s: more
+// than 1 / `share` of the pixels each time.
+void expect_moving(std::initializer_list<const char*> kinds, std::size_t share = 200) {
   TempDir dir;
-  for (const char* kind : {"oscilloscope", "grille"}) {
+  for (const char* kind : kinds) {
     auto a = capture(dir, std::string(kind) + "-1", std::string("proc:") + kind, 1.0);
     auto b = capture(dir, std::string(kind) + "-2", std::string("proc:") + kind, 2.0);
     ASSERT_TRUE(a && b) << kind;
     const std::size_t pixels = a->rgba.size() / 4;
     EXPECT_GT(over_background(*a), pixels / 200) << kind;
-    EXPECT_GT(differing(*a, *b), pixels / 200) << kind;
+    EXPECT_GT(differing(*a, *b), pixels / share) << kind;
   }
 }
 
-TEST(Lot2E2e, TesseractAndCorridorStrokesMove) {
-  TempDir dir;
-  for (const char* kind : {"tesseract", "couloir"}) {
-    auto a = capture(dir, std::string(kind) + "-1", std::string("proc:") + kind, 1.0);
-    auto b = capture(dir, std::string(kind) + "-2", std::string("proc:") + kind, 2.0);
-    ASSERT_TRUE(a && b) << kind;
-    const std::size_t pixels = a->rgba.size() / 4;
-    EXPECT_GT(over_background(*a), pixels / 200) << kind;
-    EXPECT_GT(differing(*a, *b), pixels / 200) << kind;
-  }
-}
+TEST(Lot2E2e, OscilloscopeAndGridMove) { expect_moving({"oscilloscope", "grille"}); }
+
+TEST(Lot2E2e, TesseractAndCorridorStrokesMove) { expect_moving({"tesseract", "couloir"}); }
 
 TEST(Lot2E2e, NeuronsPendulumsAndTentaclesShow) {
   expect_shown({{"neurones", 1}, {"pendules", 1}, {"tentacules", 1}});
@@ -181,6 +175,18 @@ TEST(Lot2E2e, EqualiserMovesAndStroboscopeRuns) {
   auto s = capture(dir, "strobo", "proc:strobo", 1.0);
   ASSERT_TRUE(s);
   EXPECT_EQ(s->rgba.size(), a->rgba.size());
+}
+
+}  // namespace
+
+namespace {
+
+// The field, point and word kinds: none is the plain background at 1 s
+// ("typo" shows its default words, "nuage" its heart), and the
+// reaction-diffusion pattern moves between 1 and 2 s.
+TEST(Lot2E2e, FieldsCloudAndWordsShowAndTheReactionMoves) {
+  expect_shown({{"nebuleuse", 1}, {"sphere-pulsante", 1}, {"nuage", 1}, {"typo", 1}});
+  expect_moving({"turing"}, 400);
 }
 
 }  // namespace

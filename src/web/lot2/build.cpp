@@ -3,6 +3,7 @@
 
 #include "web/kinds.h"
 #include "web/lot2/batches.h"
+#include "web/lot2/fields.h"
 #include "web/lot2/scenes.h"
 #include "web/lot2/strokes.h"
 #include "web/scenes.h"
@@ -45,6 +46,7 @@ std::optional<AnimBox> build(std::string_view kind, BuildCtx& ctx) {
   if (id == "pendules") return build_pendules(ctx);
   if (id == "tentacules") return build_tentacules(ctx);
   if (auto batch = build_batch_kind(id, ctx)) return batch;
+  if (auto field = build_field_kind(id, ctx)) return field;
   return std::nullopt;
 }
 

@@ -21,6 +21,7 @@
 #include "main/startup/watchdog.h"
 #include "main/env_var.h"
 #include "effects/slots.h"
+#include "fxpass/fxpass.h"
 #include "texte/texts.h"
 
 namespace {
@@ -173,17 +174,56 @@ TEST(Capture, TheEffectsRunShowsEachEffectForASecondAndCapturesIt) {
   ASSERT_FALSE(h.frame_at(4.2));
   EXPECT_EQ(forced(), std::optional<std::string>("a"));
   EXPECT_TRUE(h.requested.empty());
-  ASSERT_FALSE(h.frame_at(4.75));
+  for (double t : {4.4, 4.6, 4.75}) ASSERT_FALSE(h.frame_at(t));
+  EXPECT_TRUE(h.requested.empty());
   ASSERT_FALSE(h.frame_at(4.8));
   EXPECT_EQ(h.requested, std::vector<std::string>{"/tmp/shot-a.png"}) << "once, 0.6 s after it is shown";
   ASSERT_FALSE(h.frame_at(5.2));
   EXPECT_EQ(forced(), std::optional<std::string>("b"));
-  ASSERT_FALSE(h.frame_at(5.8));
+  for (double t : {5.4, 5.6, 5.8}) ASSERT_FALSE(h.frame_at(t));
   EXPECT_EQ(h.requested, (std::vector<std::string>{"/tmp/shot-a.png", "/tmp/shot-b.png"}));
   ASSERT_FALSE(h.frame_at(6.5));  // the last picture is being saved
   ASSERT_FALSE(h.frame_at(7.0));
   EXPECT_EQ(h.frame_at(7.2), std::optional<int>(0));
   EXPECT_EQ(forced(), std::optional<std::string>("b"));
+}
+
+// The effect's time counts from when the pass has the program for its kind:
+// on a loaded machine building it takes longer than the 0.6 s, and a capture
+// taken meanwhile would show the picture without the effect. Slow frames
+// (one every 0.4 s) still give the effect a few frames of its own.
+TEST(Capture, TheEffectsRunCountsFromTheFirstFrameTheEffectIsDrawn) {
+  EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
+  EnvVar fx("TIRLUNE_TEST_FX", "a");
+  EnvVar at("TIRLUNE_CAPTURE_AT", "1");
+  Harness h;
+  h.app.world().init_resource<effects::TestFx>();
+  h.app.world().init_resource<fxpass::FxPassState>();
+  auto left_out = [&] { ++h.app.world().res_mut<fxpass::FxPassState>()->left_while_building; };
+  ASSERT_FALSE(h.frame_at(0.0));
+  ASSERT_FALSE(h.frame_at(0.1));  // T = 0
+  ASSERT_FALSE(h.frame_at(1.2));  // "a" forced
+  for (double t = 1.4; t < 3.05; t += 0.2) {  // its program builds for two seconds
+    left_out();
+    ASSERT_FALSE(h.frame_at(t));
+  }
+  for (double t : {3.2, 3.4, 3.5}) ASSERT_FALSE(h.frame_at(t));
+  EXPECT_TRUE(h.requested.empty()) << "drawn for 0.5 s only";
+  ASSERT_FALSE(h.frame_at(3.65));
+  EXPECT_EQ(h.requested, std::vector<std::string>{"/tmp/shot-a.png"});
+
+  // One frame every 0.4 s: three drawn frames, not 0.6 s alone.
+  EnvVar again("TIRLUNE_TEST_FX", "b");
+  Harness slow;
+  slow.app.world().init_resource<effects::TestFx>();
+  ASSERT_FALSE(slow.frame_at(0.0));
+  ASSERT_FALSE(slow.frame_at(0.1));
+  ASSERT_FALSE(slow.frame_at(4.2));  // "b" forced
+  ASSERT_FALSE(slow.frame_at(4.6));
+  ASSERT_FALSE(slow.frame_at(5.0));
+  EXPECT_TRUE(slow.requested.empty()) << "two frames drawn";
+  ASSERT_FALSE(slow.frame_at(5.4));
+  EXPECT_EQ(slow.requested, std::vector<std::string>{"/tmp/shot-b.png"});
 }
 
 TEST(Capture, EffectRunNamesAndPaths) {

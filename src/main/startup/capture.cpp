@@ -152,12 +152,24 @@ std::filesystem::path effect_capture_path(const std::string& capture, const std:
 
 namespace {
 
+// Whether the effects pass left a chunk out since the last call: its
+// program for the chunk's kinds was still being built.
+bool effects_held_back(ecs::SystemContext& ctx, CaptureState& st) {
+  const fxpass::FxPassState* fx = ctx.res<fxpass::FxPassState>();
+  if (!fx) return false;
+  const bool held = fx->building() || fx->left_while_building != st.effect_left_seen;
+  st.effect_left_seen = fx->left_while_building;
+  return held;
+}
+
 // The effects run: effect i shown from A + i seconds (or, when an earlier
 // one was late, from the frame after its capture) and captured once it has
-// been shown 0.6 s; the exit a second after the last one is shown (and once
-// its capture had a few frames to be written). A long frame (a program built
-// by the driver on first use) delays the next effect rather than skipping a
-// capture.
+// been drawn for 0.6 s and a few frames; the exit a second after the last
+// one is shown (and once its capture had a few frames to be written). The
+// time counts from the last frame the pass left the effect out while the
+// program for its kind was being built (on a loaded machine that takes
+// longer than the 0.6 s), and a long frame delays the next effect rather
+// than skipping a capture.
 void effects_run(ecs::SystemContext& ctx, CaptureState& st, const char* path, const char* value, double t) {
   const std::vector<std::string> names = effect_run_names(value);
   const double at = capture_time(env_set("TIRLUNE_CAPTURE_AT"), kDefaultEffectsCaptureAt);
@@ -168,7 +180,13 @@ void effects_run(ecs::SystemContext& ctx, CaptureState& st, const char* path, co
       if (t < at + static_cast<double>(i)) return;
       if (auto test = ctx.res_mut<effects::TestFx>(); test && test->ids != names[i]) test->ids = names[i];
       st.effect_shown_at = t;
-    } else if (t - *st.effect_shown_at >= 0.6 - 1e-3) {  // within a millisecond: clocks read as floats
+      st.effect_frames = 0;
+      effects_held_back(ctx, st);
+    } else if (effects_held_back(ctx, st)) {
+      st.effect_shown_at = t;
+      st.effect_frames = 0;
+    } else if (++st.effect_frames >= kEffectFramesDrawn &&
+               t - *st.effect_shown_at >= 0.6 - 1e-3) {  // within a millisecond: clocks read as floats
       if (auto shots = ctx.res_mut<gfx::Screenshots>()) shots->request(effect_capture_path(path, names[i]));
       st.next_effect = i + 1;
       st.effect_shown_at.reset();
@@ -299,11 +317,11 @@ void add_capture_harness(ecs::App& app) {
   if (!env_set("TIRLUNE_CAPTURE")) return;
   double limit = capture_watchdog_limit(capture_time(env_set("TIRLUNE_CAPTURE_AT")),
                                         env_set("TIRLUNE_TEST_LIVE") != nullptr);
-  // An effects run: half a second more per effect for the ones a long frame
-  // delays (a driver building a program on first use).
+  // An effects run: a few seconds more per effect for the ones a driver
+  // building a program on first use delays (slow on a loaded machine).
   if (const char* fx = env_set("TIRLUNE_TEST_FX"))
     limit = capture_time(env_set("TIRLUNE_CAPTURE_AT"), kDefaultEffectsCaptureAt) +
-            1.5 * static_cast<double>(effect_run_names(fx).size()) + 1.0 + kCaptureWatchdogGrace;
+            kEffectWatchdogSeconds * static_cast<double>(effect_run_names(fx).size()) + 1.0 + kCaptureWatchdogGrace;
   if (env_set("TIRLUNE_TEST_REC")) limit += kRecordingFinishGrace + capture_time(env_set("TIRLUNE_CAPTURE_AT"));
   app.world().insert_resource(CaptureWatchdog{std::make_unique<Watchdog>(limit, [limit] {
     spdlog::error("capture : délai dépassé ({} s), arrêt", limit);

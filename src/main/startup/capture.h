@@ -14,11 +14,13 @@
 // is captured beside the main one ("-sortie.png" for ".png").
 // With TIRLUNE_TEST_FX (effect names joined by ",") it runs the effects
 // instead: each name in turn forced onto the live picture (effects::TestFx)
-// for a second from TIRLUNE_CAPTURE_AT (default 4) and captured 0.6 s in,
+// for a second from TIRLUNE_CAPTURE_AT (default 4) and captured once drawn
+// 0.6 s (counted from when the pass has the program for its kind),
 // into the capture path with "-NAME" before ".png"; then it ends. A picture
 // that cannot be written ends it
 // at once with status 1; a run that cannot finish is ended by a watchdog
 // (status 3) a minute after it should have.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -60,6 +62,8 @@ struct CaptureState {
   bool rec_stopped = false;  // and its stop
   std::optional<double> effect_shown_at;  // effects run: when the next effect was first shown
   double last_effect_capture = 0.0;       // effects run: when the last capture was asked for
+  int effect_frames = 0;                  // effects run: frames the effect was drawn in whole
+  std::uint64_t effect_left_seen = 0;     // effects run: the pass's count of chunks left out
 };
 
 // When the run's clock may start. Without this resource: once the effects
@@ -71,6 +75,10 @@ struct CaptureStart {
 
 // Default capture time of an effects run (TIRLUNE_TEST_FX).
 inline constexpr double kDefaultEffectsCaptureAt = 4.0;
+// Frames an effect is drawn in whole, at least, before its capture.
+inline constexpr int kEffectFramesDrawn = 3;
+// The watchdog's allowance per effect of an effects run.
+inline constexpr double kEffectWatchdogSeconds = 4.0;
 
 // The effect names of TIRLUNE_TEST_FX: cut at every ",", empty pieces kept.
 std::vector<std::string> effect_run_names(std::string_view value);

@@ -1,0 +1,133 @@
+// End to end: the real program opened by the interface's start-up switches,
+// its window captured and probed at known places.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gfx/image.h"
+#include "platform/process.h"
+#include "support/project_folder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+using Rgb = std::array<int, 3>;
+
+struct Shot {
+  bool ok = false;
+  gfx::Image image;
+  std::string log;
+};
+
+// One run at 1280 x 720 over a fresh data folder with an empty project.
+Shot run(const testing_support::TempDir& dir, Env extra, const std::string& settings = {}) {
+  const auto shot = dir / "shot.png";
+  Env env = testing_support::prepared_data_folder(dir / "donnees").env;
+  if (!settings.empty()) {
+    const std::filesystem::path file = dir / "donnees" / "AppData" / "kelvaro" / "kelvaro.json";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << settings;
+  }
+  env.insert(env.end(), {{"TIRLUNE_CAPTURE", shot.string()},
+                         {"TIRLUNE_CAPTURE_AT", "0.5"},
+                         {"TIRLUNE_TAILLE", "1280x720"},
+                         {"SDL_VIDEODRIVER", "offscreen"}});
+  env.insert(env.end(), extra.begin(), extra.end());
+  platform::SpawnOptions o;
+  o.argv = {KELVARO_EXE};
+  o.env = std::move(env);
+  auto r = platform::run(o, std::chrono::minutes(3));
+  Shot s;
+  if (!r.ok()) {
+    s.log = r.error();
+    return s;
+  }
+  s.log = r->out + r->err;
+  if (r->timed_out || r->exit_code != 0) return s;
+  auto img = gfx::read_image(shot);
+  if (!img.ok()) return s;
+  s.image = std::move(*img);
+  s.ok = s.image.width == 1280 && s.image.height == 720;
+  return s;
+}
+
+bool near(const gfx::Image& img, int x, int y, Rgb want) {
+  const std::uint8_t* p = img.pixel(x, y);
+  for (int c = 0; c < 3; ++c)
+    if (std::abs(int(p[c]) - want[static_cast<std::size_t>(c)]) > 1) return false;
+  return true;
+}
+
+constexpr Rgb kPanel{18, 18, 20};
+
+TEST(InterfaceRuns, StartUpSwitchesOpenTheScreensTheyName) {
+  struct Row {
+    const char* name;
+    Env env;
+    bool live_panel;       // 0.4 x H: a panel fill at y 650, the picture at y 400
+    bool workshop_panel;   // 0.5 x H: a panel fill at y 400
+  };
+  const Row rows[] = {
+      {"Live", {}, true, false},
+      {"TIRLUNE_MODE=studio", {{"TIRLUNE_MODE", "studio"}}, false, false},
+      {"TIRLUNE_ATELIER=x", {{"TIRLUNE_ATELIER", "x"}}, false, true},
+      {"TIRLUNE_HABILLAGE=1", {{"TIRLUNE_HABILLAGE", "1"}}, false, true},
+      {"TIRLUNE_MODE not UTF-8", {{"TIRLUNE_MODE", "stu\xff" "dio"}}, true, false},
+  };
+  for (const Row& r : rows) {
+    testing_support::TempDir dir;
+    const Shot s = run(dir, r.env);
+    ASSERT_TRUE(s.ok) << r.name << "\n" << s.log;
+    EXPECT_TRUE(near(s.image, 640, 24, {11, 11, 12})) << r.name << ": the top bar";
+    EXPECT_TRUE(near(s.image, 100, 300, kPanel)) << r.name << ": the left panel";
+    EXPECT_EQ(near(s.image, 640, 650, kPanel), r.live_panel || r.workshop_panel) << r.name << ": a bottom panel";
+    EXPECT_EQ(near(s.image, 640, 380, kPanel), r.workshop_panel) << r.name << ": half the height";
+    EXPECT_FALSE(near(s.image, 640, 200, kPanel)) << r.name << ": the picture";
+  }
+}
+
+TEST(InterfaceRuns, TheObsHelpOpensAboveTheCentreInEachLanguage) {
+  for (const char* lang : {"fr", "en"}) {
+    testing_support::TempDir dir;
+    const Shot s = run(dir, {{"TIRLUNE_AIDE", "obs"}, {"TIRLUNE_LANG", lang}});
+    ASSERT_TRUE(s.ok) << lang << "\n" << s.log;
+    // Inside the window's left margin, 40 points above the centre.
+    EXPECT_TRUE(near(s.image, 640 - 218, 320, kPanel)) << lang;
+    EXPECT_TRUE(near(s.image, 640 + 218, 320, kPanel)) << lang;
+    if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))
+      (void)gfx::write_png(std::filesystem::path(keep) / (std::string("aide-") + lang + ".png"), s.image);
+  }
+}
+
+TEST(InterfaceRuns, BadSettingsAndAMissingIconFontChangeNothingElse) {
+  {
+    // Settings that are not JSON: the defaults (the panels at 0.3 of the width).
+    testing_support::TempDir dir;
+    const Shot s = run(dir, {}, std::string("\x00\xff{ pas du json", 15));
+    ASSERT_TRUE(s.ok) << s.log;
+    EXPECT_TRUE(near(s.image, 380, 300, kPanel));
+    EXPECT_FALSE(near(s.image, 390, 200, kPanel));
+  }
+  {
+    // The assets without their icon font: one log line, the interface drawn.
+    testing_support::TempDir dir;
+    const std::filesystem::path assets = dir / "racine" / "assets";
+    std::filesystem::create_directories(assets / "fonts");
+    for (const auto& e : std::filesystem::directory_iterator(KELVARO_ASSETS_DIR))
+      if (e.path().filename() != "fonts") std::filesystem::create_directory_symlink(e.path(), assets / e.path().filename());
+    const Shot s = run(dir, {{"KELVARO_ASSET_ROOT", (dir / "racine").string()}, {"TIRLUNE_AIDE", "obs"}});
+    ASSERT_TRUE(s.ok) << s.log;
+    EXPECT_NE(s.log.find("table des icônes illisible"), std::string::npos) << s.log;
+    EXPECT_TRUE(near(s.image, 640, 24, {11, 11, 12}));
+    EXPECT_TRUE(near(s.image, 640 - 218, 320, kPanel));
+  }
+}
+
+}  // namespace

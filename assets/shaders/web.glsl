@@ -10,7 +10,8 @@
 // across the screen. Mode 4 moves the water's vertices into waves and mode
 // 10 pulses the jellyfish dome, both before the model transform.
 //
-// Modes 7 (backdrop) and 8 (periodic surfaces) draw a 2 x 2 quad (corners
+// Modes 7 (backdrop), 8 (periodic surfaces), 12 (the second set's 2D
+// patterns) and 13 (its fly-through spaces) draw a 2 x 2 quad (corners
 // at x, y = -1 and 1) over the whole view: its corners are taken as the
 // view's corners in clip space, whatever the model transform and the
 // camera, at depth 0.99999 of clip w, just in front of the far end, so
@@ -42,9 +43,11 @@
 #include "web_mode9.glsl"
 #include "web_mode10.glsl"
 #include "web_mode11.glsl"
+#include "web_mode12.glsl"
+#include "web_mode13.glsl"
 
 bool web_point_mode(uint mode) { return mode == 2u || mode == 6u || mode == 9u; }
-bool web_view_mode(uint mode) { return mode == 7u || mode == 8u; }
+bool web_view_mode(uint mode) { return mode == 7u || mode == 8u || mode == 12u || mode == 13u; }
 
 bool web_finite(vec3 v) { return !any(isnan(v)) && !any(isinf(v)); }
 
@@ -155,6 +158,10 @@ void main() {
     s = web_mode10(f);
   else if (web.mode == 11u)
     s = web_mode11(f);
+  else if (web.mode == 12u)
+    s = web_mode12(f);
+  else if (web.mode == 13u)
+    s = web_mode13(f);
   else
     s = web_mode1(f);
 

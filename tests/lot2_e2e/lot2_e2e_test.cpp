@@ -116,15 +116,15 @@ TEST(Lot2E2e, MandalaFeedbackRidgesAndLightningShow) {
 }
 
 // Each kind shows over the background at 1 s and has moved by 2 s: more
-// than 1 / `share` of the pixels each time.
-void expect_moving(std::initializer_list<const char*> kinds, std::size_t share = 200) {
+// than 1 / `share` of the pixels each time (1 / `shown` over the background).
+void expect_moving(std::initializer_list<const char*> kinds, std::size_t share = 200, std::size_t shown = 200) {
   TempDir dir;
   for (const char* kind : kinds) {
     auto a = capture(dir, std::string(kind) + "-1", std::string("proc:") + kind, 1.0);
     auto b = capture(dir, std::string(kind) + "-2", std::string("proc:") + kind, 2.0);
     ASSERT_TRUE(a && b) << kind;
     const std::size_t pixels = a->rgba.size() / 4;
-    EXPECT_GT(over_background(*a), pixels / 200) << kind;
+    EXPECT_GT(over_background(*a), pixels / shown) << kind;
     EXPECT_GT(differing(*a, *b), pixels / share) << kind;
   }
 }
@@ -188,5 +188,25 @@ TEST(Lot2E2e, FieldsCloudAndWordsShowAndTheReactionMoves) {
   expect_shown({{"nebuleuse", 1}, {"sphere-pulsante", 1}, {"nuage", 1}, {"typo", 1}});
   expect_moving({"turing"}, 400);
 }
+
+// The kinds painted on one quad: a whole picture, not a plain one, at 1 s;
+// two of the flights captured at 1 and at 2 s have moved on. Split so they
+// run side by side.
+void expect_painted(std::initializer_list<const char*> kinds) {
+  TempDir dir;
+  for (const char* kind : kinds) {
+    auto img = capture(dir, kind, std::string("proc:") + kind, 1.0);
+    ASSERT_TRUE(img) << kind;
+    EXPECT_GT(over_background(*img), img->rgba.size() / 4 / 10) << kind;
+  }
+}
+TEST(Lot2E2e, PatternQuadsPaint) { expect_painted({"kaleidoscope", "op-art", "rayons", "cellules", "lave"}); }
+TEST(Lot2E2e, FlyThroughSpacesPaint) {
+  expect_painted({"esp-colonnes", "esp-fractale", "esp-alveoles", "esp-ondes"});
+}
+TEST(Lot2E2e, MoreFlyThroughSpacesPaint) {
+  expect_painted({"esp-anneaux", "esp-nebuleuse", "esp-kaleido", "esp-rubans"});
+}
+TEST(Lot2E2e, SpheresAndLatticeFlightsMove) { expect_moving({"esp-spheres", "esp-treillis"}, 20, 10); }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(LibraryBuild, KindsNoTableKnowsStayPending) {
 
 TEST(LibraryBuild, UnbuiltKindsGetTheSharedNoOpAnimator) {
   SceneFixture f;
-  for (const char* kind : {"kaleidoscope"}) {
+  for (const char* kind : {"fibonacci"}) {
     const ecs::Entity top = f.spawn(kind);
     f.frame(1.0 / 60.0);
     ASSERT_TRUE(f.built(top)) << kind;

@@ -4,6 +4,7 @@
 #include "web/kinds.h"
 #include "web/lot2/batches.h"
 #include "web/lot2/fields.h"
+#include "web/lot2/quads.h"
 #include "web/lot2/scenes.h"
 #include "web/lot2/strokes.h"
 #include "web/scenes.h"
@@ -29,6 +30,7 @@ std::optional<AnimBox> build(std::string_view kind, BuildCtx& ctx) {
   const std::optional<std::size_t> row = kind_row(kind);
   if (!row) return std::nullopt;
   const std::string_view id = KINDS[*row].id;
+  if (const std::optional<float> fly = fly_index(*row)) return d::build_espace(ctx, *fly);
   if (id == "cordes") return build_cordes(ctx);
   if (id == "lissajous") return build_lissajous(ctx);
   if (id == "rubans") return build_rubans(ctx);
@@ -47,6 +49,7 @@ std::optional<AnimBox> build(std::string_view kind, BuildCtx& ctx) {
   if (id == "tentacules") return build_tentacules(ctx);
   if (auto batch = build_batch_kind(id, ctx)) return batch;
   if (auto field = build_field_kind(id, ctx)) return field;
+  if (auto quad = build_quad_kind(id, ctx)) return quad;
   return std::nullopt;
 }
 

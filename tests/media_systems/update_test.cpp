@@ -19,6 +19,7 @@
 #include "media/video_mat.h"
 #include "model/view.h"
 #include "project/project.h"
+#include "stream/stream.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -214,6 +215,18 @@ TEST(MediaUpdate, SizeMaterialAndPictures) {
   s.scene_id = "s1";
   f.frame();
   EXPECT_EQ(media::VideoMat::of(*f.materials().get(*s.material)).framing, glm::vec4(0.25f, 0.75f, 4.0f, 1.0f));
+  // The stream output's square format, moved and zoomed in a 2:1 view: the crop and the view follow.
+  stream::Stream out;
+  out.format = 3;
+  out.view_aspect = 2.0f;
+  out.crop_x = -1.0f;
+  out.crop_y = 0.5f;
+  out.crop_zoom = 0.5f;
+  f.world().insert_resource(std::move(out));
+  f.frame();
+  v = media::VideoMat::of(*f.materials().get(*s.material));
+  EXPECT_EQ(v.crop, glm::vec4(0.0f, 0.25f, 0.25f, 0.5f));
+  EXPECT_EQ(v.view, glm::vec4(2.0f, 0.0f, 0.0f, 0.0f));
 }
 
 TEST(MediaUpdate, StudioReports) {

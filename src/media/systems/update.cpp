@@ -12,6 +12,7 @@
 #include "media/systems/systems.h"
 #include "model/view.h"
 #include "project/project.h"
+#include "stream/stream.h"
 
 namespace media {
 
@@ -19,11 +20,17 @@ namespace {
 
 constexpr float kRetrySeconds = 2.0f;
 
-// The output format and crop the stream output holds at its start (its
-// defaults: 1920 × 1080, a 16:9 view, centred, no zoom).
-constexpr float kFormatW = 1920.0f;
-constexpr float kFormatH = 1080.0f;
-constexpr float kViewAspect = 16.0f / 9.0f;
+// The part of the main view the stream output takes and the view's shape,
+// as the stream holds them (its defaults without one).
+void stream_crop(const stream::Stream* st, StreamFrame& base) {
+  const stream::Stream defaults;
+  const stream::Stream& s = st ? *st : defaults;
+  const stream::Format& row = stream::format_row(s.format);
+  const float view = std::fmax(s.view_aspect, 0.01f);
+  base.crop = crop_rect(static_cast<float>(row.width), static_cast<float>(row.height), view, s.crop_x, s.crop_y,
+                        s.crop_zoom);
+  base.view_shape = glm::vec4(view, 0.0f, 0.0f, 0.0f);
+}
 
 void set_view_lost(StreamFrame& f, bool lost) {
   if (!f.view || f.view->interrupted == lost) return;
@@ -149,8 +156,7 @@ void update(ecs::SystemContext& ctx) {
   const float delta = ctx.time().delta();
   base.dt = !(delta > 0.0f) ? 0.0f : std::fmin(delta, 0.1f);
   base.elapsed = ctx.time().elapsed_f64();
-  base.crop = crop_rect(kFormatW, kFormatH, kViewAspect, 0.5f, 0.5f, 1.0f);
-  base.view_shape = glm::vec4(std::fmax(kViewAspect, 0.01f), 0.0f, 0.0f, 0.0f);
+  stream_crop(ctx.res<stream::Stream>(), base);
   base.studio_paused = edit && edit.read().paused;
 
   bool live_changed = false, edit_changed = false;

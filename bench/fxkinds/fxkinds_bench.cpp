@@ -74,7 +74,7 @@ void whole_shader(benchmark::State& st) {
   std::sort(all.begin(), all.end());
   for (auto _ : st) {
     const auto t0 = fxbench::Clock::now();
-    gfx::AsyncProgram p(h.renderer().shaders(), "plein_ecran.glsl", "effets.glsl", fxpass::kind_defines(all, true));
+    gfx::AsyncProgram p(h.renderer().shaders(), "plein_ecran.glsl", "effets.glsl", fxpass::kind_defines(all, true, true));
     while (p.poll() == gfx::ProgramState::Waiting) {
     }
     st.SetIterationTime(std::chrono::duration<double>(fxbench::Clock::now() - t0).count());

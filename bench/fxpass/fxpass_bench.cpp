@@ -49,6 +49,8 @@ void run(benchmark::State& st, bool effects, bool copy, std::size_t chunks) {
       return;
     }
   }
+  // The chunks' own programs built (they are left out while they build).
+  for (int i = 0; i < 5000 && effects && h->world().res<fxpass::FxPassState>()->building(); ++i) h->frame();
   h->frame(3);
   std::uint64_t passes0 = effects ? h->world().res<fxpass::FxPassState>()->passes : 0;
   for (auto _ : st) {

@@ -50,8 +50,8 @@ Programs poll(FxPassState& st, std::string& error) {
 // The program that draws a chunk, built for its kinds; 0 while it builds
 // (the chunk is then left out) or if it failed.
 GLuint program_for(FxPassState& st, const effects::FxUniform& c, bool history) {
-  FxPassState::VariantKey key{kinds_of(c), history};
-  if (key.first.empty()) return history ? st.history.id() : st.plain.id();  // layers or darkening only
+  FxPassState::VariantKey key{kinds_of(c), history, c.layer_count != 0};
+  if (std::get<0>(key).empty()) return history ? st.history.id() : st.plain.id();  // layers or darkening only
   auto it = st.variants.find(key);
   if (it == st.variants.end()) {
     if (st.variants.size() >= FxPassState::kMaxVariants) {
@@ -59,7 +59,7 @@ GLuint program_for(FxPassState& st, const effects::FxUniform& c, bool history) {
                                      [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
       st.variants.erase(oldest);
     }
-    std::vector<std::string> defines = kind_defines(key.first, history);
+    std::vector<std::string> defines = kind_defines(std::get<0>(key), history, std::get<2>(key));
     defines.insert(defines.end(), st.defines.begin(), st.defines.end());
     Variant v;
     v.program = gfx::AsyncProgram(st.loader, "plein_ecran.glsl", kShaderFile, std::move(defines));
@@ -73,7 +73,7 @@ GLuint program_for(FxPassState& st, const effects::FxUniform& c, bool history) {
     case gfx::ProgramState::Failed:
       if (!v.reported) {
         v.reported = true;
-        spdlog::error("effets : programme de {} genres impossible à préparer : {}", it->first.first.size(),
+        spdlog::error("effets : programme de {} genres impossible à préparer : {}", std::get<0>(it->first).size(),
                       v.program.error());
       }
       return 0;
@@ -215,7 +215,7 @@ std::vector<std::uint32_t> kinds_of(const effects::FxUniform& chunk) {
   return kinds;
 }
 
-std::vector<std::string> kind_defines(const std::vector<std::uint32_t>& kinds, bool history) {
+std::vector<std::string> kind_defines(const std::vector<std::uint32_t>& kinds, bool history, bool layers) {
   std::vector<std::string> d;
   bool warps = false, colours = false;
   for (std::uint32_t k : kinds) {
@@ -225,6 +225,7 @@ std::vector<std::string> kind_defines(const std::vector<std::uint32_t>& kinds, b
   if (warps) d.emplace_back("FX_WARPS");
   if (colours) d.emplace_back("FX_COLOURS");
   if (history) d.emplace_back("FX_HISTORY");
+  if (layers) d.emplace_back("FX_LAYERS");
   return d;
 }
 
@@ -260,7 +261,7 @@ void FxPassPlugin::build(ecs::App& app) {
   // checked) and the pass is ready; they are fast to build, since no kind
   // is reached.
   auto base = [&](bool history) {
-    std::vector<std::string> d = kind_defines({}, history);
+    std::vector<std::string> d = kind_defines({}, history, true);  // they draw layers-only chunks
     d.insert(d.end(), defines.begin(), defines.end());
     return gfx::AsyncProgram(loader, "plein_ecran.glsl", kShaderFile, std::move(d));
   };

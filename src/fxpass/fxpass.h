@@ -18,9 +18,10 @@
 //
 // Those first two programs hold no kind (they prove the file compiles). A
 // chunk is drawn by a program built for the kinds it holds only (one per
-// set of kinds and history use, kept for later frames), so a pixel runs no
-// other kind's code: on software renderers a branch on a uniform kind
-// still costs every kind's work. While a chunk's own program builds (a few
+// set of kinds, history use and image layers, kept for later frames), so a
+// pixel runs no other kind's code: on software renderers a branch on a
+// uniform kind still costs every kind's work, and so does the layers' code
+// behind a uniform test (half the time of a chunk of simple kinds). While a chunk's own program builds (a few
 // frames, in the background), the chunk is left out.
 #include <atomic>
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -60,8 +62,8 @@ std::uint32_t slot_kind(const effects::FxUniform& chunk, std::size_t j);
 std::vector<std::uint32_t> kinds_of(const effects::FxUniform& chunk);
 // The defines of the program for a set of kinds: FX_K<kind> for each,
 // FX_WARPS when one of them is a warp, FX_COLOURS when one is not,
-// FX_HISTORY when asked.
-std::vector<std::string> kind_defines(const std::vector<std::uint32_t>& kinds, bool history);
+// FX_HISTORY and FX_LAYERS (the dressing's image layers) when asked.
+std::vector<std::string> kind_defines(const std::vector<std::uint32_t>& kinds, bool history, bool layers = false);
 
 // A GL sampler object, clamped to the edge, nearest or linear.
 struct Sampler {
@@ -90,7 +92,7 @@ struct Variant {
 // The pass's GL state, a resource (dropped before the renderer's context).
 struct FxPassState {
   using Key = std::pair<ecs::Entity, std::uint32_t>;  // camera, chunk index
-  using VariantKey = std::pair<std::vector<std::uint32_t>, bool>;  // kinds, history
+  using VariantKey = std::tuple<std::vector<std::uint32_t>, bool, bool>;  // kinds, history, layers
   // Programs kept at most; the one unused the longest goes first.
   static constexpr std::size_t kMaxVariants = 64;
   gfx::AsyncProgram plain;    // no kind, one colour target

@@ -285,6 +285,7 @@ TEST(FxPassKinds, AChunkIsDrawnByAProgramOfItsOwnKinds) {
   EXPECT_EQ(fxpass::kind_defines({3, 11}, true),
             (std::vector<std::string>{"FX_K3", "FX_K11", "FX_WARPS", "FX_COLOURS", "FX_HISTORY"}));
   EXPECT_EQ(fxpass::kind_defines({11}, false), (std::vector<std::string>{"FX_K11", "FX_COLOURS"}));
+  EXPECT_EQ(fxpass::kind_defines({}, false, true), (std::vector<std::string>{"FX_LAYERS"}));
 
   // With the real shader: one program per set of kinds, kept across frames.
   Pass p;
@@ -292,8 +293,8 @@ TEST(FxPassKinds, AChunkIsDrawnByAProgramOfItsOwnKinds) {
   p.chunks(chunk(11.0f, 1.0f), {chunk(3.0f, 0.0f)});
   EXPECT_NEAR(p.red(), 255 - expect_byte(0.2f), 2);
   ASSERT_EQ(p.state().variants.size(), 2u);
-  EXPECT_TRUE(p.state().variants.count({{11}, false}));
-  EXPECT_TRUE(p.state().variants.count({{3}, false}));
+  EXPECT_TRUE(p.state().variants.count({{11}, false, false}));
+  EXPECT_TRUE(p.state().variants.count({{3}, false, false}));
   p.chunks(chunk(3.0f, 0.0f), {chunk(11.0f, 1.0f)});
   EXPECT_EQ(p.state().variants.size(), 2u) << "the same sets in another order build nothing new";
   EXPECT_NEAR(p.red(), 255 - expect_byte(0.2f), 2);

@@ -117,7 +117,7 @@ std::string size_text(std::uint64_t w, std::uint64_t h) { return std::to_string(
 
 core::Status check_size(std::uint64_t w, std::uint64_t h) {
   if (w == 0 || h == 0) return core::err("image sans pixels (" + size_text(w, h) + ")");
-  if (w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels)
+  if (!within_limits({w, h}))
     return core::err("image trop grande (" + size_text(w, h) + " pixels ; au plus " + std::to_string(kMaxImageSide) +
                      " de côté et " + std::to_string(kMaxImagePixels / (1024 * 1024)) + " Mpx)");
   return {};
@@ -140,7 +140,6 @@ bool png_size(std::span<const std::uint8_t> b, std::uint64_t& w, std::uint64_t& 
 core::Result<Image> decode_webp(std::span<const std::uint8_t> bytes) {
   int w = 0, h = 0;
   if (!WebPGetInfo(bytes.data(), bytes.size(), &w, &h)) return core::err("WebP illisible (en-tête abîmé)");
-  if (auto st = check_size(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)); !st) return core::err(st.error());
   Image img(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
   if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), img.rgba.data(), img.rgba.size(), w * 4))
     return core::err("WebP illisible (données abîmées)");
@@ -149,18 +148,36 @@ core::Result<Image> decode_webp(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-core::Result<Image> decode_image(std::span<const std::uint8_t> bytes) {
+bool within_limits(const ImageSize& size, std::uint64_t max_side, std::uint64_t max_pixels) {
+  return size.width > 0 && size.height > 0 && size.width <= max_side && size.height <= max_side &&
+         size.width * size.height <= max_pixels;  // both at most 2^32: no overflow
+}
+
+core::Result<ImageSize> image_size(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return core::err("fichier vide");
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
     return core::err("fichier trop grand");
+  if (is_webp(bytes)) {
+    int w = 0, h = 0;
+    if (!WebPGetInfo(bytes.data(), bytes.size(), &w, &h)) return core::err("WebP illisible (en-tête abîmé)");
+    return ImageSize{static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)};
+  }
+  // A PNG's size from its header: stb refuses to report one past its own
+  // limits (it would only say "unknown image type").
+  if (std::uint64_t pw = 0, ph = 0; png_size(bytes, pw, ph)) return ImageSize{pw, ph};
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels))
+    return core::err(std::string("format inconnu ou fichier abîmé (") + stbi_failure_reason() + ")");
+  return ImageSize{static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)};
+}
+
+core::Result<Image> decode_image(std::span<const std::uint8_t> bytes) {
+  const core::Result<ImageSize> size = image_size(bytes);
+  if (!size) return core::err(size.error());
+  if (auto st = check_size(size->width, size->height); !st) return core::err(st.error());
   if (is_webp(bytes)) return decode_webp(bytes);
-  if (std::uint64_t pw = 0, ph = 0; png_size(bytes, pw, ph))
-    if (auto st = check_size(pw, ph); !st) return core::err(st.error());
   const int n = static_cast<int>(bytes.size());
   int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(bytes.data(), n, &w, &h, &channels))
-    return core::err(std::string("format inconnu ou fichier abîmé (") + stbi_failure_reason() + ")");
-  if (auto st = check_size(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)); !st) return core::err(st.error());
   stbi_uc* data = stbi_load_from_memory(bytes.data(), n, &w, &h, &channels, 4);
   if (!data) return core::err(std::string("décodage impossible (") + stbi_failure_reason() + ")");
   Image img(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));

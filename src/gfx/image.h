@@ -63,6 +63,20 @@ inline constexpr std::uint32_t kMaxImageSide = 16384;
 inline constexpr std::uint64_t kMaxImagePixels = 64ull * 1024 * 1024;
 inline constexpr std::uint64_t kMaxImageFileBytes = 256ull * 1024 * 1024;
 
+// The size a picture's header declares (PNG's IHDR, WebP's, or what the
+// JPEG and other decoders read), nothing decoded; an error for bytes that
+// are no picture.
+struct ImageSize {
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+};
+core::Result<ImageSize> image_size(std::span<const std::uint8_t> bytes);
+// Whether a declared size is a picture within the limits (no side 0, none
+// above `max_side`, at most `max_pixels`): the one check of every reader
+// of user pictures, models' textures included.
+bool within_limits(const ImageSize& size, std::uint64_t max_side = kMaxImageSide,
+                   std::uint64_t max_pixels = kMaxImagePixels);
+
 // Decodes PNG, JPEG or WebP bytes into RGBA8 (straight alpha). The size the
 // header declares is checked against the limits first.
 core::Result<Image> decode_image(std::span<const std::uint8_t> bytes);

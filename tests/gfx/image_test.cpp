@@ -190,3 +190,29 @@ TEST(Image, FloatImageFindsNaN) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one size check: what a header declares, in each format, and the
+// limits it is held to (those of user pictures, or a caller's own).
+TEST(Image, DeclaredSizesAndTheirLimits) {
+  const gfx::Image img = pattern(5, 3);
+  for (const auto& bytes : {*gfx::encode_png(img), webp_of(img), jpeg_of(img)}) {
+    const auto size = gfx::image_size(bytes);
+    ASSERT_TRUE(size.ok()) << size.error();
+    EXPECT_EQ(size->width, 5u);
+    EXPECT_EQ(size->height, 3u);
+  }
+  EXPECT_FALSE(gfx::image_size(std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}).ok());
+  EXPECT_FALSE(gfx::image_size(std::vector<std::uint8_t>{}).ok());
+  struct Case {
+    std::uint64_t w, h;
+    bool ok;
+  } cases[] = {{1, 1, true},          {16384, 4096, true},  {16385, 1, false}, {0, 5, false},
+               {8192, 8192, true},    {8193, 8193, false},  {60000, 60000, false}};
+  for (const Case& c : cases) EXPECT_EQ(gfx::within_limits({c.w, c.h}), c.ok) << c.w << " x " << c.h;
+  EXPECT_FALSE(gfx::within_limits({100, 100}, 50, 1u << 20));
+  EXPECT_FALSE(gfx::within_limits({100, 100}, 1000, 9999));
+}
+
+}  // namespace

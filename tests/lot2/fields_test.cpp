@@ -48,6 +48,32 @@ TEST(Turing, LaplacianOfAUniformGridIsZeroAndWrapsItsNeighbours) {
   EXPECT_NEAR(lot2::a::laplacian(g, 0, 0, 71, 1, 127, 1), 0.05f, 1e-6f);
 }
 
+// One step of every cell, edges and corners included, as the update reads
+// with the stencil's own Laplacian.
+TEST(Turing, AStepIsTheReactionOfEveryCellWithItsWrappedNeighbours) {
+  lot2::TuringAnim t;
+  core::XorShift32 rng(7);
+  for (std::size_t i = 0; i < lot2::kTuringCells; ++i) {
+    t.u.push_back(rng.next_f32());
+    t.v.push_back(rng.next_f32());
+  }
+  t.next_u.resize(lot2::kTuringCells);
+  t.next_v.resize(lot2::kTuringCells);
+  const lot2::TuringAnim old = t;
+  const float F = 0.04f, K = 0.1f, du = 0.9f, dv = 0.45f;
+  lot2::turing_step(t, F, K, du, dv);
+  for (std::size_t row = 0; row < 72; ++row)
+    for (std::size_t col = 0; col < 128; ++col) {
+      const std::size_t c = row * 128 + col, up = (row + 71) % 72, down = (row + 1) % 72;
+      const std::size_t left = (col + 127) & 127, right = (col + 1) & 127;
+      const float U = old.u[c], V = old.v[c];
+      const float lu = lot2::a::laplacian(old.u, row, col, up, down, left, right);
+      const float lv = lot2::a::laplacian(old.v, row, col, up, down, left, right);
+      ASSERT_NEAR(t.u[c], std::clamp(U + du * lu - U * V * V + (1 - U) * F, 0.0f, 1.0f), 1e-6f) << row << " " << col;
+      ASSERT_NEAR(t.v[c], std::clamp(V + dv * lv + U * V * V - V * K, 0.0f, 1.0f), 1e-6f) << row << " " << col;
+    }
+}
+
 TEST(Turing, StepsPerFrameFollowTheSpeedWithinOneAndSixteen) {
   struct Case {
     float vitesse;

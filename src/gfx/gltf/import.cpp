@@ -27,6 +27,7 @@
 #include "gfx/gltf/animation.h"
 #include "gfx/gltf/import_detail.h"
 #include "gfx/gltf/plugin.h"
+#include "gfx/image.h"
 
 namespace gltf {
 
@@ -368,31 +369,24 @@ bool load_image(tg::Image* image, const int index, std::string* err, std::string
     if (err) *err += which + " trop lourde\n";
     return false;
   }
-  auto too_large = [&](std::uint64_t w, std::uint64_t h) {
-    return w == 0 || h == 0 || w > cb.limits->max_image_side || h > cb.limits->max_image_side ||
-           w * h > cb.limits->max_image_pixels;
-  };
-  // PNG: the header's size before anything else (the decoder refuses very
-  // large pictures without saying how large).
-  static const unsigned char png_sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (size >= 24 && std::memcmp(bytes, png_sig, 8) == 0) {
-    auto be32 = [&](int at) {
-      return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
-             (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
-    };
-    const std::uint32_t pw = be32(16), ph = be32(20);
-    if (too_large(pw, ph)) {
-      if (err) *err += which + " trop grande (" + std::to_string(pw) + " × " + std::to_string(ph) + ")\n";
-      return false;
-    }
-  }
-  int w = 0, h = 0, comp = 0;
-  if (!stbi_info_from_memory(bytes, size, &w, &h, &comp)) {
+  // The declared size before anything is decoded, checked as every user
+  // picture is (the decoder refuses very large pictures without saying how
+  // large).
+  const auto declared = gfx::image_size(std::span(bytes, static_cast<std::size_t>(size)));
+  if (!declared) {
     if (err) *err += which + " illisible (PNG ou JPEG attendu)\n";
     return false;
   }
-  if (w <= 0 || h <= 0 || too_large(std::uint64_t(w), std::uint64_t(h))) {
-    if (err) *err += which + " trop grande (" + std::to_string(w) + " × " + std::to_string(h) + ")\n";
+  if (!gfx::within_limits(*declared, cb.limits->max_image_side, cb.limits->max_image_pixels)) {
+    if (err)
+      *err += which + " trop grande (" + std::to_string(declared->width) + " × " + std::to_string(declared->height) +
+              ")\n";
+    return false;
+  }
+  int w = 0, h = 0, comp = 0;
+  if (!stbi_info_from_memory(bytes, size, &w, &h, &comp) || w <= 0 || h <= 0 ||
+      std::uint64_t(w) != declared->width || std::uint64_t(h) != declared->height) {
+    if (err) *err += which + " illisible (PNG ou JPEG attendu)\n";
     return false;
   }
   if (cb.pixels + std::uint64_t(w) * std::uint64_t(h) > cb.limits->max_total_image_pixels) {

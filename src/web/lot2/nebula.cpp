@@ -28,6 +28,14 @@ inline float sum3(const Octaves& x, const Octaves& y, const Octaves& z) {
   return 0.55f * noise3({x.o0, y.o0, z.o0}) + 0.3f * noise3({x.o1, y.o1, z.o1}) +
          0.15f * noise3({x.o2, y.o2, z.o2});
 }
+// The same, each octave remembering its last cell.
+struct Cells {
+  NoiseCell c0, c1, c2;
+};
+inline float sum3(const Octaves& x, const Octaves& y, const Octaves& z, Cells& m) {
+  return 0.55f * noise3({x.o0, y.o0, z.o0}, m.c0) + 0.3f * noise3({x.o1, y.o1, z.o1}, m.c1) +
+         0.15f * noise3({x.o2, y.o2, z.o2}, m.c2);
+}
 
 }  // namespace
 
@@ -70,14 +78,16 @@ void animate_nebuleuse(NebuleuseAnim& s, const FrameCtx& f, AnimWorld& world) {
     }
     s.colours.resize(std::size_t{kColumns + 1} * (kRows + 1));
     glm::vec4* out = s.colours.data();
+    Cells warp_cells, mix_cells, density_cells;  // neighbouring vertices mostly share cells
     for (std::uint32_t j = 0; j <= kRows; ++j) {
       const float Y = 2.6f - 2.0f * (static_cast<float>(j) / static_cast<float>(kRows)) * 2.6f;
       const float ys = Y * S;
       const Octaves warp_y = octaves(1.5f * ys), mix_y = octaves(2.0f * ys + 9.0f);
       for (std::uint32_t i = 0; i <= kColumns; ++i) {
-        const float w = 0.8f * sum3(warp_x[i], warp_y, warp_z);
-        const float u = clamp01(0.5f + 0.5f * sum3(mix_x[i], mix_y, mix_z));
-        const float v = clamp01(0.35f + 0.9f * sum3(octaves(xs[i] + w), octaves(ys + w), octaves(t + w)));
+        const float w = 0.8f * sum3(warp_x[i], warp_y, warp_z, warp_cells);
+        const float u = clamp01(0.5f + 0.5f * sum3(mix_x[i], mix_y, mix_z, mix_cells));
+        const float v =
+            clamp01(0.35f + 0.9f * sum3(octaves(xs[i] + w), octaves(ys + w), octaves(t + w), density_cells));
         const float a = std::fmin(v * v * density, 1.0f);
         const glm::vec3 c1 = (1.0f - u) * ca + u * cb;
         *out++ = glm::vec4((1.0f - a) * bg + a * c1, 1.0f);

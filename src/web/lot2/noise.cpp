@@ -46,16 +46,7 @@ float corner_hash(std::int32_t i, std::int32_t j, std::int32_t k) {
 
 namespace {
 
-// The eight corner values of the last cell looked at: the flow field's
-// eight evaluations lie 0.07 apart in noise space, mostly in one cell per
-// field, so most of them hash nothing.
-struct CellMemo {
-  std::uint32_t i = 0, j = 0, k = 0;
-  bool valid = false;
-  float c[8] = {};
-};
-
-inline float noise_in(CellMemo& memo, const glm::vec3& p) {
+inline float noise_in(NoiseCell& memo, const glm::vec3& p) {
   std::uint32_t i, j, k;
   float fx, fy, fz;
   cell(p.x, i, fx);
@@ -89,12 +80,14 @@ inline float noise_in(CellMemo& memo, const glm::vec3& p) {
 }  // namespace
 
 float noise3(const glm::vec3& p) {
-  CellMemo memo;
+  NoiseCell memo;
   return noise_in(memo, p);
 }
 
+float noise3(const glm::vec3& p, NoiseCell& cell) { return noise_in(cell, p); }
+
 glm::vec3 curl_noise(const glm::vec3& p, float t) {
-  CellMemo nm, mm;
+  NoiseCell nm, mm;
   const auto n = [&](float x, float y, float z) { return noise_in(nm, {0.7f * x, 0.7f * y, 0.7f * z + t}); };
   const auto m = [&](float x, float y, float z) { return noise_in(mm, {0.7f * x + 31.0f, 0.7f * y + 17.0f, 0.7f * z + t}); };
   constexpr float h = 0.1f;

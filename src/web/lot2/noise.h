@@ -28,6 +28,17 @@ float corner_hash(std::int32_t i, std::int32_t j, std::int32_t k);
 // f^2 (3 - 2f) on each axis.
 float noise3(const glm::vec3& p);
 
+// The eight corner values of the last cell a series of noise3 calls looked
+// at: points close together in noise space (the flow field's steps, a
+// grid's neighbouring vertices) mostly fall in one cell, so most of them
+// hash nothing. The value is the same as noise3's.
+struct NoiseCell {
+  std::uint32_t i = 0, j = 0, k = 0;
+  bool valid = false;
+  float c[8] = {};
+};
+float noise3(const glm::vec3& p, NoiseCell& cell);
+
 // The flow at p and time t: the curl-like difference of two noise fields
 // at 0.7 p (z moving with t), central steps of 0.1.
 glm::vec3 curl_noise(const glm::vec3& p, float t);

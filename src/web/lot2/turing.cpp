@@ -15,8 +15,12 @@ namespace {
 constexpr std::string_view kKind = "turing";
 constexpr std::size_t kCols = kTuringCols, kRows = kTuringRows;
 
-// NaN gives 0.
-inline float clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+// NaN gives 0. A max then a min, one instruction each, so that the inner
+// columns vectorise.
+inline float clamp01(float x) {
+  const float lo = x > 0.0f ? x : 0.0f;
+  return lo < 1.0f ? lo : 1.0f;
+}
 
 // floor(r x n) of a draw r in [0, 1), never n.
 std::size_t cell_of(float r, std::size_t n) {
@@ -56,31 +60,60 @@ AnimBox build_turing(BuildCtx& ctx) {
 
 void TuringAnim::animate(const FrameCtx& frame, AnimWorld& world) { animate_turing(*this, frame, world); }
 
-void turing_step(TuringAnim& s, float feed, float kill, float du, float dv) {
-  const float* u = s.u.data();
-  const float* v = s.v.data();
-  float* nu = s.next_u.data();
-  float* nv = s.next_v.data();
-  // One cell from its nine neighbours' offsets: the wrap is in the offsets,
-  // so the inner columns run without it.
-  const auto cell = [&](std::size_t c, std::size_t t, std::size_t b, std::size_t l, std::size_t r, std::size_t tl,
-                        std::size_t tr, std::size_t bl, std::size_t br) {
-    const float U = u[c], V = v[c];
-    const float lu = 0.2f * (u[l] + u[r] + u[t] + u[b]) + 0.05f * (u[tl] + u[tr] + u[bl] + u[br]) - U;
-    const float lv = 0.2f * (v[l] + v[r] + v[t] + v[b]) + 0.05f * (v[tl] + v[tr] + v[bl] + v[br]) - V;
-    const float uvv = U * V * V;
-    nu[c] = clamp01(U + du * lu - uvv + (1.0f - U) * feed);
-    nv[c] = clamp01(V + dv * lv + uvv - V * kill);
-  };
-  for (std::size_t row = 0; row < kRows; ++row) {
-    const std::size_t r0 = ((row + kRows - 1) % kRows) * kCols, r1 = row * kCols, r2 = ((row + 1) % kRows) * kCols;
-    cell(r1, r0, r2, r1 + kCols - 1, r1 + 1, r0 + kCols - 1, r0 + 1, r2 + kCols - 1, r2 + 1);
-    for (std::size_t col = 1; col + 1 < kCols; ++col)
-      cell(r1 + col, r0 + col, r2 + col, r1 + col - 1, r1 + col + 1, r0 + col - 1, r0 + col + 1, r2 + col - 1,
-           r2 + col + 1);
-    const std::size_t last = kCols - 1;
-    cell(r1 + last, r0 + last, r2 + last, r1 + last - 1, r1, r0 + last - 1, r0, r2 + last - 1, r2);
+namespace {
+
+struct Reaction {
+  float feed, kill, du, dv;
+};
+
+// One cell from the offsets of its row and of the rows above and below
+// (r0, r1, r2) and of its column and its two neighbours (l, c, r).
+[[gnu::always_inline]] inline void update(const float* __restrict u, const float* __restrict v,
+                                          float* __restrict nu, float* __restrict nv,
+                   std::size_t r0, std::size_t r1, std::size_t r2, std::size_t l, std::size_t c, std::size_t r,
+                   const Reaction& k) {
+  const float U = u[r1 + c], V = v[r1 + c];
+  const float lu = 0.2f * (u[r1 + l] + u[r1 + r] + u[r0 + c] + u[r2 + c]) +
+                   0.05f * (u[r0 + l] + u[r0 + r] + u[r2 + l] + u[r2 + r]) - U;
+  const float lv = 0.2f * (v[r1 + l] + v[r1 + r] + v[r0 + c] + v[r2 + c]) +
+                   0.05f * (v[r0 + l] + v[r0 + r] + v[r2 + l] + v[r2 + r]) - V;
+  const float uvv = U * V * V;
+  nu[r1 + c] = clamp01(U + k.du * lu - uvv + (1.0f - U) * k.feed);
+  nv[r1 + c] = clamp01(V + k.dv * lv + uvv - V * k.kill);
+}
+
+// A row: the wrap is in the offsets of the two edge columns, so the inner
+// ones run straight on row pointers, vectorised (with a short tail).
+[[gnu::optimize("vect-cost-model=cheap")]] void update_row(const float* __restrict u, const float* __restrict v,
+                                                          float* __restrict nu, float* __restrict nv, std::size_t r0,
+                                                          std::size_t r1, std::size_t r2, const Reaction& k) {
+  {
+    const float *__restrict ua = u + r0, *__restrict ub = u + r1, *__restrict uc = u + r2;
+    const float *__restrict va = v + r0, *__restrict vb = v + r1, *__restrict vc = v + r2;
+    float *__restrict ou = nu + r1, *__restrict ov = nv + r1;
+    const float feed = k.feed, kill = k.kill, du = k.du, dv = k.dv;
+    for (std::size_t c = 1; c + 1 < kCols; ++c) {
+      const float U = ub[c], V = vb[c];
+      const float lu = 0.2f * (ub[c - 1] + ub[c + 1] + ua[c] + uc[c]) +
+                       0.05f * (ua[c - 1] + ua[c + 1] + uc[c - 1] + uc[c + 1]) - U;
+      const float lv = 0.2f * (vb[c - 1] + vb[c + 1] + va[c] + vc[c]) +
+                       0.05f * (va[c - 1] + va[c + 1] + vc[c - 1] + vc[c + 1]) - V;
+      const float uvv = U * V * V;
+      ou[c] = clamp01(U + du * lu - uvv + (1.0f - U) * feed);
+      ov[c] = clamp01(V + dv * lv + uvv - V * kill);
+    }
   }
+  update(u, v, nu, nv, r0, r1, r2, kCols - 2, kCols - 1, 0, k);
+  update(u, v, nu, nv, r0, r1, r2, kCols - 1, 0, 1, k);
+}
+
+}  // namespace
+
+void turing_step(TuringAnim& s, float feed, float kill, float du, float dv) {
+  const Reaction k{feed, kill, du, dv};
+  for (std::size_t row = 0; row < kRows; ++row)
+    update_row(s.u.data(), s.v.data(), s.next_u.data(), s.next_v.data(), ((row + kRows - 1) % kRows) * kCols,
+               row * kCols, ((row + 1) % kRows) * kCols, k);
   s.u.swap(s.next_u);
   s.v.swap(s.next_v);
 }

@@ -99,14 +99,18 @@ Finish finalise(const fs::path& stem, std::vector<audio::LevelFrame> levels, Jou
 
   journal.decalage_video = 0.0f;
   journal.duree = static_cast<float>(*final_length);
-  float m = 0.000001f;
-  for (const auto& l : levels)
-    if (!std::isnan(l.total)) m = std::fmax(m, l.total);
-  for (auto& l : levels) l.total /= m;
+  normalise_levels(levels);
   (void)dossier::write_atomic(stem_file(stem, "json"), encode_indented(journal));
   const fs::path png = stem_file(stem, "png");
   if (auto error = summary_picture(png, journal, levels, ffmpeg)) return {Outcome::failed(*error), std::nullopt};
   return {Outcome::done(png), warning};
+}
+
+void normalise_levels(std::vector<audio::LevelFrame>& levels) {
+  float m = 0.000001f;
+  for (const auto& l : levels)
+    if (!std::isnan(l.total)) m = std::fmax(m, l.total);
+  for (auto& l : levels) l.total /= m;
 }
 
 void finalise_thread(std::optional<platform::Child> child, std::optional<Worker> frame_writer,

@@ -29,6 +29,11 @@ Finish finalise(const std::filesystem::path& stem, std::vector<audio::LevelFrame
 
 // Seconds of a media file from ffmpeg's "Duration:" line; none when ffmpeg
 // cannot run or prints none.
+// Divides every record's overall level by the largest one (at least 1e-6,
+// values that are not numbers passed over), for the summary's sound row;
+// the bands stay as they are.
+void normalise_levels(std::vector<audio::LevelFrame>& levels);
+
 std::optional<double> media_duration(const std::filesystem::path& file, const std::filesystem::path& ffmpeg = {});
 
 // The raw files of a stem, in the order they are deleted.

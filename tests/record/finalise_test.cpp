@@ -182,3 +182,31 @@ TEST(Finalise, AFullDiskIsAnErrorWithTheRawFilesKeptAndNoPartialVideo) {
 }
 
 }  // namespace
+
+TEST(FinaliseLevels, OverallLevelsAreScaledByTheLargestBandsKept) {
+  using L = audio::LevelFrame;
+  const float nan = std::nanf("");
+  struct Row {
+    std::vector<L> in, out;
+  };
+  const Row rows[] = {
+      {{{0.0f, 0.2f, 0.3f, 0.4f}, {0.0f, 0.0f, 0.0f, 0.0f}}, {{0.0f, 0.2f, 0.3f, 0.4f}, {0.0f, 0.0f, 0.0f, 0.0f}}},
+      {{{0.5f, 1.0f, 1.0f, 1.0f}, {0.25f, 2.0f, 0.0f, 0.0f}}, {{1.0f, 1.0f, 1.0f, 1.0f}, {0.5f, 2.0f, 0.0f, 0.0f}}},
+      // A level that is not a number is passed over (it stays one); the others are scaled.
+      {{{nan, 0.0f, 0.0f, 0.0f}, {0.2f, 0.0f, 0.0f, 0.0f}}, {{nan, 0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}}},
+      {{}, {}},
+  };
+  for (const Row& r : rows) {
+    std::vector<L> levels = r.in;
+    record::normalise_levels(levels);
+    ASSERT_EQ(levels.size(), r.out.size());
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      if (std::isnan(r.out[i].total))
+        EXPECT_TRUE(std::isnan(levels[i].total));
+      else
+        EXPECT_FLOAT_EQ(levels[i].total, r.out[i].total) << i;
+      EXPECT_EQ(levels[i].low, r.out[i].low);
+      EXPECT_EQ(levels[i].high, r.out[i].high);
+    }
+  }
+}

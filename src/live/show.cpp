@@ -177,6 +177,7 @@ void run_show(Live& live, std::optional<std::string>& load_request, const Stage&
         if (live.warmup.empty() || live.warmup.back() >= live.scenes.size()) {
           live.warmup.clear();
           live.phase = PHASE_ENTER;
+          journal::target("kelvaro::live")->info("live : tour de démarrage terminé");
         } else {
           const std::size_t i = live.warmup.back();
           live.warmup.pop_back();
@@ -241,6 +242,7 @@ void start_show(Live& live, std::optional<std::string>& load_request, bool model
   }
   live.warmup.clear();
   for (std::size_t i = 0; i + 1 < n; ++i) live.warmup.push_back(i);
+  journal::target("kelvaro::live")->info("live : tour de démarrage, scènes : {}", n);
   live.current = n - 1;
   load_request = live.scenes[n - 1];
   live.fade_level = 0.0f;

@@ -23,6 +23,7 @@
 #include "effects/slots.h"
 #include "fxpass/fxpass.h"
 #include "texte/texts.h"
+#include "transition/cross.h"
 
 namespace {
 
@@ -114,6 +115,31 @@ TEST(Capture, WaitsForTextsAndPicturesOnTheirWay) {
     }
     EXPECT_EQ(h.requested, std::vector<std::string>{"/tmp/shot.png"}) << comes;
   }
+}
+
+// A cross-fade in progress: the picture is taken once the new scene shows
+// half-way through, and the run ends once the change is over.
+TEST(Capture, ACrossFadeIsCapturedHalfWayAndTheRunEndsAfterIt) {
+  EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
+  EnvVar at("TIRLUNE_CAPTURE_AT", "1");
+  Harness h;
+  h.app.world().init_resource<transition::Cross>();
+  auto cross = [&]() -> transition::Cross& {
+    return h.app.world().res_mut<transition::Cross>().bypass_change_detection();
+  };
+  cross().root = h.app.world().spawn();
+  cross().alpha = 1.0f;
+  ASSERT_FALSE(h.frame_at(0.0));
+  ASSERT_FALSE(h.frame_at(0.1));  // the run starts
+  for (double t = 1.5; t < 4.0; t += 0.5) ASSERT_FALSE(h.frame_at(t));
+  EXPECT_TRUE(h.requested.empty()) << "the old scene alone";
+  cross().alpha = 0.5f;
+  ASSERT_FALSE(h.frame_at(4.1));
+  ASSERT_FALSE(h.frame_at(4.2));
+  EXPECT_EQ(h.requested, std::vector<std::string>{"/tmp/shot.png"});
+  for (double t = 4.5; t < 10.0; t += 0.5) ASSERT_FALSE(h.frame_at(t)) << "the change is not over";
+  cross().root.reset();
+  EXPECT_EQ(h.frame_at(10.1), std::optional<int>(0));
 }
 
 TEST(Capture, UnreadableCaptureTimeMeansFiveSeconds) {

@@ -23,6 +23,7 @@
 #include "effects/slots.h"
 #include "record/record.h"
 #include "texte/texts.h"
+#include "transition/cross.h"
 #include "ui/state/ui_state.h"
 #include "thumbs/systems/systems.h"
 
@@ -112,6 +113,21 @@ bool pictures_settled(ecs::SystemContext& ctx) {
   // So is the update check's, and an installer download it started.
   if (const maj::Maj* m = ctx.res<maj::Maj>(); m && m->busy()) return false;
   return true;
+}
+
+// A cross-fade in progress whose outgoing picture still covers more than
+// half of the new one: a capture waits for the half-way point (on a busy
+// machine the new scene takes longer to come, and a picture taken at a fixed
+// time showed the old scene alone), and the run's end waits for the change
+// to end, so that the stream and a recording hold it whole.
+bool cross_fade_before_half(ecs::SystemContext& ctx) {
+  const transition::Cross* c = ctx.res<transition::Cross>();
+  return c && c->busy() && c->alpha > kCrossFadeCaptureAlpha;
+}
+
+bool cross_fade_running(ecs::SystemContext& ctx) {
+  const transition::Cross* c = ctx.res<transition::Cross>();
+  return c && c->busy();
 }
 
 }  // namespace
@@ -280,7 +296,7 @@ void test_capture(ecs::SystemContext& ctx) {
     case CapturePhase::Running:
       // A few settled frames, so that a picture given its layer this frame
       // has been uploaded and drawn; never waiting past the grace time.
-      st.settled_frames = pictures_settled(ctx) ? st.settled_frames + 1 : 0;
+      st.settled_frames = pictures_settled(ctx) && !cross_fade_before_half(ctx) ? st.settled_frames + 1 : 0;
       if (t > at && (st.settled_frames >= kSettledFrames || t > at + kSettleLimit)) {
         st.phase = CapturePhase::Captured;
         st.path = path;
@@ -299,7 +315,7 @@ void test_capture(ecs::SystemContext& ctx) {
       }
       break;
     case CapturePhase::Captured:
-      if (st.written && t > capture_end(at, env_set("TIRLUNE_TEST_LIVE") != nullptr)) {
+      if (st.written && t > capture_end(at, env_set("TIRLUNE_TEST_LIVE") != nullptr) && !cross_fade_running(ctx)) {
         st.phase = CapturePhase::Finished;
         ctx.send(ecs::AppExit{0});
       }

@@ -2,9 +2,10 @@
 // The test capture harness: with TIRLUNE_CAPTURE naming a PNG file, the
 // program saves its main window's picture there once TIRLUNE_CAPTURE_AT
 // seconds (default 5) have passed since the effects pass first drew (or
-// failed) and no text or picture is still on its way, and ends
-// two seconds later with status 0 (a live run, TIRLUNE_TEST_LIVE, ends once
-// 14 s have passed). Meanwhile it may drive the show: TIRLUNE_TEST_NEXT
+// failed), no text or picture is still on its way and a cross-fade in
+// progress is half-way, and ends two seconds later with status 0 (a live
+// run, TIRLUNE_TEST_LIVE, ends once 14 s have passed), once no cross-fade
+// is in progress. Meanwhile it may drive the show: TIRLUNE_TEST_NEXT
 // steps to the next scene once after that many seconds, TIRLUNE_TEST_LIVE
 // turns automatic changes on with gaps of 1 to 2 s, TIRLUNE_TEST_REPERE
 // fixes the change threshold (timer off, minimum gap 4 s, automatic on).
@@ -41,6 +42,9 @@ inline constexpr int kCaptureTimedOut = 3;
 // (kSettledFrames frames in a row without any), at most kSettleLimit seconds.
 inline constexpr int kSettledFrames = 2;
 inline constexpr double kSettleLimit = 30.0;
+// So does a cross-fade until its outgoing picture's opacity is at most this;
+// the run's end waits for a cross-fade in progress to end.
+inline constexpr float kCrossFadeCaptureAlpha = 0.5f;
 // A recording run holds the exit until the recording is finished; the
 // recorder bounds that itself (the capture encoder's 60 s grace, each
 // duration probe's 30 s, the mux's 120 s plus the recording's length), so

@@ -117,9 +117,10 @@ TEST(Capture, WaitsForTextsAndPicturesOnTheirWay) {
   }
 }
 
-// A cross-fade in progress: the picture is taken once the new scene shows
-// half-way through, and the run ends once the change is over.
-TEST(Capture, ACrossFadeIsCapturedHalfWayAndTheRunEndsAfterIt) {
+// A scene change on its way: the picture is taken once the new scene shows
+// half-way through (not while the show leaves its scene, nor while a
+// cross-fade is asked and not started), and the run ends once it is over.
+TEST(Capture, AChangeIsCapturedHalfWayAndTheRunEndsAfterTheCrossFade) {
   EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
   EnvVar at("TIRLUNE_CAPTURE_AT", "1");
   Harness h;
@@ -127,19 +128,29 @@ TEST(Capture, ACrossFadeIsCapturedHalfWayAndTheRunEndsAfterIt) {
   auto cross = [&]() -> transition::Cross& {
     return h.app.world().res_mut<transition::Cross>().bypass_change_detection();
   };
-  cross().root = h.app.world().spawn();
-  cross().alpha = 1.0f;
+  auto live = [&]() -> live::Live& { return h.app.world().res_mut<live::Live>().bypass_change_detection(); };
   ASSERT_FALSE(h.frame_at(0.0));
   ASSERT_FALSE(h.frame_at(0.1));  // the run starts
-  for (double t = 1.5; t < 4.0; t += 0.5) ASSERT_FALSE(h.frame_at(t));
+  live().phase = live::PHASE_LEAVE;
+  for (double t = 1.5; t < 3.0; t += 0.5) ASSERT_FALSE(h.frame_at(t));
+  live().phase = live::PHASE_WAIT;
+  live().cross_request = true;
+  for (double t = 3.0; t < 4.0; t += 0.5) ASSERT_FALSE(h.frame_at(t));
+  live().cross_request = false;
+  cross().root = h.app.world().spawn();
+  cross().alpha = 1.0f;
+  for (double t = 4.0; t < 5.0; t += 0.5) ASSERT_FALSE(h.frame_at(t));
   EXPECT_TRUE(h.requested.empty()) << "the old scene alone";
   cross().alpha = 0.5f;
-  ASSERT_FALSE(h.frame_at(4.1));
-  ASSERT_FALSE(h.frame_at(4.2));
+  ASSERT_FALSE(h.frame_at(5.1));
+  ASSERT_FALSE(h.frame_at(5.2));
   EXPECT_EQ(h.requested, std::vector<std::string>{"/tmp/shot.png"});
-  for (double t = 4.5; t < 10.0; t += 0.5) ASSERT_FALSE(h.frame_at(t)) << "the change is not over";
+  for (double t = 5.5; t < 10.0; t += 0.5) ASSERT_FALSE(h.frame_at(t)) << "the change is not over";
   cross().root.reset();
-  EXPECT_EQ(h.frame_at(10.1), std::optional<int>(0));
+  live().cross_request = true;  // a second one asked
+  ASSERT_FALSE(h.frame_at(10.1));
+  live().cross_request = false;
+  EXPECT_EQ(h.frame_at(10.2), std::optional<int>(0));
 }
 
 TEST(Capture, UnreadableCaptureTimeMeansFiveSeconds) {

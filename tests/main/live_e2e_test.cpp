@@ -201,9 +201,10 @@ TEST(LiveShow, ThreeScenesAreTouredThenChangedOnTheTimerAndOnTheTracksLoudEntry)
   ASSERT_NE(toured, std::string::npos) << log;
   EXPECT_LT(tour, toured);
   EXPECT_LT(toured, log.find("live : scène ")) << log;
-  // The timer's changes, asked more than 2 s apart (switched after fades that differ by a frame).
-  ASSERT_GE(timers.size(), 2u) << log;
-  for (std::size_t i = 1; i < timers.size(); ++i) EXPECT_GE(timers[i] - timers[i - 1], 1.5) << log;
+  // The timer's changes (their gaps, between requests, are the automaton's
+  // tests': these lines are written at the switch, after fades whose length
+  // in frames depends on the machine).
+  EXPECT_GE(timers.size(), 2u) << log;
   // The loud entry is heard about when it plays.
   EXPECT_TRUE(std::any_of(detections.begin(), detections.end(), [](double at) { return at >= 7.8 && at <= 11.0; }))
       << log;

@@ -42,6 +42,20 @@ void write_model(const fs::path& file, std::vector<double> colour) {
   w.write_glb(file);
 }
 
+// The newest journal of a data folder, shown when a run's pictures are wrong.
+std::string journal_of(const fs::path& data) {
+  std::vector<fs::path> logs;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(data, ec); it != fs::recursive_directory_iterator(); ++it)
+    if (it->is_regular_file() && it->path().extension() == ".txt") logs.push_back(it->path());
+  if (logs.empty()) return "(pas de journal)";
+  std::sort(logs.begin(), logs.end());
+  std::ifstream in(logs.back(), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 struct Seen {
   double r, g, b;
 };
@@ -149,12 +163,12 @@ TEST(CrossFadeEndToEnd, TheStreamGoesFromRedThroughMixturesToBlue) {
 
   // The output window half-way through the fade: both scenes at once.
   auto output = gfx::read_image(dir / "capture-sortie.png");
-  ASSERT_TRUE(output) << output.error();
+  ASSERT_TRUE(output) << output.error() << "\n" << journal_of(data);
   EXPECT_EQ(output->width, 1024u);
   EXPECT_EQ(output->height, 768u);
   const std::uint8_t* p = output->pixel(output->width / 2, output->height / 2);
   EXPECT_EQ(look_of(Seen{double(p[0]), double(p[1]), double(p[2])}), Look::Mixed)
-      << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+      << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << "\n" << out << journal_of(data);
 }
 
 }  // namespace

@@ -115,17 +115,20 @@ bool pictures_settled(ecs::SystemContext& ctx) {
   return true;
 }
 
-// A cross-fade in progress whose outgoing picture still covers more than
-// half of the new one: a capture waits for the half-way point (on a busy
-// machine the new scene takes longer to come, and a picture taken at a fixed
-// time showed the old scene alone), and the run's end waits for the change
+// A scene change on its way: the show leaving its scene, a cross-fade asked
+// and not started, or one whose outgoing picture still covers more than half
+// of the new one. A capture waits for the change's half-way point (on a busy
+// machine a scene step and the new scene come late, and a picture taken at a
+// fixed time showed the old scene alone), and the run's end for a cross-fade
 // to end, so that the stream and a recording hold it whole.
-bool cross_fade_before_half(ecs::SystemContext& ctx) {
+bool change_before_half(ecs::SystemContext& ctx) {
+  if (const live::Live* l = ctx.res<live::Live>(); l && (l->phase == live::PHASE_LEAVE || l->cross_request)) return true;
   const transition::Cross* c = ctx.res<transition::Cross>();
   return c && c->busy() && c->alpha > kCrossFadeCaptureAlpha;
 }
 
 bool cross_fade_running(ecs::SystemContext& ctx) {
+  if (const live::Live* l = ctx.res<live::Live>(); l && l->cross_request) return true;
   const transition::Cross* c = ctx.res<transition::Cross>();
   return c && c->busy();
 }
@@ -240,12 +243,16 @@ void test_capture(ecs::SystemContext& ctx) {
   }
   const double t = now - *st.start;
 
-  // The output window, opened early so its picture is captured too.
-  if (env_set("TIRLUNE_TEST_OUTPUT") && st.phase == CapturePhase::Running && t > 0.5 && t < 1.0) {
+  // The output window, opened early so its picture is captured too: on the
+  // first frame past 0.5 s (a busy machine's frames may step over the
+  // interval up to 1 s), once.
+  if (env_set("TIRLUNE_TEST_OUTPUT") && st.phase == CapturePhase::Running && t > 0.5 && !st.output_opened) {
     auto live = ctx.res_mut<live::Live>();
     auto display = ctx.res_mut<gfx::Display>();
-    if (live && display && !live.read().output_window)
-      live::open_output_window(*live, display.bypass_change_detection());
+    if (live && display) {
+      st.output_opened = true;
+      if (!live.read().output_window) live::open_output_window(*live, display.bypass_change_detection());
+    }
   }
 
   if (const char* fx = env_set("TIRLUNE_TEST_FX")) {
@@ -296,7 +303,7 @@ void test_capture(ecs::SystemContext& ctx) {
     case CapturePhase::Running:
       // A few settled frames, so that a picture given its layer this frame
       // has been uploaded and drawn; never waiting past the grace time.
-      st.settled_frames = pictures_settled(ctx) && !cross_fade_before_half(ctx) ? st.settled_frames + 1 : 0;
+      st.settled_frames = pictures_settled(ctx) && !change_before_half(ctx) ? st.settled_frames + 1 : 0;
       if (t > at && (st.settled_frames >= kSettledFrames || t > at + kSettleLimit)) {
         st.phase = CapturePhase::Captured;
         st.path = path;

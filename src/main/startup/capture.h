@@ -2,7 +2,7 @@
 // The test capture harness: with TIRLUNE_CAPTURE naming a PNG file, the
 // program saves its main window's picture there once TIRLUNE_CAPTURE_AT
 // seconds (default 5) have passed since the effects pass first drew (or
-// failed), no text or picture is still on its way and a cross-fade in
+// failed), no text or picture is still on its way and a scene change in
 // progress is half-way, and ends two seconds later with status 0 (a live
 // run, TIRLUNE_TEST_LIVE, ends once 14 s have passed), once no cross-fade
 // is in progress. Meanwhile it may drive the show: TIRLUNE_TEST_NEXT
@@ -11,7 +11,8 @@
 // fixes the change threshold (timer off, minimum gap 4 s, automatic on).
 // TIRLUNE_TEST_REC records from 1 s (armed: from the first sound) to the
 // capture, and the run ends only once the recording is written.
-// TIRLUNE_TEST_OUTPUT opens the output window half a second in; its picture
+// TIRLUNE_TEST_OUTPUT opens the output window once, on the first frame past
+// half a second; its picture
 // is captured beside the main one ("-sortie.png" for ".png").
 // With TIRLUNE_TEST_FX (effect names joined by ",") it runs the effects
 // instead: each name in turn forced onto the live picture (effects::TestFx)
@@ -42,8 +43,9 @@ inline constexpr int kCaptureTimedOut = 3;
 // (kSettledFrames frames in a row without any), at most kSettleLimit seconds.
 inline constexpr int kSettledFrames = 2;
 inline constexpr double kSettleLimit = 30.0;
-// So does a cross-fade until its outgoing picture's opacity is at most this;
-// the run's end waits for a cross-fade in progress to end.
+// So does a scene change: while the show leaves its scene or a cross-fade is
+// asked, and until a cross-fade's outgoing picture has at most this opacity;
+// the run's end waits for a cross-fade asked or in progress to end.
 inline constexpr float kCrossFadeCaptureAlpha = 0.5f;
 // A recording run holds the exit until the recording is finished; the
 // recorder bounds that itself (the capture encoder's 60 s grace, each
@@ -61,6 +63,7 @@ struct CaptureState {
   bool written = false;
   int settled_frames = 0;  // frames in a row with no text or picture on its way
   bool next_done = false;  // the scene step of TIRLUNE_TEST_NEXT was made
+  bool output_opened = false;  // TIRLUNE_TEST_OUTPUT's output window was opened
   std::size_t next_effect = 0;  // effects run: the next effect to capture
   bool rec_asked = false;    // TIRLUNE_TEST_REC: the recording was asked for
   bool rec_stopped = false;  // and its stop

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -143,20 +144,26 @@ TEST(SpoutReader, NeverReturnsATornPicture) {
   platform::SpoutSender* s = platform::spout_sender_create(name.c_str(), "");
   ASSERT_NE(s, nullptr);
   std::atomic<bool> stop{false};
-  // Each picture is one byte value throughout; sizes change as it goes.
+  // Each picture is one byte value throughout; sizes change as it goes. The
+  // writer overwrites back to back, with a short rest every eighth picture:
+  // without any, a reader on a busy machine may never find the share at
+  // rest, which is not what this test is about.
   std::thread writer([&] {
     std::vector<std::uint8_t> px;
     for (std::uint32_t n = 1; !stop.load(); ++n) {
       const std::uint32_t w = 64 + (n % 3) * 32, h = 48 + (n % 5) * 8;
       px.assign(std::size_t{w} * h * 4, static_cast<std::uint8_t>(n));
       platform::spout_sender_send_image(s, px.data(), w, h, w * 4);
-      std::this_thread::yield();
+      if (n % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      else std::this_thread::yield();
     }
   });
   platform::SpoutReader reader(name);
   std::uint64_t last = 0;
   int whole = 0;
-  for (int i = 0; i < 20000 && whole < 300; ++i) {
+  // Until 300 whole pictures were checked; the limit only ends a hang.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (whole < 300 && std::chrono::steady_clock::now() < limit) {
     auto f = reader.read(last);
     if (!f) continue;
     ++whole;
@@ -169,7 +176,7 @@ TEST(SpoutReader, NeverReturnsATornPicture) {
   }
   stop = true;
   writer.join();
-  EXPECT_GT(whole, 0);
+  EXPECT_EQ(whole, 300);
   platform::spout_sender_destroy(s);
 }
 

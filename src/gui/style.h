@@ -50,10 +50,10 @@ struct TextStyles {
 struct Style {
   TextStyles text;
 
-  StateLook noninteractive{{1.0f, Colour(60, 60, 60)}, {1.0f, Colour(140, 140, 140)}, Colour(27, 27, 27), Colour(27, 27, 27), 2.0f, 0.0f};
-  StateLook inactive{{0.0f, Colour::transparent()}, {1.0f, Colour(180, 180, 180)}, Colour(60, 60, 60), Colour(60, 60, 60), 2.0f, 0.0f};
+  StateLook not_interactive{{1.0f, Colour(60, 60, 60)}, {1.0f, Colour(140, 140, 140)}, Colour(27, 27, 27), Colour(27, 27, 27), 2.0f, 0.0f};
+  StateLook at_rest{{0.0f, Colour::transparent()}, {1.0f, Colour(180, 180, 180)}, Colour(60, 60, 60), Colour(60, 60, 60), 2.0f, 0.0f};
   StateLook hovered{{1.0f, Colour(150, 150, 150)}, {1.5f, Colour(240, 240, 240)}, Colour(70, 70, 70), Colour(70, 70, 70), 3.0f, 1.0f};
-  StateLook active{{1.0f, Colour(255, 255, 255)}, {2.0f, Colour(255, 255, 255)}, Colour(55, 55, 55), Colour(55, 55, 55), 2.0f, 1.0f};
+  StateLook pressed{{1.0f, Colour(255, 255, 255)}, {2.0f, Colour(255, 255, 255)}, Colour(55, 55, 55), Colour(55, 55, 55), 2.0f, 1.0f};
   StateLook open{{1.0f, Colour(60, 60, 60)}, {1.0f, Colour(210, 210, 210)}, Colour(27, 27, 27), Colour(45, 45, 45), 2.0f, 0.0f};
 
   Colour panel_fill = Colour(27, 27, 27);
@@ -78,10 +78,10 @@ struct Style {
   float animation_time = 1.0f / 12.0f;
 
   const StateLook& look(bool enabled, bool hovered_now, bool held) const {
-    if (!enabled) return noninteractive;
-    if (held) return active;
+    if (!enabled) return not_interactive;
+    if (held) return pressed;
     if (hovered_now) return hovered;
-    return inactive;
+    return at_rest;
   }
 };
 

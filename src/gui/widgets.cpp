@@ -86,9 +86,9 @@ Response checkbox(Ui& ui, std::string_view label, bool& value, bool enabled) {
   const Id id = ui.id(label);
   // The box takes the state looks' fills (the GUI's frame colour is the fields').
   const Style& st = ui.style();
-  const ImVec4 rest = ImGui::ColorConvertU32ToFloat4(st.inactive.bg_fill.packed());
+  const ImVec4 rest = ImGui::ColorConvertU32ToFloat4(st.at_rest.bg_fill.packed());
   const ImVec4 hover = ImGui::ColorConvertU32ToFloat4(st.hovered.bg_fill.packed());
-  const ImVec4 held = ImGui::ColorConvertU32ToFloat4(st.active.bg_fill.packed());
+  const ImVec4 held = ImGui::ColorConvertU32ToFloat4(st.pressed.bg_fill.packed());
   ImGui::PushStyleColor(ImGuiCol_FrameBg, rest);
   ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, hover);
   ImGui::PushStyleColor(ImGuiCol_FrameBgActive, held);
@@ -180,7 +180,7 @@ Response slider(Ui& ui, Id id, float& value, float lo, float hi, const SliderLoo
   const Rect rail{x0, rect.cy() - rail_h * 0.5f, x1, rect.cy() + rail_h * 0.5f};
   const StateLook& sl = st.look(true, r.hovered, r.held);
   Painter p = ui.painter();
-  p.rect_filled(rail, look.rail ? *look.rail : st.inactive.bg_fill, Rounding::all(rail_h * 0.5f));
+  p.rect_filled(rail, look.rail ? *look.rail : st.at_rest.bg_fill, Rounding::all(rail_h * 0.5f));
   if (st.slider_trailing_fill || look.fill)
     p.rect_filled({rail.x0, rail.y0, kx, rail.y1}, look.fill ? *look.fill : st.selection_fill, Rounding::all(rail_h * 0.5f));
   p.circle_filled({kx, rect.cy()}, knob, look.knob ? *look.knob : sl.fg_stroke.colour);

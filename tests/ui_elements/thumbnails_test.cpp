@@ -50,7 +50,10 @@ TEST(CardThumbnails, LookupAsksOnceReloadSkipsIconsAndANewCountReloads) {
   write_png(key + ".png", 320, 180);
   ui::elements::follow_thumbnails(state, 1, textures);
   EXPECT_EQ(state.thumbnails_seen, 1u);
-  EXPECT_EQ(state.card_thumbs.requested, (std::set<std::string>{key})) << "icons are never sent";
+  // The worker may answer before follow_thumbnails returns, so what is still
+  // asked is either the card or nothing; an icon never.
+  EXPECT_TRUE(state.card_thumbs.requested.empty() || state.card_thumbs.requested == std::set<std::string>{key});
+  EXPECT_EQ(state.card_thumbs.requested.count("icone:flou"), 0u) << "icons are never sent";
   ASSERT_TRUE(eventually([&] {
     ui::elements::follow_thumbnails(state, 1, textures);
     return ui::elements::thumbnail_texture(state, key).has_value();

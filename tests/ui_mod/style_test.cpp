@@ -98,12 +98,12 @@ TEST(VisualStyle, TheValuesOfTheInterfacesLook) {
   EXPECT_EQ(s.interact_size, (gui::Vec2{40.0f, 22.0f}));
   EXPECT_EQ(s.slider_rail_height, 5.0f);
   EXPECT_TRUE(s.slider_trailing_fill);
-  for (const gui::StateLook* l : {&s.noninteractive, &s.inactive, &s.hovered, &s.active, &s.open}) {
+  for (const gui::StateLook* l : {&s.not_interactive, &s.at_rest, &s.hovered, &s.pressed, &s.open}) {
     EXPECT_EQ(l->rounding, 6.0f);
     EXPECT_EQ(l->expansion, 0.0f);
     EXPECT_EQ(l->fg_stroke.colour, gui::Colour(233, 231, 226));
   }
-  EXPECT_EQ(s.open.bg_stroke, s.active.bg_stroke);
+  EXPECT_EQ(s.open.bg_stroke, s.pressed.bg_stroke);
   EXPECT_EQ(s.window_shadow.offset, (gui::Vec2{10.0f, 20.0f}));
   EXPECT_EQ(s.window_shadow.blur, 15.0f);
   EXPECT_EQ(s.window_shadow.colour, gui::Colour(0, 0, 0, 96));

@@ -28,11 +28,11 @@ void setup_style(gui::Style& s) {
 
   // Text is the light grey in every state; buttons have no fill at rest; the
   // fill of controls at rest (check boxes, slider rails) is the light grey.
-  s.noninteractive = look({1.0f, kBarStroke}, gui::Colour(27, 27, 27), gui::Colour(27, 27, 27));
-  s.inactive = look({1.0f, kBorder}, kText, gui::Colour::transparent());
+  s.not_interactive = look({1.0f, kBarStroke}, gui::Colour(27, 27, 27), gui::Colour(27, 27, 27));
+  s.at_rest = look({1.0f, kBorder}, kText, gui::Colour::transparent());
   s.hovered = look({1.0f, kHintGrey}, gui::Colour::white(255), gui::Colour::white(8));
-  s.active = look({1.0f, kText}, gui::Colour::white(255), gui::Colour::white(14));
-  s.open = s.active;
+  s.pressed = look({1.0f, kText}, gui::Colour::white(255), gui::Colour::white(14));
+  s.open = s.pressed;
 
   s.panel_fill = kFill;
   s.window_fill = kFill;

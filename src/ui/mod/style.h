@@ -6,9 +6,9 @@
 //   ui::modal_window(ui, "Attention", ui::dialogues::Raise::Question, nullptr, [&] { ...body... });
 //
 // The toolkit has one style for whatever theme the system asks for, so the
-// interface looks the same in a light desktop. The widget states are named
-// at rest (`inactive`), hovered, pressed (`active`), open and not
-// interactive (`noninteractive`).
+// interface looks the same in a light desktop. The widget states are
+// `at_rest`, `hovered`, `pressed`, `open` (a menu or list open) and
+// `not_interactive`.
 #include <functional>
 #include <string_view>
 

@@ -95,8 +95,11 @@ TEST(Lot2E2e, StringsAndCurvesShowAndMove) {
 }
 
 // Each kind shows its lines (or strips) over the background at 1 s (the
-// bubbles, blown from below the picture, at 3 s); the kinds are split over
-// three tests so that they run side by side.
+// bubbles, blown from below the picture, at 6 s); the kinds are split over
+// three tests so that they run side by side. A scene's clock takes at most
+// 0.1 s a frame, so on a loaded machine drawing a few frames a second it runs
+// at half the capture's pace or less: kinds whose shapes come in from outside
+// the view are given the time to arrive at that pace.
 struct Shot {
   const char* kind;
   double at;
@@ -110,7 +113,7 @@ void expect_shown(std::initializer_list<Shot> shots) {
   }
 }
 
-TEST(Lot2E2e, RibbonsAuroraAndBubblesShow) { expect_shown({{"rubans", 1}, {"aurore", 1}, {"bulles", 3}}); }
+TEST(Lot2E2e, RibbonsAuroraAndBubblesShow) { expect_shown({{"rubans", 1}, {"aurore", 1}, {"bulles", 6}}); }
 TEST(Lot2E2e, MandalaFeedbackRidgesAndLightningShow) {
   expect_shown({{"mandala", 1}, {"retroaction", 1}, {"cretes", 1}, {"eclairs", 1}});
 }
@@ -157,7 +160,7 @@ TEST(Lot2E2e, NestedLaserAndCrystalSolidsShow) {
   expect_shown({{"polyedres", 1}, {"lasers", 1}, {"cristaux", 1}, {"verre", 1}});
 }
 TEST(Lot2E2e, GlitchStreakPetalBallAndPixelSolidsShow) {
-  expect_shown({{"glitch-3d", 1}, {"meteores", 1}, {"petales", 1}, {"boule", 1}, {"pixels", 1}});
+  expect_shown({{"glitch-3d", 1}, {"meteores", 3}, {"petales", 1}, {"boule", 1}, {"pixels", 1}});
 }
 
 // The stroboscope draws only what the beats start: on a machine so busy

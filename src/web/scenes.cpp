@@ -39,6 +39,8 @@ AnimBox build(std::string_view kind, BuildCtx& ctx) {
   if (kind == "ocean") return build_ocean(ctx);
   if (kind == "relief") return build_relief(ctx);
   if (kind == "hyperespace") return build_hyperespace(ctx);
+  if (kind == "trou-noir") return build_trou_noir(ctx);
+  if (kind == "meduse") return build_meduse(ctx);
   return no_anim();
 }
 

@@ -317,6 +317,50 @@ struct Hyperespace final : SceneAnim {
 AnimBox build_hyperespace(BuildCtx& ctx);
 void animate_hyperespace(Hyperespace& state, const FrameCtx& frame, AnimWorld& world);
 
+// "trou-noir": a black horizon with a ring facing the camera, a disk and a
+// halo of particles placed by shading mode 9 from their seeds, and two
+// jets along the disk's axis.
+struct TrouNoir final : SceneAnim {
+  gfx::Handle<WebMat> ring_material;
+  gfx::Handle<WebMat> disk_material;
+  gfx::Handle<WebMat> halo_material;
+  ecs::Entity disk, halo, ring, horizon, jets;
+  float spin = 0.0f;  // the jets' turn, radians: grows without bound
+  void animate(const FrameCtx& frame, AnimWorld& world) override;
+};
+AnimBox build_trou_noir(BuildCtx& ctx);
+void animate_trou_noir(TrouNoir& state, const FrameCtx& frame, AnimWorld& world);
+
+// "meduse": jellyfish (a dome of shading mode 10 and a fringe of line
+// tentacles each) in a cloud of turning dust.
+struct Meduse final : SceneAnim {
+  struct Jellyfish {
+    gfx::Handle<gfx::Mesh> tentacle_mesh;  // T x 60 line vertices
+    ecs::Entity group;                     // parent of the dome and the tentacles
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    float phase = 0.0f;
+    float scale = 1.0f;
+  };
+  struct Tentacle {
+    std::uint32_t band = 0;  // 0 to 59
+    float angle = 0.0f;      // about the dome's axis
+    float reach = 1.0f;
+    float length = 2.5f;
+    float offset = 0.0f;     // wave phase
+    float angle_c = 1.0f, angle_s = 0.0f;  // cos and sin of the angle, made at build
+  };
+  std::vector<Jellyfish> jellyfish;  // in build order
+  std::vector<Tentacle> tentacles;   // shared by every jellyfish
+  gfx::Handle<WebMat> bell_material;
+  ecs::Entity dust;
+  float dust_angle = 0.0f;
+  std::vector<glm::vec3> points;   // one jellyfish's tentacle lines, storage reused
+  std::vector<glm::vec4> colours;
+  void animate(const FrameCtx& frame, AnimWorld& world) override;
+};
+AnimBox build_meduse(BuildCtx& ctx);
+void animate_meduse(Meduse& state, const FrameCtx& frame, AnimWorld& world);
+
 }  // namespace scenes
 
 }  // namespace web

@@ -1,6 +1,7 @@
 // kelvaro started for real with a library scene as its live scene: the
 // tunnel's rings fill the picture and move, the rings of "orbites" and the rocks of "asteroides" show, the
-// rain, lanterns, meadow and drum show (rain and drum moving); a
+// rain, lanterns, meadow and drum show (rain and drum moving), and so do the
+// kinds of points, structures and shading modes; a
 // kind not built yet and keys that name no kind start and end cleanly with
 // an empty picture.
 #include <chrono>
@@ -140,7 +141,8 @@ TEST(LibraryE2e, CloudsSwarmsAndStructuresShowAndMove) {
   }
 }
 
-// The kinds drawn mostly by their shading modes show; the flight through
+// The kinds drawn mostly by their shading modes (the sea, the point field,
+// the black hole and the jellyfish too) show; the flight through
 // the periodic surface, the landscape and the star field move between
 // 1.5 s and 1.75 s. Two runs at a time.
 TEST(LibraryE2e, ShadedKindsShowAndMove) {
@@ -150,7 +152,7 @@ TEST(LibraryE2e, ShadedKindsShowAndMove) {
     double at_b;
   };
   const Pair pairs[] = {{"gyroide", "gyroide", 1.75}, {"relief", "relief", 1.75}, {"ocean", "champ", 1.5},
-                        {"hyperespace", "hyperespace", 1.75}};
+                        {"hyperespace", "hyperespace", 1.75}, {"trou-noir", "meduse", 1.5}};
   for (const Pair& p : pairs) {
     auto second = std::async(std::launch::async, [&] {
       return capture(dir, std::string(p.b) + "-b", std::string("proc:") + p.b, p.at_b);

@@ -26,7 +26,8 @@ void expect_finite_meshes(SceneFixture& f, ecs::Entity top, const std::string& w
   }
 }
 
-std::size_t largest(web::WebRoot& r) {
+std::size_t largest(SceneFixture& f, ecs::Entity top) {
+  web::WebRoot& r = *f.world().get_mut<web::WebRoot>(top);
   if (auto* a = dynamic_cast<web::scenes::Averse*>(r.anim.get())) return a->drops.size();
   if (auto* l = dynamic_cast<web::scenes::Lanternes*>(r.anim.get())) return l->lanterns.size();
   if (auto* p = dynamic_cast<web::scenes::Prairie*>(r.anim.get())) return p->blades.size();
@@ -40,6 +41,8 @@ std::size_t largest(web::WebRoot& r) {
   if (auto* c = dynamic_cast<web::scenes::Champ*>(r.anim.get())) return c->side;
   if (auto* g = dynamic_cast<web::scenes::Relief*>(r.anim.get())) return g->m;
   if (auto* h = dynamic_cast<web::scenes::Hyperespace*>(r.anim.get())) return h->stars.size();
+  if (auto* m = dynamic_cast<web::scenes::Meduse*>(r.anim.get())) return m->tentacles.size() * m->jellyfish.size();
+  if (dynamic_cast<web::scenes::TrouNoir*>(r.anim.get())) return f.mesh_of(f.meshes_under(top)[0])->vertex_count() / 4;
   return 0;
 }
 
@@ -51,7 +54,8 @@ TEST(MotionKinds, NonsenseProjectValuesBuildTheLargestSceneAndDrawOnlyNumbers) {
   const Kind kinds[] = {{"averse", 4000}, {"lanternes", 800}, {"prairie", 15000},  {"tambour", 240},
                         {"constellation", 2000}, {"eclats", 600}, {"essaim", 5000}, {"geode", 3000},
                         {"mur", 4284},       {"systeme", 8},   {"gyroide", 0},      {"champ", 340},
-                        {"ocean", 0},        {"relief", 165},  {"hyperespace", 4000}};
+                        {"ocean", 0},        {"relief", 165},  {"hyperespace", 4000},
+                        {"trou-noir", 90000}, {"meduse", 600}};
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (const Kind& k : kinds) {
     for (const float wild : {nan, -1e30f, 3e38f, 1e9f}) {
@@ -67,7 +71,7 @@ TEST(MotionKinds, NonsenseProjectValuesBuildTheLargestSceneAndDrawOnlyNumbers) {
         f.frame(0.0);
         ASSERT_TRUE(f.built(top)) << what;
         if (wild > 1e8f) {
-          EXPECT_EQ(largest(*f.world().get_mut<web::WebRoot>(top)), k.most) << what;
+          EXPECT_EQ(largest(f, top), k.most) << what;
         }
         f.bands().spec.fill(1.0f);
         f.bands().bass = 1.0f;
@@ -88,7 +92,7 @@ TEST(MotionKinds, NonsenseProjectValuesBuildTheLargestSceneAndDrawOnlyNumbers) {
 // their lists in place.
 TEST(MotionKinds, MeshStorageIsReusedFrameAfterFrame) {
   for (const char* kind : {"averse", "lanternes", "prairie", "tambour", "constellation", "eclats", "essaim", "geode",
-                           "mur", "systeme", "gyroide", "champ", "ocean", "relief", "hyperespace"}) {
+                           "mur", "systeme", "gyroide", "champ", "ocean", "relief", "hyperespace", "trou-noir", "meduse"}) {
     SceneFixture f;
     const ecs::Entity top = f.spawn(kind);
     f.frame(0.0);

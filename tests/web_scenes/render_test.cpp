@@ -207,7 +207,7 @@ TEST(KindPictures, LoudAndNonsenseScenesDrawOnlyNumbers) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (const char* kind : {"orbites", "asteroides", "tunnel", "averse", "lanternes", "prairie", "tambour",
                            "constellation", "eclats", "essaim", "geode", "mur", "systeme", "gyroide", "champ", "ocean", "relief",
-                           "hyperespace"}) {
+                           "hyperespace", "trou-noir", "meduse"}) {
     for (const float wild : {0.0f, nan, -1e30f, 3e38f, 1e9f}) {
       Headless h{{32, 32}};
       ASSERT_TRUE(h.ok());

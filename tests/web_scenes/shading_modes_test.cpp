@@ -13,6 +13,7 @@
 #include "gfx/render/testing.h"
 #include "web/geometry.h"
 #include "web/material.h"
+#include "web/rng.h"
 
 namespace {
 
@@ -169,6 +170,43 @@ TEST(ShadingModes, Mode8PeriodicSurfacesFollowEveryValue) {
               {"virages", 5, 3, 0.0f, 2.0f}, {"motif gyroid / Schwarz", 4, 2, 0.0f, 1.0f},
               {"motif gyroid / diamond", 4, 2, 0.0f, 2.0f}, {"lumiere", 4, 3, 1.0f, 2.5f}},
              "periodic surfaces");
+}
+
+// Particles of the black hole: seeds as "trou-noir" draws them, the disk
+// seen from above its plane, the halo facing the camera.
+gfx::Mesh seeded_points(std::size_t count) {
+  web::Rng rng{web::kBuildSeed};
+  std::vector<glm::vec3> points(count, glm::vec3(0.0f));
+  std::vector<glm::vec4> seeds;
+  for (std::size_t i = 0; i < count; ++i) {
+    const float u = rng.next_f32(), a = rng.next_f32(), h = rng.next_f32();
+    seeds.emplace_back(u, web::kTurn * a, 2.0f * h - 1.0f, 1.0f);
+  }
+  return web::points_geometry(points, seeds);
+}
+
+TEST(ShadingModes, Mode9PlacesDiskAndHaloParticles) {
+  for (const float halo : {0.0f, 1.0f}) {
+    Probe p({0, halo > 0.5f ? 0.0f : 2.5f, 8.5f}, {0, 0, 0}, [] { return seeded_points(20000); }, 9, {96, 54});
+    p.base.flags = web::kFlagAdditive;
+    p.base.alpha_mode = gfx::AlphaMode::Additive;
+    p.base.scene_values[5] = glm::vec4(halo, 1.0f, 1.0f, 0.0f);
+    check_mode(p,
+               {{"disk / halo", 5, 0, halo, 1.0f - halo}, {"epaisseur", 5, 1, 0.5f, 5.0f},
+                {"aspiration", 5, 2, 0.5f, 2.5f}},
+               halo > 0.5f ? "halo particles" : "disk particles");
+  }
+}
+
+TEST(ShadingModes, Mode10DomeFollowsTransparencyAndBeat) {
+  Probe p({0, 0.5f, 5}, {0, 0.3f, 0}, [] {
+        return web::Geometry::to_mesh(web::Geometry::for_draw(web::sphere(1.4f, 64, 32, 1.72787607f), false));
+      }, 10, {96, 54});
+  p.base.flags = web::kFlagAdditive;
+  p.base.alpha_mode = gfx::AlphaMode::Additive;
+  p.base.scene_values[4] = glm::vec4(1.0f, 0.0f, 0.0f, 1.0f);
+  check_mode(p, {{"transparence", 4, 2, 0.0f, 0.9f}, {"battement", 4, 3, 1.0f, 2.5f}, {"battement still", 4, 3, 0.0f, 1.0f}},
+             "jellyfish dome");
 }
 
 // The quad of modes 7 and 8 covers the whole view wherever the camera is,

@@ -189,7 +189,7 @@ TEST(LibraryE2e, SilenceStillShowsTheSeaAndTheSurface) {
 TEST(LibraryE2e, UnbuiltKindsAndUnknownKeysEndCleanlyAndShowNothing) {
   TempDir dir;
   int n = 0;
-  for (const char* model : {"proc:kaleidoscope", "proc:../tunnel", "proc:Tunnel", "proc:"}) {
+  for (const char* model : {"proc:fibonacci", "proc:../tunnel", "proc:Tunnel", "proc:"}) {
     auto img = capture(dir, "k" + std::to_string(n++), model, 0.5);
     ASSERT_TRUE(img) << model;
     EXPECT_EQ(lit(*img), 0u) << model;

@@ -199,7 +199,10 @@ struct Scratch {
 
 // Outline mask from coverage: a two-pass chamfer distance to the inside,
 // then max(coverage, clamp(width - distance + 0.5, 0, 1)). The distance map
-// has a border of far pixels, so the passes need no edge tests.
+// has a border of far pixels, so the passes need no edge tests. Each pixel
+// takes the row before first and its neighbour in the row last: only that
+// term waits for the pixel before (the minimum of finite values is the same
+// in any order).
 void outline_mask(const std::vector<float>& cov, std::vector<float>& out, std::vector<float>& d, int w, int h,
                   float width) {
   const int pw = w + 2;
@@ -214,11 +217,10 @@ void outline_mask(const std::vector<float>& cov, std::vector<float>& out, std::v
     const float* up = row - pw;
     for (int x = 1; x <= w; ++x) {
       float v = row[x];
-      v = lo(v, row[x - 1] + 1.0f);
       v = lo(v, up[x] + 1.0f);
       v = lo(v, up[x - 1] + kDiagonal);
       v = lo(v, up[x + 1] + kDiagonal);
-      row[x] = v;
+      row[x] = lo(v, row[x - 1] + 1.0f);  // the one term the next pixel waits for, last
     }
   }
   for (int y = h; y >= 1; --y) {
@@ -226,11 +228,10 @@ void outline_mask(const std::vector<float>& cov, std::vector<float>& out, std::v
     const float* down = row + pw;
     for (int x = w; x >= 1; --x) {
       float v = row[x];
-      v = lo(v, row[x + 1] + 1.0f);
       v = lo(v, down[x] + 1.0f);
       v = lo(v, down[x + 1] + kDiagonal);
       v = lo(v, down[x - 1] + kDiagonal);
-      row[x] = v;
+      row[x] = lo(v, row[x + 1] + 1.0f);
     }
   }
   out.resize(cov.size());

@@ -3,7 +3,9 @@
 // the sound wave.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -155,9 +157,10 @@ struct World {
   ecs::App app;
   gfx::Handle<gfx::RenderImage> img;
   ecs::Entity main, studio, output;
-  double now = 0.0;  // the injected clock, 1/20 s a frame
+  double now = 0.0;    // the injected clock
+  double step = 0.05;  // a frame's length
   World() {
-    app.set_clock([this] { return now += 0.05; });
+    app.set_clock([this] { return now += step; });
     ecs::World& w = app.world();
     w.insert_resource(sample_project());
     w.init_resource<effects::FxRuntime>();
@@ -301,10 +304,22 @@ TEST(EffectsUpdate, TheOutgoingChainRunsOnItsOwnClockUntilItsLastCamera) {
   EXPECT_EQ(w.u(out).view, (effects::Vec4{0, 0, 1, 1}));
   EXPECT_FLOAT_EQ(w.u(out).black, 0.5f) << "darkened like the live picture, on its last chunk";
   EXPECT_EQ(w.u(w.main).count, 2u);
+  // A frame of 10 s (a stalled machine) moves the outgoing clock 0.1 s, and
+  // every chunk stays finite.
+  w.step = 10.0;
+  w.app.update();
+  w.step = 0.05;
+  EXPECT_FLOAT_EQ(w.rt().outgoing->time, t1 + 0.1f);
+  for (ecs::Entity e : {out, w.main, w.studio, w.output}) {
+    std::array<float, sizeof(effects::FxUniform) / sizeof(float)> f;  // the counts read as tiny floats
+    std::memcpy(f.data(), &w.u(e), sizeof(effects::FxUniform));
+    for (std::size_t i = 0; i < f.size(); ++i) ASSERT_TRUE(std::isfinite(f[i])) << i;
+  }
+  const float t2 = w.rt().outgoing->time;
   // Paused: the outgoing clock stands.
   w.app.world().res_mut<model::ModelState>()->paused = true;
   w.app.update();
-  EXPECT_EQ(w.rt().outgoing->time, t1);
+  EXPECT_EQ(w.rt().outgoing->time, t2);
   // The last outgoing camera gone: the chain is dropped.
   w.app.world().despawn(out);
   w.app.update();

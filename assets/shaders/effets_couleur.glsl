@@ -99,11 +99,16 @@ vec4 k_bichromie(vec4 c, vec2 p, Slot s) {
 // `thermique`: a thermal camera's palette.
 vec4 k_thermique(vec4 c, vec2 p, Slot s) {
   float t = clamp((luma(c.rgb) - 0.5) * clamp(s.p1, 0.5, 3.0) + 0.5 + clamp(s.p2, -0.5, 0.5), 0.0, 1.0);
-  vec3 stops[6] = vec3[6](vec3(0.0, 0.0, 0.1), vec3(0.1, 0.0, 0.6), vec3(0.7, 0.0, 0.7), vec3(1.0, 0.2, 0.0),
-                          vec3(1.0, 0.9, 0.0), vec3(1.0));
+  // Stop after stop, each mix weighted within its own fifth: the same colour
+  // as picking the two stops around t, without indexing a local array by a
+  // per-pixel value (which software renderers do lane by lane).
   float f = t * 5.0;
-  int i = clamp(int(f), 0, 4);
-  vec3 r = mix(stops[i], stops[i + 1], f - float(i));
+  vec3 r = vec3(0.0, 0.0, 0.1);
+  r = mix(r, vec3(0.1, 0.0, 0.6), clamp(f, 0.0, 1.0));
+  r = mix(r, vec3(0.7, 0.0, 0.7), clamp(f - 1.0, 0.0, 1.0));
+  r = mix(r, vec3(1.0, 0.2, 0.0), clamp(f - 2.0, 0.0, 1.0));
+  r = mix(r, vec3(1.0, 0.9, 0.0), clamp(f - 3.0, 0.0, 1.0));
+  r = mix(r, vec3(1.0), clamp(f - 4.0, 0.0, 1.0));
   return vec4(mix(c.rgb, r, amount(s.p0)), c.a);
 }
 

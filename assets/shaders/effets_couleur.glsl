@@ -284,10 +284,14 @@ vec4 k_pop_art(vec4 c, vec2 p, Slot s) {
   vec3 v = src(fract(p * 2.0)).rgb;
   float i = cell.x + (1.0 - cell.y) * 2.0;
   if (choice(s.p1, 2) == 1) i = mod(i + floor(fx.beat), 4.0);
-  vec3 ink[4] = vec3[4](vec3(1.0, 0.1, 0.5), vec3(0.1, 0.3, 1.0), vec3(1.0, 0.85, 0.0), vec3(0.0, 0.8, 0.4));
-  vec3 paper[4] = vec3[4](vec3(1.0, 0.9, 0.0), vec3(1.0, 0.5, 0.0), vec3(0.2, 0.9, 1.0), vec3(1.0, 0.3, 0.7));
-  int k = int(i);
+  // Picked by selects, not by indexing a local array per pixel (software
+  // renderers do that lane by lane).
+  int k = clamp(int(i), 0, 3);
+  vec3 ink = k == 0 ? vec3(1.0, 0.1, 0.5) : k == 1 ? vec3(0.1, 0.3, 1.0) : k == 2 ? vec3(1.0, 0.85, 0.0)
+                                                                                 : vec3(0.0, 0.8, 0.4);
+  vec3 paper = k == 0 ? vec3(1.0, 0.9, 0.0) : k == 1 ? vec3(1.0, 0.5, 0.0) : k == 2 ? vec3(0.2, 0.9, 1.0)
+                                                                                   : vec3(1.0, 0.3, 0.7);
   float l = luma(v);
-  vec3 r = l < 0.33 ? vec3(0.05) : l < 0.6 ? ink[k] : paper[k];
+  vec3 r = l < 0.33 ? vec3(0.05) : l < 0.6 ? ink : paper;
   return vec4(r, c.a);
 }

@@ -2,20 +2,29 @@
 // HTTPS client's plain transfer of the same bytes to nowhere, from the
 // catalogue tests' loopback service (goal: at least 0.8 times its
 // throughput). KELVARO_BENCH_MAJ_MIB changes the size (default 256).
+// Then the catalogue hover preview's work per drawn frame: taking the newest
+// 320 x 180 frame from its slot and updating the "apercu_catalogue" texture
+// with it (offscreen SDL, so llvmpipe on a machine without a GPU).
 #include <benchmark/benchmark.h>
 
+#include <epoxy/gl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "catalogue/sha256.h"
+#include "gui/testing.h"
 #include "maj/maj.h"
 #include "net/https.h"
 #include "platform/process.h"
+#include "ui/catalogue/hover.h"
 
 namespace {
 
@@ -112,6 +121,42 @@ void BM_InstallerDownload(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes));
 }
 BENCHMARK(BM_InstallerDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_HoverFrameTakeAndUpload(benchmark::State& state) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  gui::testing::Harness h({320, 200});
+  if (!h.ok()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  h.set_read_back(false);
+  ui::catalogue::HoverState hover;
+  hover.catalogue_player.emplace();
+  hover.catalogue_player->id = "clip";
+  hover.catalogue_player->slot = std::make_shared<ui::catalogue::FrameSlot>();
+  std::vector<std::uint8_t> frame(ui::catalogue::kPreviewFrameBytes);
+  std::uint8_t shade = 0;
+  for (auto _ : state) {
+    // What the reader thread leaves: a new frame each time (not timed).
+    std::fill(frame.begin(), frame.end(), ++shade);
+    {
+      std::lock_guard lock(hover.catalogue_player->slot->mutex);
+      hover.catalogue_player->slot->frame = frame;
+    }
+    double seconds = 0.0;
+    h.frame([&](gui::Ui& ui) {
+      const auto t0 = std::chrono::steady_clock::now();
+      auto tex = ui::catalogue::hover_frame("clip", hover, ui);
+      // The upload is done when GL has it.
+      glFinish();
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      if (!tex) state.SkipWithError("no texture");
+    });
+    state.SetIterationTime(seconds);
+  }
+  hover.catalogue_player.reset();
+}
+BENCHMARK(BM_HoverFrameTakeAndUpload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
 }  // namespace
 

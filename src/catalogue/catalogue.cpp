@@ -376,14 +376,19 @@ const Contenu* Catalogue::item_for_file(const std::string& path) {
 
 // ---- previews ---------------------------------------------------------------
 
+std::string Catalogue::preview_path(const std::string& subfolder, const std::string& stem,
+                                    const std::string& extension) const {
+  std::string folder = dossier::slashes(places.catalogue);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder + "/" + subfolder + "/" + stem + "." + extension;
+}
+
 std::optional<std::string> Catalogue::request_preview(const std::string& address, const std::string& subfolder,
                                                       const std::string& stem, const std::string& extension) {
   // The names come from our callers, the stem from the list: each is a plain
   // name, so the target stays inside the catalogue folder.
   if (!plain_name(subfolder, 64) || !plain_name(stem, 200) || !plain_name(extension, 8)) return std::nullopt;
-  std::string folder = dossier::slashes(places.catalogue);
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  std::string target = folder + "/" + subfolder + "/" + stem + "." + extension;
+  std::string target = preview_path(subfolder, stem, extension);
   if (regular_file(target)) return target;
   if (preview_pending.contains(target) || preview_failed.contains(target)) return std::nullopt;
   if (!net::is_https(address)) {

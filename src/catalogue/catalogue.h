@@ -171,6 +171,9 @@ struct Catalogue {
   // The preview file on disk, once there; starts its download on first demand.
   std::optional<std::string> request_preview(const std::string& address, const std::string& subfolder,
                                              const std::string& stem, const std::string& extension);
+  // Where that preview file goes: the catalogue folder with "/" separators,
+  // the subfolder, the stem and the extension.
+  std::string preview_path(const std::string& subfolder, const std::string& stem, const std::string& extension) const;
 
   // The query of the list request from the settings (may make and store an
   // installation id): empty when statistics are refused.

@@ -82,6 +82,56 @@ TEST(Open, RecoveryTable) {
   EXPECT_EQ(drained().size(), 1u);
 }
 
+// Files that must not open: each is told once and stays on the disk as it was.
+TEST(Open, BadFilesAreToldOnceAndKept) {
+  NOTICES.drain();
+  TempDir t;
+  struct Row {
+    const char* name;
+    std::string text;        // written as is
+    std::uintmax_t size = 0;  // else a sparse file of that size
+    const char* notice;
+  };
+  const std::vector<Row> rows = {
+      {"Enorme.kelvaro", "", std::uintmax_t{300} << 20, "ne peut pas être lu"},
+      {"Liste.kelvaro", "[]", 0, "n'a pas de copie lisible"},
+      {"Octets.kelvaro", "{\"version\":3,\"name\":\"\xc3\x28\"}", 0, "n'a pas de copie lisible"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const fs::path f = t / r.name;
+    if (r.size) {
+      write_file(f, "");
+      fs::resize_file(f, r.size);
+    } else {
+      write_file(f, r.text);
+    }
+    EXPECT_FALSE(open(f));
+    const auto n = drained();
+    ASSERT_EQ(n.size(), 1u);
+    EXPECT_NE(n[0].find(r.notice), std::string::npos) << n[0];
+    if (r.size) {
+      EXPECT_EQ(fs::file_size(f), r.size);
+    } else {
+      EXPECT_EQ(read_file(f), r.text);
+    }
+  }
+  for (const auto& e : fs::directory_iterator(t.path()))
+    EXPECT_EQ(e.path().filename().string().find(".illisible"), std::string::npos) << e.path();
+  // A newer version opens as it reads, with a warning, and is not rewritten.
+  std::string future = kGood;
+  future.replace(future.find("\"version\":3"), 11, "\"version\":99");
+  write_file(t / "Futur.kelvaro", future);
+  LogCapture log;
+  auto p = open(t / "Futur.kelvaro");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->version, 99u);
+  EXPECT_FALSE(p->modified);
+  EXPECT_EQ(log.count_containing("version plus récente (99"), 1u);
+  EXPECT_TRUE(drained().empty());
+  EXPECT_EQ(read_file(t / "Futur.kelvaro"), future);
+}
+
 TEST(Open, OlderProjectsTakeTheirStylesFromTheLibrary) {
   NOTICES.drain();
   TempDir t;
@@ -165,6 +215,32 @@ TEST(Startup, ArgumentsAndFirstProjects) {
   fs::create_directories(chemins::projects_dir() / "Mon premier projet");
   fs::create_directories(chemins::projects_dir() / "Mon premier projet 2");
   EXPECT_EQ(first_project_name(), "Mon premier projet 3");
+}
+
+// The last project and the first of the projects folder both damaged
+// beyond recovery: two notices, both files kept, then a new project.
+TEST(Startup, TheLastAndTheFirstProjectsDamagedGiveTwoNoticesAndANewProject) {
+  NOTICES.drain();
+  const fs::path last = chemins::projects_dir() / "Abime" / "Abime.kelvaro";
+  const fs::path first = chemins::projects_dir() / "0 Casse" / "0 Casse.kelvaro";
+  write_file(last, kGood.substr(0, 30));
+  write_file(first, kGood.substr(0, 50));
+  const std::optional<std::string> before = Config::load().dernier_projet;
+  Config::update([&](Config& c) { c.dernier_projet = last.string(); });
+  Project p = choose_startup_project({"notes.txt"});
+  const auto n = drained();
+  ASSERT_EQ(n.size(), 2u);
+  EXPECT_NE(n[0].find("« Abime »"), std::string::npos) << n[0];
+  EXPECT_NE(n[1].find("« 0 Casse »"), std::string::npos) << n[1];
+  EXPECT_EQ(read_file(last), kGood.substr(0, 30));
+  EXPECT_EQ(read_file(first), kGood.substr(0, 50));
+  EXPECT_TRUE(p.name.starts_with("Mon premier projet")) << p.name;
+  EXPECT_TRUE(fs::exists(p.path));
+  Config::update([&](Config& c) { c.dernier_projet = before; });
+  std::error_code ec;
+  fs::remove_all(last.parent_path(), ec);
+  fs::remove_all(first.parent_path(), ec);
+  fs::remove_all(p.path.parent_path(), ec);
 }
 
 TEST(Autosave, FrameTable) {

@@ -106,6 +106,10 @@ std::optional<Project> open(const fs::path& file) {
     if (!p) return std::nullopt;
   }
   if (p->version < PROJECT_VERSION) upgrade_from_library(*p);
+  // Opened as it reads; its file is rewritten only once the user changes it.
+  if (p->version > PROJECT_VERSION)
+    spdlog::warn("projet d'une version plus récente ({}, ce programme écrit la {}) : {}", p->version, PROJECT_VERSION,
+                 file.string());
   return p;
 }
 

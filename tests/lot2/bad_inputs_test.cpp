@@ -54,6 +54,13 @@ const Kind kKinds[] = {
     {"sphere-pulsante", 97 * 65},
     {"nuage", 5000 * 4},
     {"typo", 256 * 35 * 60},  // the longest word drawn, every dot a ball
+    {"fumee", 2500 * 4},
+    {"flux", 6000 * 4 + 2000 * 2},
+    {"vortex", 6000 * 4},
+    {"lucioles", 2000 * 4},
+    {"feu", 6000 * 4},
+    {"fibonacci", 3000 * 4},
+    {"pluie-code", 120 * 46 * 4 * 4},  // 46 glyphs in view, four dots each
     {"kaleidoscope", 4}, {"op-art", 4}, {"rayons", 4}, {"cellules", 4}, {"lave", 4},  // one quad each
     {"esp-spheres", 4}, {"esp-treillis", 4}, {"esp-colonnes", 4}, {"esp-fractale", 4}, {"esp-alveoles", 4},
     {"esp-ondes", 4}, {"esp-anneaux", 4}, {"esp-nebuleuse", 4}, {"esp-kaleido", 4}, {"esp-rubans", 4},

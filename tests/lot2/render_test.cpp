@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "probe.h"
+#include "web/lot2/particles.h"
 #include "web/params.h"
 
 namespace {
@@ -132,11 +133,12 @@ TEST(Lot2Pictures, FacetedPulsingSphereShowsFlatFacetsAndTheSmoothOneDoesNot) {
   EXPECT_GT(faceted, 2.0 * smooth);
 }
 
-// The other field and point kinds show something over the background, with
+// The other field, point and particle kinds show something over the background, with
 // only numbers in the picture.
 TEST(Lot2Pictures, FieldsPointsAndWordsOverTheBackground) {
   const glm::vec4 background(0.02f, 0.02f, 0.05f, 1.0f);
-  for (const char* kind : {"turing", "nebuleuse", "sphere-pulsante", "nuage", "typo"}) {
+  for (const char* kind : {"turing", "nebuleuse", "sphere-pulsante", "nuage", "typo", "fumee", "flux", "vortex",
+                           "lucioles", "feu", "fibonacci", "pluie-code"}) {
     Picture pic(kind, {}, {96, 54}, background);
     ASSERT_TRUE(pic.ok());
     pic.sound.bass = 0.8f;
@@ -150,6 +152,41 @@ TEST(Lot2Pictures, FieldsPointsAndWordsOverTheBackground) {
     EXPECT_TRUE(Picture::all_finite(*img)) << kind;
     EXPECT_GT(Picture::lit(*img, background), 96u * 54u / 100u) << kind;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Billboards face the camera: fireflies gathered on the spin axis cover
+// the same pixels whether the scene root is turned or not (a quad fixed in
+// the scene would be seen edge-on after a quarter turn).
+TEST(Lot2Pictures, ABillboardCoversTheSameAreaFromTheFrontAndTheSide) {
+  const glm::vec4 background(0.0f, 0.0f, 0.0f, 1.0f);
+  const auto area = [&](float turn) {
+    project::Look look;
+    look.params = {{"n", 5}, {"taille", 3}};
+    Picture pic("lucioles", look, {320, 180}, background);
+    EXPECT_TRUE(pic.ok());
+    pic.step(0.0);
+    auto& root = const_cast<web::WebRoot&>(pic.fixture().root(pic.top()));
+    auto* s = dynamic_cast<web::lot2::LuciolesAnim*>(root.anim.get());
+    EXPECT_TRUE(s);
+    if (!s) return std::size_t{0};
+    for (glm::vec3& p : s->positions) p = glm::vec3(0.0f, 1.0f, 0.0f);
+    for (float& ph : s->phases) ph = 0.0f;  // all flashing
+    root.angle = turn;
+    pic.fixture().live().paused = true;  // nothing drifts, the turn stays
+    pic.step(0.1, 2);
+    auto img = pic.read();
+    EXPECT_TRUE(img.ok());
+    if (!img.ok()) return std::size_t{0};
+    EXPECT_TRUE(Picture::all_finite(*img));
+    return Picture::lit(*img, background, 0.05f);
+  };
+  const std::size_t front = area(0.0f), side = area(1.5707963f);
+  EXPECT_GT(front, 50u);
+  EXPECT_NEAR(static_cast<double>(side), static_cast<double>(front), 0.05 * static_cast<double>(front));
 }
 
 }  // namespace

@@ -18,8 +18,10 @@ namespace {
 
 using testing_support::TempDir;
 
-// Runs kelvaro showing `model` until its capture at `at` seconds.
-std::optional<gfx::Image> capture(const TempDir& dir, const std::string& name, const std::string& model, double at) {
+// Runs kelvaro showing `model` until its capture at `at` seconds, on the
+// demo track or on the sound file `source`.
+std::optional<gfx::Image> capture(const TempDir& dir, const std::string& name, const std::string& model, double at,
+                                  const std::string& source = {}) {
   platform::SpawnOptions app;
   app.argv = {KELVARO_EXE};
   const std::string shot = (dir.path() / (name + ".png")).string();
@@ -29,6 +31,7 @@ std::optional<gfx::Image> capture(const TempDir& dir, const std::string& name, c
              {"TIRLUNE_TAILLE", "320x180"},
              {"TIRLUNE_CAPTURE", shot},
              {"TIRLUNE_CAPTURE_AT", std::to_string(at)}};
+  if (!source.empty()) app.env.emplace_back("TIRLUNE_SOURCE", source);
   app.pipe_stdout = false;
   app.pipe_stderr = false;
   auto out = platform::run(app, std::chrono::seconds(60));
@@ -211,5 +214,26 @@ TEST(Lot2E2e, MoreFlyThroughSpacesPaint) {
   expect_painted({"esp-anneaux", "esp-nebuleuse", "esp-kaleido", "esp-rubans"});
 }
 TEST(Lot2E2e, SpheresAndLatticeFlightsMove) { expect_moving({"esp-spheres", "esp-treillis"}, 20, 10); }
+
+}  // namespace
+
+namespace {
+
+// The particle kinds show over the background at 1 s, the flow moves
+// between 1 and 2 s, and the fire burns on a silent track.
+TEST(Lot2E2e, ParticlesShowTheFlowMovesAndTheFireBurnsInSilence) {
+  expect_shown({{"fumee", 1}, {"vortex", 1}, {"lucioles", 1}, {"fibonacci", 1}, {"pluie-code", 1}});
+  expect_moving({"flux"});
+  TempDir dir;
+  const std::string silent = (dir.path() / "silence.wav").string();
+  platform::SpawnOptions ff;
+  ff.argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo",
+             "-t", "10", silent};
+  auto made = platform::run(ff, std::chrono::seconds(120));
+  ASSERT_TRUE(made && made->exit_code == 0);
+  auto img = capture(dir, "feu", "proc:feu", 1.0, silent);
+  ASSERT_TRUE(img);
+  EXPECT_GT(over_background(*img), img->rgba.size() / 4 / 400);
+}
 
 }  // namespace

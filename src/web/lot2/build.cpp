@@ -4,6 +4,7 @@
 #include "web/kinds.h"
 #include "web/lot2/batches.h"
 #include "web/lot2/fields.h"
+#include "web/lot2/particles.h"
 #include "web/lot2/quads.h"
 #include "web/lot2/scenes.h"
 #include "web/lot2/strokes.h"
@@ -49,6 +50,7 @@ std::optional<AnimBox> build(std::string_view kind, BuildCtx& ctx) {
   if (id == "tentacules") return build_tentacules(ctx);
   if (auto batch = build_batch_kind(id, ctx)) return batch;
   if (auto field = build_field_kind(id, ctx)) return field;
+  if (auto particles = build_particle_kind(id, ctx)) return particles;
   if (auto quad = build_quad_kind(id, ctx)) return quad;
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "core/finite.h"
 #include "web/lot2/fields.h"
 #include "web/lot2/noise.h"
 #include "web/read.h"
@@ -133,7 +134,7 @@ void animate_nuage(NuageAnim& s, const FrameCtx& f, AnimWorld& world) {
     const glm::vec3 next = o + (target - o) * (1.0f - keep);
     // A step that is not finite (a stored value past every range) leaves
     // the point where it was, so it never turns into NaN for good.
-    if (std::isfinite(next.x) && std::isfinite(next.y) && std::isfinite(next.z)) o = next;
+    if (core::finite(next)) o = next;
     const float H = f.spectrum[i % 60];
     glm::vec3 colour;
     if (s.tints[i].own) {

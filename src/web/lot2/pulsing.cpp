@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/finite.h"
 #include "web/lot2/fields.h"
 #include "web/lot2/noise.h"
 #include "web/lot2/scenes.h"
@@ -93,7 +94,7 @@ void animate_sphere_pulsante(SpherePulsanteAnim& s, const FrameCtx& f, AnimWorld
       // is not a number black.
       const bool near = std::fabs(q.x) <= kFarthest && std::fabs(q.y) <= kFarthest && std::fabs(q.z) <= kFarthest;
       g.positions[i] = near ? q : glm::vec3(0.0f);
-      g.colours[i] = std::isfinite(c.x + c.y + c.z) ? glm::vec4(c, 1.0f) : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+      g.colours[i] = core::finite(c) ? glm::vec4(c, 1.0f) : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
     }
     g.normals.assign(s.shape.normals.begin(), s.shape.normals.begin() + static_cast<std::ptrdiff_t>(n));
     g.indices = s.shape.indices;

@@ -1,0 +1,158 @@
+// "fumee": smoke rising from a point, a line or a circle, swirling along
+// the flow field, growing and fading over its life, reborn at the source;
+// and "flux": thousands of particles carried by the flow, kept in a ball,
+// a disc or a ring, with optional fading trails.
+#include <cmath>
+
+#include "core/finite.h"
+#include "web/lot2/noise.h"
+#include "web/lot2/particles.h"
+#include "web/lot2/scenes.h"
+#include "web/read.h"
+
+namespace web::lot2 {
+
+namespace {
+constexpr float kTurn = 6.28318531f;
+}  // namespace
+
+std::optional<AnimBox> build_particle_kind(std::string_view id, BuildCtx& ctx) {
+  if (id == "fumee") return build_fumee(ctx);
+  if (id == "flux") return build_flux(ctx);
+  if (id == "vortex") return build_vortex(ctx);
+  if (id == "lucioles") return build_lucioles(ctx);
+  if (id == "feu") return build_feu(ctx);
+  if (id == "fibonacci") return build_fibonacci(ctx);
+  if (id == "pluie-code") return build_pluie_code(ctx);
+  return std::nullopt;
+}
+
+// ---- fumee ----
+
+glm::vec3 smoke_source(std::uint64_t source, std::size_t i) {
+  const float fi = static_cast<float>(i);
+  if (source == 1) {
+    const float v = 0.618f * fi;
+    return {6.0f * ((v - std::trunc(v)) - 0.5f), -0.2f, 0.0f};
+  }
+  const float r = source == 2 ? 1.6f : 0.3f;
+  return {r * std::cos(2.399f * fi), -0.2f, r * std::sin(2.399f * fi)};
+}
+
+AnimBox build_fumee(BuildCtx& ctx) {
+  auto s = std::make_unique<FumeeState>();
+  const std::size_t n = count(ctx.look, "fumee", "n", 10);  // 10 to 2,500
+  s->particles.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    SmokeParticle p;
+    const float u1 = ctx.rng.next_f32(), u2 = ctx.rng.next_f32(), u3 = ctx.rng.next_f32();
+    const float u4 = ctx.rng.next_f32(), u5 = ctx.rng.next_f32();
+    p.position = {1.5f * (u1 - 0.5f), 4.0f * u2, 1.5f * (u3 - 0.5f)};
+    p.age = 6.0f * u4;
+    p.life = 5.0f + 3.0f * u5;
+    s->particles.push_back(p);
+  }
+  s->dots = spawn_mesh(ctx, 0.5f, true);
+  return AnimBox(s.release());
+}
+
+void FumeeState::animate(const FrameCtx& frame, AnimWorld& world) { animate_fumee(*this, frame, world); }
+
+void animate_fumee(FumeeState& s, const FrameCtx& f, AnimWorld& world) {
+  constexpr std::string_view kKind = "fumee";
+  const float turbulence = number(f.look, kKind, "turbulence");
+  const float rise = number(f.look, kKind, "vitesse") * (1.2f * f.beat + 0.5f) * f.speed;
+  const std::uint64_t source = choice(f.look, kKind, "source");
+  const float density = number(f.look, kKind, "densite");
+  const float dissipation = number(f.look, kKind, "dissipation");
+  const float stir = turbulence * (1.5f * f.bass * f.reactivity + 0.5f);
+  const glm::vec3 ca(f.palette[1]), cb(f.palette[2]);
+  const float glow = 0.12f * density * (f.mid + 0.6f);
+  s.billboards.resize(s.particles.size());
+  for (std::size_t i = 0; i < s.particles.size(); ++i) {
+    SmokeParticle& p = s.particles[i];
+    const float age = p.age + dissipation * f.dt;
+    if (std::isfinite(age)) p.age = age;
+    if (p.age > p.life) {
+      p.age = 0.0f;
+      p.position = smoke_source(source, i);
+    }
+    const glm::vec3 c = curl_noise(0.8f * p.position, 0.15f * f.time);
+    const glm::vec3 next =
+        p.position + glm::vec3(0.6f * stir * c.x, 0.6f * stir * c.y + rise, 0.6f * stir * c.z) * f.dt;
+    if (core::finite(next)) p.position = next;
+    const float F = p.age / p.life;
+    const float O = std::fmin(6.0f * F, 1.0f) * (1.0f - F);
+    s.billboards[i] = Billboard{p.position, (ca * (1.0f - F) + cb * F) * O * glow, 2.0f * F + 0.4f};
+  }
+  write_billboards(s.dots, world.meshes, s.billboards);
+}
+
+// ---- flux ----
+
+AnimBox build_flux(BuildCtx& ctx) {
+  auto s = std::make_unique<FluxAnim>();
+  const std::size_t n = count(ctx.look, "flux", "n", 10);  // 10 to 6,000
+  s->positions.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float r1 = ctx.rng.next_f32(), r2 = ctx.rng.next_f32(), r3 = ctx.rng.next_f32();
+    const float u = 2.0f * (r1 - 0.5f), a = kTurn * r2, sn = std::sqrt(std::fmax(1.0f - u * u, 0.0f));
+    const float rho = 3.0f * r3;
+    s->positions.emplace_back(rho * sn * std::cos(a), rho * u, rho * sn * std::sin(a));
+  }
+  s->bands.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    s->bands.push_back(std::min<std::uint64_t>(static_cast<std::uint64_t>(ctx.rng.next_f32() * 60.0f), 59));
+  s->points = spawn_mesh(ctx, 0.04f, true);
+  s->lines = spawn_lines(ctx);
+  return AnimBox(s.release());
+}
+
+void FluxAnim::animate(const FrameCtx& frame, AnimWorld& world) { animate_flux(*this, frame, world); }
+
+void animate_flux(FluxAnim& s, const FrameCtx& f, AnimWorld& world) {
+  constexpr std::string_view kKind = "flux";
+  const float dt = f.dt;
+  if (rising(s.last_beat, f.beat, 0.6f)) s.boost = 1.0f;
+  s.boost *= std::exp(-2.0f * dt);
+
+  const float k = number(f.look, kKind, "vitesse") * (2.0f * s.boost + 0.6f) * f.speed;
+  const float tau = 0.5f * f.bass + 0.2f * f.time;
+  const float m = std::fmin(dt, 0.1f) * 60.0f;
+  const float f_plane = std::pow(0.9f, m), f_ring = std::pow(0.98f, m), f_height = std::pow(0.97f, m);
+  const float scale = divisor(f.look, kKind, "echelle");
+  const float size = number(f.look, kKind, "taille");
+  const bool trails = number(f.look, kKind, "trainees") >= 0.5f;
+  const std::uint64_t shape = choice(f.look, kKind, "nuage");
+  const glm::vec3 p1(f.palette[1]), p2(f.palette[2]);
+  const float lift = 0.4f + 0.5f * f.treble;
+
+  const std::size_t n = std::min(s.positions.size(), s.bands.size());
+  s.billboards.resize(n);
+  s.segments.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    glm::vec3 p = s.positions[i];
+    const glm::vec3 v = k * curl_noise(p / scale, tau);
+    p += v * dt;
+    if (shape == 1) {
+      p.z *= f_plane;
+    } else if (shape == 2) {
+      const float d = std::fmax(std::sqrt(p.x * p.x + p.z * p.z), 0.001f);
+      p.x += (2.0f * p.x / d - p.x) * (1.0f - f_ring);
+      p.z += (2.0f * p.z / d - p.z) * (1.0f - f_ring);
+      p.y *= f_height;
+    }
+    if (glm::length(p) > 3.5f) p = -0.3f * p;
+    if (core::finite(p)) s.positions[i] = p;
+    p = s.positions[i];
+    const float sp = f.spectrum[std::min<std::uint64_t>(s.bands[i], 63)];
+    const float c = std::fmin(0.5f * sp + glm::length(p) / 3.5f, 1.0f);
+    const glm::vec3 colour = (c * p2 + (1.0f - c) * p1) * (sp + lift);
+    if (trails && i % 3 == 0) s.segments.push_back({p, p - 0.15f * v, colour, glm::vec3(0.0f)});
+    s.billboards[i] = Billboard{p, colour, size * (sp + 0.8f)};
+  }
+  write_billboards(s.points, world.meshes, s.billboards);
+  write_segments(s.lines, world.meshes, s.segments);
+}
+
+}  // namespace web::lot2

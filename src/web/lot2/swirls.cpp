@@ -1,0 +1,193 @@
+// "vortex": dots spiralling down a funnel, faster with the bass, gathered
+// into arms; "lucioles": fireflies drifting in the flow, each blinking on
+// its own cycle, pulled into step by strong beats; "feu": flames rising
+// from a hearth at a rate that follows the bass, and sparks on the treble.
+#include <cmath>
+#include <limits>
+
+#include "web/lot2/noise.h"
+#include "web/lot2/particles.h"
+#include "web/lot2/scenes.h"
+#include "web/read.h"
+
+namespace web::lot2 {
+
+namespace {
+constexpr float kTurn = 6.28318531f;
+}  // namespace
+
+// ---- vortex ----
+
+AnimBox build_vortex(BuildCtx& ctx) {
+  auto s = std::make_unique<VortexAnim>();
+  const std::size_t n = count(ctx.look, "vortex", "n", 10);  // 10 to 6,000
+  s->particles.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float r1 = ctx.rng.next_f32(), r2 = ctx.rng.next_f32(), r3 = ctx.rng.next_f32(), r4 = ctx.rng.next_f32();
+    s->particles.push_back({0.3f + 4.0f * r1, kTurn * r2, (r3 - 0.5f) * 0.4f,
+                            std::min<std::size_t>(static_cast<std::size_t>(60.0f * r4), 59)});
+  }
+  s->mesh = spawn_mesh(ctx, 0.04f, true);
+  return AnimBox(s.release());
+}
+
+void VortexAnim::animate(const FrameCtx& frame, AnimWorld& world) { animate_vortex(*this, frame, world); }
+
+void animate_vortex(VortexAnim& s, const FrameCtx& f, AnimWorld& world) {
+  constexpr std::string_view kKind = "vortex";
+  const float k = number(f.look, kKind, "vitesse") * (1.5f * f.bass * f.reactivity + 0.4f) * f.speed * f.dt;
+  const float sign = number(f.look, kKind, "inverse") >= 0.5f ? -1.0f : 1.0f;
+  const float arms = static_cast<float>(count(f.look, kKind, "bras"));  // 0 to 6
+  const float depth = number(f.look, kKind, "profondeur");
+  const float size = number(f.look, kKind, "taille");
+  const glm::vec3 ca(f.palette[1]), cb(f.palette[2]);
+  s.billboards.resize(s.particles.size());
+  for (std::size_t i = 0; i < s.particles.size(); ++i) {
+    VortexParticle& p = s.particles[i];
+    const float angle = p.angle + 2.0f * f.dt / std::fmax(p.radius, 0.2f) * sign;
+    if (std::isfinite(angle)) p.angle = angle;
+    float radius = p.radius - k * (0.5f / std::fmax(p.radius, 0.3f) + 0.3f);
+    if (radius < 0.15f) radius += 4.0f;
+    // A step past every range (a stored speed of 1e38) would leave the
+    // radius infinite for good: such a step is not taken.
+    if (std::isfinite(radius) && radius >= 0.15f) p.radius = radius;
+    const float level = f.spectrum[std::min<std::size_t>(p.band, 63)];
+    float a = p.angle;
+    if (arms > 0.0f) {
+      const float g = std::round(arms * p.angle / kTurn);
+      a = p.angle + 0.5f * (0.8f * p.radius * sign + g * kTurn / arms - p.angle);
+    }
+    const float K = std::clamp(1.0f - 0.25f * p.radius, 0.0f, 1.0f);
+    s.billboards[i] = Billboard{{std::cos(a) * p.radius, p.height - 1.2f * depth / (p.radius + 0.3f),
+                                 std::sin(a) * p.radius},
+                                (level + 0.9f) * ((1.0f - K) * ca + K * cb),
+                                (level + 0.8f) * size};
+  }
+  write_billboards(s.mesh, world.meshes, s.billboards);
+}
+
+// ---- lucioles ----
+
+AnimBox build_lucioles(BuildCtx& ctx) {
+  auto s = std::make_unique<LuciolesAnim>();
+  const std::size_t n = count(ctx.look, "lucioles", "n", 5);  // 5 to 2,000
+  s->positions.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float r1 = ctx.rng.next_f32(), r2 = ctx.rng.next_f32(), r3 = ctx.rng.next_f32();
+    s->positions.emplace_back((r1 - 0.5f) * 8.0f, 3.0f * r2, (r3 - 0.5f) * 6.0f);
+  }
+  s->phases.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) s->phases.push_back(ctx.rng.next_f32());
+  s->mesh = spawn_mesh(ctx, 0.08f, true);
+  return AnimBox(s.release());
+}
+
+void LuciolesAnim::animate(const FrameCtx& frame, AnimWorld& world) { animate_lucioles(*this, frame, world); }
+
+void animate_lucioles(LuciolesAnim& s, const FrameCtx& f, AnimWorld& world) {
+  constexpr std::string_view kKind = "lucioles";
+  const bool edge = rising(s.last_beat, f.beat, 0.6f);
+  const float sync = number(f.look, kKind, "synchro");
+  const float flash_time = divisor(f.look, kKind, "duree");
+  const float size = number(f.look, kKind, "taille");
+  const glm::vec3 ca(f.palette[1]), cb(f.palette[2]);
+  const std::size_t n = std::min(s.positions.size(), s.phases.size());
+  s.billboards.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    float ph = s.phases[i] + 0.6f * f.dt;
+    if (edge) ph += (1.0f - ph) * sync;
+    if (ph >= 1.0f) ph -= 1.0f;
+    // Past every range (a stored synchro of 1e38) the phase would run off
+    // for good: it starts its cycle again instead.
+    s.phases[i] = std::isfinite(ph) ? ph : 0.0f;
+    glm::vec3& p = s.positions[i];
+    const glm::vec3 c = curl_noise(p * 0.5f, 0.1f * f.time);
+    p.x += 0.3f * f.dt * c.x;
+    p.y = std::clamp(p.y + 0.3f * f.dt * c.y, 0.0f, 3.5f);
+    p.z += 0.3f * f.dt * c.z;
+    const float flash = std::fmax(1.0f - s.phases[i] / flash_time, 0.0f);
+    const float mix = static_cast<float>(i % 5) / 5.0f;
+    s.billboards[i] = Billboard{p, ((1.0f - mix) * ca + mix * cb) * (0.05f + 1.5f * flash), (0.5f + flash) * size};
+  }
+  write_billboards(s.mesh, world.meshes, s.billboards);
+}
+
+// ---- feu ----
+
+AnimBox build_feu(BuildCtx& ctx) {
+  auto s = std::make_unique<FeuAnim>();
+  s->capacity = count(ctx.look, "feu", "n", 10);  // 10 to 6,000
+  s->particles.reserve(s->capacity);
+  s->mesh = spawn_mesh(ctx, 0.12f, true);
+  return AnimBox(s.release());
+}
+
+void FeuAnim::animate(const FrameCtx& frame, AnimWorld& world) { animate_feu(*this, frame, world); }
+
+void animate_feu(FeuAnim& s, const FrameCtx& f, AnimWorld& world) {
+  constexpr std::string_view kKind = "feu";
+  const float dS = f.dt * f.speed;
+  const float width = divisor(f.look, kKind, "largeur");
+  const float height = number(f.look, kKind, "hauteur");
+  const float sparks = number(f.look, kKind, "etincelles");
+  const float wind = number(f.look, kKind, "vent");
+
+  // Only the fraction of a finite rate is carried to the next frame: an
+  // infinite rate (a stored width of 1e38) must not stick there and keep
+  // the fire full for ever.
+  const float rate = (600.0f * f.bass * f.reactivity + 200.0f) * std::fmax(width, 1.0f) * dS + s.accumulator;
+  std::size_t fresh = 0;
+  if (std::isfinite(rate) && rate > 0.0f) {
+    const float whole = std::floor(rate);
+    fresh = whole >= static_cast<float>(std::numeric_limits<std::size_t>::max())
+                ? std::numeric_limits<std::size_t>::max()
+                : static_cast<std::size_t>(whole);
+    s.accumulator = rate - whole;
+  } else {
+    fresh = std::isinf(rate) && rate > 0.0f ? std::numeric_limits<std::size_t>::max() : 0;
+    s.accumulator = 0.0f;
+  }
+  // Particles past the capacity are dropped, with no draw for them.
+  fresh = std::min(fresh, s.capacity - std::min(s.capacity, s.particles.size()));
+  for (std::size_t k = 0; k < fresh; ++k) {
+    const float angle = kTurn * world.rng.next_f32();
+    const float rho = 0.8f * std::sqrt(world.rng.next_f32());
+    FireParticle p;
+    p.spark = sparks * 0.08f * f.treble > world.rng.next_f32();
+    const float r4 = world.rng.next_f32();
+    if (p.spark) {
+      const float r5 = world.rng.next_f32(), r6 = world.rng.next_f32();
+      p.velocity = {2.0f * (r4 - 0.5f), 3.0f * r5 + 3.0f, 2.0f * (r6 - 0.5f)};
+    } else {
+      p.velocity = {0.0f, (1.2f * r4 + 1.2f) * height * (f.bass + 1.0f), 0.0f};
+    }
+    p.position = {std::cos(angle) * rho * width, 0.0f, std::sin(angle) * rho * width};
+    s.particles.push_back(p);
+  }
+
+  for (FireParticle& p : s.particles) {
+    const glm::vec3 at = p.position;
+    const float n = noise3({2.0f * at.x, 2.0f * at.y + f.time, 2.0f * at.z});
+    p.velocity.x += (std::fmax(at.y, 0.0f) * wind + 1.5f * n - 1.5f * at.x / width) * dS;
+    p.velocity.z += (-1.5f * at.z / width) * dS;
+    p.age += dS;
+    p.position += p.velocity * dS;
+  }
+  // A particle whose age is not a number leaves too.
+  std::erase_if(s.particles, [](const FireParticle& p) { return !(p.age < (p.spark ? 1.5f : 1.1f)); });
+
+  const glm::vec3 ca(f.palette[1]), cb(f.palette[2]);
+  s.billboards.resize(s.particles.size());
+  for (std::size_t i = 0; i < s.particles.size(); ++i) {
+    const FireParticle& p = s.particles[i];
+    if (p.spark) {
+      s.billboards[i] = Billboard{p.position, 1.5f * cb, 0.15f};
+    } else {
+      const float a = p.age / 1.1f, m = std::fmin(a, 1.0f);
+      s.billboards[i] = Billboard{p.position, ((1.0f - m) * cb + m * ca) * std::fmax(1.0f - a, 0.0f), 1.0f - 0.6f * a};
+    }
+  }
+  write_billboards(s.mesh, world.meshes, s.billboards);
+}
+
+}  // namespace web::lot2

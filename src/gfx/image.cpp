@@ -41,6 +41,12 @@ void append_bytes(void* context, void* data, int size) {
   out->insert(out->end(), bytes, bytes + size);
 }
 
+// Every PNG row takes the Paeth filter instead of the writer trying all five
+// on each row: a thumbnail's encoding (320 x 180, once per capture on the
+// main thread) costs about a third less, for files of about the same size.
+// Set before main, while no thread encodes.
+[[maybe_unused]] const bool kPaethRows = (stbi_write_force_png_filter = 4, true);
+
 }  // namespace
 
 bool FloatImage::has_nan() const {

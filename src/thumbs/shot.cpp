@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <system_error>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include <spdlog/spdlog.h>
 
@@ -74,8 +79,81 @@ std::vector<Taps> axis_taps(std::uint32_t source, std::uint32_t target) {
   return out;
 }
 
-std::uint8_t to_byte(float v) {
-  return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0l, 255l));
+// Rounded to the nearest level (the sums are finite: weighted means of bytes).
+[[maybe_unused]] std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
+
+// Weights of the pass down the rows in 1/16384ths: two source rows at a time
+// fit the 16-bit products of one multiply-add, exactly in 32-bit sums (at
+// most 255 x 16384 and a little more for the rounding of the weights).
+constexpr float kFixedOne = 16384.0f;
+
+std::int16_t fixed_weight(float w) { return static_cast<std::int16_t>(std::lround(w * kFixedOne)); }
+
+// One output row of the pass down: out[i] = the sum over the taps of
+// weight * rows[k][i], taps taken two at a time (`rows` and `weights` hold an
+// even count, a missing partner repeating a row with weight 0), summed in
+// integers kept in registers over all taps, then scaled back once.
+void down_row(const std::vector<const std::uint8_t*>& rows, const std::vector<std::int16_t>& weights, float* out,
+              std::size_t n) {
+  const std::size_t taps = rows.size();
+  std::size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+  // Each pair's two weights side by side, as the multiply-add takes them.
+  std::vector<std::int32_t> pair_weights(taps / 2);
+  for (std::size_t k = 0; k < taps; k += 2)
+    pair_weights[k / 2] = static_cast<std::int32_t>(
+        (static_cast<std::uint32_t>(static_cast<std::uint16_t>(weights[k + 1])) << 16) |
+        static_cast<std::uint16_t>(weights[k]));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128 scale = _mm_set1_ps(1.0f / kFixedOne);
+  for (; i + 16 <= n; i += 16) {
+    __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+    for (std::size_t k = 0; k < taps; k += 2) {
+      const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
+      const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + i));
+      const __m128i w = _mm_set1_epi32(pair_weights[k / 2]);
+      const __m128i al = _mm_unpacklo_epi8(va, zero), ah = _mm_unpackhi_epi8(va, zero);
+      const __m128i bl = _mm_unpacklo_epi8(vb, zero), bh = _mm_unpackhi_epi8(vb, zero);
+      s0 = _mm_add_epi32(s0, _mm_madd_epi16(_mm_unpacklo_epi16(al, bl), w));
+      s1 = _mm_add_epi32(s1, _mm_madd_epi16(_mm_unpackhi_epi16(al, bl), w));
+      s2 = _mm_add_epi32(s2, _mm_madd_epi16(_mm_unpacklo_epi16(ah, bh), w));
+      s3 = _mm_add_epi32(s3, _mm_madd_epi16(_mm_unpackhi_epi16(ah, bh), w));
+    }
+    _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(s0), scale));
+    _mm_storeu_ps(out + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(s1), scale));
+    _mm_storeu_ps(out + i + 8, _mm_mul_ps(_mm_cvtepi32_ps(s2), scale));
+    _mm_storeu_ps(out + i + 12, _mm_mul_ps(_mm_cvtepi32_ps(s3), scale));
+  }
+#endif
+  for (; i < n; ++i) {
+    std::int32_t sum = 0;
+    for (std::size_t k = 0; k < taps; ++k) sum += std::int32_t{weights[k]} * rows[k][i];
+    out[i] = static_cast<float>(sum) * (1.0f / kFixedOne);
+  }
+}
+
+// One output pixel of the pass across: its four channels weighted over the
+// taps of the row of floats, rounded as to_byte does.
+void across_pixel(const float* p, const std::vector<float>& weights, std::uint8_t* dst) {
+#if defined(__SSE2__) || defined(_M_X64)
+  __m128 sum = _mm_setzero_ps();
+  for (const float wt : weights) {
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(wt), _mm_loadu_ps(p)));
+    p += 4;
+  }
+  sum = _mm_min_ps(_mm_max_ps(sum, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+  const __m128i levels = _mm_cvttps_epi32(_mm_add_ps(sum, _mm_set1_ps(0.5f)));
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(levels, levels), levels);
+  const auto packed = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+  std::memcpy(dst, &packed, 4);
+#else
+  float sum[4] = {0, 0, 0, 0};
+  for (const float wt : weights) {
+    for (int c = 0; c < 4; ++c) sum[c] += wt * p[c];
+    p += 4;
+  }
+  for (int c = 0; c < 4; ++c) dst[c] = to_byte(sum[c]);
+#endif
 }
 
 }  // namespace
@@ -90,33 +168,31 @@ gfx::Image resample_triangle(const gfx::Image& picture, PixelRect rect, std::uin
   }
   const std::vector<Taps> across = axis_taps(rect.width, w);
   const std::vector<Taps> down = axis_taps(rect.height, h);
-  // Down first, whole rows at a time (one weight over a contiguous row: the
-  // compiler vectorises it), then across that one row; the row of floats is
-  // small enough to stay in the cache.
+  // Down first, whole rows at a time, two source rows per pass in fixed
+  // point (the bytes widened once, one multiply-add per pair), then across
+  // that one row in floats; both rows are small enough to stay in the cache.
   const std::size_t row_len = std::size_t{rect.width} * 4;
   std::vector<float> row(row_len);
+  std::vector<const std::uint8_t*> rows;
+  std::vector<std::int16_t> weights;
   for (std::uint32_t j = 0; j < h; ++j) {
     const Taps& t = down[j];
-    std::fill(row.begin(), row.end(), 0.0f);
-    float* __restrict acc = row.data();
+    rows.clear();
+    weights.clear();
     for (std::size_t k = 0; k < t.weights.size(); ++k) {
-      const std::uint8_t* __restrict src = picture.pixel(rect.x, rect.y + t.first + static_cast<std::uint32_t>(k));
-      const float wt = t.weights[k];
-      for (std::size_t i = 0; i < row_len; ++i) acc[i] += wt * static_cast<float>(src[i]);
+      rows.push_back(picture.pixel(rect.x, rect.y + t.first + static_cast<std::uint32_t>(k)));
+      weights.push_back(fixed_weight(t.weights[k]));
     }
+    if (rows.size() % 2 != 0) {
+      rows.push_back(rows.back());
+      weights.push_back(0);
+    }
+    down_row(rows, weights, row.data(), row_len);
+    const float* acc = row.data();
     std::uint8_t* dst = out.pixel(0, j);
     for (std::uint32_t i = 0; i < w; ++i) {
       const Taps& ta = across[i];
-      float sum[4] = {0, 0, 0, 0};
-      const float* p = acc + std::size_t{ta.first} * 4;
-      for (const float wt : ta.weights) {
-        sum[0] += wt * p[0];
-        sum[1] += wt * p[1];
-        sum[2] += wt * p[2];
-        sum[3] += wt * p[3];
-        p += 4;
-      }
-      for (int c = 0; c < 4; ++c) dst[std::size_t{i} * 4 + static_cast<std::size_t>(c)] = to_byte(sum[c]);
+      across_pixel(acc + std::size_t{ta.first} * 4, ta.weights, dst + std::size_t{i} * 4);
     }
   }
   return out;

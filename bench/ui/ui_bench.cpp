@@ -1,7 +1,8 @@
 // The main window's own work in a frame (run with SDL_VIDEODRIVER=offscreen):
 //   BM_EmptyFrame   the GUI frame alone (no interface), its CPU time;
 //   BM_UiFrame/0    one ui::ui run on the Live screen, over a project of 50
-//                   scenes, its CPU time measured around the system alone;
+//                   scenes, its CPU time (the thread's own clock) measured
+//                   around the system alone;
 //   BM_UiFrame/1    the same on the Studio screen.
 // Goal: a ui::ui run under a quarter of the 2 ms budget of a 60 fps
 // interface (0.5 ms). The settings are read on the first frame only. A
@@ -9,13 +10,13 @@
 // frame it sits in.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include "gui/testing.h"
 #include "model/view.h"
 #include "overlay/overlay.h"
+#include "platform/system.h"
 #include "project/project.h"
 #include "ui/mod/frame.h"
 #include "ui/state/ui_state.h"
@@ -72,9 +73,9 @@ void BM_UiFrame(benchmark::State& state) {
   w.init_resource<overlay::Overlay>();
   double seconds = 0.0;
   h.app().add_systems(ecs::Schedule::PostUpdate, ecs::system("banc::ui", [&](ecs::SystemContext& ctx) {
-                        const auto t0 = std::chrono::steady_clock::now();
+                        const double t0 = platform::thread_cpu_seconds();
                         ui::ui(ctx);
-                        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                        seconds = platform::thread_cpu_seconds() - t0;
                       }));
   if (studio) w.res_mut<ui::UiState>()->studio_request = ui::StudioRequest::open_scene("s7");
   auto body = [](gui::Ui&) {};

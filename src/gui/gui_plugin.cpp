@@ -14,6 +14,7 @@
 #include "gfx/display.h"
 #include "gfx/events.h"
 #include "gfx/window_plugin.h"
+#include "platform/system.h"
 
 namespace gui {
 
@@ -101,7 +102,7 @@ core::Status Gui::init(gfx::Display& display, const GuiOptions& options) {
 
 void Gui::begin_frame(double time, double dt, std::uint64_t frame) {
   if (!context_ || frame_open_) return;
-  frame_start_ = std::chrono::steady_clock::now();
+  frame_start_ = platform::thread_cpu_seconds();
   ImGui::SetCurrentContext(context_);
   if (renderer_) renderer_->new_frame();
   if (sdl_backend_) ImGui_ImplSDL2_NewFrame();
@@ -161,7 +162,7 @@ void Gui::end_frame_and_draw(gfx::Display& display) {
   cursors_.apply();
   ui_.end_frame();
   ImGui::Render();
-  frame_cpu_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - frame_start_).count();
+  frame_cpu_ = platform::thread_cpu_seconds() - frame_start_;
   frame_open_ = false;
   ImDrawData* data = ImGui::GetDrawData();
   if (!renderer_ || !data || !display.make_current(window_)) return;

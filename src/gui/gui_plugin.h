@@ -88,7 +88,8 @@ public:
   void begin_frame(double time = 0.0, double dt = 1.0 / 60.0, std::uint64_t frame = 0);
   void end_frame_and_draw(gfx::Display& display);
   // CPU seconds of the last GUI frame, from its opening to its draw data
-  // (every widget, the GUI's layout and Render), without the GPU drawing.
+  // (every widget, the GUI's layout and Render), without the GPU drawing:
+  // the main thread's own CPU clock.
   double frame_cpu_seconds() const { return frame_cpu_; }
   // Closes the frame without drawing (a minimised window, a test).
   void end_frame();
@@ -104,7 +105,7 @@ private:
   std::optional<DisplayOverride> display_override_;
   bool scripted_pointer_ = false;
   double frame_cpu_ = 0.0;
-  std::chrono::steady_clock::time_point frame_start_;
+  double frame_start_ = 0.0;  // the thread's CPU clock at the frame's opening
   ImGuiContext* context_ = nullptr;
   std::unique_ptr<DrawDataRenderer> renderer_;
   SDL_Window* sdl_window_ = nullptr;

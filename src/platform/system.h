@@ -71,4 +71,8 @@ std::optional<std::uint64_t> free_space(const std::filesystem::path& path);
 // false when it could not give them all.
 bool random_bytes(void* out, std::size_t size);
 
+// CPU seconds the calling thread has used so far (its own clock, which a
+// busy machine does not stretch the way it stretches wall-clock time).
+double thread_cpu_seconds();
+
 }  // namespace platform

@@ -101,7 +101,7 @@ core::XorShift32& interface_random() {
 
 bool dialog_open(const UiState& s) {
   // place: name prompt, window capture and deletion confirmations hold Escape too
-  return s.missing_files.has_value() || s.shortcuts_open || s.obs_help_open || s.about_open || s.notices_open;
+  return s.missing_files.has_value() || s.shortcuts_open || s.obs_help_open || s.about_open;
 }
 
 // --- steps ---------------------------------------------------------------------------------

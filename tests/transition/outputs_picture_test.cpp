@@ -37,53 +37,89 @@ struct Frame {
   int str_r, str_b;  // the stream's newest picture's centre
 };
 
-TEST(CrossFadeOnEveryOutput, TheWindowAndTheStreamGoFromAThroughMixturesToB) {
+// The outputs' systems on the GPU with a scripted clock: the output window
+// open at a small definition, the stream at 1280 x 720 read back for a
+// recording (no share), scene A red shown by the main camera.
+struct Rig {
   gfx::testing::Headless h;
-  if (!h.ok()) GTEST_SKIP() << "no display";
   double now = 0.0;
   const double dt = 1.0 / 60.0;
-  h.app().set_clock([&] { return now; });
-  ecs::World& w = h.world();
-  live::Live lv{project::Config{}};
-  lv.definition = 0.25f;  // a small output image: 256 x 192
-  lv.fade = 0.8f;
-  w.insert_resource(std::move(lv));
-  w.init_resource<live::OutputImage>();
-  w.init_resource<transition::Cross>();
-  w.init_resource<model::ModelState>();
-  w.init_resource<model::LoadRequest>();
-  w.init_resource<analysis::Settings>();
-  w.init_resource<record::Recorder>();
-  stream::Stream st;
-  st.loaded = true;
-  st.spout = false;
-  st.format = 1;  // 1280 x 720, the smallest
-  w.insert_resource(std::move(st));
-  w.res_mut<record::Recorder>()->state = record::RecState::Capturing;  // read-backs without a share
-  w.insert_resource(stream::Clock{[&] { return now; }});
-  stream::add_readback_observer(h.app());
-  h.app().add_systems(ecs::Schedule::Update,
-                      ecs::chain(ecs::system(stream::kManage, stream::manage),
-                                 ecs::system(stream::kDeliver, stream::deliver),
-                                 ecs::system(transition::kBegin, transition::begin),
-                                 ecs::system(live::kOutputImage, live::output_image),
-                                 ecs::system(live::kSyncOutput, live::sync_output),
-                                 ecs::system(transition::kRun, transition::run)));
+  ecs::Entity a{};
+  bool ok() { return h.ok(); }
+  ecs::World& w() { return h.world(); }
+  void set_up() {
+    h.app().set_clock([this] { return now; });
+    ecs::World& w = h.world();
+    live::Live lv{project::Config{}};
+    lv.definition = 0.25f;  // a small output image: 256 x 192
+    lv.fade = 0.8f;
+    w.insert_resource(std::move(lv));
+    w.init_resource<live::OutputImage>();
+    w.init_resource<transition::Cross>();
+    w.init_resource<model::ModelState>();
+    w.init_resource<model::LoadRequest>();
+    w.init_resource<analysis::Settings>();
+    w.init_resource<record::Recorder>();
+    stream::Stream st;
+    st.loaded = true;
+    st.spout = false;
+    st.format = 1;  // 1280 x 720, the smallest
+    w.insert_resource(std::move(st));
+    w.res_mut<record::Recorder>()->state = record::RecState::Capturing;  // read-backs without a share
+    w.insert_resource(stream::Clock{[this] { return now; }});
+    stream::add_readback_observer(h.app());
+    h.app().add_systems(ecs::Schedule::Update,
+                        ecs::chain(ecs::system(stream::kManage, stream::manage),
+                                   ecs::system(stream::kDeliver, stream::deliver),
+                                   ecs::system(transition::kBegin, transition::begin),
+                                   ecs::system(live::kOutputImage, live::output_image),
+                                   ecs::system(live::kSyncOutput, live::sync_output),
+                                   ecs::system(transition::kRun, transition::run)));
 
-  gfx::Camera c = gfx::testing::Headless::plain_camera();
-  const ecs::Entity main = h.camera(h.image({32, 32}), {0, 0, 5}, {0, 0, 0}, c);
-  w.insert(main, model::MainCam{});
-  const ecs::Entity a = h.spawn_mesh(gfx::shapes::sphere(2.5f), glowing({1, 0, 0}));
-  w.res_mut<model::ModelState>()->root = a;
-  w.res_mut<model::ModelState>()->ready = true;
-  {
-    auto display = w.res_mut<gfx::Display>();
-    live::open_output_window(w.res_mut<live::Live>().bypass_change_detection(), display.bypass_change_detection());
+    gfx::Camera c = gfx::testing::Headless::plain_camera();
+    const ecs::Entity main = h.camera(h.image({32, 32}), {0, 0, 5}, {0, 0, 0}, c);
+    w.insert(main, model::MainCam{});
+    a = h.spawn_mesh(gfx::shapes::sphere(2.5f), glowing({1, 0, 0}));
+    w.res_mut<model::ModelState>()->root = a;
+    w.res_mut<model::ModelState>()->ready = true;
+    toggle_window();
   }
-  auto step = [&] {
+  void toggle_window() {
+    auto display = w().res_mut<gfx::Display>();
+    live::open_output_window(w().res_mut<live::Live>().bypass_change_detection(), display.bypass_change_detection());
+  }
+  void step() {
     h.frame();
     now += dt;
-  };
+  }
+  // The change: A goes out, B (blue) comes in, ready at once.
+  ecs::Entity change_to_blue() {
+    w().res_mut<live::Live>()->cross_request = true;
+    step();
+    const ecs::Entity b = h.spawn_mesh(gfx::shapes::sphere(2.5f), glowing({0, 0, 1}));
+    w().res_mut<model::ModelState>()->root = b;
+    return b;
+  }
+  // Nothing made for the change is left.
+  void expect_nothing_left() {
+    const transition::Cross& cross = *w().res<transition::Cross>();
+    EXPECT_FALSE(cross.busy());
+    EXPECT_TRUE(cross.entities.empty());
+    EXPECT_TRUE(cross.images.empty());
+    EXPECT_FALSE(cross.overlay);
+    EXPECT_FALSE(w().alive(a));
+    EXPECT_EQ((w().query<ecs::Entity, ecs::With<transition::OutgoingCam>>().count()), 0u);
+    EXPECT_EQ((w().query<ecs::Entity, ecs::With<transition::OverlaySprite>>().count()), 0u);
+  }
+};
+
+TEST(CrossFadeOnEveryOutput, TheWindowAndTheStreamGoFromAThroughMixturesToB) {
+  Rig rig;
+  if (!rig.ok()) GTEST_SKIP() << "no display";
+  rig.set_up();
+  gfx::testing::Headless& h = rig.h;
+  ecs::World& w = rig.w();
+  auto step = [&] { rig.step(); };
   for (int i = 0; i < 4; ++i) step();
   const live::OutputImage& out = *w.res<live::OutputImage>();
   ASSERT_EQ(out.spawned.size(), 2u);
@@ -121,11 +157,8 @@ TEST(CrossFadeOnEveryOutput, TheWindowAndTheStreamGoFromAThroughMixturesToB) {
   EXPECT_GT(before.str_r, 200);
 
   // The change: A goes out, B comes in (ready at once).
-  w.res_mut<live::Live>()->cross_request = true;
-  step();
+  rig.change_to_blue();
   ASSERT_TRUE(w.res<transition::Cross>()->busy());
-  const ecs::Entity b = h.spawn_mesh(gfx::shapes::sphere(2.5f), glowing({0, 0, 1}));
-  w.res_mut<model::ModelState>()->root = b;
   std::vector<Frame> frames;
   for (int i = 0; i < 90 && w.res<transition::Cross>()->busy(); ++i) {
     step();
@@ -167,17 +200,66 @@ TEST(CrossFadeOnEveryOutput, TheWindowAndTheStreamGoFromAThroughMixturesToB) {
   EXPECT_LT(after.str_r, 40);
 
   // Nothing of the change is left; the output material shows its own picture.
-  const transition::Cross& cross = *w.res<transition::Cross>();
-  EXPECT_TRUE(cross.entities.empty());
-  EXPECT_TRUE(cross.images.empty());
-  EXPECT_FALSE(cross.overlay);
-  EXPECT_FALSE(w.alive(a));
-  EXPECT_EQ((w.query<ecs::Entity, ecs::With<transition::OutgoingCam>>().count()), 0u);
-  EXPECT_EQ((w.query<ecs::Entity, ecs::With<transition::OverlaySprite>>().count()), 0u);
+  rig.expect_nothing_left();
   const gfx::CustomMaterial* m = w.res<gfx::Assets<gfx::CustomMaterial>>()->get(out.material->id());
   ASSERT_TRUE(m);
   EXPECT_EQ(live::output_mix(*m), 0.0f);
   EXPECT_EQ(m->images[1].id(), out.image->id());
+}
+
+// Outputs that change under a running fade: the window closed, the stream
+// switched off or given another format, a second request in the frame of the
+// first. Each ends like a plain change: nothing made for it is left.
+TEST(CrossFadeOnEveryOutput, OutputsChangedMidFadeLeaveNothingBehind) {
+  enum class Mid { CloseWindow, StreamOff, StreamFormat, SecondRequest };
+  for (const Mid mid : {Mid::CloseWindow, Mid::StreamOff, Mid::StreamFormat, Mid::SecondRequest}) {
+    SCOPED_TRACE(static_cast<int>(mid));
+    Rig rig;
+    if (!rig.ok()) GTEST_SKIP() << "no display";
+    rig.set_up();
+    ecs::World& w = rig.w();
+    w.res_mut<live::Live>()->fade = 0.3f;  // fewer frames: about 18 fading
+    for (int i = 0; i < 4; ++i) rig.step();
+    const std::size_t images_before = w.res<gfx::Assets<gfx::RenderImage>>()->size();
+    if (mid == Mid::SecondRequest) {
+      w.res_mut<live::Live>()->cross_request = true;
+      rig.step();
+      // Asked again in the frame the first started, the second change takes
+      // what is shown then (nothing: the first took A) and ends the first.
+      w.res_mut<live::Live>()->cross_request = true;
+      rig.step();
+      EXPECT_FALSE(w.res<transition::Cross>()->busy());
+      const ecs::Entity b = rig.h.spawn_mesh(gfx::shapes::sphere(2.5f), glowing({0, 0, 1}));
+      w.res_mut<model::ModelState>()->root = b;
+    } else {
+      rig.change_to_blue();
+      for (int i = 0; i < 10; ++i) rig.step();  // past the hold (8 frames), fading
+      ASSERT_TRUE(w.res<transition::Cross>()->busy());
+      ASSERT_LT(w.res<transition::Cross>()->alpha, 1.0f);
+      if (mid == Mid::CloseWindow) rig.toggle_window();
+      if (mid == Mid::StreamOff) w.res_mut<record::Recorder>()->state = record::RecState::Idle;
+      if (mid == Mid::StreamFormat) w.res_mut<stream::Stream>()->format = 2;
+    }
+    for (int i = 0; i < 120 && w.res<transition::Cross>()->busy(); ++i) rig.step();
+    for (int i = 0; i < 4; ++i) rig.step();
+    rig.expect_nothing_left();
+    // Only the outputs' own images remain (a closed window's and a switched-off
+    // stream's are gone too).
+    std::size_t expected = images_before;
+    if (mid == Mid::CloseWindow) --expected;
+    if (mid == Mid::StreamOff) --expected;
+    EXPECT_EQ(w.res<gfx::Assets<gfx::RenderImage>>()->size(), expected);
+    const live::OutputImage& out = *w.res<live::OutputImage>();
+    if (mid == Mid::CloseWindow) {
+      EXPECT_FALSE(out.image);
+      EXPECT_FALSE(out.material);
+    } else {
+      const gfx::CustomMaterial* m = w.res<gfx::Assets<gfx::CustomMaterial>>()->get(out.material->id());
+      ASSERT_TRUE(m);
+      EXPECT_EQ(live::output_mix(*m), 0.0f);
+      EXPECT_EQ(m->images[1].id(), out.image->id());
+    }
+  }
 }
 
 }  // namespace

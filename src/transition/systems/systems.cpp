@@ -152,6 +152,17 @@ float overlay_sprite_alpha(const gfx::CustomMaterial& m) {
   return v;
 }
 
+namespace {
+
+// The output window's material back on its own picture at weight 0, as a
+// change leaves it when it ends.
+void restore_output(const live::OutputImage* out, gfx::Assets<gfx::CustomMaterial>* mats) {
+  if (!out || !out->material || !out->image || !mats) return;
+  if (gfx::CustomMaterial* m = mats->get_mut(out->material->id())) live::set_output_mix(*m, *out->image, 0.0f);
+}
+
+}  // namespace
+
 void begin(ecs::SystemContext& ctx) {
   // 1. Exactly one main camera, else the request waits.
   auto one = ctx.single<ecs::Entity, const gfx::Camera, const ecs::Transform, ecs::With<model::MainCam>>();
@@ -163,8 +174,12 @@ void begin(ecs::SystemContext& ctx) {
   // 2.
   if (!live.read().cross_request) return;
   live->cross_request = false;
-  // 3.
+  // 3. A change in progress ends as at its own end: the output window back on
+  // its picture first (else, when no new change starts below, it kept showing
+  // the removed overlay's last picture at full weight).
   ecs::Commands& commands = ctx.commands();
+  if (cross.read().busy() || cross.read().overlay)
+    if (auto mats = ctx.res_mut<gfx::Assets<gfx::CustomMaterial>>()) restore_output(ctx.res<live::OutputImage>(), &*mats);
   despawn_outgoing(*cross, commands);
   // 4. The shown scene leaves the live view: loading the next one will not despawn it.
   const std::optional<ecs::Entity> root = std::exchange(view->root, std::nullopt);
@@ -278,7 +293,7 @@ void run(ecs::SystemContext& ctx) {
     return;
   }
   // 5. The end: the output window shows its own picture alone again.
-  if (output_mat && out->image) live::set_output_mix(*output_mat, *out->image, 0.0f);
+  if (mats) restore_output(out, &*mats);
   despawn_outgoing(*cross, ctx.commands());
 }
 

@@ -5,7 +5,14 @@
 // batches against a memcpy of the bytes they write (goal within 3x), and
 // the six moving-shape kinds and the six structure kinds at their defaults
 // animated together (goal under 0.5 of a frame); the constellation's link
-// search against a plain loop over the same pairs (goal within 1.5x).
+// search against a plain loop over the same pairs (goal within 1.5x). The
+// kinds drawn mostly by their shading modes: builds (goal within 5x), the
+// jellyfish's tentacle rewrite, the star field's batch and one landscape
+// scroll step against a memcpy of what they write (goal within 3x), the
+// seven at their defaults together (goal under 0.5 of a frame), and the
+// frame time of the periodic surfaces and of the sea at 640x360 against a
+// bare clear-and-present of the same window (reported only: software
+// renderer).
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,19 +20,24 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
 #include "analysis/analysis.h"
 #include "ecs/app.h"
 #include "ecs/query.h"
 #include "gfx/render/camera.h"
 #include "gfx/render/components.h"
+#include "gfx/render/testing.h"
 #include "model/view.h"
 #include "procedural/galaxy.h"
 #include "project/project.h"
+#include "web/kinds.h"
 #include "web/scenes.h"
 #include "web/systems/systems.h"
 
 namespace {
+
+[[maybe_unused]] const int kOffscreen = ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
 
 project::Look maxima(const std::string& kind) {
   project::Look look;
@@ -41,18 +53,28 @@ project::Look maxima(const std::string& kind) {
   if (kind == "geode") look.params = {{"n", 3000.0f}};
   if (kind == "mur") look.params = {{"grille", 2.0f}, {"forme", 1.0f}};
   if (kind == "systeme") look.params = {{"n", 8.0f}, {"lunes", 1.0f}};
+  if (kind == "relief") look.params = {{"res", 2.0f}};
+  if (kind == "champ") look.params = {{"densite", 2.0f}};
+  if (kind == "trou-noir") look.params = {{"n", 90.0f}, {"jets", 1.0f}};
+  if (kind == "meduse") look.params = {{"n", 60.0f}, {"meduses", 10.0f}};
+  if (kind == "hyperespace") look.params = {{"n", 4000.0f}};
   return look;
 }
 
 const std::vector<std::string> kMovingShapes = {"orbites", "averse", "lanternes", "prairie", "asteroides", "tambour"};
 const std::vector<std::string> kStructures = {"constellation", "eclats", "essaim", "geode", "mur", "systeme"};
+const std::vector<std::string> kShaded = {"relief", "ocean", "champ", "gyroide", "trou-noir", "meduse", "hyperespace"};
 
+// Kinds built in an app of their own, or in a host app that already has
+// its renderer (a headless one) and then brings its own camera.
 struct Scene {
-  ecs::App app;
+  std::unique_ptr<ecs::App> own;
+  ecs::App& app;
   std::shared_ptr<double> now = std::make_shared<double>(0.0);
   explicit Scene(const std::string& kind, bool at_maxima = true)
       : Scene(std::vector<std::string>{kind}, at_maxima) {}
-  Scene(const std::vector<std::string>& kinds, bool at_maxima) {
+  Scene(const std::vector<std::string>& kinds, bool at_maxima, ecs::App* host = nullptr)
+      : own(host ? nullptr : std::make_unique<ecs::App>()), app(host ? *host : *own) {
     app.set_clock([n = now] { return *n; });
     web::add_to_app(app);
     app.add_systems(ecs::Schedule::Update, ecs::chain(ecs::system(web::kBuildSystem, web::build),
@@ -70,7 +92,7 @@ struct Scene {
     w.insert_resource(bands);
     w.insert_resource(analysis::Settings{});
     w.insert_resource(project::Project{});
-    w.spawn(gfx::Camera{}, ecs::Transform{}, ecs::GlobalTransform{}, model::MainCam{});
+    if (!host) w.spawn(gfx::Camera{}, ecs::Transform{}, ecs::GlobalTransform{}, model::MainCam{});
     const std::array<glm::vec4, 3> palette{glm::vec4(0, 0, 0, 1), glm::vec4(1, 0.5f, 0, 1), glm::vec4(0, 0, 1, 1)};
     for (const std::string& kind : kinds) {
       ecs::Commands cmd(w);
@@ -294,6 +316,86 @@ void BM_AnimateStructuresAtDefaults(benchmark::State& state) {
   for (auto _ : state) s.frame();
 }
 
+// The jellyfish at 10 of 60 tentacles: a whole frame, whose work is the
+// rewrite of 36,000 line vertices, against a memcpy of their positions and
+// colours.
+void BM_FrameMeduse(benchmark::State& state) {
+  Scene s("meduse");
+  s.frame();
+  s.frame();
+  for (auto _ : state) s.frame();
+  const auto& m = s.anim<web::scenes::Meduse>();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m.jellyfish.size() * m.points.size() * (12 + 16)));
+}
+void BM_MemcpyMeduse(benchmark::State& state) {
+  Scene s("meduse");
+  s.frame();
+  const auto& m = s.anim<web::scenes::Meduse>();
+  memcpy_loop(state, m.jellyfish.size() * m.points.size() * (12 + 16));
+}
+void BM_WriteHyperespace(benchmark::State& state) {
+  Scene s("hyperespace");
+  s.frame();
+  s.frame();
+  write_loop(state, s, {&s.anim<web::scenes::Hyperespace>().batch});
+}
+void BM_MemcpyHyperespace(benchmark::State& state) {
+  Scene s("hyperespace");
+  s.frame();
+  memcpy_loop(state, written_bytes(s, s.anim<web::scenes::Hyperespace>().batch));
+}
+// A frame of the finest landscape that scrolls one row: the heights moved
+// and the 17,325 positions rewritten.
+void BM_FrameReliefScroll(benchmark::State& state) {
+  Scene s("relief");
+  s.frame();
+  s.frame();
+  auto& r = s.anim<web::scenes::Relief>();
+  for (auto _ : state) {
+    r.acc = 0.02f;  // this frame's 1/60 s brings it past one row
+    s.frame();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * r.base.size() * 12));
+}
+void BM_MemcpyReliefScroll(benchmark::State& state) {
+  Scene s("relief");
+  s.frame();
+  memcpy_loop(state, s.anim<web::scenes::Relief>().base.size() * 12);
+}
+void BM_AnimateShadedAtDefaults(benchmark::State& state) {
+  Scene s(kShaded, false);
+  s.frame();
+  s.frame();
+  for (auto _ : state) s.frame();
+}
+
+// A whole frame at 640x360 into the window, finished on the GPU: the
+// kind's scene seen by its own camera, or (no kind) the window only
+// cleared and presented.
+void BM_FrameAt640(benchmark::State& state, const std::string& kind) {
+  gfx::testing::Headless h({640, 360});
+  if (!h.ok()) {
+    state.SkipWithError("pas d'affichage");
+    return;
+  }
+  std::unique_ptr<Scene> s;
+  if (!kind.empty()) {
+    s = std::make_unique<Scene>(std::vector<std::string>{kind}, false, &h.app());
+    const web::SceneKind* info = web::kind_info(kind);
+    const ecs::Entity cam = h.camera(h.image({640, 360}), info->camera, info->target, gfx::testing::Headless::plain_camera());
+    h.world().get_mut<gfx::Camera>(cam)->target = gfx::WindowTarget{};
+    h.world().insert(cam, model::MainCam{});
+  }
+  const auto step = [&] {
+    if (s) *s->now += 1.0 / 60.0;
+    h.frame();
+    glFinish();
+  };
+  for (int i = 0; i < 3; ++i) step();
+  for (auto _ : state) step();
+  state.SetLabel(kind.empty() ? "clear and present" : kind);
+}
+
 void BM_AnimateSixAtDefaults(benchmark::State& state) {
   Scene s(kMovingShapes, false);
   s.frame();
@@ -366,6 +468,37 @@ BENCHMARK(BM_MemcpyGeode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConstellationLinks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainPairLoop2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnimateStructuresAtDefaults)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Build, relief, std::string("relief"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, relief, std::string("relief"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Animate, relief, std::string("relief"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Build, ocean, std::string("ocean"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, ocean, std::string("ocean"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Animate, ocean, std::string("ocean"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Build, champ, std::string("champ"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, champ, std::string("champ"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Animate, champ, std::string("champ"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Build, gyroide, std::string("gyroide"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, gyroide, std::string("gyroide"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Animate, gyroide, std::string("gyroide"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Build, trou_noir, std::string("trou-noir"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, trou_noir, std::string("trou-noir"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Animate, trou_noir, std::string("trou-noir"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Build, meduse, std::string("meduse"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, meduse, std::string("meduse"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Animate, meduse, std::string("meduse"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Build, hyperespace, std::string("hyperespace"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyMeshBytes, hyperespace, std::string("hyperespace"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Animate, hyperespace, std::string("hyperespace"))->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameMeduse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyMeduse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteHyperespace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyHyperespace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameReliefScroll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyReliefScroll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnimateShadedAtDefaults)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FrameAt640, bare, std::string())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FrameAt640, gyroide, std::string("gyroide"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FrameAt640, ocean, std::string("ocean"))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // with a fringe of line tentacles that hang, sway in a travelling wave and
 // stretch with the spectrum; the program bobs each jellyfish up and down
 // and rewrites its tentacle lines every frame.
+#include <array>
 #include <cmath>
 
 #include "web/geometry.h"
@@ -17,6 +18,22 @@ constexpr std::string_view kKind = "meduse";
 constexpr std::uint32_t kPoints = 60;  // per tentacle
 constexpr int kDust = 900;
 constexpr float kDomeSpan = 1.72787607f;  // from the top down to 0.55 pi
+
+// Along a tentacle u = k/59; the wave sin(5u - w + offset) is split into
+// sin 5u and cos 5u, the same every frame, and the tentacle's own phase,
+// so no point waits on the one before it.
+struct Along {
+  std::array<float, kPoints> u, narrowing, sin5, cos5;
+  Along() {
+    for (std::uint32_t k = 0; k < kPoints; ++k) {
+      u[k] = static_cast<float>(k) / static_cast<float>(kPoints - 1);
+      narrowing[k] = 1.0f - 0.35f * u[k];
+      sin5[k] = std::sin(5.0f * u[k]);
+      cos5[k] = std::cos(5.0f * u[k]);
+    }
+  }
+};
+const Along kAlong;
 
 }  // namespace
 
@@ -110,7 +127,7 @@ void animate_meduse(Meduse& state, const FrameCtx& frame, AnimWorld& world) {
   const glm::vec3 root_colour(frame.palette[1]), tip_colour(frame.palette[2]);
   std::array<glm::vec3, kPoints> shade;
   for (std::uint32_t k = 0; k < kPoints; ++k) {
-    const float u = static_cast<float>(k) / static_cast<float>(kPoints - 1);
+    const float u = kAlong.u[k];
     shade[k] = (1.0f - u) * ((1.0f - u) * root_colour + u * tip_colour);
   }
   state.colours.clear();
@@ -118,10 +135,6 @@ void animate_meduse(Meduse& state, const FrameCtx& frame, AnimWorld& world) {
     const float g = frame.spectrum[std::min<std::uint32_t>(t.band, 63)] + 0.4f;
     for (const glm::vec3& c : shade) state.colours.emplace_back(g * c, 1.0f);
   }
-  // The wave's sine steps by 5/59 along a tentacle: turned by one fixed
-  // rotation per point rather than a sine each.
-  const float step_c = std::cos(5.0f / static_cast<float>(kPoints - 1));
-  const float step_s = std::sin(5.0f / static_cast<float>(kPoints - 1));
   for (const Meduse::Jellyfish& j : state.jellyfish) {
     const float tj = frame.time + j.phase;
     if (auto item = world.transforms.get(j.group))
@@ -130,22 +143,21 @@ void animate_meduse(Meduse& state, const FrameCtx& frame, AnimWorld& world) {
     const float half = 0.5f * (p + 1.0f);
     const float contraction = 1.0f - 0.15f * half * half;
     const float w = 2.5f * tj;
-    state.points.clear();
+    state.points.resize(state.tentacles.size() * kPoints);
+    glm::vec3* out = state.points.data();
     for (const Meduse::Tentacle& t : state.tentacles) {
       const float s = frame.spectrum[std::min<std::uint32_t>(t.band, 63)];
       const float reach_l = (0.7f + 0.8f * s * frame.reactivity) * t.length * length;
       const float reach = t.reach * contraction;
       const float amplitude = 0.25f * stir * sway;
-      float ws = std::sin(t.offset - w), wc = std::cos(t.offset - w);
+      const float ps = std::sin(t.offset - w), pc = std::cos(t.offset - w);
       for (std::uint32_t k = 0; k < kPoints; ++k) {
-        const float u = static_cast<float>(k) / static_cast<float>(kPoints - 1);
-        const float rho = reach * (1.0f - 0.35f * u);
-        const float q = amplitude * ws * u;
-        state.points.emplace_back(rho * t.angle_c - q * t.angle_s, 0.1f - reach_l * u, rho * t.angle_s + q * t.angle_c);
-        const float next_s = ws * step_c + wc * step_s;
-        wc = wc * step_c - ws * step_s;
-        ws = next_s;
+        const float u = kAlong.u[k];
+        const float rho = reach * kAlong.narrowing[k];
+        const float q = amplitude * (kAlong.sin5[k] * pc + kAlong.cos5[k] * ps) * u;
+        out[k] = glm::vec3(rho * t.angle_c - q * t.angle_s, 0.1f - reach_l * u, rho * t.angle_s + q * t.angle_c);
       }
+      out += kPoints;
     }
     if (gfx::Mesh* mesh = world.meshes.get_mut(j.tentacle_mesh)) set_positions_colors(*mesh, state.points, state.colours);
   }

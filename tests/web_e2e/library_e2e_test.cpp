@@ -1,9 +1,8 @@
 // kelvaro started for real with a library scene as its live scene: the
 // tunnel's rings fill the picture and move, the rings of "orbites" and the rocks of "asteroides" show, the
 // rain, lanterns, meadow and drum show (rain and drum moving), and so do the
-// kinds of points, structures and shading modes; a
-// kind not built yet and keys that name no kind start and end cleanly with
-// an empty picture.
+// kinds of points, structures and shading modes; keys that name no kind
+// start and end cleanly with an empty picture.
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -186,10 +185,10 @@ TEST(LibraryE2e, SilenceStillShowsTheSeaAndTheSurface) {
   EXPECT_GT(lit(*surface), surface->rgba.size() / 4 / 10);
 }
 
-TEST(LibraryE2e, UnbuiltKindsAndUnknownKeysEndCleanlyAndShowNothing) {
+TEST(LibraryE2e, KeysThatNameNoKindEndCleanlyAndShowNothing) {
   TempDir dir;
   int n = 0;
-  for (const char* model : {"proc:fibonacci", "proc:../tunnel", "proc:Tunnel", "proc:"}) {
+  for (const char* model : {"proc:../tunnel", "proc:Tunnel", "proc:"}) {
     auto img = capture(dir, "k" + std::to_string(n++), model, 0.5);
     ASSERT_TRUE(img) << model;
     EXPECT_EQ(lit(*img), 0u) << model;

@@ -3,11 +3,14 @@
 // every material.
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fixture.h"
 #include "transition/cross.h"
+#include "web/kinds.h"
 #include "web/read.h"
 #include "web/scenes.h"
 
@@ -73,8 +76,20 @@ TEST(LibraryBuild, KindsNoTableKnowsStayPending) {
 }
 
 TEST(LibraryBuild, UnbuiltKindsGetTheSharedNoOpAnimator) {
+  // Every second-set kind whose builder is not written yet (none once all
+  // are) is built as an empty scene with the shared no-op animator.
+  std::vector<std::string> unbuilt;
+  for (const web::SceneKind& k : web::lot2::KINDS) {
+    ecs::World w;
+    ecs::Commands cmd(w);
+    gfx::Assets<gfx::Mesh> meshes;
+    gfx::Assets<web::WebMat> mats;
+    gfx::Assets<gfx::CustomMaterial> gpu;
+    web::BuildCtx ctx{.commands = cmd, .meshes = meshes, .mats = mats, .gpu = gpu, .root = w.spawn(), .kind = k.id};
+    if (!web::lot2::build(k.id, ctx)) unbuilt.emplace_back(k.id);
+  }
   SceneFixture f;
-  for (const char* kind : {"fibonacci"}) {
+  for (const std::string& kind : unbuilt) {
     const ecs::Entity top = f.spawn(kind);
     f.frame(1.0 / 60.0);
     ASSERT_TRUE(f.built(top)) << kind;

@@ -311,10 +311,11 @@ WebSurface web_mode13(WebFragment f) {
   float t = 0.05, id = 0.0, glow = 0.0;
   bool hit = false;
   vec3 p = o;
+  float dist = 1e9;
   for (int i = 0; i < 72; ++i) {
     p = o + d * t;
     vec3 q = vec3(p.xy - web_mode13_path(p.z, w), p.z);
-    float dist = web_mode13_sdf(q, w, id);
+    dist = web_mode13_sdf(q, w, id);
     glow += exp(-abs(dist) * 10.0) * 0.02;
     if (dist < 0.002 * t) {
       hit = true;
@@ -323,6 +324,9 @@ WebSurface web_mode13(WebFragment f) {
     t += max(dist, 0.01);
     if (t > WEB13_FAR) break;
   }
+  // A ray that grazed a surface until its steps ran out is taken as
+  // touching it, rather than showing a seam of background.
+  if (!hit && t <= WEB13_FAR && dist < 0.03 * t) hit = true;
   vec3 c = back;
   float fogged = smoothstep(0.3 * WEB13_FAR, WEB13_FAR, t);
   if (hit) {

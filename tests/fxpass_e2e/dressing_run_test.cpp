@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <span>
 #include <string>
 
+#include "effects/table.h"
 #include "gfx/image.h"
 #include "gltf/gltf_writer.h"
 #include "platform/process.h"
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
+#include "ui/habillage/geometry.h"
 
 namespace {
 
@@ -63,6 +67,15 @@ platform::RunOutput run(const testing_support::TempDir& dir, const testing_suppo
   return r.ok() ? *r : platform::RunOutput{};
 }
 
+// The dressing workshop's box of the layers above (taille 0.5, x and y 0.5)
+// on a capture of that size, for a picture of that aspect.
+ui::habillage::LayerBox workshop_box(std::uint32_t width, std::uint32_t height, float aspect) {
+  const effects::EffectKind* image = effects::find_effect("image");
+  const std::map<std::string, float> params{{"taille", 0.5f}, {"x", 0.5f}, {"y", 0.5f}};
+  return ui::habillage::layer_box(gui::Rect{0.0f, 0.0f, float(width), float(height)}, params,
+                                  image ? image->params : std::span<const effects::ParamDef>{}, aspect);
+}
+
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -84,13 +97,20 @@ TEST(DressingRun, ThePictureOfTheDressingIsInItsBox) {
   auto shot = gfx::read_image(dir / "shot.png");
   ASSERT_TRUE(shot.ok()) << shot.error() << "\n" << out.err;
   ASSERT_EQ(shot->width, 160u);
-  // The box: 45 px high (half of 90), 90 wide, centred at (80, 45).
-  auto red = [&](std::uint32_t x, std::uint32_t y) {
-    const std::uint8_t* p = shot->pixel(x, y);
+  ASSERT_EQ(shot->height, 90u);
+  // The workshop's box of the layer (45 px high, half of 90, twice as wide,
+  // centred): red a few pixels inside its edges, not a few pixels outside.
+  const ui::habillage::LayerBox box = workshop_box(shot->width, shot->height, 2.0f);
+  auto red = [&](float x, float y) {
+    const std::uint8_t* p = shot->pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
     return p[0] > 200 && p[1] < 60 && p[2] < 60;
   };
-  for (auto [x, y] : {std::pair{80u, 45u}, std::pair{38u, 25u}, std::pair{121u, 64u}}) EXPECT_TRUE(red(x, y)) << x << "," << y;
-  for (auto [x, y] : {std::pair{30u, 45u}, std::pair{130u, 45u}, std::pair{80u, 18u}, std::pair{80u, 72u}})
+  const float inside = 3.0f, outside = 4.0f;
+  EXPECT_TRUE(red(box.cx, box.cy));
+  for (auto [x, y] : {std::pair{box.cx - box.hw + inside, box.cy - box.hh + inside}, std::pair{box.cx + box.hw - inside, box.cy + box.hh - inside}})
+    EXPECT_TRUE(red(x, y)) << x << "," << y;
+  for (auto [x, y] : {std::pair{box.cx - box.hw - outside, box.cy}, std::pair{box.cx + box.hw + outside, box.cy},
+                      std::pair{box.cx, box.cy - box.hh - outside}, std::pair{box.cx, box.cy + box.hh + outside}})
     EXPECT_FALSE(red(x, y)) << x << "," << y;
 }
 
@@ -125,8 +145,8 @@ Box bright(const gfx::Image& img) {
   return b;
 }
 
-// The text drawn by the text worker lies in the layer's box: 45 px high
-// (half the height), centred at (80, 45); switched off, nothing is drawn.
+// The text drawn by the text worker lies in the workshop's box of the layer
+// (45 px high, half the height, centred); switched off, nothing is drawn.
 TEST(DressingRun, ATextLayerIsDrawnInItsBoxAndNotWhenTheDressingIsOff) {
   for (bool on : {true, false}) {
     testing_support::TempDir dir;
@@ -143,11 +163,13 @@ TEST(DressingRun, ATextLayerIsDrawnInItsBoxAndNotWhenTheDressingIsOff) {
       continue;
     }
     ASSERT_FALSE(b.empty()) << "the text is drawn";
-    EXPECT_GE(b.y0, 22) << "inside the box's top";
-    EXPECT_LE(b.y1, 68) << "inside the box's bottom";
+    // Its width follows the rendered text's ratio: the height and the centre are the box's.
+    const ui::habillage::LayerBox box = workshop_box(shot->width, shot->height, 3.0f);
+    EXPECT_GE(b.y0, box.cy - box.hh - 1.0f) << "inside the box's top";
+    EXPECT_LE(b.y1, box.cy + box.hh + 1.0f) << "inside the box's bottom";
     EXPECT_GT(b.x1 - b.x0, 40) << "a word, not a dot";
-    EXPECT_NEAR((b.x0 + b.x1) / 2.0, 80.0, 4.0) << "centred";
-    EXPECT_NEAR((b.y0 + b.y1) / 2.0, 45.0, 6.0) << "centred";
+    EXPECT_NEAR((b.x0 + b.x1) / 2.0, box.cx, 4.0) << "centred";
+    EXPECT_NEAR((b.y0 + b.y1) / 2.0, box.cy, 6.0) << "centred";
   }
 }
 

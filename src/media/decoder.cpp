@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <thread>
 
+#ifdef __linux__
+#include <fcntl.h>
+#endif
+
 #include <spdlog/spdlog.h>
 
 #include "core/number_text.h"
@@ -373,6 +377,12 @@ void video_reader(platform::PipeEnd out, std::shared_ptr<DecoderState> state) {
   }
   const std::size_t size = std::size_t{info.width} * info.height * 4;
   if (size == 0) return;
+#ifdef __linux__
+  // A deeper pipe (1 MiB, the unprivileged limit) lets ffmpeg write a
+  // picture in 4 turns instead of 57 of the default 64 KiB, each a wait for
+  // this thread to be scheduled.
+  (void)::fcntl(out.fd(), F_SETPIPE_SZ, 1 << 20);
+#endif
   std::vector<std::uint8_t> frame(size);
   for (;;) {
     if (!out.read_exact(frame.data(), frame.size())) return;

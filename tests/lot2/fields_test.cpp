@@ -193,6 +193,22 @@ TEST(Nebuleuse, PausedTheDensityAndStarsStillFollowTheSound) {
   EXPECT_NE(colours(*p.mesh(1)), dim);
 }
 
+// A grid whose mesh has left the store (the scene torn down) is not made
+// again; the stars are still written.
+TEST(Nebuleuse, AGoneGridIsLeftAloneAndTheStarsGoOn) {
+  Probe p("nebuleuse");
+  p.step(k60fps);
+  auto& s = *const_cast<lot2::NebuleuseAnim*>(p.state<lot2::NebuleuseAnim>());
+  const std::vector<glm::vec4> cloud = colours(*p.mesh(0));
+  s.grid.dyn.mesh = gfx::Handle<gfx::Mesh>{};  // names no mesh of the scene any more
+  p.sound.high = 1.0f;
+  const std::vector<glm::vec4> stars = colours(*p.mesh(1));
+  p.step(k60fps);
+  EXPECT_EQ(colours(*p.mesh(0)), cloud);
+  EXPECT_EQ(p.fixture().world().res<gfx::Assets<gfx::Mesh>>()->get(gfx::Handle<gfx::Mesh>{})->vertex_count(), 0u);
+  EXPECT_NE(colours(*p.mesh(1)), stars);
+}
+
 TEST(Nebuleuse, BrightStarsAndBlackStars) {
   struct Case {
     float bright, shine;

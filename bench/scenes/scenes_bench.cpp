@@ -344,8 +344,8 @@ void BM_MemcpyHyperespace(benchmark::State& state) {
   s.frame();
   memcpy_loop(state, written_bytes(s, s.anim<web::scenes::Hyperespace>().batch));
 }
-// A frame of the finest landscape that scrolls one row: the heights moved
-// and the 17,325 positions rewritten.
+// A frame of the finest landscape that scrolls one row: the 17,325 heights
+// moved and positions rewritten.
 void BM_FrameReliefScroll(benchmark::State& state) {
   Scene s("relief");
   s.frame();
@@ -355,12 +355,13 @@ void BM_FrameReliefScroll(benchmark::State& state) {
     r.acc = 0.02f;  // this frame's 1/60 s brings it past one row
     s.frame();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * r.base.size() * 12));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * r.base.size() * (12 + 4)));
 }
+// What a scroll step writes: the positions and the moved heights.
 void BM_MemcpyReliefScroll(benchmark::State& state) {
   Scene s("relief");
   s.frame();
-  memcpy_loop(state, s.anim<web::scenes::Relief>().base.size() * 12);
+  memcpy_loop(state, s.anim<web::scenes::Relief>().base.size() * (12 + 4));
 }
 void BM_AnimateShadedAtDefaults(benchmark::State& state) {
   Scene s(kShaded, false);

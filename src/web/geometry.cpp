@@ -248,12 +248,15 @@ Shape torus(float major, float minor, std::uint32_t tube_segments, std::uint32_t
   const std::uint32_t t = at_least_one(tube_segments), q = at_least_one(ring_segments);
   Shape s;
   reserve(s, (std::size_t(t) + 1) * (std::size_t(q) + 1), 6 * std::size_t(t) * q);
+  // The ring's angles are the same for every turn of the tube: their cosines
+  // and sines are taken once.
+  std::vector<glm::vec2> around(std::size_t(q) + 1);
+  for (std::uint32_t j = 0; j <= q; ++j) around[j] = glm::vec2(std::cos(angle(j, q)), std::sin(angle(j, q)));
   for (std::uint32_t i = 0; i <= t; ++i) {
     const float th = angle(i, t);
     const float ct = std::cos(th), st = std::sin(th);
     for (std::uint32_t j = 0; j <= q; ++j) {
-      const float ph = angle(j, q);
-      const float cp = std::cos(ph), sp = std::sin(ph);
+      const float cp = around[j].x, sp = around[j].y;
       const float r = major + minor * ct;
       const glm::vec3 p(r * cp, r * sp, minor * st);
       push(s, p, normalise(p - glm::vec3(major * cp, major * sp, 0.0f)), glm::vec2(ratio(j, q), ratio(i, t)));

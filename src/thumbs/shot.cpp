@@ -7,7 +7,7 @@
 #include <system_error>
 
 #if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <spdlog/spdlog.h>
@@ -89,6 +89,33 @@ constexpr float kFixedOne = 16384.0f;
 
 std::int16_t fixed_weight(float w) { return static_cast<std::int16_t>(std::lround(w * kFixedOne)); }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define KELVARO_THUMBS_AVX2 1
+// The pass down with 256-bit vectors where the processor has them: the same
+// integer sums as below, sixteen bytes of each row widened in one step.
+[[gnu::target("avx2")]] std::size_t down_row_avx2(const std::vector<const std::uint8_t*>& rows,
+                                                  const std::vector<std::int32_t>& pair_weights, float* out,
+                                                  std::size_t n) {
+  const std::size_t taps = rows.size();
+  const __m256 scale = _mm256_set1_ps(1.0f / kFixedOne);
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+    for (std::size_t k = 0; k < taps; k += 2) {
+      const __m256i va = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i)));
+      const __m256i vb = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + i)));
+      const __m256i w = _mm256_set1_epi32(pair_weights[k / 2]);
+      // Per 128-bit lane: lo holds bytes 0-3 and 8-11, hi bytes 4-7 and 12-15.
+      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(va, vb), w));
+      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(va, vb), w));
+    }
+    _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_permute2x128_si256(lo, hi, 0x20)), scale));
+    _mm256_storeu_ps(out + i + 8, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_permute2x128_si256(lo, hi, 0x31)), scale));
+  }
+  return i;
+}
+#endif
+
 // One output row of the pass down: out[i] = the sum over the taps of
 // weight * rows[k][i], taps taken two at a time (`rows` and `weights` hold an
 // even count, a missing partner repeating a row with weight 0), summed in
@@ -104,6 +131,10 @@ void down_row(const std::vector<const std::uint8_t*>& rows, const std::vector<st
     pair_weights[k / 2] = static_cast<std::int32_t>(
         (static_cast<std::uint32_t>(static_cast<std::uint16_t>(weights[k + 1])) << 16) |
         static_cast<std::uint16_t>(weights[k]));
+#ifdef KELVARO_THUMBS_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) i = down_row_avx2(rows, pair_weights, out, n);
+#endif
   const __m128i zero = _mm_setzero_si128();
   const __m128 scale = _mm_set1_ps(1.0f / kFixedOne);
   for (; i + 16 <= n; i += 16) {

@@ -78,12 +78,12 @@ inline float lo(float a, float b) { return b < a ? b : a; }
 inline float hi(float a, float b) { return a < b ? b : a; }
 inline float unit(float v) { return lo(hi(v, 0.0f), 1.0f); }
 
-// round(v * 255) for v in 0..1, halves away from zero, without a library call.
+// round(v * 255) for v in 0..1, halves away from zero, without a library call
+// and without a branch (which the edges of the masks would mispredict).
 inline std::uint8_t to_byte(float v) {
   const float x = unit(v) * 255.0f;
-  int i = static_cast<int>(x);
-  if (x - static_cast<float>(i) >= 0.5f) ++i;
-  return static_cast<std::uint8_t>(i);
+  const int i = static_cast<int>(x);
+  return static_cast<std::uint8_t>(i + static_cast<int>(x - static_cast<float>(i) >= 0.5f));
 }
 
 // Lays out one line's code points [begin, end) of `cps`.
@@ -154,15 +154,27 @@ Line shape_line(Fonts& fonts, const project::Style& style, Face* primary, const 
 void box_blur(std::vector<float>& v, std::vector<float>& out, std::vector<float>& sums, int w, int h, int r) {
   const float inv = 1.0f / static_cast<float>(2 * r + 1);
   out.resize(v.size());
-  for (int y = 0; y < h; ++y) {
-    const float* row = v.data() + static_cast<std::size_t>(y) * w;
-    float* dst = out.data() + static_cast<std::size_t>(y) * w;
-    float sum = 0.0f;
-    for (int x = 0; x <= std::min(r, w - 1); ++x) sum += row[x];
+  // Rows four at a time: each running sum waits for its own last step only,
+  // so the four chains overlap (each row's sums are the same as alone).
+  constexpr int kRows = 4;
+  for (int y0 = 0; y0 < h; y0 += kRows) {
+    const int n = std::min(kRows, h - y0);
+    const float* row[kRows];
+    float* dst[kRows];
+    float sum[kRows] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < kRows; ++k) {
+      const int y = y0 + std::min(k, n - 1);  // a short block repeats its last row
+      row[k] = v.data() + static_cast<std::size_t>(y) * w;
+      dst[k] = out.data() + static_cast<std::size_t>(y) * w;
+    }
+    for (int x = 0; x <= std::min(r, w - 1); ++x)
+      for (int k = 0; k < kRows; ++k) sum[k] += row[k][x];
     for (int x = 0; x < w; ++x) {
-      dst[x] = sum * inv;
-      if (x + r + 1 < w) sum += row[x + r + 1];
-      if (x - r >= 0) sum -= row[x - r];
+      for (int k = 0; k < kRows; ++k) dst[k][x] = sum[k] * inv;
+      if (x + r + 1 < w)
+        for (int k = 0; k < kRows; ++k) sum[k] += row[k][x + r + 1];
+      if (x - r >= 0)
+        for (int k = 0; k < kRows; ++k) sum[k] -= row[k][x - r];
     }
   }
   // Columns: running sums of whole rows, so memory is read row by row.

@@ -4,7 +4,9 @@
 // flat-colour quad (mode 1) in the same run (goal: within 10x for a
 // pattern, 40x for a space; the GPU time of a whole frame, so the clear and
 // the picture's own passes are in both). Each row's `ratio` counter is its
-// time over the flat quad's. And the compile and link of web.glsl with all
+// time over the flat quad's. The counts of the bad-input cases at 1e6 are
+// timed too (goal: a frame under a second at 160 x 90; here 16 times the
+// pixels). And the compile and link of web.glsl with all
 // its modes, with one draw so that a driver that builds its code at the
 // first draw (llvmpipe) does so (goal under 10 s on llvmpipe).
 #include <epoxy/gl.h>
@@ -30,16 +32,41 @@
 
 namespace {
 
-const char* const kKinds[] = {"kaleidoscope", "op-art",       "rayons",       "cellules",     "lave",
-                              "esp-spheres",  "esp-treillis", "esp-colonnes", "esp-fractale", "esp-alveoles",
-                              "esp-ondes",    "esp-anneaux",  "esp-nebuleuse", "esp-kaleido", "esp-rubans"};
+// Each kind at its defaults, then the counts of the bad-input cases at
+// 1e6 (goal: a frame well under a second, bounded by the shader's loops).
+struct Row {
+  const char* kind;
+  const char* label;
+  const char* key = nullptr;  // a parameter stored at 1e6
+};
+const Row kRows[] = {{"kaleidoscope", "kaleidoscope"},
+                     {"op-art", "op-art"},
+                     {"rayons", "rayons"},
+                     {"cellules", "cellules"},
+                     {"lave", "lave"},
+                     {"esp-spheres", "esp-spheres"},
+                     {"esp-treillis", "esp-treillis"},
+                     {"esp-colonnes", "esp-colonnes"},
+                     {"esp-fractale", "esp-fractale"},
+                     {"esp-alveoles", "esp-alveoles"},
+                     {"esp-ondes", "esp-ondes"},
+                     {"esp-anneaux", "esp-anneaux"},
+                     {"esp-nebuleuse", "esp-nebuleuse"},
+                     {"esp-kaleido", "esp-kaleido"},
+                     {"esp-rubans", "esp-rubans"},
+                     {"kaleidoscope", "kaleidoscope faces 1e6", "faces"},
+                     {"rayons", "rayons branches 1e6", "branches"},
+                     {"esp-kaleido", "esp-kaleido symetries 1e6", "symetries"},
+                     {"esp-colonnes", "esp-colonnes piliers 1e6", "piliers"},
+                     {"esp-fractale", "esp-fractale niveaux 1e6", "niveaux"}};
+constexpr int kRowCount = static_cast<int>(std::size(kRows));
 constexpr int kFlat = -1;
 
 // Every kind built at its defaults and stepped once with sound, plus the
 // flat quad, each under a root of its own; one shown at a time.
 struct Quads {
   gfx::testing::Headless h{{32, 32}};
-  std::vector<ecs::Entity> roots;  // the flat quad first, then kKinds
+  std::vector<ecs::Entity> roots;  // the flat quad first, then kRows
   std::vector<web::AnimBox> anims;
   ecs::Entity cam;
   gfx::gl::Object query;
@@ -70,13 +97,15 @@ struct Quads {
     }
     std::array<float, 64> spectrum{};
     spectrum.fill(0.5f);
-    project::Look look;
     web::SceneTransforms transforms{w, 0, 1};
     web::SceneEnv env;
     web::Rng rng{web::kRootSeed};
-    for (const char* kind : kKinds) {
-      web::BuildCtx ctx{.commands = cmd, .meshes = meshes, .mats = mats, .gpu = gpu, .root = root(1.0f),
-                        .kind = kind, .palette = palette};
+    for (const Row& row : kRows) {
+      project::Look look;
+      if (row.key) look.params[row.key] = 1e6f;
+      web::BuildCtx ctx{.look = look, .commands = cmd, .meshes = meshes, .mats = mats, .gpu = gpu,
+                        .root = root(1.0f), .kind = row.kind, .palette = palette};
+      const char* kind = row.kind;
       anims.push_back(std::move(*web::lot2::build(kind, ctx)));
       roots.push_back(ctx.root);
       web::FrameCtx f{.look = look, .kind = kind, .spectrum = spectrum};
@@ -117,7 +146,7 @@ Quads& quads() {
   return *q;
 }
 
-// Arg -1 is the flat quad (run first), 0 to 14 the kinds.
+// Arg -1 is the flat quad (run first), then the rows.
 void BM_QuadFrame(benchmark::State& state) {
   Quads& q = quads();
   if (!q.h.ok()) {
@@ -134,10 +163,10 @@ void BM_QuadFrame(benchmark::State& state) {
   }
   const double mean = state.iterations() > 0 ? total / static_cast<double>(state.iterations()) : 0.0;
   if (which == kFlat) q.flat_seconds = mean;
-  state.SetLabel(which == kFlat ? "flat quad (mode 1)" : kKinds[which]);
+  state.SetLabel(which == kFlat ? "flat quad (mode 1)" : kRows[which].label);
   if (q.flat_seconds > 0.0) state.counters["ratio"] = mean / q.flat_seconds;
 }
-BENCHMARK(BM_QuadFrame)->DenseRange(kFlat, 14)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuadFrame)->DenseRange(kFlat, kRowCount - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Compile and link of web.glsl (every mode), then one draw of a quad in
 // mode 12; each run's source differs by a comment, so no cache answers.
@@ -171,7 +200,10 @@ void BM_WebShaderBuild(benchmark::State& state) {
   glBindBufferBase(GL_UNIFORM_BUFFER, 1, block.id());
   int run = 0;
   for (auto _ : state) {
-    const std::string tag = "\n// run " + std::to_string(run++) + "\n";
+    // The driver keeps built programs on disk between runs: the tag names
+    // this moment too.
+    const std::string tag = "\n// run " + std::to_string(run++) + " at " +
+                            std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + "\n";
     const auto start = std::chrono::steady_clock::now();
     auto program = gfx::gl::build_program(*vs + tag, *fs + tag, "web.glsl");
     if (!program) {

@@ -1,6 +1,7 @@
 #include "stream/stream.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -89,11 +90,17 @@ std::vector<std::uint8_t> picture_of(const std::vector<std::uint8_t>& rgba, gfx:
   const std::size_t in_row = (std::size_t{width} + 1) * 4, row = std::size_t{width} * 4;
   if (rgba.size() < in_row * height) return out;
   out.resize(row * height);
+  // One pass: each pixel copied as a word with its alpha byte set.
+  constexpr std::uint32_t opaque = std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
   for (std::uint32_t r = 0; r < height; ++r) {
     const std::uint8_t* src = rgba.data() + r * in_row + 4;
     std::uint8_t* dst = out.data() + r * row;
-    std::memcpy(dst, src, row);
-    for (std::size_t i = 3; i < row; i += 4) dst[i] = 255;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint32_t px;
+      std::memcpy(&px, src + std::size_t{x} * 4, 4);
+      px |= opaque;
+      std::memcpy(dst + std::size_t{x} * 4, &px, 4);
+    }
   }
   return out;
 }

@@ -6,6 +6,8 @@
 //   lot2_bench::Kind k("couloir", {{"n", 60.0f}});
 //   k.step();                  // one animate step
 //   std::size_t b = k.bytes(); // what its meshes hold
+#include <epoxy/gl.h>
+
 #include <cstring>
 #include <map>
 #include <string>
@@ -16,6 +18,8 @@
 
 #include "ecs/commands.h"
 #include "ecs/world.h"
+#include "gfx/render/gl.h"
+#include "gfx/render/testing.h"
 #include "web/lot2/mesh.h"
 #include "web/lot2/scenes.h"
 #include "web/scenes.h"
@@ -126,6 +130,17 @@ inline void BM_Memcpy(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+// GPU seconds of one whole frame of the headless renderer, through a
+// GL_TIME_ELAPSED query.
+inline double gpu_frame(gfx::testing::Headless& h, const gfx::gl::Object& query) {
+  glBeginQuery(GL_TIME_ELAPSED, query.id());
+  h.frame();
+  glEndQuery(GL_TIME_ELAPSED);
+  GLuint64 ns = 0;
+  glGetQueryObjectui64v(query.id(), GL_QUERY_RESULT, &ns);
+  return static_cast<double>(ns) * 1e-9;
 }
 
 }  // namespace lot2_bench

@@ -24,6 +24,7 @@
 #include "gfx/render/gl.h"
 #include "gfx/render/shader_loader.h"
 #include "gfx/render/testing.h"
+#include "harness.h"
 #include "web/batch.h"
 #include "web/geometry.h"
 #include "web/lot2/scenes.h"
@@ -131,14 +132,7 @@ struct Quads {
     h.frame(2);
   }
   // GPU seconds of one frame.
-  double frame() {
-    glBeginQuery(GL_TIME_ELAPSED, query.id());
-    h.frame();
-    glEndQuery(GL_TIME_ELAPSED);
-    GLuint64 ns = 0;
-    glGetQueryObjectui64v(query.id(), GL_QUERY_RESULT, &ns);
-    return static_cast<double>(ns) * 1e-9;
-  }
+  double frame() { return lot2_bench::gpu_frame(h, query); }
 };
 
 Quads& quads() {

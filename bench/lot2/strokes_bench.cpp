@@ -74,14 +74,7 @@ struct Strokes {
     h.frame(2);
   }
   // GPU seconds of one frame.
-  double frame() {
-    glBeginQuery(GL_TIME_ELAPSED, query.id());
-    h.frame();
-    glEndQuery(GL_TIME_ELAPSED);
-    GLuint64 ns = 0;
-    glGetQueryObjectui64v(query.id(), GL_QUERY_RESULT, &ns);
-    return static_cast<double>(ns) * 1e-9;
-  }
+  double frame() { return lot2_bench::gpu_frame(h, query); }
 };
 
 Strokes& strokes() {

@@ -1,19 +1,30 @@
 // A cross-fade's cost on the GPU: the renderer's test scene at 1280 x 720
-// drawn by the live camera alone, against the same frame while a change runs
-// (the outgoing copy of the scene drawn again into the half-size overlay),
-// and the frame on which transition::begin starts the change.
+// drawn by the live camera, the output window (the offscreen display's
+// 1024 x 768) and the stream (720p, sent to a share of this run), against
+// the same frame while a change runs (the outgoing copy of the scene drawn
+// twice more, into the window's overlay and the stream's, and composited
+// over the stream), and the frame on which transition::begin starts the
+// change.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "analysis/analysis.h"
 #include "ecs/hierarchy.h"
 #include "gfx/render/testing.h"
+#include "gfx/display.h"
 #include "live/live.h"
+#include "live/output.h"
+#include "live/systems/output.h"
+#include "record/record.h"
+#include "stream/stream.h"
 #include "model/view.h"
 #include "project/config.h"
 #include "transition/cross.h"
@@ -49,12 +60,30 @@ struct Show {
     w.init_resource<model::ModelState>();
     w.init_resource<model::LoadRequest>();
     w.init_resource<analysis::Settings>();
-    h.app().add_systems(ecs::Schedule::Update, ecs::chain(ecs::system(transition::kBegin, transition::begin),
-                                                          ecs::system(transition::kRun, transition::run)));
+    w.init_resource<live::OutputImage>();
+    w.init_resource<record::Recorder>();
+    stream::Stream st;
+    st.loaded = true;
+    st.spout = true;
+    st.format = 1;  // 1280 x 720
+    st.sender_name = "kelvaro-bench-fondu-" + std::to_string(getpid());
+    w.insert_resource(std::move(st));
+    stream::add_readback_observer(h.app());
+    h.app().add_systems(ecs::Schedule::Update,
+                        ecs::chain(ecs::system(stream::kManage, stream::manage),
+                                   ecs::system(stream::kDeliver, stream::deliver),
+                                   ecs::system(transition::kBegin, transition::begin),
+                                   ecs::system(live::kOutputImage, live::output_image),
+                                   ecs::system(live::kSyncOutput, live::sync_output),
+                                   ecs::system(transition::kRun, transition::run)));
     gfx::Camera cam = gfx::testing::test_scene_camera();
     cam.target = gfx::WindowTarget{};
     main = w.spawn(cam, gfx::testing::test_scene_view(), ecs::GlobalTransform{}, model::MainCam{});
     w.res_mut<model::ModelState>()->root = scene_under_a_root(h);
+    {
+      auto display = w.res_mut<gfx::Display>();
+      live::open_output_window(w.res_mut<live::Live>().bypass_change_detection(), display.bypass_change_detection());
+    }
     h.frame(3);
     glFinish();
   }

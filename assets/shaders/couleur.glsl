@@ -5,7 +5,9 @@
 vec3 linear_to_srgb(vec3 c) {
   c = clamp(c, 0.0, 1.0);
   vec3 lo = c * 12.92;
-  vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;
+  // Only values above the linear toe reach the power (the toe's own are
+  // taken from `lo`): a power of 0 is a slow case of software renderers.
+  vec3 hi = 1.055 * pow(max(c, vec3(0.0031308)), vec3(1.0 / 2.4)) - 0.055;
   return mix(hi, lo, lessThanEqual(c, vec3(0.0031308)));
 }
 

@@ -8,11 +8,14 @@
 
 #include "core/rng.h"
 #include "gfx/display.h"
+#include "gfx/events.h"
 #include "gfx/render/camera.h"
 #include "gui/gui_plugin.h"
 #include "gui/painter.h"
 #include "gui/panels.h"
 #include "i18n/i18n.h"
+#include "liens/liens.h"
+#include "live/live.h"
 #include "midi/input.h"
 #include "model/save_edits.h"
 #include "model/view.h"
@@ -25,6 +28,7 @@
 #include "thumbs/thumbs.h"
 #include "ui/elements/look.h"
 #include "ui/habillage/workshop.h"
+#include "ui/mod/commands.h"
 #include "ui/mod/help_windows.h"
 #include "ui/mod/screens.h"
 #include "ui/mod/setup.h"
@@ -127,6 +131,46 @@ void top_bar(Frame& f) {
   f.layout.top = gui::panel(*f.ui, spec, [&] {
     // place: ui::menu_bar: the main menu and the right-hand group (may raise back_requested)
   });
+}
+
+// The menu commands of this frame, the close request first.
+void command_queue(Frame& f) {
+  auto live = f.ctx.res_mut<live::Live>();
+  auto midi = f.ctx.res_mut<midi::Midi>();
+  auto library = f.ctx.res_mut<project::Library>();
+  live::Live* l = live ? &live.bypass_change_detection() : nullptr;
+  midi::Midi* m = midi ? &midi.bypass_change_detection() : nullptr;
+  CommandTargets t{f.state,
+                   f.project,
+                   f.edit,
+                   f.overlay,
+                   l,
+                   m,
+                   library ? &library.bypass_change_detection() : nullptr,
+                   [](const std::filesystem::path& p) { liens::open_folder(p); }};
+  const bool had = !f.state.actions.empty();
+  const std::optional<std::string> overlay_before = f.overlay.request;
+  const CommandReport r = run_commands(t);
+  if (r.close) {
+    if (const gfx::Display* d = f.ctx.res<gfx::Display>()) f.ctx.send(gfx::WindowCloseRequested{d->main_window()});
+  }
+  if (r.project_changed) f.project_changed = true;
+  if (had && live) live.mark_changed();
+  if (had && midi) midi.mark_changed();
+}
+
+// Ctrl+M and Ctrl+K turn a learn mode on or off (in that order when both
+// come in one frame), unless a widget takes the keys.
+void learn_keys(Frame& f) {
+  gui::Ui& ui = *f.ui;
+  if (ui.wants_keyboard()) return;
+  auto midi = f.ctx.res_mut<midi::Midi>();
+  if (!midi) return;
+  const bool m = ui.input().consume_key(SDLK_m, gui::Mods::Ctrl);
+  const bool k = ui.input().consume_key(SDLK_k, gui::Mods::Ctrl);
+  if (m) toggle_learn(midi.bypass_change_detection(), midi::Learn::Midi);
+  if (k) toggle_learn(midi.bypass_change_detection(), midi::Learn::Keyboard);
+  if (m || k) midi.mark_changed();
 }
 
 void escape_back(Frame& f) {
@@ -388,7 +432,9 @@ void ui(ecs::SystemContext& ctx) {
   gui::Ui& ui = *f.ui;
   // The dialog and focus marks of the previous frame, before anything is drawn.
   el::carry_frame_marks(ui);
-  //    place: show state, image results, learn-mode overlay and keys
+  //    place: show state, image results, learn-mode overlay
+  //    Learn-mode keys.
+  learn_keys(f);
   // 4. Once-only set-up of the interface (fonts, style, settings, start-up switches).
   if (!f.state.setup_done) {
     auto midi = ctx.res_mut<midi::Midi>();
@@ -401,7 +447,8 @@ void ui(ecs::SystemContext& ctx) {
   f.layout.screen = {round_32(display.x0), round_32(display.y0), round_32(display.x1), round_32(display.y1)};
   // 6. Top bar.
   top_bar(f);
-  // 7. place: command queue (the close request first, then every command in order)
+  // 7. Command queue (the close request first, then every command in order).
+  command_queue(f);
   // 8. Escape back.
   escape_back(f);
   // 9. Studio request.

@@ -29,7 +29,9 @@
 
 #include "ecs/entity.h"
 #include "historique/history.h"
+#include "project/scene.h"
 #include "thumbs/cards.h"
+#include "ui/state/action.h"
 
 namespace ui {
 
@@ -133,6 +135,13 @@ struct UiState {
   // playlist style (1) or the dressing (2).
   std::array<bool, 3> caption_cuts{};
   bool framing_drag = false;
+
+  // --- Menu commands ----------------------------------------------------------------
+  // The commands queued this frame (by the top bar's menus, or by a test),
+  // carried out in order right after the top bar and then emptied.
+  std::vector<Action> actions;
+  // The scene copied by "Copier la scène" or Ctrl+C in the Live screen.
+  std::optional<project::SceneDef> scene_clipboard;
 
   // --- Dialogs, windows and pending actions --------------------------------------
   std::optional<ProjectAction> pending_project_action;

@@ -2,6 +2,7 @@
 #include "web/batch.h"
 
 #include <algorithm>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -310,19 +311,48 @@ void set_positions(gfx::Mesh& mesh, std::span<const glm::vec3> points) {
   }
 }
 
+namespace {
+
+// Whether any of `count` floats is beyond `most` or not a number, in one
+// pass without a branch (the compiler runs it on whole vectors).
+template <std::size_t count>
+bool any_beyond(const float* f, float most) {
+  int beyond = 0;
+  for (std::size_t i = 0; i < count; ++i) beyond |= !(std::fabs(f[i]) <= most);
+  return beyond != 0;
+}
+
+// Copies the list into `out` (sized in place, its storage kept), each item
+// through or_zero. Long lists are almost always clean: each whole block is
+// checked in one pass and copied at once; a block holding a bad value, and
+// the last part block, go item by item.
+template <typename V>
+void copy_checked(std::span<const V> in, std::vector<V>& out, float most) {
+  out.resize(in.size());
+  constexpr std::size_t kBlock = 64;
+  constexpr std::size_t kWidth = sizeof(V) / sizeof(float);
+  std::size_t at = 0;
+  for (; at + kBlock <= in.size(); at += kBlock) {
+    if (!any_beyond<kBlock * kWidth>(&in[at].x, most)) {
+      std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(at), kBlock, out.begin() + static_cast<std::ptrdiff_t>(at));
+    } else {
+      for (std::size_t i = at; i < at + kBlock; ++i) out[i] = or_zero(in[i]);
+    }
+  }
+  for (; at < in.size(); ++at) out[at] = or_zero(in[at]);
+}
+
+}  // namespace
+
 void set_positions_colors(gfx::Mesh& mesh, std::span<const glm::vec3> points,
                           std::optional<std::span<const glm::vec4>> colours) {
   ensure<glm::vec3>(mesh, gfx::attr::kPosition);
   if (colours) ensure<glm::vec4>(mesh, gfx::attr::kColour);
   std::vector<glm::vec3>& pos = list<glm::vec3>(mesh, gfx::attr::kPosition);
-  pos.clear();
-  pos.reserve(points.size());
-  for (const glm::vec3& p : points) pos.push_back(or_zero(p));
+  copy_checked(points, pos, kFarthest);
   if (!colours) return;
   std::vector<glm::vec4>& col = list<glm::vec4>(mesh, gfx::attr::kColour);
-  col.clear();
-  col.reserve(colours->size());
-  for (const glm::vec4& c : *colours) col.push_back(or_zero(c));
+  copy_checked(*colours, col, std::numeric_limits<float>::max());
 }
 
 namespace scenes {

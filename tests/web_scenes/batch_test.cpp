@@ -1,8 +1,10 @@
 // Shape batches, mesh spawning, the point and show rewrites, and the
 // material's creation and packing.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,41 @@ TEST(ShapeBatch, AMeshGoneFromTheStoreIsLeftAlone) {
   batch.instances = {at({0, 0, 0})};
   batch.write(b.meshes);
   EXPECT_EQ(b.meshes.get(gfx::Handle<gfx::Mesh>{})->vertex_count(), 0u);
+}
+
+// Long rewrites: every point and colour lands where it belongs, bad ones
+// as zero wherever they sit (first, inside, last of a run, in the tail),
+// whatever length the lists had before.
+TEST(MeshRewrites, LongListsKeepEveryCleanValueAndZeroTheBadOnes) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const std::size_t n : {std::size_t{0}, std::size_t{63}, std::size_t{64}, std::size_t{300}}) {
+    std::vector<glm::vec3> pts;
+    std::vector<glm::vec4> cols;
+    for (std::size_t i = 0; i < n; ++i) {
+      const float f = static_cast<float>(i);
+      pts.emplace_back(f, -f, 0.5f * f);
+      cols.emplace_back(0.001f * f, 1, 2, 1);
+    }
+    std::vector<std::size_t> bad;
+    for (const std::size_t i : {std::size_t{0}, std::size_t{70}, std::size_t{127}, std::size_t{299}})
+      if (i < n) bad.push_back(i);
+    for (const std::size_t i : bad) {
+      pts[i][static_cast<int>(i % 3)] = i % 2 ? nan : 2e6f;  // NaN, or beyond the farthest drawn
+      cols[i][static_cast<int>(i % 4)] = inf;
+    }
+    gfx::Mesh m = web::Geometry::to_mesh(web::Geometry{.positions = std::vector<glm::vec3>(500, glm::vec3(9))});
+    web::set_positions_colors(m, pts, std::span<const glm::vec4>(cols));
+    const auto& p = *m.values<glm::vec3>(gfx::attr::kPosition);
+    const auto& c = *m.values<glm::vec4>(gfx::attr::kColour);
+    ASSERT_EQ(p.size(), n);
+    ASSERT_EQ(c.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool is_bad = std::find(bad.begin(), bad.end(), i) != bad.end();
+      EXPECT_EQ(p[i], is_bad ? glm::vec3(0) : pts[i]) << n << " " << i;
+      EXPECT_EQ(c[i], is_bad ? glm::vec4(0) : cols[i]) << n << " " << i;
+    }
+  }
 }
 
 TEST(MeshRewrites, PointsPositionsColoursAndShown) {

@@ -130,10 +130,11 @@ void animate_meduse(Meduse& state, const FrameCtx& frame, AnimWorld& world) {
     const float u = kAlong.u[k];
     shade[k] = (1.0f - u) * ((1.0f - u) * root_colour + u * tip_colour);
   }
-  state.colours.clear();
+  state.colours.resize(state.tentacles.size() * kPoints);
+  glm::vec4* colour = state.colours.data();
   for (const Meduse::Tentacle& t : state.tentacles) {
     const float g = frame.spectrum[std::min<std::uint32_t>(t.band, 63)] + 0.4f;
-    for (const glm::vec3& c : shade) state.colours.emplace_back(g * c, 1.0f);
+    for (const glm::vec3& c : shade) *colour++ = glm::vec4(g * c, 1.0f);
   }
   for (const Meduse::Jellyfish& j : state.jellyfish) {
     const float tj = frame.time + j.phase;
@@ -151,12 +152,18 @@ void animate_meduse(Meduse& state, const FrameCtx& frame, AnimWorld& world) {
       const float reach = t.reach * contraction;
       const float amplitude = 0.25f * stir * sway;
       const float ps = std::sin(t.offset - w), pc = std::cos(t.offset - w);
+      // Each coordinate in a list of its own first, so that the arithmetic
+      // runs on whole vectors, then laid out point by point.
+      std::array<float, kPoints> xs, ys, zs;
       for (std::uint32_t k = 0; k < kPoints; ++k) {
         const float u = kAlong.u[k];
         const float rho = reach * kAlong.narrowing[k];
         const float q = amplitude * (kAlong.sin5[k] * pc + kAlong.cos5[k] * ps) * u;
-        out[k] = glm::vec3(rho * t.angle_c - q * t.angle_s, 0.1f - reach_l * u, rho * t.angle_s + q * t.angle_c);
+        xs[k] = rho * t.angle_c - q * t.angle_s;
+        ys[k] = 0.1f - reach_l * u;
+        zs[k] = rho * t.angle_s + q * t.angle_c;
       }
+      for (std::uint32_t k = 0; k < kPoints; ++k) out[k] = glm::vec3(xs[k], ys[k], zs[k]);
       out += kPoints;
     }
     if (gfx::Mesh* mesh = world.meshes.get_mut(j.tentacle_mesh)) set_positions_colors(*mesh, state.points, state.colours);

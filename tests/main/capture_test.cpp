@@ -153,6 +153,24 @@ TEST(Capture, AChangeIsCapturedHalfWayAndTheRunEndsAfterTheCrossFade) {
   EXPECT_EQ(h.frame_at(10.2), std::optional<int>(0));
 }
 
+// A cross-fade whose new scene never comes holds the end only as long as a
+// picture on its way holds the capture.
+TEST(Capture, ACrossFadeThatNeverEndsHoldsTheEndNoLongerThanTheSettleLimit) {
+  EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
+  EnvVar at("TIRLUNE_CAPTURE_AT", "1");
+  Harness h;
+  h.app.world().init_resource<transition::Cross>();
+  ASSERT_FALSE(h.frame_at(0.0));
+  ASSERT_FALSE(h.frame_at(0.1));  // the run starts
+  ASSERT_FALSE(h.frame_at(1.2));  // captured
+  ASSERT_EQ(h.requested.size(), 1u);
+  auto& cross = h.app.world().res_mut<transition::Cross>().bypass_change_detection();
+  cross.root = h.app.world().spawn();
+  cross.alpha = 1.0f;
+  for (double t = 3.5; t < 3.1 + startup::kSettleLimit; t += 1.0) ASSERT_FALSE(h.frame_at(t));
+  EXPECT_EQ(h.frame_at(3.2 + startup::kSettleLimit), std::optional<int>(0));
+}
+
 TEST(Capture, UnreadableCaptureTimeMeansFiveSeconds) {
   for (const char* value : {"nan", "inf", "-3", "bientôt", ""}) {
     EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");

@@ -322,7 +322,10 @@ void test_capture(ecs::SystemContext& ctx) {
       }
       break;
     case CapturePhase::Captured:
-      if (st.written && t > capture_end(at, env_set("TIRLUNE_TEST_LIVE") != nullptr) && !cross_fade_running(ctx)) {
+      // A cross-fade whose new scene never comes holds the end no longer than
+      // a picture holds the capture.
+      if (const double end = capture_end(at, env_set("TIRLUNE_TEST_LIVE") != nullptr);
+          st.written && t > end && (!cross_fade_running(ctx) || t > end + kSettleLimit)) {
         st.phase = CapturePhase::Finished;
         ctx.send(ecs::AppExit{0});
       }

@@ -5,6 +5,8 @@
 // (media::DecoderStarter: ffmpeg by default, a fake in tests).
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +21,20 @@
 
 namespace media {
 
+// A start of the next stretch's decoder on a thread of its own: starting
+// ffmpeg waits for its exec (milliseconds on a loaded machine), which is not
+// for the frame loop. Dropping it lets go of what the thread brings.
+struct PendingStart {
+  std::mutex lock;
+  bool done = false;
+  std::optional<Decoder> decoder;
+  std::string error;  // the failed start's reason
+};
+
 struct MediaStream {
   Decoder decoder;                  // the decoder whose pictures are shown
   std::optional<Decoder> next;      // started ahead of the end of the played part
+  std::shared_ptr<PendingStart> next_start;  // `next` on its way (starts in the background)
   std::string key;                  // the scene source key
   std::optional<std::string> scene_id;  // the scene whose clip and framing apply
   std::optional<float> duration;    // the last duration a decoder reported
@@ -59,6 +72,9 @@ struct DecoderStarter {
   std::function<std::optional<Decoder>(std::string_view key, float start, std::optional<float> length,
                                        bool backwards, std::string* start_error)>
       start;
+  // Whether the next stretch's decoder starts on a thread of its own (tests
+  // that step their fakes frame by frame turn it off).
+  bool next_in_background = true;
   std::optional<Decoder> operator()(std::string_view key, float at, std::optional<float> length, bool backwards,
                                     std::string* start_error = nullptr) const {
     if (start) return start(key, at, length, backwards, start_error);

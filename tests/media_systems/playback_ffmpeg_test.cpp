@@ -88,6 +88,10 @@ struct Player {
   void settle() {
     testing_support::eventually([&] {
       media::MediaStream& st = s();
+      if (st.next_start) {
+        std::lock_guard g(st.next_start->lock);
+        if (!st.next_start->done) return false;
+      }
       if (!st.decoder.info()) return st.decoder.ended();
       if (st.next && st.next->queued() == 0 && !st.next->ended()) return false;
       return st.decoder.queued() > 0 || st.decoder.ended();

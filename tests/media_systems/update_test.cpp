@@ -4,7 +4,10 @@
 // rules of video files (clip, modes, seeks, swaps, pacing).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <deque>
 #include <limits>
 #include <string>
@@ -85,6 +88,8 @@ struct Fixture {
       d.direction = backwards ? -1.0f : 1.0f;
       return d;
     };
+    // The fakes answer at once and in step with the frames.
+    starter.next_in_background = false;
     wd.insert_resource(std::move(starter));
     app.add_systems(ecs::Schedule::Update, ecs::system(media::kUpdateName, media::update));
     EXPECT_TRUE(app.build().ok());
@@ -478,6 +483,40 @@ TEST(Playback, BackAndForth) {
   EXPECT_EQ(stretches[1], std::make_pair(0.0f, true));
   EXPECT_EQ(stretches[2], std::make_pair(0.0f, false));
   EXPECT_EQ(stretches[3], std::make_pair(1.0f, true));
+}
+
+TEST(Playback, TheNextStretchStartsOnAThreadOfItsOwn) {
+  FileFixture f(std::nullopt, 2.0f);
+  auto go = std::make_shared<std::atomic<bool>>(false);
+  auto starts = std::make_shared<std::atomic<int>>(0);
+  media::DecoderStarter background;
+  background.start = [go, starts](std::string_view, float start, std::optional<float>, bool,
+                                  std::string*) -> std::optional<Decoder> {
+    for (int i = 0; i < 120000 && !go->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    starts->fetch_add(1);
+    Decoder d = fake(32, 16, 25.0f, 2.0f);
+    d.start = start;
+    d.first_time = start;
+    return d;
+  };
+  f.world().insert_resource(std::move(background));
+  // Asked once, and the frames go on while it comes.
+  for (int i = 0; i < 5; ++i) f.fed_frame();
+  EXPECT_FALSE(f.s().next);
+  ASSERT_TRUE(f.s().next_start);
+  go->store(true);
+  for (int i = 0; i < 120000; ++i) {
+    {
+      std::lock_guard g(f.s().next_start->lock);
+      if (f.s().next_start->done) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  f.fed_frame();
+  ASSERT_TRUE(f.s().next);
+  EXPECT_FALSE(f.s().next_start);
+  EXPECT_EQ(f.s().next->start, 0.0f);
+  EXPECT_EQ(starts->load(), 1);
 }
 
 TEST(Playback, NextThatCannotStartIsRetriedAndSaidOnce) {

@@ -3,11 +3,15 @@
 #include "media/systems/playback.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <cstdlib>
 #include <limits>
 
 #include <spdlog/spdlog.h>
 
+#include "journal/plantage.h"
 #include "media/source_key.h"
 #include "media/systems/systems.h"
 #include "project/project.h"
@@ -34,24 +38,99 @@ const project::Clip* clip_of(const project::Project* project, const std::optiona
   return nullptr;
 }
 
+// A start of the next stretch that failed is said once until one succeeds.
+void said_once(MediaStream& s, bool started, const std::string& error) {
+  if (started) {
+    s.next_failed_logged = false;
+  } else if (!error.empty() && !s.next_failed_logged) {
+    spdlog::warn("ffmpeg introuvable : {}", error);
+    s.next_failed_logged = true;
+  }
+}
+
 std::optional<Decoder> start_stretch(MediaStream& s, const StreamFrame& f, const Stretch& st, bool quiet_once) {
   if (!f.starter) return std::nullopt;
   std::string error;
   std::optional<Decoder> d = (*f.starter)(s.key, st.start, st.length, st.backwards, quiet_once ? &error : nullptr);
-  if (quiet_once) {
-    if (d) {
-      s.next_failed_logged = false;
-    } else if (!error.empty() && !s.next_failed_logged) {
-      spdlog::warn("ffmpeg introuvable : {}", error);
-      s.next_failed_logged = true;
-    }
-  }
+  if (quiet_once) said_once(s, d.has_value(), error);
   return d;
+}
+
+// One thread for the program's life starts the next stretches' decoders, in
+// the order asked. It must outlive them: a child is killed when the thread
+// that started it ends. Its state is never freed, like the reaper's.
+struct Starter {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> jobs;
+  bool running = false;
+};
+
+bool on_starter_thread(std::function<void()> job) {
+  static Starter* st = new Starter;
+  std::lock_guard lock(st->mutex);
+  if (!st->running) {
+    st->running = journal::spawn_detached("video-suite", [] {
+      for (;;) {
+        std::unique_lock lock(st->mutex);
+        st->wake.wait(lock, [] { return !st->jobs.empty(); });
+        std::function<void()> next = std::move(st->jobs.front());
+        st->jobs.pop_front();
+        lock.unlock();
+        next();
+      }
+    });
+  }
+  if (!st->running) return false;
+  st->jobs.push_back(std::move(job));
+  st->wake.notify_one();
+  return true;
+}
+
+// The next stretch started on the starter thread; false when that thread
+// could not be made (the caller starts it here then).
+bool start_next_in_background(MediaStream& s, const StreamFrame& f, const Stretch& st) {
+  auto pending = std::make_shared<PendingStart>();
+  const bool queued = on_starter_thread([pending, starter = *f.starter, key = s.key, st] {
+    std::string error;
+    std::optional<Decoder> d;
+    try {
+      d = starter(key, st.start, st.length, st.backwards, &error);
+    } catch (const std::exception& e) {
+      error = e.what();
+    } catch (...) {
+      error = "erreur inconnue";
+    }
+    std::lock_guard g(pending->lock);
+    pending->decoder = std::move(d);
+    pending->error = std::move(error);
+    pending->done = true;
+  });
+  if (queued) s.next_start = std::move(pending);
+  return queued;
+}
+
+// The background start's decoder once it is there (a failure leaves `next`
+// empty, so the next frame asks again).
+void collect_next(MediaStream& s) {
+  if (!s.next_start) return;
+  std::optional<Decoder> d;
+  std::string error;
+  {
+    std::lock_guard g(s.next_start->lock);
+    if (!s.next_start->done) return;
+    d = std::move(s.next_start->decoder);
+    error = std::move(s.next_start->error);
+  }
+  s.next_start.reset();
+  said_once(s, d.has_value(), error);
+  s.next = std::move(d);
 }
 
 void replace_decoder(MediaStream& s, Decoder d) {
   s.decoder = std::move(d);
   s.next.reset();
+  s.next_start.reset();
   s.clock = 0.0f;
   s.shown = 0;
 }
@@ -119,13 +198,15 @@ std::optional<std::vector<std::uint8_t>> play_file(MediaStream& s, StreamFrame& 
   const bool before_clip_start = s.decoder.start > c.start + 0.01f;
 
   // 5. The next stretch, started early (retried every frame until it starts).
-  if (!s.next && (remaining < 3.0f * std::fmax(c.speed, 1.0f) || s.decoder.ended())) {
+  collect_next(s);
+  if (!s.next && !s.next_start && (remaining < 3.0f * std::fmax(c.speed, 1.0f) || s.decoder.ended())) {
     Stretch st;
     if (!forwards && before_clip_start) st = last_second_before(s.decoder.start, c.start);
     else if (c.mode == 0) st = forwards_from(c.start);
     else if (c.mode == 1 || forwards) st = last_second_before(c.end, c.start);
     else st = forwards_from(c.start);
-    s.next = start_stretch(s, f, st, true);
+    if (!f.starter || !f.starter->next_in_background || !start_next_in_background(s, f, st))
+      s.next = start_stretch(s, f, st, true);
   }
 
   // 6. The end of the stretch: the swap waits for next's first picture.

@@ -1,8 +1,11 @@
 // The dialog frame and the button rows through the toolkit's harness.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
+#include "gui/panels.h"
 #include "gui/testing.h"
 #include "gui/widgets.h"
 #include "i18n/i18n.h"
@@ -282,6 +285,146 @@ TEST(ShortcutsTable, SeventeenRowsWithKeysInMonoAccentAndTranslatedCells) {
   i18n::LANGUE = i18n::FR;
   EXPECT_EQ(keys, 17);
   EXPECT_EQ(esc_cells, 2);
+}
+
+
+// The ink of an antialiased text: its most covered pixel over the
+// background `under`, which must read as `ink` at that coverage (the
+// glyphs of a spaced title sit between pixels, so no pixel is covered
+// whole). The coverage found is at least 0.9.
+void expect_ink(const Harness& h, gui::Rect r, gui::Colour under, gui::Colour ink) {
+  const float d[3] = {float(ink.r - under.r), float(ink.g - under.g), float(ink.b - under.b)};
+  const float dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  float best_a = -1.0f;
+  const std::uint8_t* best = nullptr;
+  for (int y = static_cast<int>(r.y0); y < static_cast<int>(r.y1); ++y)
+    for (int x = static_cast<int>(r.x0); x < static_cast<int>(r.x1); ++x) {
+      const std::uint8_t* p = h.picture().pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+      const float a = ((p[0] - under.r) * d[0] + (p[1] - under.g) * d[1] + (p[2] - under.b) * d[2]) / dd;
+      if (a > best_a) {
+        best_a = a;
+        best = p;
+      }
+    }
+  ASSERT_TRUE(best);
+  EXPECT_GE(best_a, 0.9f);
+  EXPECT_NEAR(best[0], under.r + best_a * d[0], 1.0f);
+  EXPECT_NEAR(best[1], under.g + best_a * d[1], 1.0f);
+  EXPECT_NEAR(best[2], under.b + best_a * d[2], 1.0f);
+}
+
+const gui::ShapeRecord* text_shape(const Harness& h, std::string_view text) {
+  for (const auto& s : h.record().shapes())
+    if (s.kind == gui::ShapeRecord::Kind::Text && s.text == text) return &s;
+  return nullptr;
+}
+
+#define EXPECT_COLOUR_NEAR(got, want)      \
+  do {                                     \
+    EXPECT_NEAR((got).r, (want).r, 1);     \
+    EXPECT_NEAR((got).g, (want).g, 1);     \
+    EXPECT_NEAR((got).b, (want).b, 1);     \
+  } while (0)
+
+constexpr gui::Colour kDialogFill{18, 18, 20};
+
+TEST(DialogPage, ButtonsTitlesAndStepsPaintThePalette) {
+  Harness h({640, 400});
+  ASSERT_TRUE(h.ok());
+  auto body = [&](gui::Ui& ui) {
+    ui.style().interact_size.y = 22.0f;
+    bool f = false, s = false;
+    dl::dialog_frame(ui, "Page", dl::Raise::Question, [&] {
+      ui.allocate({360, 0});
+      ui::elements::section_title(ui, "Bon à savoir");
+      dl::numbered_step(ui, 1, "Ouvrez le programme qui reçoit l'image.");
+      dl::button_row(ui, dl::Row::DeleteItem, {&f, &s});
+    });
+  };
+  h.move(2, 2);
+  h.frames(3, body);
+  const gui::WidgetRecord* del = button(h, "Supprimer");
+  ASSERT_TRUE(del);
+  const std::uint8_t* fill = h.picture().pixel(static_cast<std::uint32_t>(del->rect.x0 + 3),
+                                               static_cast<std::uint32_t>(del->rect.cy()));
+  EXPECT_COLOUR_NEAR((gui::Colour(fill[0], fill[1], fill[2])), ui::elements::kRed);
+  const gui::ShapeRecord* label = text_shape(h, "Supprimer");
+  ASSERT_TRUE(label);
+  expect_ink(h, label->rect, ui::elements::kRed, gui::Colour(255, 255, 255));
+  const gui::ShapeRecord* title = text_shape(h, "BON À SAVOIR");
+  ASSERT_TRUE(title);
+  expect_ink(h, title->rect, kDialogFill, ui::elements::kHint);
+  const gui::ShapeRecord* number = text_shape(h, "1.");
+  ASSERT_TRUE(number);
+  EXPECT_EQ(number->size, 12.5f);
+  expect_ink(h, number->rect, kDialogFill, ui::elements::kAccent);
+}
+
+TEST(DialogPage, AClickBesideAnOpenDialogReachesThePanelUnderIt) {
+  Harness h({640, 400});
+  ASSERT_TRUE(h.ok());
+  int panel_clicks = 0;
+  bool f = false, s = false;
+  auto body = [&](gui::Ui& ui) {
+    gui::area(ui, gui::Id::of("panneau"), {10, 10}, gui::Layer::Background,
+              [&] { panel_clicks += gui::button(ui, "Sous le dialogue").clicked; });
+    dl::dialog_frame(ui, "Question", dl::Raise::Question, [&] { dl::button_row(ui, dl::Row::DeleteItem, {&f, &s}); });
+  };
+  h.frames(2, body);
+  const gui::WidgetRecord* under = button(h, "Sous le dialogue");
+  ASSERT_TRUE(under);
+  h.click(under->rect);
+  h.frame(body);
+  EXPECT_EQ(panel_clicks, 1);
+  EXPECT_FALSE(f || s);
+}
+
+TEST(DialogPage, TheCrashNoticeRowLeavesEscapeToTheNoticesOwnRule) {
+  Harness h({640, 400});
+  ASSERT_TRUE(h.ok());
+  bool send = false, skip = false, notice_escape = false, left = true;
+  auto body = [&](gui::Ui& ui) {
+    dl::dialog_frame(ui, "Rapport", dl::Raise::Information, [&] {
+      dl::button_row(ui, dl::Row::CrashNotice, {&send, &skip});
+      notice_escape |= ui::elements::dialog_escape(ui);  // the notice's own rule, after its row
+    });
+    left = ui.input().key_pressed(SDLK_ESCAPE);
+  };
+  h.frames(2, body);
+  h.key(SDLK_ESCAPE);
+  h.frame(body);
+  EXPECT_FALSE(send || skip);
+  EXPECT_TRUE(notice_escape);
+  EXPECT_FALSE(left);  // taken: no later handler sees it
+}
+
+TEST(DialogPage, RowsGivenNoRoomDrawWithoutNaNVertices) {
+  Harness h({640, 400});
+  ASSERT_TRUE(h.ok());
+  auto body = [&](gui::Ui& ui) {
+    // A zero-wide child is not drawn at all; one point leaves the rows no room.
+    gui::area(ui, gui::Id::of("page"), {50, 10}, gui::Layer::Middle, [&] {
+      ui.child(gui::Id::of("vide"), {50, 50, 51, 390}, [&] {
+        ui.allocate({ui.available().x, 0});
+        for (std::size_t r = 0; r < dl::kRows; ++r) {
+          bool a = false, b = false, c = false, d = false;
+          dl::button_row(ui, static_cast<dl::Row>(r), {&a, &b, &c, &d}, {"\xFF\xFE", "nom", false, true});
+        }
+        dl::numbered_step(ui, 3, std::string(10000, 'x'));
+        dl::shortcuts_table(ui);
+      });
+    });
+  };
+  h.frames(2, body);
+  EXPECT_EQ(h.bad_vertices(), 0u);
+  EXPECT_GT(h.vertices(), 0u);
+  int cancels = 0;
+  for (const auto& w : h.record().widgets()) {
+    if (w.kind != "button") continue;
+    cancels += w.label == "Annuler";
+    EXPECT_TRUE(std::isfinite(w.rect.x0) && std::isfinite(w.rect.x1) && std::isfinite(w.rect.y1)) << w.label;
+  }
+  EXPECT_EQ(cancels, 11) << "rows laid out";
 }
 
 }  // namespace

@@ -17,12 +17,14 @@
 #include "liens/liens.h"
 #include "live/live.h"
 #include "midi/input.h"
+#include "audio/engine.h"
 #include "model/save_edits.h"
 #include "model/view.h"
 #include "overlay/overlay.h"
 #include "project/config.h"
 #include "project/library.h"
 #include "project/project.h"
+#include "project/style_ops.h"
 #include "thumbs/paths.h"
 #include "thumbs/shot.h"
 #include "thumbs/thumbs.h"
@@ -30,6 +32,7 @@
 #include "ui/habillage/workshop.h"
 #include "ui/mod/commands.h"
 #include "ui/mod/help_windows.h"
+#include "ui/mod/persist.h"
 #include "ui/mod/screens.h"
 #include "ui/mod/setup.h"
 #include "ui/state/ui_state.h"
@@ -122,7 +125,32 @@ void frame_flags(Frame& f) {
   f.studio_shown = !f.state.live_shown;
   f.styles_open = f.studio_shown && f.state.styles_workshop.has_value();
   f.dressing_open = f.studio_shown && f.overlay.habillage.has_value();
-  // place: studio keys (P or Space freezes the studio's picture)
+}
+
+// P (and Space on a video) freezes the studio's picture unless a widget
+// takes the keys; Ctrl+S stores the studio's object edits whatever has the
+// focus. The Live screen's view is never left frozen.
+void studio_keys(Frame& f) {
+  gui::Ui& ui = *f.ui;
+  if (!f.studio_shown) {
+    if (f.live.paused) {
+      if (auto live = f.ctx.res_mut<model::ModelState>()) live->paused = false;
+    }
+    return;
+  }
+  const bool free_keys = !ui.wants_keyboard();
+  bool toggle = false;
+  if (free_keys && starts_with(f.edit.source, "video:") && ui.input().consume_key(SDLK_SPACE, gui::Mods::None))
+    toggle = true;
+  if (free_keys && ui.input().consume_key(SDLK_p, gui::Mods::None)) toggle = !toggle;
+  if (toggle) {
+    f.edit.paused = !f.edit.paused;
+    f.edit_changed = true;
+  }
+  if (ui.input().consume_key(SDLK_s, gui::Mods::Ctrl)) {
+    model::save_studio_edits(f.ctx.world(), f.state.studio_save_text);
+    f.project_changed = true;
+  }
 }
 
 void top_bar(Frame& f) {
@@ -171,6 +199,23 @@ void learn_keys(Frame& f) {
   if (m) toggle_learn(midi.bypass_change_detection(), midi::Learn::Midi);
   if (k) toggle_learn(midi.bypass_change_detection(), midi::Learn::Keyboard);
   if (m || k) midi.mark_changed();
+}
+
+// Ctrl+C and Ctrl+V in the Live screen copy the live scene and paste a copy
+// of it at the end of the active playlist (as the menu's commands do).
+void live_copy_paste(Frame& f) {
+  gui::Ui& ui = *f.ui;
+  if (!f.state.live_shown || ui.wants_keyboard()) return;
+  const bool copy = ui.input().consume_key(SDLK_c, gui::Mods::Ctrl);
+  const bool paste = ui.input().consume_key(SDLK_v, gui::Mods::Ctrl);
+  if (!copy && !paste) return;
+  auto live_m = f.ctx.res_mut<live::Live>();
+  live::Live* live = live_m ? &live_m.bypass_change_detection() : nullptr;
+  // Copying with no position of the live mode leaves the clipboard alone.
+  if (copy && current_scene(f.state, f.project, f.edit, live)) f.state.actions.push_back(Action::of(Action::CopyScene));
+  if (paste) f.state.actions.push_back(Action::of(Action::PasteScene));
+  CommandTargets t{f.state, f.project, f.edit, f.overlay, live, nullptr, nullptr, {}};
+  if (run_commands(t).project_changed) f.project_changed = true;
 }
 
 void escape_back(Frame& f) {
@@ -338,6 +383,38 @@ void panels_and_strips(Frame& f) {
     spdlog::info("{}", panel_widths_line(f.layout.left.width(), f.layout.right.width()));
 }
 
+// Step 15: the autosave of the shown scene's object edits, then the panel
+// sizes and the sound source in the settings.
+void persist(Frame& f) {
+  gui::Ui& ui = *f.ui;
+  UiState& st = f.state;
+  const bool held = ui.any_button_held();
+  const model::ModelState& shown = f.studio_shown ? static_cast<const model::ModelState&>(f.edit) : f.live;
+  if (autosave_due(st.studio_save_timer, shown.edited, shown.scene_id.has_value(), held, ui.dt())) {
+    if (f.studio_shown) {
+      model::save_studio_edits(f.ctx.world(), st.studio_save_text);
+    } else if (auto live = f.ctx.res_mut<model::ModelState>()) {
+      model::save_pending_edits(*live, model::reaction_entries(f.ctx.world(), false), f.project);
+    }
+    f.project_changed = true;
+  }
+  if (held) return;
+  DrawnSizes drawn;
+  if (f.layout.left.width() > 0.0f) drawn.left = f.layout.left.width();
+  if (f.layout.right.width() > 0.0f && !f.styles_open && !f.dressing_open) drawn.right = f.layout.right.width();
+  // The remembered height is the live panel's (a workshop or the clip
+  // timeline at the bottom has a height of its own).
+  if (!f.studio_shown && f.layout.bottom.height() > 0.0f) drawn.bottom = f.layout.bottom.height();
+  if (const audio::AudioEngine* engine = f.ctx.res<audio::AudioEngine>()) drawn.source = audio::setting_text(engine->source);
+  else if (st.settings_memo) drawn.source = st.settings_memo->source;
+  if (!remember_sizes(st.settings_memo, drawn, st.panel_sizes.value_or(PanelSizes{}))) return;
+  const SettingsMemo m = *st.settings_memo;
+  project::Config::update([&](project::Config& c) {
+    c.panneaux = std::array<float, 3>{m.left, m.right, m.bottom};
+    if (m.source) c.audio = *m.source;
+  });
+}
+
 // End of the frame: the flags other systems read and the cameras of the
 // main window pointed at the free area.
 void end_of_frame(Frame& f) {
@@ -441,8 +518,9 @@ void ui(ecs::SystemContext& ctx) {
     setup_interface(ui, SetupTargets{f.state, f.project, f.overlay, midi ? &midi.bypass_change_detection() : nullptr},
                     process_env);
   }
-  // 5. Frame flags.
+  // 5. Frame flags, then the studio keys.
   frame_flags(f);
+  studio_keys(f);
   const gui::Rect display = gui::central_rect(ui);
   f.layout.screen = {round_32(display.x0), round_32(display.y0), round_32(display.x1), round_32(display.y1)};
   // 6. Top bar.
@@ -453,7 +531,8 @@ void ui(ecs::SystemContext& ctx) {
   escape_back(f);
   // 9. Studio request.
   studio_request(f);
-  // 10. place: live copy and paste
+  // 10. Live copy and paste.
+  live_copy_paste(f);
   // 11. Back step, then leaving the studio.
   back_and_leave(f, pending);
   // 12 to 14: the panels of the screen shown from now on.
@@ -461,7 +540,8 @@ void ui(ecs::SystemContext& ctx) {
   panel_sizes(f);
   bottom_panel(f);
   panels_and_strips(f);
-  // 15. place: studio edits autosave timer, panel sizes and sound source in the settings
+  // 15. Studio edits autosave timer, panel sizes and sound source in the settings.
+  persist(f);
   // 16. place: name prompt and deletion confirmations
   // 17. place: ui::fichiers::files_window
   // 18. Windows: shortcuts, OBS help, about, notices; place: update, crash notice, notice queue,

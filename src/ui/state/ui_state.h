@@ -72,6 +72,14 @@ struct PanelSizes {
 // update reads it without the interface's state.
 inline std::atomic<bool> CAPTURE_PENDING{false};
 
+// The panel sizes and the sound source as last seen (written to the
+// settings keys "panneaux" and "audio" when they change).
+struct SettingsMemo {
+  float left = 0.0f, right = 0.0f, bottom = 0.0f;
+  std::optional<std::string> source;  // none without an audio engine
+  friend bool operator==(const SettingsMemo&, const SettingsMemo&) = default;
+};
+
 struct UiState {
   // --- Screens and navigation -----------------------------------------------------
   // The Live screen is shown; false: the Studio, with or without a workshop.
@@ -115,6 +123,9 @@ struct UiState {
   std::optional<PanelSizes> panel_sizes;
   // Screen height at the last check of the start-up bottom-panel reset.
   float screen_height_seen = 0.0f;
+  // Seconds the shown scene has had unsaved object edits (saved after 0.5 s).
+  float studio_save_timer = 0.0f;
+  std::optional<SettingsMemo> settings_memo;
 
   // --- Flags of the frame and of the show -----------------------------------------
   bool setup_done = false;

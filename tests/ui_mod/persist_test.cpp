@@ -1,0 +1,166 @@
+// What the main window keeps: the shown scene's object edits saved half a
+// second after the last change, the panel sizes and the sound source in the
+// settings once a change is let go, and the keys of the studio and of the
+// Live screen that are bound to no widget.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "audio/engine.h"
+#include "live/live.h"
+#include "project/config.h"
+#include "support/temp_dir.h"
+#include "ui/mod/persist.h"
+#include "window.h"
+
+namespace {
+
+using ui_mod_testing::Window;
+
+TEST(Persist, AutosaveTimer) {
+  struct Step {
+    bool edited, scene, held;
+    float dt;
+    bool due;
+    float timer_after;
+  };
+  // One run of frames: edits made, held, released, saved; then nothing pending.
+  const Step steps[] = {
+      {true, true, false, 0.3f, false, 0.3f}, {true, true, true, 0.3f, false, 0.6f},
+      {true, true, true, 0.3f, false, 0.9f},  {true, true, false, 0.1f, true, 0.0f},
+      {true, false, false, 0.6f, false, 0.6f}, {false, true, false, 0.1f, false, 0.0f},
+  };
+  float timer = 0.0f;
+  for (const Step& s : steps) {
+    EXPECT_EQ(ui::autosave_due(timer, s.edited, s.scene, s.held, s.dt), s.due);
+    EXPECT_FLOAT_EQ(timer, s.timer_after);
+  }
+}
+
+TEST(Persist, MemoWritesOnlyOnAChange) {
+  std::optional<ui::SettingsMemo> memo;
+  const ui::PanelSizes kept{300.0f, 320.0f, 200.0f};
+  // First frame: remembered only; a panel not drawn takes the kept size.
+  EXPECT_FALSE(ui::remember_sizes(memo, {std::nullopt, 330.0f, 250.0f, "demo"}, kept));
+  ASSERT_TRUE(memo);
+  EXPECT_EQ(*memo, (ui::SettingsMemo{300.0f, 330.0f, 250.0f, "demo"}));
+  EXPECT_FALSE(ui::remember_sizes(memo, {std::nullopt, 330.0f, 250.0f, "demo"}, kept));
+  EXPECT_TRUE(ui::remember_sizes(memo, {std::nullopt, 330.0f, 250.0f, "input:Micro"}, kept));
+  EXPECT_FALSE(ui::remember_sizes(memo, {std::nullopt, std::nullopt, std::nullopt, "input:Micro"}, kept));
+  EXPECT_TRUE(ui::remember_sizes(memo, {310.0f, std::nullopt, std::nullopt, "input:Micro"}, kept));
+  EXPECT_EQ(*memo, (ui::SettingsMemo{310.0f, 330.0f, 250.0f, "input:Micro"}));
+}
+
+struct Frames : ::testing::Test {
+  Window w;
+  void SetUp() override { std::filesystem::remove(project::Config::path()); }
+  bool settings_written() { return std::filesystem::exists(project::Config::path()); }
+};
+
+TEST_F(Frames, ADraggedPanelEdgeIsWrittenOnceAfterTheRelease) {
+  w.frame();
+  w.frame();
+  EXPECT_FALSE(settings_written());  // the first frames write nothing
+  const gui::Rect bottom = w.layout().bottom;
+  ASSERT_GT(bottom.height(), 0.0f);
+  w.h.move(640.0f, bottom.y0 + 1.0f);
+  w.frame();
+  w.h.press();
+  w.frame();
+  for (int i = 1; i <= 4; ++i) {
+    w.h.move(640.0f, bottom.y0 + 1.0f - 15.0f * static_cast<float>(i));
+    w.frame();
+  }
+  EXPECT_FALSE(settings_written());
+  w.h.release();
+  w.frame();
+  ASSERT_TRUE(settings_written());
+  const float height = w.layout().bottom.height();
+  EXPECT_GT(height, bottom.height() + 30.0f);
+  const auto kept = project::Config::load().panneaux;
+  ASSERT_TRUE(kept);
+  EXPECT_FLOAT_EQ((*kept)[2], height);
+  // Nothing changes: nothing more is written.
+  const auto stamp = std::filesystem::last_write_time(project::Config::path());
+  std::filesystem::remove(project::Config::path());
+  w.frame();
+  w.frame();
+  EXPECT_FALSE(settings_written());
+  (void)stamp;
+}
+
+TEST_F(Frames, TheSoundSourceIsWrittenTheNextFrame) {
+  // An engine resource without its thread: the source is what the menu set.
+  audio::AudioEngine engine;
+  engine.source = audio::Demo{};
+  w.h.app().world().insert_resource(std::move(engine));
+  w.frame();
+  EXPECT_FALSE(settings_written());
+  w.h.app().world().res_mut<audio::AudioEngine>()->source = audio::Input{"Micro"};
+  w.frame();
+  ASSERT_TRUE(settings_written());
+  EXPECT_EQ(project::Config::load().audio, std::optional<std::string>("input:Micro"));
+}
+
+TEST_F(Frames, StudioKeysAndAutosave) {
+  testing_support::TempDir dir;
+  w.h.app().world().res_mut<project::Project>()->path = dir / "Soir.kelvaro";
+  w.open_studio();
+  w.frame();
+  // P freezes the studio's picture, P again lets it go.
+  w.h.key(SDLK_p);
+  w.frame();
+  EXPECT_TRUE(w.edit().paused);
+  w.h.key(SDLK_p);
+  w.frame();
+  EXPECT_FALSE(w.edit().paused);
+
+  // Edits made while a button is held wait for the release, then are saved 0.5 s later.
+  w.edit().edited = true;
+  const gui::Rect picture = w.layout().picture;
+  w.h.move(picture.cx(), picture.cy());
+  w.h.press();
+  for (int i = 0; i < 60; ++i) w.frame();
+  EXPECT_TRUE(w.edit().edited);
+  w.h.release();
+  w.frame();
+  w.frame();
+  EXPECT_FALSE(w.edit().edited);
+  EXPECT_TRUE(std::filesystem::exists(dir / "Soir.kelvaro"));
+
+  // Ctrl+S saves at once.
+  w.edit().edited = true;
+  std::filesystem::remove(dir / "Soir.kelvaro");
+  w.h.key(SDLK_s, KMOD_CTRL);
+  w.frame();
+  EXPECT_FALSE(w.edit().edited);
+  EXPECT_TRUE(std::filesystem::exists(dir / "Soir.kelvaro"));
+}
+
+TEST_F(Frames, CtrlCOnLiveWithAnEmptyPlaylistKeepsTheClipboard) {
+  project::PlaylistDef pl;
+  pl.id = "p1";
+  w.h.app().world().res_mut<project::Project>()->playlists = {pl};
+  project::SceneDef kept;
+  kept.id = "s7";
+  w.state().scene_clipboard = kept;
+  w.h.key(SDLK_c, KMOD_CTRL);
+  w.frame();
+  ASSERT_TRUE(w.state().scene_clipboard);
+  EXPECT_EQ(w.state().scene_clipboard->id, "s7");
+  // A playlist with the scene: Ctrl+C takes it, Ctrl+V lists a copy.
+  w.h.app().world().res_mut<project::Project>()->playlists[0].scenes = {"s2"};
+  w.h.key(SDLK_c, KMOD_CTRL);
+  w.frame();
+  ASSERT_TRUE(w.state().scene_clipboard);
+  EXPECT_EQ(w.state().scene_clipboard->id, "s2");
+  w.h.key(SDLK_v, KMOD_CTRL);
+  w.frame();
+  EXPECT_EQ(w.h.app().world().res<project::Project>()->playlists[0].scenes.size(), 2u);
+}
+
+}  // namespace

@@ -33,6 +33,7 @@ struct Dialog {
   int answer_frames = 0;
   bool step = true;
   bool escape_left = false;
+  bool enter_left = false;
 
   void operator()(gui::Ui& ui) {
     ui.style().interact_size.y = 22.0f;
@@ -48,6 +49,7 @@ struct Dialog {
     seen.third |= t;
     seen.step = step;
     escape_left = ui.input().key_pressed(SDLK_ESCAPE);
+    enter_left = ui.input().key_pressed(SDLK_RETURN);
   }
 };
 
@@ -110,14 +112,15 @@ TEST(ButtonRow, EveryMemberAnswersItsClicksAndEscapeInThatFrameOnly) {
       EXPECT_EQ(d.seen.bits(), want) << static_cast<int>(c.row) << " " << label;
       EXPECT_LE(d.answer_frames, 1) << static_cast<int>(c.row) << " " << label;
     }
-    // Escape, then Ctrl+Escape (never an answer), then Enter.
-    {
+    // Escape (Shift and Alt do not matter in a dialog), then Ctrl+Escape
+    // (never an answer), then Enter with or without Shift (read, never taken).
+    for (std::uint16_t mods : {KMOD_NONE, KMOD_LSHIFT, KMOD_LALT}) {
       Dialog d{c.row, inputs_for(c.row)};
       h.frames(2, std::ref(d));
-      h.key(SDLK_ESCAPE);
+      h.key(SDLK_ESCAPE, mods);
       h.frame(std::ref(d));
-      EXPECT_EQ(d.seen.bits(), c.escape) << static_cast<int>(c.row) << " Escape";
-      EXPECT_EQ(d.escape_left, c.row == dl::Row::CrashNotice) << static_cast<int>(c.row);
+      EXPECT_EQ(d.seen.bits(), c.escape) << static_cast<int>(c.row) << " Escape " << mods;
+      EXPECT_EQ(d.escape_left, c.row == dl::Row::CrashNotice) << static_cast<int>(c.row) << " " << mods;
     }
     {
       Dialog d{c.row, inputs_for(c.row)};
@@ -126,13 +129,13 @@ TEST(ButtonRow, EveryMemberAnswersItsClicksAndEscapeInThatFrameOnly) {
       h.frame(std::ref(d));
       EXPECT_EQ(d.seen.bits(), "0001") << static_cast<int>(c.row) << " Ctrl+Escape";
     }
-    {
+    for (std::uint16_t mods : {KMOD_NONE, KMOD_LSHIFT}) {
       Dialog d{c.row, inputs_for(c.row)};
       h.frames(2, std::ref(d));
-      h.key(SDLK_RETURN);
+      h.key(SDLK_RETURN, mods);
       h.frame(std::ref(d));
       EXPECT_EQ(d.seen.bits(), c.row == dl::Row::NamePrompt ? "1001" : "0001") << static_cast<int>(c.row) << " Enter";
-      EXPECT_FALSE(h.ui().input().key_pressed(SDLK_RETURN) && false);
+      EXPECT_TRUE(d.enter_left) << static_cast<int>(c.row) << " Enter " << mods;
     }
   }
 }

@@ -1,7 +1,8 @@
 // The installer download (written to its folder and hashed) against the same
 // HTTPS client's plain transfer of the same bytes to nowhere, from the
 // catalogue tests' loopback service (goal: at least 0.8 times its
-// throughput). KELVARO_BENCH_MAJ_MIB changes the size (default 256).
+// throughput), with the disk's own write speed of the same bytes beside
+// them. KELVARO_BENCH_MAJ_MIB changes the size (default 256).
 // Then the catalogue hover preview's work per drawn frame: taking the newest
 // 320 x 180 frame from its slot and updating the "apercu_catalogue" texture
 // with it (offscreen SDL, so llvmpipe on a machine without a GPU).
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -102,6 +104,32 @@ void BM_PlainTransfer(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTransfer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The disk's share: the same bytes written to a file of the updates folder
+// in pieces of the download's size, without network or digest. On a machine
+// whose disk is slower than the loopback transfer this, not the transfer,
+// bounds the download.
+void BM_DiskWrite(benchmark::State& state) {
+  Service& s = service();
+  fs::create_directories(s.dir / "updates");
+  const fs::path target = s.dir / "updates" / "disque.part";
+  std::string piece(256 << 10, '\x5a');
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(target.c_str(), "wb");
+    if (!f) {
+      state.SkipWithError("cannot write");
+      return;
+    }
+    for (std::uint64_t done = 0; done < s.bytes; done += piece.size()) std::fwrite(piece.data(), 1, piece.size(), f);
+    std::fclose(f);
+    state.PauseTiming();
+    std::error_code ec;
+    fs::remove(target, ec);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes));
+}
+BENCHMARK(BM_DiskWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 void BM_InstallerDownload(benchmark::State& state) {
   Service& s = service();
   maj::DownloadJob job;
@@ -116,7 +144,16 @@ void BM_InstallerDownload(benchmark::State& state) {
   job.slot = std::make_shared<maj::DownloadSlot>();
   for (auto _ : state) {
     const auto out = maj::installer_outcome(job);
-    if (!std::holds_alternative<std::string>(out)) state.SkipWithError("download failed");
+    if (!std::holds_alternative<std::string>(out)) {
+      state.SkipWithError("download failed");
+      break;
+    }
+    // A new version's installer is a new file: renaming over the previous
+    // run's one would add the file system's flush of a replaced file.
+    state.PauseTiming();
+    std::error_code ec;
+    fs::remove(std::get<std::string>(out), ec);
+    state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes));
 }

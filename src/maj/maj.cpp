@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <thread>
+#include <vector>
 #include <system_error>
 
 #include <spdlog/spdlog.h>
@@ -136,7 +137,15 @@ public:
     std::unique_lock lock(mutex_);
     room_.wait(lock, [&] { return waiting_.size() < kWaiting || failed_; });
     if (failed_) return false;
-    waiting_.emplace_back(bytes);
+    // Pieces are copied into buffers the writer gave back: a fresh 256 KiB
+    // string each time would be mapped and faulted in page by page.
+    std::string piece;
+    if (!spare_.empty()) {
+      piece = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    piece.assign(bytes);
+    waiting_.push_back(std::move(piece));
     ready_.notify_one();
     return true;
   }
@@ -175,6 +184,8 @@ private:
         return;
       }
       sha_.update(piece);
+      std::lock_guard lock(mutex_);
+      spare_.push_back(std::move(piece));
     }
   }
 
@@ -183,6 +194,7 @@ private:
   std::mutex mutex_;
   std::condition_variable ready_, room_;
   std::deque<std::string> waiting_;
+  std::vector<std::string> spare_;  // written pieces' buffers, for the next ones
   bool done_ = false;
   bool failed_ = false;
   std::thread worker_;  // last: starts once everything above exists

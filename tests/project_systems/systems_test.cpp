@@ -366,4 +366,39 @@ TEST(Sync, SceneListAndStartRequest) {
   EXPECT_EQ(f.live.playlist, std::optional<std::string>("p1"));
 }
 
+// Frames where nothing changed are answered from the last comparison; any
+// change of the scenes, the playlist or the live list is still seen.
+TEST(Sync, UnchangedFramesStillSeeEveryLaterChange) {
+  SyncFixture f;
+  const std::string a = add_scene(f.p, "proc:galaxie");
+  const std::string b = add_scene(f.p, "proc:relief");
+  active_playlist(f.p)->scenes = {a, b};
+  const auto listed = [&](std::vector<std::string> ids) {
+    for (auto& id : ids) id = "scene:" + id;
+    return ids;
+  };
+  sync_frame(f.p, f.live, f.a);
+  EXPECT_FALSE(sync_frame(f.p, f.live, f.a).live);
+  // A scene gone from the project but still listed.
+  f.p.scenes.erase(f.p.scenes.begin());
+  EXPECT_TRUE(sync_frame(f.p, f.live, f.a).live);
+  EXPECT_EQ(f.live.scenes, listed({b}));
+  EXPECT_FALSE(sync_frame(f.p, f.live, f.a).live);
+  // A scene id changed in place.
+  f.p.scenes[0].id = "s9";
+  active_playlist(f.p)->scenes = {"s9"};
+  EXPECT_TRUE(sync_frame(f.p, f.live, f.a).live);
+  EXPECT_EQ(f.live.scenes, listed({"s9"}));
+  EXPECT_FALSE(sync_frame(f.p, f.live, f.a).live);
+  // The playlist reordered, then the live list changed from elsewhere.
+  const std::string c = add_scene(f.p, "proc:tunnel");
+  active_playlist(f.p)->scenes = {c, "s9"};
+  EXPECT_TRUE(sync_frame(f.p, f.live, f.a).live);
+  EXPECT_EQ(f.live.scenes, listed({c, "s9"}));
+  f.live.scenes = listed({"s9"});
+  EXPECT_TRUE(sync_frame(f.p, f.live, f.a).live);
+  EXPECT_EQ(f.live.scenes, listed({c, "s9"}));
+  EXPECT_FALSE(sync_frame(f.p, f.live, f.a).live);
+}
+
 }  // namespace

@@ -53,6 +53,35 @@ bool same_entries(const ProjectRecord& p, const PlaylistDef* pl, const std::vect
   return i == live.size();
 }
 
+// The inputs of the last comparison that found the lists equal: while the
+// scene ids, the playlist's ids and the live list read the same, so does
+// the answer (three plain comparisons instead of a lookup per id).
+struct SameEntries {
+  std::vector<std::string> ids, listed, live;
+  bool valid = false;
+};
+
+bool same_ids(const std::vector<SceneDef>& scenes, const std::vector<std::string>& ids) {
+  if (scenes.size() != ids.size()) return false;
+  for (std::size_t k = 0; k < ids.size(); ++k)
+    if (scenes[k].id != ids[k]) return false;
+  return true;
+}
+
+bool same_entries_cached(const ProjectRecord& p, const PlaylistDef* pl, const std::vector<std::string>& live,
+                         SameEntries& cache, std::vector<std::uint32_t>& table) {
+  if (cache.valid && pl && live == cache.live && pl->scenes == cache.listed && same_ids(p.scenes, cache.ids))
+    return true;
+  cache.valid = false;
+  if (!same_entries(p, pl, live, table) || !pl) return false;
+  cache.ids.clear();
+  for (const SceneDef& sc : p.scenes) cache.ids.push_back(sc.id);
+  cache.listed = pl->scenes;
+  cache.live = live;
+  cache.valid = true;
+  return true;
+}
+
 std::uint32_t xorshift(std::uint32_t& x) {
   x ^= x << 13;
   x ^= x >> 17;
@@ -86,7 +115,8 @@ SyncChanges sync_frame(Project& p, live::Live& live, analysis::Settings& a) {
 
   // 1. Scene list.
   static thread_local std::vector<std::uint32_t> table;
-  if (!same_entries(p, pl, live.scenes, table)) {
+  static thread_local SameEntries cache;
+  if (!same_entries_cached(p, pl, live.scenes, cache, table)) {
     std::vector<std::string> entries = playlist_entries(p);
     if (live.scenes.empty() || entries.empty()) live.restart = true;
     live::set_scenes(live, std::move(entries));

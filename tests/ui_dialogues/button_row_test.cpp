@@ -279,15 +279,29 @@ TEST(ShortcutsTable, SeventeenRowsWithKeysInMonoAccentAndTranslatedCells) {
   auto body = [&](gui::Ui& ui) { dl::dialog_frame(ui, "Raccourcis clavier", dl::Raise::Information, [&] { dl::shortcuts_table(ui); }); };
   i18n::LANGUE = i18n::EN;
   h.frames(3, body);
-  int esc_cells = 0, keys = 0;
+  int esc_cells = 0;
+  std::vector<gui::Rect> keys, descriptions;
   for (const auto& s : h.record().shapes()) {
     if (s.kind != gui::ShapeRecord::Kind::Text) continue;
-    if (s.colour == ui::elements::kAccent && s.size == 12.0f) ++keys;
+    if (s.colour == ui::elements::kAccent && s.size == 12.0f) keys.push_back(s.rect);
+    if (s.colour == ui::elements::kText && s.size == 12.5f) descriptions.push_back(s.rect);
     if (s.text == "Esc") ++esc_cells;
   }
   i18n::LANGUE = i18n::FR;
-  EXPECT_EQ(keys, 17);
+  ASSERT_EQ(keys.size(), 17u);
+  ASSERT_EQ(descriptions.size(), 17u);
   EXPECT_EQ(esc_cells, 2);
+  // Two columns 18 apart (after the widest key), rows 6 apart.
+  float widest = 0.0f;
+  for (const gui::Rect& k : keys) widest = std::fmax(widest, k.width());
+  for (std::size_t i = 0; i < 17; ++i) {
+    EXPECT_FLOAT_EQ(keys[i].x0, keys[0].x0) << i;
+    EXPECT_NEAR(descriptions[i].x0 - keys[i].x0, widest + 18.0f, 0.01f) << i;
+    if (i == 0) continue;
+    const float top = std::fmin(keys[i].y0, descriptions[i].y0);
+    const float bottom_before = std::fmax(keys[i - 1].y1, descriptions[i - 1].y1);
+    EXPECT_NEAR(top - bottom_before, 6.0f, 0.01f) << i;
+  }
 }
 
 

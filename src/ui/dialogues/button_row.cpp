@@ -150,20 +150,36 @@ void numbered_step(gui::Ui& ui, int n, std::string_view text) {
 }
 
 void shortcuts_table(gui::Ui& ui) {
+  // The shortcuts dialog's grid: two columns 18 apart, rows 6 apart; laid
+  // out as one block so the style's item spacing does not change it.
+  constexpr float kAcross = 18.0f, kDown = 6.0f;
   const gui::TextStyle key{gui::Family::Mono, 12.0f, el::kAccent};
   const gui::TextStyle desc{gui::Family::Ui, 12.5f, el::kText};
-  float key_w = 0.0f;
-  for (const ShortcutRow& r : kShortcuts)
-    key_w = std::fmax(key_w, ui.text_size(key, r.key_translated ? i18n::tr(r.key) : std::string_view(r.key)).x);
-  const float spacing = ui.style().item_spacing.x * 2.0f;
-  for (const ShortcutRow& r : kShortcuts) {
-    const std::string_view k = r.key_translated ? i18n::tr(r.key) : std::string_view(r.key);
-    const std::string_view d = i18n::tr(r.description);
-    const gui::Vec2 ds = ui.text_size(desc, d);
-    const gui::Rect row = ui.allocate({key_w + spacing + ds.x, std::fmax(ds.y, 16.0f)});
-    gui::Painter p = ui.painter();
-    p.text({row.x0, row.cy() - ui.text_size(key, k).y * 0.5f}, k, key);
-    p.text({row.x0 + key_w + spacing, row.cy() - ds.y * 0.5f}, d, desc);
+  struct Cells {
+    std::string_view k, d;
+    gui::Vec2 ks, ds;
+  };
+  std::array<Cells, kShortcuts.size()> cells;
+  float key_w = 0.0f, desc_w = 0.0f, height = 0.0f;
+  for (std::size_t i = 0; i < kShortcuts.size(); ++i) {
+    const ShortcutRow& r = kShortcuts[i];
+    Cells& c = cells[i];
+    c.k = r.key_translated ? i18n::tr(r.key) : std::string_view(r.key);
+    c.d = i18n::tr(r.description);
+    c.ks = ui.text_size(key, c.k);
+    c.ds = ui.text_size(desc, c.d);
+    key_w = std::fmax(key_w, c.ks.x);
+    desc_w = std::fmax(desc_w, c.ds.x);
+    height += std::fmax(c.ks.y, c.ds.y) + (i ? kDown : 0.0f);
+  }
+  const gui::Rect block = ui.allocate({key_w + kAcross + desc_w, height});
+  gui::Painter p = ui.painter();
+  float y = block.y0;
+  for (const Cells& c : cells) {
+    const float h = std::fmax(c.ks.y, c.ds.y);
+    p.text({block.x0, y + (h - c.ks.y) * 0.5f}, c.k, key);
+    p.text({block.x0 + key_w + kAcross, y + (h - c.ds.y) * 0.5f}, c.d, desc);
+    y += h + kDown;
   }
 }
 

@@ -86,8 +86,9 @@ void dialog_frame(gui::Ui& ui, std::string_view title, Raise raise, const std::f
 
 // "n." in monospace 12.5 accent, then the text at 12.5 wrapped in the row.
 void numbered_step(gui::Ui& ui, int n, std::string_view text);
-// The 17 rows of the keyboard shortcuts: key cells in monospace 12 accent,
-// descriptions at 12.5 in the text colour.
+// The 17 rows of the keyboard shortcuts in a grid of two columns 18 apart
+// and rows 6 apart: key cells in monospace 12 accent, descriptions at 12.5
+// in the text colour.
 void shortcuts_table(gui::Ui& ui);
 struct ShortcutRow {
   const char* key;

@@ -1,6 +1,7 @@
 #include "net/https.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cctype>
@@ -190,6 +191,11 @@ Transfer stream(const Request& request, const Sink& sink) {
   out.head = x.head_given ? x.head : read_head(curl);
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
+  // The TLS library keeps state per thread (its error queue) that it frees
+  // only as the thread ends; a detached worker whose last transfer this was
+  // would still hold it while the program's exit stops waiting for it. It is
+  // made again by the next transfer on this thread.
+  OPENSSL_thread_stop();
   return out;
 }
 

@@ -9,6 +9,10 @@
 
 #include "support/temp_dir.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   testing_support::TempDir data;
@@ -16,5 +20,12 @@ int main(int argc, char** argv) {
   // No test reaches the real web service: unless a test names its own
   // loopback service, requests go to a closed port of this machine.
   ::setenv("KELVARO_SERVICE", "https://127.0.0.1:9", 0);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+#if defined(__SANITIZE_ADDRESS__)
+  // Leaks are looked for now, while the GL driver's worker threads sit idle:
+  // at exit they are being torn down, and the leak checker's walk over the
+  // threads has crashed on one that was half gone.
+  __lsan_do_leak_check();
+#endif
+  return result;
 }

@@ -1,15 +1,17 @@
 // End to end in the composed application: a controller's note and a pushed
 // key reach the project's bindings through the input thread, the frame's
 // control update and the autosave. The MIDI side runs through the fake back
-// end: this machine has no ALSA sequencer (no /dev/snd/seq), so the run with
-// a virtual ALSA port is skipped with its reason.
+// end; the real program's run against a virtual ALSA port needs a
+// sequencer (/dev/snd/seq) and is skipped with its reason without one.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <rtmidi/RtMidi.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "cadence/cadence.h"
 #include "ecs/app.h"
@@ -20,8 +22,11 @@
 #include "midi/input.h"
 #include "platform/audio/fake.h"
 #include "platform/midi/fake.h"
+#include "platform/process.h"
 #include "project/project.h"
+#include "project/project_io.h"
 #include "support/eventually.h"
+#include "support/project_folder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -101,12 +106,57 @@ TEST(ControlsEndToEnd, ANoteAndAKeyReachTheirBindingsAndTheSavedFile) {
   EXPECT_NE(c.app.world().res<live::Live>()->details, before);
 }
 
+// The real program against a virtual ALSA port this test opens: the note
+// bound to "hab/on" turns the dressing off, and the file saved holds it.
 TEST(ControlsEndToEnd, AVirtualAlsaPortPlaysTheNote) {
   if (!fs::exists("/dev/snd/seq"))
     GTEST_SKIP() << "no ALSA sequencer here (/dev/snd/seq missing, as in containers and CI): "
                     "the same scenario runs through the fake back end above";
-  GTEST_SKIP() << "an ALSA sequencer is present; the run of the real program against a virtual port "
-                  "is not built (no machine with a sequencer to prove it on)";
+  std::unique_ptr<RtMidiOut> out;
+  try {
+    out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, "kelvaro-essai");
+    out->openVirtualPort("Pads");
+  } catch (const RtMidiError& e) {
+    GTEST_SKIP() << "the sequencer gives no virtual port: " << e.getMessage();
+  }
+  testing_support::TempDir dir;
+  const fs::path root = dir / "donnees";
+  project::Project p = project::new_project("Commandes");
+  project::Assoc note;
+  note.ctl = project::ctl::Note{1, 60, ""};
+  note.chemin = "hab/on";
+  p.midi = {note};
+  const auto run = testing_support::prepared_data_folder(root, project::file_text(p, {}), "Commandes");
+
+  platform::SpawnOptions o;
+  o.argv = {KELVARO_EXE};
+  o.argv.insert(o.argv.end(), run.args.begin(), run.args.end());
+  o.env = run.env;
+  o.env.emplace_back("SDL_VIDEODRIVER", "offscreen");
+  o.env.emplace_back("TIRLUNE_TAILLE", "160x100");
+  o.env.emplace_back("TIRLUNE_CAPTURE", (dir / "a.png").string());
+  o.env.emplace_back("TIRLUNE_CAPTURE_AT", "20");
+  o.pipe_stdout = false;
+  o.pipe_stderr = false;
+  o.stderr_file = dir / "journal.txt";
+  auto kelvaro = platform::Child::spawn(o);
+  ASSERT_TRUE(kelvaro.ok()) << kelvaro.error();
+  // The input thread opens the port within a pass of a second.
+  ASSERT_TRUE(testing_support::eventually(
+      [&] {
+        const std::string log = read(dir / "journal.txt");
+        const auto at = log.find("entr\xc3\xa9" "e MIDI : kelvaro-essai");
+        return at != std::string::npos;
+      },
+      std::chrono::seconds(120)))
+      << read(dir / "journal.txt");
+  std::vector<unsigned char> on{0x90, 60, 100}, off{0x80, 60, 0};
+  out->sendMessage(&on);
+  out->sendMessage(&off);
+  const auto code = kelvaro->wait_for(std::chrono::minutes(3));
+  ASSERT_TRUE(code.has_value()) << "the run did not end";
+  EXPECT_EQ(*code, 0) << read(dir / "journal.txt");
+  EXPECT_NE(read(run.file).find("\"habillage_on\": false"), std::string::npos) << read(run.file);
 }
 
 }  // namespace

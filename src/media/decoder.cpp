@@ -67,13 +67,21 @@ constexpr std::size_t kMaxLine = 64 * 1024;
 
 namespace {
 
+// What a dropped decoder leaves: its process, and its shared state with the
+// pictures still queued or given back (megabytes each, whose freeing is not
+// for the frame that swaps a loop's decoders either).
+struct Dropped {
+  std::optional<platform::Child> child;
+  std::shared_ptr<DecoderState> state;
+};
+
 // One thread for the whole program kills and reaps the processes of dropped
-// decoders, in the order they come. Its state is never freed: the thread
-// outlives every static destructor.
+// decoders and lets go of their states, in the order they come. Its state is
+// never freed: the thread outlives every static destructor.
 struct Reaper {
   std::mutex mutex;
   std::condition_variable wake;
-  std::deque<platform::Child> queue;
+  std::deque<Dropped> queue;
   bool running = false;
 };
 
@@ -84,7 +92,9 @@ Reaper& reaper() {
 
 }  // namespace
 
-void reap_later(platform::Child child) {
+namespace {
+
+void drop_later(Dropped dropped) {
   Reaper& r = reaper();
   {
     std::lock_guard lock(r.mutex);
@@ -93,21 +103,25 @@ void reap_later(platform::Child child) {
         for (;;) {
           std::unique_lock lock(r.mutex);
           r.wake.wait(lock, [&] { return !r.queue.empty(); });
-          platform::Child c = std::move(r.queue.front());
+          Dropped d = std::move(r.queue.front());
           r.queue.pop_front();
           lock.unlock();
-          c.kill();
+          if (d.child) d.child->kill();
         }
       });
     }
     if (r.running) {
-      r.queue.push_back(std::move(child));
+      r.queue.push_back(std::move(dropped));
       r.wake.notify_one();
       return;
     }
   }
-  child.kill();  // no thread: here
+  if (dropped.child) dropped.child->kill();  // no thread: here
 }
+
+}  // namespace
+
+void reap_later(platform::Child child) { drop_later({std::move(child), nullptr}); }
 
 Decoder::Decoder() : state(std::make_shared<DecoderState>()) {}
 
@@ -127,14 +141,15 @@ Decoder::~Decoder() { end(); }
 
 void Decoder::end() {
   if (state) state->stop.store(true);
-  if (!process) return;
+  if (!process && !state) return;
   // The whole group is killed, then reaped: no zombie, no orphan. Reaping
   // waits for the kernel to tear the process down (milliseconds for a big
   // decoder), so it happens on a thread of its own rather than in the frame
-  // that drops the decoder; without a thread, here.
-  platform::Child child = std::move(*process);
+  // that drops the decoder, with the pictures; without a thread, here.
+  Dropped dropped{std::move(process), std::move(state)};
   process.reset();
-  reap_later(std::move(child));
+  state.reset();
+  drop_later(std::move(dropped));
 }
 
 Decoder Decoder::ended_with(std::string error) {
@@ -172,8 +187,19 @@ std::optional<std::vector<std::uint8_t>> Decoder::take_newest() {
   std::lock_guard lock(state->frames_mutex);
   if (state->frames.empty()) return std::nullopt;
   std::vector<std::uint8_t> newest = std::move(state->frames.back());
+  state->frames.pop_back();
+  while (!state->frames.empty() && state->spare.size() < kSpareLength) {
+    state->spare.push_back(std::move(state->frames.back()));
+    state->frames.pop_back();
+  }
   state->frames.clear();
   return newest;
+}
+
+void Decoder::give_back(std::vector<std::uint8_t> picture) {
+  if (!state || picture.empty()) return;
+  std::lock_guard lock(state->frames_mutex);
+  if (state->spare.size() < kSpareLength) state->spare.push_back(std::move(picture));
 }
 
 // ---- the command -------------------------------------------------------
@@ -383,8 +409,16 @@ void video_reader(platform::PipeEnd out, std::shared_ptr<DecoderState> state) {
   // this thread to be scheduled.
   (void)::fcntl(out.fd(), F_SETPIPE_SZ, 1 << 20);
 #endif
-  std::vector<std::uint8_t> frame(size);
+  std::vector<std::uint8_t> frame;
   for (;;) {
+    {
+      std::lock_guard lock(state->frames_mutex);
+      if (!state->spare.empty()) {
+        frame = std::move(state->spare.back());
+        state->spare.pop_back();
+      }
+    }
+    frame.resize(size);
     if (!out.read_exact(frame.data(), frame.size())) return;
     if (state->is_file) {
       for (;;) {
@@ -398,8 +432,12 @@ void video_reader(platform::PipeEnd out, std::shared_ptr<DecoderState> state) {
     }
     if (state->stop.load()) return;
     std::lock_guard lock(state->frames_mutex);
-    if (state->frames.size() >= kQueueLength) state->frames.pop_front();
-    state->frames.push_back(frame);
+    if (state->frames.size() >= kQueueLength) {
+      if (state->spare.size() < kSpareLength) state->spare.push_back(std::move(state->frames.front()));
+      state->frames.pop_front();
+    }
+    state->frames.push_back(std::move(frame));
+    frame = {};
   }
 }
 

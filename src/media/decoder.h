@@ -36,6 +36,8 @@ inline constexpr std::uint32_t kMaxWidth = 1280;
 inline constexpr std::uint32_t kMaxHeight = 720;
 // Pictures a decoder queues at most.
 inline constexpr std::size_t kQueueLength = 6;
+// Pictures given back that a decoder keeps for its reader at most.
+inline constexpr std::size_t kSpareLength = 2;
 
 struct StreamInfo {
   std::optional<float> fps;       // video files only
@@ -58,6 +60,9 @@ struct ReaderTimings {
 struct DecoderState {
   std::mutex frames_mutex;
   std::deque<std::vector<std::uint8_t>> frames;  // oldest first
+  // Pictures shown and given back, which the frame reader fills again
+  // (no picture is allocated or freed per frame once the stream runs).
+  std::vector<std::vector<std::uint8_t>> spare;
   std::mutex info_mutex;
   std::optional<StreamInfo> info;
   std::mutex error_mutex;
@@ -92,6 +97,9 @@ public:
   std::size_t queued() const;
   // The newest picture, the older ones dropped (live sources).
   std::optional<std::vector<std::uint8_t>> take_newest();
+  // A picture that is no longer shown, for the reader to fill again; one of
+  // another size, or beyond kSpareLength, is freed.
+  void give_back(std::vector<std::uint8_t> picture);
 
 private:
   void end();

@@ -200,6 +200,9 @@ TEST(MediaUpdate, SizeMaterialAndPictures) {
   f.frame();
   EXPECT_EQ(f.textures().get(f.image)->pixels[0], 7);
   EXPECT_EQ(s.decoder.queued(), 0u);
+  // The dropped ones and the picture replaced go back to the reader, as many as it keeps.
+  EXPECT_EQ(s.decoder.state->spare.size(), media::kSpareLength);
+  EXPECT_EQ(s.decoder.state->spare[0].size(), 32u * 16u * 4u);
   // Back with another size: a new dark picture, the material follows, an old-size picture is dropped.
   push(s.decoder, 1, 9);
   {

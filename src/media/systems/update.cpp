@@ -1,6 +1,7 @@
 // The media update: each stream's decoder failures, lost live sources, size,
 // material and picture, once a frame.
 #include <cmath>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -128,7 +129,9 @@ void update_stream(MediaStream& s, StreamFrame& f) {
   if (!picture || picture->size() != std::size_t{s.width} * s.height * 4 || !f.textures) return;
   gfx::Texture* t = f.textures->get_mut(s.image);
   if (!t) return;
-  t->pixels = std::move(*picture);
+  // The picture it replaces goes back to the decoder to be filled again
+  // (freeing it here cost a loop's swap frame a millisecond or more).
+  s.decoder.give_back(std::exchange(t->pixels, std::move(*picture)));
   if (s.interrupted) {
     s.interrupted = false;
     set_view_lost(f, false);

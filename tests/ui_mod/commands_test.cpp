@@ -5,6 +5,8 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "chemins/chemins.h"
 #include "i18n/i18n.h"
 #include "live/live.h"
+#include "audio/engine.h"
+#include "record/record.h"
 #include "midi/input.h"
 #include "project/config.h"
 #include "project/scene_ops.h"
@@ -233,6 +237,47 @@ TEST_F(Commands, FoldersAndRecentProjects) {
   EXPECT_EQ(opened[1], std::filesystem::path("/tmp/Soir"));
   EXPECT_EQ(project().serial, serial);
   EXPECT_TRUE(state().actions.empty());
+}
+
+// Sound, recording and MIDI input commands over their resources, without the frame.
+TEST_F(Commands, SoundRecordingAndMidiInputs) {
+  audio::AudioEngine engine;
+  engine.transport = std::make_shared<audio::Transport>();
+  record::Recorder rec;
+  rec.on_first_sound = false;
+  rec.keep_analysis = true;
+  midi().inputs->names = {"Pads", "Clavier"};
+  ui::CommandTargets t{state(), project(), w.edit(), *world().res_mut<overlay::Overlay>(), &live(), &midi(),
+                       nullptr, {}, &engine, &rec, nullptr};
+  state().input_devices = {"Micro", "Ligne"};
+  const std::uint64_t far = std::numeric_limits<std::uint64_t>::max();
+  state().actions = {Action::at(Action::AudioSourceInput, 1), Action::at(Action::AudioSourceInput, far),
+                     Action::at(Action::ToggleMidiInput, far), Action::at(Action::ToggleMidiInput, 1),
+                     Action::of(Action::PlayPause), Action::of(Action::ToggleRecording),
+                     Action::of(Action::FullscreenOutput)};
+  ui::run_commands(t);
+  EXPECT_EQ(engine.source, audio::Source(audio::Input{"Ligne"}));
+  EXPECT_EQ(midi().muted->copy(), (std::vector<std::string>{"Clavier"}));
+  EXPECT_TRUE(engine.transport->playing.load());
+  EXPECT_TRUE(rec.toggle);
+  EXPECT_TRUE(rec.record_mode);
+  const project::Config c = project::Config::load();
+  EXPECT_TRUE(c.enr_mode);
+  EXPECT_EQ(c.enr_au_son, std::optional<bool>(false));
+  EXPECT_EQ(c.enr_arret_silence, std::optional<bool>(true));
+  EXPECT_EQ(c.enr_analyse, std::optional<bool>(true));
+  EXPECT_EQ(c.entrees_midi_coupees, (std::vector<std::string>{"Clavier"}));
+
+  // Record mode already on: only the request; the settings stay as they are.
+  rec.toggle = false;
+  std::filesystem::remove(project::Config::path());
+  state().actions = {Action::of(Action::ToggleRecording), Action::of(Action::AudioSourceDemo),
+                     Action::at(Action::ToggleMidiInput, 1)};
+  ui::run_commands(t);
+  EXPECT_TRUE(rec.toggle);
+  EXPECT_FALSE(project::Config::load().enr_mode);
+  EXPECT_EQ(engine.source, audio::Source(audio::Demo{}));
+  EXPECT_TRUE(midi().muted->copy().empty());
 }
 
 }  // namespace

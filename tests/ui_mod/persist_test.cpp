@@ -15,6 +15,7 @@
 #include "project/config.h"
 #include "support/temp_dir.h"
 #include "ui/mod/persist.h"
+#include "ui/mod/start_of_frame.h"
 #include "window.h"
 
 namespace {
@@ -161,6 +162,45 @@ TEST_F(Frames, CtrlCOnLiveWithAnEmptyPlaylistKeepsTheClipboard) {
   w.h.key(SDLK_v, KMOD_CTRL);
   w.frame();
   EXPECT_EQ(w.h.app().world().res<project::Project>()->playlists[0].scenes.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StartOfFrame, SettingsFavouritesOfTheProjectMoveIntoItOnce) {
+  std::filesystem::remove(project::Config::path());
+  project::Config c;
+  c.favoris = {"fxs:nope", "prf:chaud", "scn:s2", "src:proc:galaxie"};
+  project::Config::save(c);
+  project::Project p;
+  p.serial = 41;
+  project::SceneDef s2;
+  s2.id = "s2";
+  p.scenes = {s2};
+  ui::UiState st;
+  st.favourites = {"scn:old", "src:proc:galaxie"};
+  EXPECT_TRUE(ui::take_project_favourites(st, p));
+  EXPECT_EQ(p.favoris, (std::vector<std::string>{"scn:s2"}));
+  EXPECT_TRUE(p.modified);
+  EXPECT_EQ(project::Config::load().favoris, (std::vector<std::string>{"fxs:nope", "prf:chaud", "src:proc:galaxie"}));
+  EXPECT_EQ(st.favourites, (std::set<std::string>{"scn:s2", "src:proc:galaxie"}));
+  // The same project again: nothing; a new serial with nothing to move: no change.
+  p.modified = false;
+  EXPECT_FALSE(ui::take_project_favourites(st, p));
+  p.serial = 42;
+  EXPECT_FALSE(ui::take_project_favourites(st, p));
+  EXPECT_FALSE(p.modified);
+}
+
+TEST(StartOfFrame, ShowRunning) {
+  struct Row {
+    bool window, stream, file, playing, running;
+  };
+  const Row rows[] = {{true, false, false, false, true}, {false, true, false, false, true},
+                      {false, false, true, true, true},  {false, false, true, false, false},
+                      {false, false, false, true, false}};
+  for (const Row& r : rows) EXPECT_EQ(ui::show_running(r.window, r.stream, r.file, r.playing), r.running);
 }
 
 }  // namespace

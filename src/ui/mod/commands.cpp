@@ -12,6 +12,8 @@
 #include "project/config.h"
 #include "project/scene_ops.h"
 #include "project/style_ops.h"
+#include "live/systems/output.h"
+#include "midi/input.h"
 #include "project/systems/open.h"
 
 namespace ui {
@@ -140,6 +142,45 @@ void run_one(CommandTargets& t, const Action& a, CommandReport& r) {
         t.live->fx_change_manual = true;
       }
       break;
+    case Action::PlayPause:
+      if (t.audio && t.audio->transport) t.audio->transport->playing.store(!t.audio->transport->playing.load());
+      break;
+    case Action::ToggleRecording: {
+      record::Recorder* rec = t.recorder;
+      if (!rec) break;
+      rec->toggle = true;
+      if (!rec->record_mode) {
+        rec->record_mode = true;
+        const bool sound = rec->on_first_sound, silence = rec->stop_on_silence, analysis = rec->keep_analysis;
+        project::Config::update([&](project::Config& c) {
+          c.enr_mode = true;
+          c.enr_au_son = sound;
+          c.enr_arret_silence = silence;
+          c.enr_analyse = analysis;
+        });
+      }
+      break;
+    }
+    case Action::FullscreenOutput:
+      if (t.live && t.display) live::open_output_window(*t.live, *t.display);
+      break;
+    case Action::AudioSourceDemo:
+      if (t.audio) t.audio->set_source(audio::Demo{});
+      break;
+    case Action::AudioSourcePc:
+      if (t.audio) t.audio->set_source(audio::PcSound{});
+      break;
+    case Action::AudioSourceInput:
+      if (t.audio && a.index < st.input_devices.size()) t.audio->set_source(audio::Input{st.input_devices[a.index]});
+      break;
+    case Action::ToggleMidiInput: {
+      if (!t.midi) break;
+      const std::vector<std::string> names = t.midi->input_names();  // copied under the list's lock
+      if (a.index >= names.size()) break;
+      const std::string& name = names[a.index];
+      midi::set_listened(*t.midi->muted, name, !midi::is_listened(*t.midi->muted, name));
+      break;
+    }
     case Action::ShowLive:
       if (!st.live_shown) st.studio_request = StudioRequest::go_live();
       break;
@@ -200,8 +241,7 @@ void run_one(CommandTargets& t, const Action& a, CommandReport& r) {
     case Action::ShowAbout: st.about_open = true; break;
     default:
       // place: the commands whose parts are not built yet (name prompt, file
-      // dialogs, files tool, window capture, templates, sound source,
-      // recording, output window, graphics card, MIDI inputs)
+      // dialogs, files tool, window capture, templates, graphics card)
       break;
   }
 }

@@ -14,7 +14,10 @@
 #include <optional>
 #include <string>
 
+#include "audio/engine.h"
+#include "gfx/display.h"
 #include "live/live.h"
+#include "record/record.h"
 #include "midi/input.h"
 #include "model/view.h"
 #include "overlay/overlay.h"
@@ -35,6 +38,9 @@ struct CommandTargets {
   // Shows a folder in the file manager, not waited for (liens::open_folder
   // in the program; tests record the path).
   std::function<void(const std::filesystem::path&)> open_folder;
+  audio::AudioEngine* audio = nullptr;   // none: sound commands do nothing
+  record::Recorder* recorder = nullptr;  // none: the recording command does nothing
+  gfx::Display* display = nullptr;       // none: the output window is not opened
 };
 
 struct CommandReport {

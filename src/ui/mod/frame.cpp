@@ -25,6 +25,7 @@
 #include "project/library.h"
 #include "project/project.h"
 #include "project/style_ops.h"
+#include "stream/stream.h"
 #include "thumbs/paths.h"
 #include "thumbs/shot.h"
 #include "thumbs/thumbs.h"
@@ -35,6 +36,7 @@
 #include "ui/mod/persist.h"
 #include "ui/mod/screens.h"
 #include "ui/mod/setup.h"
+#include "ui/mod/start_of_frame.h"
 #include "ui/state/ui_state.h"
 #include "ui/studio/panels.h"
 #include "ui/styles/workshop.h"
@@ -127,6 +129,17 @@ void frame_flags(Frame& f) {
   f.dressing_open = f.studio_shown && f.overlay.habillage.has_value();
 }
 
+// The show state: output window, the stream's share, a music file playing.
+void show_state(Frame& f) {
+  const stream::Stream* s = f.ctx.res<stream::Stream>();
+  const live::Live* live = f.ctx.res<live::Live>();
+  const audio::AudioEngine* engine = f.ctx.res<audio::AudioEngine>();
+  f.state.obs_streaming = s && s->spout;
+  const bool file = engine && std::holds_alternative<audio::File>(engine->source);
+  const bool playing = engine && engine->transport && engine->transport->playing.load();
+  f.state.show_running = show_running(live && live->output_window.has_value(), f.state.obs_streaming, file, playing);
+}
+
 // P (and Space on a video) freezes the studio's picture unless a widget
 // takes the keys; Ctrl+S stores the studio's object edits whatever has the
 // focus. The Live screen's view is never left frozen.
@@ -166,6 +179,9 @@ void command_queue(Frame& f) {
   auto live = f.ctx.res_mut<live::Live>();
   auto midi = f.ctx.res_mut<midi::Midi>();
   auto library = f.ctx.res_mut<project::Library>();
+  auto engine = f.ctx.res_mut<audio::AudioEngine>();
+  auto recorder = f.ctx.res_mut<record::Recorder>();
+  auto display = f.ctx.res_mut<gfx::Display>();
   live::Live* l = live ? &live.bypass_change_detection() : nullptr;
   midi::Midi* m = midi ? &midi.bypass_change_detection() : nullptr;
   CommandTargets t{f.state,
@@ -175,16 +191,21 @@ void command_queue(Frame& f) {
                    l,
                    m,
                    library ? &library.bypass_change_detection() : nullptr,
-                   [](const std::filesystem::path& p) { liens::open_folder(p); }};
+                   [](const std::filesystem::path& p) { liens::open_folder(p); },
+                   engine ? &engine.bypass_change_detection() : nullptr,
+                   recorder ? &recorder.bypass_change_detection() : nullptr,
+                   display ? &display.bypass_change_detection() : nullptr};
   const bool had = !f.state.actions.empty();
   const std::optional<std::string> overlay_before = f.overlay.request;
   const CommandReport r = run_commands(t);
   if (r.close) {
-    if (const gfx::Display* d = f.ctx.res<gfx::Display>()) f.ctx.send(gfx::WindowCloseRequested{d->main_window()});
+    if (display) f.ctx.send(gfx::WindowCloseRequested{display.read().main_window()});
   }
   if (r.project_changed) f.project_changed = true;
   if (had && live) live.mark_changed();
   if (had && midi) midi.mark_changed();
+  if (had && engine) engine.mark_changed();
+  if (had && recorder) recorder.mark_changed();
 }
 
 // Ctrl+M and Ctrl+K turn a learn mode on or off (in that order when both
@@ -491,7 +512,9 @@ void ui(ecs::SystemContext& ctx) {
   f.live_scene_id = live->scene_id;
   PendingCapture& pending = ctx.local<PendingCapture>();
 
-  // 1. place: start-of-frame work: file-dialog result, audio inputs, favourites and recent projects
+  // 1. Start-of-frame work. place: file-dialog result, audio inputs
+  if (take_project_favourites(f.state, f.project)) f.project_changed = true;
+  read_recent_projects(f.state, f.project);
   // 2. Workshop requests left by earlier frames.
   workshop_requests(f);
   // 3. place: palettes
@@ -503,13 +526,15 @@ void ui(ecs::SystemContext& ctx) {
   auto g = ctx.res_mut<gui::Gui>();
   if (!g || !g.read().frame_open()) {
     if (f.edit_changed) edit_m.mark_changed();
+    if (f.project_changed) project_m.mark_changed();
     return;
   }
   f.ui = &g.bypass_change_detection().ui();
   gui::Ui& ui = *f.ui;
   // The dialog and focus marks of the previous frame, before anything is drawn.
   el::carry_frame_marks(ui);
-  //    place: show state, image results, learn-mode overlay
+  //    Show state. place: image results, learn-mode overlay
+  show_state(f);
   //    Learn-mode keys.
   learn_keys(f);
   // 4. Once-only set-up of the interface (fonts, style, settings, start-up switches).

@@ -153,6 +153,14 @@ struct UiState {
   std::vector<Action> actions;
   // The scene copied by "Copier la scène" or Ctrl+C in the Live screen.
   std::optional<project::SceneDef> scene_clipboard;
+  // The input devices of the sound host, listed until a list came back, and
+  // the first of them ("" when none).
+  std::vector<std::string> input_devices;
+  std::string first_input;
+  // The settings' recent projects whose file exists (name, path), read again
+  // for each project shown (its serial).
+  std::vector<std::pair<std::string, std::filesystem::path>> recent_projects;
+  std::uint64_t recent_projects_for = 0;
 
   // --- Dialogs, windows and pending actions --------------------------------------
   std::optional<ProjectAction> pending_project_action;

@@ -150,7 +150,8 @@ TEST(MainWindow, TheCamerasFollowTheScreenAndThePictureArea) {
   win.frame();
   EXPECT_FALSE(w.get<gfx::Camera>(live)->active);
   EXPECT_TRUE(w.get<gfx::Camera>(studio)->active);
-  EXPECT_EQ(w.get<gfx::Camera>(studio)->viewport, (gfx::Viewport{384, 48, 512, 672}));
+  // The studio draws into its 16:9 picture, centred in the free 512 x 672.
+  EXPECT_EQ(w.get<gfx::Camera>(studio)->viewport, (gfx::Viewport{384, 240, 512, 288}));
 }
 
 TEST(MainWindow, AWindowRestoredInTheFirstSecondsGetsTheDefaultLivePanel) {

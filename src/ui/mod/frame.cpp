@@ -26,6 +26,8 @@
 #include "project/project.h"
 #include "project/style_ops.h"
 #include "stream/stream.h"
+#include "record/record.h"
+#include "fxpass/fxpass.h"
 #include "thumbs/paths.h"
 #include "thumbs/shot.h"
 #include "thumbs/thumbs.h"
@@ -34,6 +36,7 @@
 #include "ui/mod/commands.h"
 #include "ui/mod/help_windows.h"
 #include "ui/mod/persist.h"
+#include "ui/mod/preview.h"
 #include "ui/mod/screens.h"
 #include "ui/mod/setup.h"
 #include "ui/mod/start_of_frame.h"
@@ -390,7 +393,8 @@ void panels_and_strips(Frame& f) {
     video_strips(f);
   else
     side_panels(f, left, right);
-  f.layout.picture = gui::central_rect(*f.ui);
+  f.layout.free = gui::central_rect(*f.ui);
+  f.layout.picture = f.layout.free;
   if (std::optional<std::string> tried = std::move(f.state.try_source)) {
     f.state.try_source.reset();
     f.edit.request = std::move(*tried);
@@ -434,6 +438,36 @@ void persist(Frame& f) {
     c.panneaux = std::array<float, 3>{m.left, m.right, m.bottom};
     if (m.source) c.audio = *m.source;
   });
+}
+
+// The picture's shape, black bars and status texts over it (the fitted
+// rectangle becomes the cameras' viewport at the end of the frame).
+void preview(Frame& f) {
+  const stream::Stream* stream = f.ctx.res<stream::Stream>();
+  const record::Recorder* recorder = f.ctx.res<record::Recorder>();
+  const live::Live* live = f.ctx.res<live::Live>();
+  const midi::Midi* midi = f.ctx.res<midi::Midi>();
+  AspectInputs in;
+  in.live = !f.studio_shown;
+  in.live_picture = false;  // place: the live output picture as a GUI texture
+  in.dressing_selected = f.dressing_open;
+  in.record_open = recorder && recorder->record_mode;
+  in.stream_on = stream && stream->spout;
+  in.format = stream ? stream->format : 0;
+  const gui::Rect free = f.layout.free;
+  if (const std::optional<std::array<float, 2>> a = picture_aspect(in)) f.layout.picture = fit_picture(free, (*a)[0], (*a)[1]);
+  PreviewTexts t;
+  t.live = in.live;
+  t.fx_ready = fxpass::EFFECTS_READY.load();
+  t.fx_failed = fxpass::EFFECTS_FAILED.load();
+  const model::ModelState& shown = in.live ? f.live : static_cast<const model::ModelState&>(f.edit);
+  const bool requested = in.live ? f.live_request.request.has_value() : f.edit.request.has_value();
+  t.loading = requested && !shown.ready;
+  // A project without playlists shows the card too (nothing to index).
+  const auto& lists = f.project.playlists;
+  t.empty_playlist = lists.empty() || lists[std::min<std::uint64_t>(f.project.active, lists.size() - 1)].scenes.empty();
+  if (live && live->phase == live::PHASE_TOUR) t.preparation = preparation_text(live->scenes.size(), live->warmup.size());
+  draw_preview(*f.ui, free, f.layout.picture, t, midi && midi->learn != midi::Learn::None);
 }
 
 // End of the frame: the flags other systems read and the cameras of the
@@ -572,7 +606,9 @@ void ui(ecs::SystemContext& ctx) {
   // 18. Windows: shortcuts, OBS help, about, notices; place: update, crash notice, notice queue,
   //     window capture, recordings at risk, show-running confirmation
   help_windows(ui, f.state, ctx.local<HelpSwitch>().read, process_env);
-  // 19. place: the preview (picture area, corners, dressing handles, learn area, stream framing)
+  // 19. The preview (picture area, status texts, badge and readout); place: record corner, video
+  //     framing, dressing handles, learn area, stream framing
+  preview(f);
   // 20. place: removed scenes and preview status, undo and redo, short notice; then the end of the frame
   end_of_frame(f);
   ui.memory().insert_temp(layout_id(), f.layout);

@@ -40,7 +40,8 @@ inline constexpr const char* kRightWorkshopPanelId = "panneau_droit_atelier";
 struct PanelLayout {
   gui::Rect screen;                      // the window, rounded to 1/32 point
   gui::Rect top, bottom, left, right;    // empty when not drawn
-  gui::Rect picture;                     // what the panels leave free
+  gui::Rect free;                        // what the panels leave free
+  gui::Rect picture;                     // the picture fitted into it (the cameras' viewport)
 };
 // The layout of this frame's run, kept in the toolkit's temporary memory
 // (null before the first run drew).

@@ -1,0 +1,195 @@
+#include "ui/mod/preview.h"
+
+#include <cmath>
+
+#include "gui/icons.h"
+#include "gui/painter.h"
+#include "gui/panels.h"
+#include "i18n/i18n.h"
+#include "stream/stream.h"
+#include "ui/elements/look.h"
+#include "ui/mod/small_widgets.h"
+
+namespace ui {
+
+namespace {
+
+namespace el = ui::elements;
+
+// NaN-aware: a value that is not a number lands on the low end.
+float clamp_nan(float v, float lo, float hi) { return std::fmin(std::fmax(v, lo), hi); }
+
+constexpr float kMinTravel = 0.0001f;
+
+gui::Id fps_id() { return gui::Id::of("ui::preview_fps"); }
+
+float picture_ratio(gui::Rect r) {
+  const float h = r.height();
+  return h > 0.0f ? r.width() / h : 0.0f;
+}
+
+// One axis of a framing: the centre that puts the source point `point`
+// (a fraction of the source) at offset `o` from the window's middle.
+float centre_for(float point, float o, float v) {
+  const float t = 1.0f - v;
+  if (!(t > kMinTravel)) return 0.5f;
+  return clamp_nan((point - o * v - 0.5f) / t + 0.5f, 0.0f, 1.0f);
+}
+
+// The source point shown at offset o (fraction of the picture from its middle).
+float point_at(float c, float o, float v) { return 0.5f + (c - 0.5f) * (1.0f - v) + o * v; }
+
+void centred_text(gui::Painter& p, gui::Ui& ui, gui::Point at, std::string_view text, const gui::TextStyle& style) {
+  const gui::Vec2 size = ui.text_size(style, text);
+  p.text({at.x - size.x * 0.5f, at.y - size.y * 0.5f}, text, style);
+}
+
+void empty_playlist_card(gui::Ui& ui, gui::Rect picture) {
+  const gui::TextStyle title{gui::Family::Ui, 15.0f, el::kText};
+  const gui::TextStyle icon{gui::Family::Ui, 16.0f, el::kAccent};
+  const gui::TextStyle hint{gui::Family::Ui, 10.5f, el::kHint};
+  const std::string_view title_text = i18n::tr("Aucune scène dans cette playlist");
+  const std::string_view hint_text = i18n::tr("« + AJOUTER », sous l'aperçu, ouvre la bibliothèque des scènes.");
+  const std::string glyph = gui::icon_text(ui.fonts().icon_table().code("triangle-alert"));
+  const gui::Vec2 ts = ui.text_size(title, title_text);
+  const gui::Vec2 is = glyph.empty() ? gui::Vec2{} : ui.text_size(icon, glyph);
+  const gui::Vec2 hs = ui.text_size(hint, hint_text);
+  const float wide = std::fmax(ts.x, hs.x);
+  const gui::Rect card{picture.cx() - wide * 0.5f - 24.0f, picture.cy() - 37.0f, picture.cx() + wide * 0.5f + 24.0f,
+                       picture.cy() + 37.0f};
+  gui::Painter p = ui.painter(gui::Layer::Foreground);
+  p.rect_filled(card, gui::Colour::from_straight(17, 17, 18, 235), gui::Rounding::all(10.0f));
+  p.rect_stroke(card, gui::Stroke{1.0f, el::kAccent}, gui::Rounding::all(10.0f));
+  const float line = card.y0 + 24.0f;
+  const float title_x = picture.cx() - ts.x * 0.5f;
+  if (!glyph.empty()) p.text({title_x - 4.0f - is.x, line + (ts.y - is.y) * 0.5f}, glyph, icon);
+  p.text({title_x, line - ts.y * 0.5f}, title_text, title);
+  p.text({picture.cx() - hs.x * 0.5f, line + 50.0f * 0.5f - hs.y * 0.5f}, hint_text, hint);
+}
+
+}  // namespace
+
+gui::Rect fit_picture(gui::Rect free, float aspect_w, float aspect_h) {
+  const float fw = free.width(), fh = free.height();
+  if (!(aspect_w > 0.0f) || !(aspect_h > 0.0f) || !std::isfinite(aspect_w) || !std::isfinite(aspect_h) ||
+      !(fw > 0.0f) || !(fh > 0.0f))
+    return free;
+  const float scale = std::fmin(fw / aspect_w, fh / aspect_h);
+  const float hw = scale * aspect_w * 0.5f, hh = scale * aspect_h * 0.5f;
+  return {free.cx() - hw, free.cy() - hh, free.cx() + hw, free.cy() + hh};
+}
+
+std::array<gui::Rect, 4> letterbox(gui::Rect free, gui::Rect picture) {
+  return {gui::Rect{free.x0, free.y0, picture.x0, free.y1}, gui::Rect{picture.x1, free.y0, free.x1, free.y1},
+          gui::Rect{picture.x0, free.y0, picture.x1, picture.y0}, gui::Rect{picture.x0, picture.y1, picture.x1, free.y1}};
+}
+
+std::optional<std::array<float, 2>> picture_aspect(const AspectInputs& in) {
+  if (in.live) {
+    if (!in.live_picture || in.output_w == 0 || in.output_h == 0) return std::nullopt;
+    return std::array<float, 2>{static_cast<float>(in.output_w), static_cast<float>(in.output_h)};
+  }
+  if (in.dressing_selected && (in.record_open || in.stream_on)) {
+    const stream::Format& row = stream::format_row(in.format);
+    return std::array<float, 2>{static_cast<float>(row.width), static_cast<float>(row.height)};
+  }
+  return std::array<float, 2>{16.0f, 9.0f};
+}
+
+std::string preparation_text(std::size_t scenes, std::size_t waiting) {
+  const std::size_t k = scenes >= waiting + 1 ? scenes - 1 - waiting : 0;
+  return i18n::tr_args("Préparation des scènes… {k}/{n}", {{"k", k}, {"n", scenes}});
+}
+
+float smooth_frame_time(std::optional<float> smoothed, float dt) {
+  const float t = clamp_nan(dt, 0.001f, 1.0f);
+  if (!smoothed || !std::isfinite(*smoothed)) return t;
+  return *smoothed + (t - *smoothed) * 0.1f;
+}
+
+std::string fps_text(float smoothed) {
+  const float s = clamp_nan(smoothed, 0.001f, 1.0f);
+  return std::to_string(static_cast<long>(std::lround(1.0f / s))) + " FPS";
+}
+
+float learn_area_width(float free_width) {
+  const float w = std::fmax(free_width, 0.0f);
+  return std::fmin(w, std::fmax(w * 0.5f, 300.0f));
+}
+
+Visible visible_fraction(float source_aspect, float picture_aspect, float zoom, bool entiere) {
+  const float a = std::fmax(std::isfinite(source_aspect) ? source_aspect : 1.0f, 0.01f);
+  const float f = std::fmax(std::isfinite(picture_aspect) ? picture_aspect : 1.0f, 0.01f);
+  const float z = clamp_nan(zoom, 1.0f, 4.0f);
+  if ((a > f) != entiere) return {(f / a) / z, 1.0f / z};
+  return {1.0f / z, (a / f) / z};
+}
+
+project::Cadrage pan_framing(project::Cadrage c, float source_aspect, gui::Rect picture, gui::Vec2 delta) {
+  const float w = picture.width(), h = picture.height();
+  if (!(w > 0.0f) || !(h > 0.0f)) return c;
+  const Visible v = visible_fraction(source_aspect, picture_ratio(picture), c.zoom, c.entiere);
+  // Moving the pointer by d shows the source point that was d / size away.
+  const float dx = std::isfinite(delta.x) ? delta.x / w : 0.0f;
+  const float dy = std::isfinite(delta.y) ? delta.y / h : 0.0f;
+  c.x = centre_for(point_at(c.x, 0.0f, v.x) - v.x * dx, 0.0f, v.x);
+  c.y = centre_for(point_at(c.y, 0.0f, v.y) - v.y * dy, 0.0f, v.y);
+  return c;
+}
+
+project::Cadrage zoom_framing(project::Cadrage c, float source_aspect, gui::Rect picture, float wheel, gui::Vec2 p) {
+  const float w = picture.width(), h = picture.height();
+  if (!(w > 0.0f) || !(h > 0.0f) || std::isnan(wheel)) return c;
+  const float f = picture_ratio(picture);
+  const Visible before = visible_fraction(source_aspect, f, c.zoom, c.entiere);
+  const float ox = std::isfinite(p.x) ? clamp_nan((p.x - picture.cx()) / w, -0.5f, 0.5f) : 0.0f;
+  const float oy = std::isfinite(p.y) ? clamp_nan((p.y - picture.cy()) / h, -0.5f, 0.5f) : 0.0f;
+  const float px = point_at(c.x, ox, before.x), py = point_at(c.y, oy, before.y);
+  c.zoom = clamp_nan(clamp_nan(c.zoom, 1.0f, 4.0f) * std::exp(0.002f * wheel), 1.0f, 4.0f);
+  const Visible after = visible_fraction(source_aspect, f, c.zoom, c.entiere);
+  c.x = centre_for(px, ox, after.x);
+  c.y = centre_for(py, oy, after.y);
+  return c;
+}
+
+void draw_preview(gui::Ui& ui, gui::Rect free, gui::Rect picture, const PreviewTexts& t, bool learn_mode) {
+  if (t.fx_failed) {
+    // On the middle layer: an area of its own sized to the line.
+    const gui::TextStyle red{gui::Family::Ui, 14.0f, el::kRed};
+    const std::string_view text = i18n::tr("Effets impossibles à préparer : mettez à jour le pilote de la carte graphique");
+    const gui::Vec2 size = ui.text_size(red, text);
+    gui::area(ui, gui::Id::of("ui::preview_fx_failed"), {picture.cx() - size.x * 0.5f, picture.y1 - 70.0f - size.y * 0.5f},
+              gui::Layer::Middle, [&] {
+                const gui::Rect r = ui.allocate(size);
+                ui.painter().text({r.x0, r.y0}, text, red);
+              });
+  }
+  if (!t.fx_ready && !t.fx_failed)
+    busy_indicator(ui, picture, i18n::tr("Initialisation de kelvaro…"));
+  else if (t.loading)
+    busy_indicator(ui, picture, i18n::tr("Chargement de la scène…"));
+  if (picture != free) {
+    gui::Painter back = ui.painter(gui::Layer::Background);
+    for (const gui::Rect& bar : letterbox(free, picture))
+      if (bar.width() > 0.0f && bar.height() > 0.0f) back.rect_filled(bar, gui::Colour(0, 0, 0));
+  }
+  if (t.live && t.empty_playlist) empty_playlist_card(ui, picture);
+  if (t.preparation) {
+    gui::Painter front = ui.painter(gui::Layer::Foreground);
+    centred_text(front, ui, {picture.cx(), picture.cy()}, *t.preparation, gui::TextStyle{gui::Family::Ui, 12.0f, el::kHint});
+  }
+  if (!t.live) return;
+  if (!learn_mode)
+    gui::area(ui, gui::Id::of("ui::preview_badge"), {free.x0 + 14.0f, free.y0 + 14.0f}, gui::Layer::Foreground,
+              [&] { preview_badge(ui); });
+  const float* kept = ui.memory().get<float>(fps_id());
+  const float s = smooth_frame_time(kept ? std::optional<float>(*kept) : std::nullopt, ui.dt());
+  ui.memory().insert_temp(fps_id(), s);
+  const gui::TextStyle readout{gui::Family::Ui, 11.0f, el::kHint};
+  const std::string text = fps_text(s);
+  const gui::Vec2 size = ui.text_size(readout, text);
+  gui::Painter front = ui.painter(gui::Layer::Foreground);
+  front.text({free.x1 - 14.0f - size.x, free.y1 - 12.0f - size.y}, text, readout);
+}
+
+}  // namespace ui

@@ -1,0 +1,201 @@
+// The preview: the picture's shape and bars, the status texts, the readout
+// and the framing of a video scene, as maths and through the main window.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "fxpass/fxpass.h"
+#include "gfx/render/camera.h"
+#include "model/view.h"
+#include "project/playlist.h"
+#include "stream/stream.h"
+#include "ui/mod/preview.h"
+#include "window.h"
+
+namespace {
+
+using ui_mod_testing::Window;
+
+float area(gui::Rect r) { return std::fmax(r.width(), 0.0f) * std::fmax(r.height(), 0.0f); }
+
+TEST(PreviewPicture, BarsOnlyOnTheSidesTheShapeLeaves) {
+  struct Row {
+    gui::Rect free;
+    bool sides, above;
+  };
+  const Row rows[] = {
+      {{0, 0, 1000, 400}, true, false},   // wider than 16:9
+      {{10, 20, 410, 1020}, false, true}, // taller
+      {{0, 0, 1600, 900}, false, false},  // exactly 16:9
+  };
+  for (const Row& r : rows) {
+    const gui::Rect pic = ui::fit_picture(r.free, 16.0f, 9.0f);
+    EXPECT_NEAR(pic.width() / pic.height(), 16.0f / 9.0f, 1e-4f);
+    EXPECT_NEAR(pic.cx(), r.free.cx(), 1e-3f);
+    EXPECT_NEAR(pic.cy(), r.free.cy(), 1e-3f);
+    const auto bars = ui::letterbox(r.free, pic);
+    EXPECT_EQ(area(bars[0]) > 0.5f, r.sides);
+    EXPECT_EQ(area(bars[1]) > 0.5f, r.sides);
+    EXPECT_EQ(area(bars[2]) > 0.5f, r.above);
+    EXPECT_EQ(area(bars[3]) > 0.5f, r.above);
+    EXPECT_NEAR(area(pic) + area(bars[0]) + area(bars[1]) + area(bars[2]) + area(bars[3]), area(r.free), 1.0f);
+  }
+  // Nothing to fit: the free area itself, never a NaN.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (auto [w, h] : {std::pair{0.0f, 720.0f}, {nan, 1.0f}, {16.0f, 0.0f}})
+    EXPECT_EQ(ui::fit_picture({0, 0, 100, 100}, w, h), (gui::Rect{0, 0, 100, 100}));
+  EXPECT_EQ(ui::fit_picture({5, 5, 5, 5}, 16.0f, 9.0f), (gui::Rect{5, 5, 5, 5}));
+}
+
+TEST(PreviewPicture, ShapeByScreenDressingAndOutput) {
+  struct Row {
+    ui::AspectInputs in;
+    std::optional<std::array<float, 2>> shape;
+  };
+  ui::AspectInputs portrait{.live = false, .dressing_selected = true, .stream_on = true, .format = 2};
+  ui::AspectInputs recording{.live = false, .dressing_selected = true, .record_open = true, .format = 9};
+  ui::AspectInputs no_dressing{.live = false, .stream_on = true, .format = 2};
+  ui::AspectInputs neither{.live = false, .dressing_selected = true, .format = 2};
+  ui::AspectInputs live{.live = true, .output_w = 1280, .output_h = 720, .live_picture = true};
+  ui::AspectInputs live_zero{.live = true, .output_w = 0, .output_h = 720, .live_picture = true};
+  ui::AspectInputs live_none{.live = true, .output_w = 1280, .output_h = 720};
+  const Row rows[] = {
+      {portrait, std::array<float, 2>{1080, 1920}}, {recording, std::array<float, 2>{1080, 1080}},
+      {no_dressing, std::array<float, 2>{16, 9}},   {neither, std::array<float, 2>{16, 9}},
+      {live, std::array<float, 2>{1280, 720}},     {live_zero, std::nullopt},
+      {live_none, std::nullopt},
+  };
+  for (const Row& r : rows) EXPECT_EQ(ui::picture_aspect(r.in), r.shape);
+}
+
+TEST(PreviewTexts, PreparationReadoutAndLearnArea) {
+  EXPECT_EQ(ui::preparation_text(5, 2), "Préparation des scènes… 2/5");
+  EXPECT_EQ(ui::preparation_text(5, 4), "Préparation des scènes… 0/5");
+  EXPECT_EQ(ui::preparation_text(3, 9), "Préparation des scènes… 0/3");
+  EXPECT_EQ(ui::preparation_text(0, 0), "Préparation des scènes… 0/0");
+  // A steady 60 fps after a start at 1 s a frame.
+  std::optional<float> s;
+  s = ui::smooth_frame_time(s, 1.0f);
+  EXPECT_EQ(ui::fps_text(*s), "1 FPS");
+  for (int i = 0; i < 200; ++i) s = ui::smooth_frame_time(s, 1.0f / 60.0f);
+  EXPECT_EQ(ui::fps_text(*s), "60 FPS");
+  EXPECT_EQ(ui::smooth_frame_time(std::nullopt, 0.0f), 0.001f);
+  EXPECT_EQ(ui::smooth_frame_time(std::nullopt, std::numeric_limits<float>::quiet_NaN()), 0.001f);
+  EXPECT_EQ(ui::smooth_frame_time(std::nullopt, 30.0f), 1.0f);
+  for (auto [free, want] : {std::pair{250.0f, 250.0f}, {500.0f, 300.0f}, {800.0f, 400.0f}, {-5.0f, 0.0f}})
+    EXPECT_EQ(ui::learn_area_width(free), want) << free;
+}
+
+// The source fraction shown at a point of the picture.
+float source_at(float c, float v, float offset) { return 0.5f + (c - 0.5f) * (1.0f - v) + offset * v; }
+
+TEST(VideoFraming, VisibleFractionsAndTravel) {
+  const float wide = 16.0f / 9.0f;
+  // A 16:9 video in a 16:9 picture: the whole source, no travel either way.
+  for (bool whole : {false, true}) {
+    const ui::Visible v = ui::visible_fraction(wide, wide, 1.0f, whole);
+    EXPECT_FLOAT_EQ(v.x, 1.0f);
+    EXPECT_FLOAT_EQ(v.y, 1.0f);
+  }
+  // A square video in a 16:9 picture: cropped in height, or whole with more width shown.
+  const ui::Visible crop = ui::visible_fraction(1.0f, wide, 1.0f, false);
+  EXPECT_FLOAT_EQ(crop.x, 1.0f);
+  EXPECT_FLOAT_EQ(crop.y, 1.0f / wide);
+  const ui::Visible whole = ui::visible_fraction(1.0f, wide, 1.0f, true);
+  EXPECT_FLOAT_EQ(whole.x, wide);
+  EXPECT_FLOAT_EQ(whole.y, 1.0f);
+  // Unknown size and zoom beyond its range.
+  const ui::Visible odd = ui::visible_fraction(0.0f, std::numeric_limits<float>::quiet_NaN(), 1e9f, false);
+  EXPECT_TRUE(std::isfinite(odd.x) && std::isfinite(odd.y));
+  EXPECT_FLOAT_EQ(odd.x, 0.25f);
+}
+
+TEST(VideoFraming, PanZoomAndTheirLimits) {
+  const gui::Rect pic{100, 50, 740, 410};  // 640 x 360
+  const float wide = 16.0f / 9.0f;
+  // Zoom 1 with entiere: no travel, a drag leaves the framing centred.
+  project::Cadrage whole{.entiere = true, .x = 0.5f, .y = 0.5f, .zoom = 1.0f};
+  EXPECT_EQ(ui::pan_framing(whole, wide, pic, {40.0f, -30.0f}), whole);
+  // Zoomed in: both axes pan, the picture follows the pointer within 0.5 point.
+  project::Cadrage z{.entiere = true, .x = 0.5f, .y = 0.5f, .zoom = 2.0f};
+  const gui::Vec2 d{-37.0f, 21.0f};
+  const project::Cadrage moved = ui::pan_framing(z, wide, pic, d);
+  EXPECT_NE(moved.x, 0.5f);
+  EXPECT_NE(moved.y, 0.5f);
+  const ui::Visible v = ui::visible_fraction(wide, wide, 2.0f, true);
+  const float before_x = source_at(z.x, v.x, 0.1f), after_x = source_at(moved.x, v.x, 0.1f + d.x / pic.width());
+  const float before_y = source_at(z.y, v.y, -0.2f), after_y = source_at(moved.y, v.y, -0.2f + d.y / pic.height());
+  EXPECT_LT(std::fabs(after_x - before_x) / v.x * pic.width(), 0.5f);
+  EXPECT_LT(std::fabs(after_y - before_y) / v.y * pic.height(), 0.5f);
+  // A drag far past the edge stops at it.
+  EXPECT_EQ(ui::pan_framing(z, wide, pic, {-1e6f, 1e6f}).x, 1.0f);
+  EXPECT_EQ(ui::pan_framing(z, wide, pic, {-1e6f, 1e6f}).y, 0.0f);
+  // The wheel far either way, or not a number: zoom within 1..4.
+  project::Cadrage plain;
+  const gui::Vec2 at{300.0f, 120.0f};
+  EXPECT_EQ(ui::zoom_framing(plain, wide, pic, 1e6f, at).zoom, 4.0f);
+  EXPECT_EQ(ui::zoom_framing(plain, wide, pic, -1e6f, at).zoom, 1.0f);
+  EXPECT_EQ(ui::zoom_framing(plain, wide, pic, std::numeric_limits<float>::quiet_NaN(), at), plain);
+  // Zooming keeps the source point under the pointer.
+  const project::Cadrage in = ui::zoom_framing(plain, wide, pic, 300.0f, at);
+  ASSERT_GT(in.zoom, 1.0f);
+  const ui::Visible vin = ui::visible_fraction(wide, wide, in.zoom, false);
+  const float ox = (at.x - pic.cx()) / pic.width();
+  EXPECT_NEAR(source_at(in.x, vin.x, ox), source_at(0.5f, 1.0f, ox), 1e-4f);
+  // An empty picture changes nothing.
+  EXPECT_EQ(ui::pan_framing(z, wide, gui::Rect{5, 5, 5, 17}, d), z);
+}
+
+// --- through the main window ---------------------------------------------------------
+
+struct FxFlags {
+  FxFlags(bool ready, bool failed) {
+    fxpass::EFFECTS_READY = ready;
+    fxpass::EFFECTS_FAILED = failed;
+  }
+  ~FxFlags() {
+    fxpass::EFFECTS_READY = false;
+    fxpass::EFFECTS_FAILED = false;
+  }
+};
+
+TEST(PreviewWindow, StudioPictureIs16By9BetweenBlackBarsAndTheStudioCameraDrawsThere) {
+  FxFlags fx(true, false);
+  std::filesystem::remove(project::Config::path());
+  Window win;
+  ecs::World& w = win.h.app().world();
+  const ecs::Entity cam = w.spawn(model::EditCam{}, gfx::Camera{});
+  win.frame();
+  win.open_studio();
+  win.frame();
+  win.frame();
+  const ui::PanelLayout& l = win.layout();
+  ASSERT_GT(l.free.width(), 0.0f);
+  EXPECT_NEAR(l.picture.width() / l.picture.height(), 16.0f / 9.0f, 1e-3f);
+  EXPECT_NEAR(l.picture.cx(), l.free.cx(), 1e-3f);
+  const bool sides = l.free.width() / l.free.height() > 16.0f / 9.0f;
+  // A bar's middle is black; the picture's own middle is not painted by the interface.
+  if (sides) {
+    EXPECT_TRUE(win.pixel_near((l.free.x0 + l.picture.x0) * 0.5f, l.free.cy(), 0, 0, 0));
+  } else {
+    EXPECT_TRUE(win.pixel_near(l.free.cx(), (l.free.y0 + l.picture.y0) * 0.5f, 0, 0, 0));
+  }
+  const gfx::Camera* c = w.get<gfx::Camera>(cam);
+  ASSERT_TRUE(c->active);
+  ASSERT_TRUE(c->viewport);
+  EXPECT_EQ(c->viewport->x, static_cast<std::uint32_t>(l.picture.x0));
+  EXPECT_EQ(c->viewport->width, static_cast<std::uint32_t>(l.picture.x1 - l.picture.x0));
+  EXPECT_EQ(c->viewport->height, static_cast<std::uint32_t>(l.picture.y1 - l.picture.y0));
+}
+
+TEST(PreviewWindow, LiveWithoutItsPictureUsesTheWholeFreeArea) {
+  FxFlags fx(true, false);
+  std::filesystem::remove(project::Config::path());
+  Window win;
+  win.frame();
+  win.frame();
+  EXPECT_EQ(win.layout().picture, win.layout().free);
+}
+
+}  // namespace

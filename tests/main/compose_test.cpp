@@ -60,7 +60,7 @@ TEST(Compose, ResourcesAreInsertedInTheAgreedOrder) {
       "effects::TestFx",    "effects::FxImageSlots", "overlay::Overlay", "catalogue::Catalogue", "maj::Maj", "texte::Texts", "midi::Midi", "media::FrameGrabber",
   };
   EXPECT_EQ(c.composition.resources, want);
-  EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gltf::add_to_app", "gfx::RenderPlugin", "gui::GuiPlugin", "fxpass::FxPassPlugin", "fenetre::plugin", "web::add_to_app", "procedural::add_to_app", "media::VideoMat"}));
+  EXPECT_EQ(c.composition.plugins, (std::vector<std::string>{"gfx::WindowPlugin", "gltf::add_to_app", "gfx::RenderPlugin", "gui::GuiPlugin", "fxpass::FxPassPlugin", "mesure::plugin", "fenetre::plugin", "web::add_to_app", "procedural::add_to_app", "media::VideoMat"}));
 }
 
 TEST(Compose, OneFrameRunsTheSystemsInTheirScheduleAndOrder) {

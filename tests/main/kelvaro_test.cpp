@@ -272,3 +272,36 @@ TEST(Kelvaro, AProjectGivenAsArgumentOpensAndADamagedOneIsRecovered) {
 }
 
 }  // namespace
+
+namespace {
+
+// A measurement run of the real program, headless: it waits out the warm-up,
+// measures for the asked length, writes its report in its working folder
+// and ends with success.
+TEST(Kelvaro, AMeasurementRunWritesItsReportAndQuits) {
+  testing_support::TempDir dir;
+  auto env = testing_support::prepared_data_folder(dir / "donnees").env;
+  env.insert(env.end(), {{"TIRLUNE_MESURE", "1"}, {"TIRLUNE_TAILLE", "320x180"}});
+  platform::SpawnOptions o;
+  o.argv = {KELVARO_EXE};
+  env.emplace_back("SDL_VIDEODRIVER", "offscreen");
+  o.env = std::move(env);
+  o.cwd = dir.path();
+  auto r = platform::run(o, std::chrono::minutes(3));
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_FALSE(r->timed_out);
+  EXPECT_EQ(r->exit_code, 0) << r->err;
+  std::ifstream in(dir / "mesure.txt");
+  ASSERT_TRUE(in) << r->err;
+  std::vector<std::string> l;
+  for (std::string s; std::getline(in, s);) l.push_back(s);
+  ASSERT_GE(l.size(), 12u);
+  EXPECT_TRUE(std::regex_match(l[0], std::regex(R"(images : [1-9][0-9]*  \([0-9]+\.[0-9] par seconde\))"))) << l[0];
+  EXPECT_EQ(l[1].rfind("image entière (ms)   moyenne ", 0), 0u) << l[1];
+  EXPECT_EQ(l[4].rfind("images de plus de 20 ms : ", 0), 0u) << l[4];
+  // The renderer's passes are timed whenever the variable is set.
+  EXPECT_EQ(l[6].rfind("carte graphique, par image (ms, sur ", 0), 0u) << l[6];
+  EXPECT_EQ(l.back().rfind("variable d'essai lue (std::getenv) : ", 0), 0u) << l.back();
+}
+
+}  // namespace

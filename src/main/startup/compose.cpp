@@ -42,6 +42,7 @@
 #include "media/grabber.h"
 #include "media/stream.h"
 #include "media/systems/systems.h"
+#include "mesure/mesure.h"
 #include "midi/input.h"
 #include "midi/systems/systems.h"
 #include "model/camera.h"
@@ -179,7 +180,9 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   out.plugins.emplace_back("gui::GuiPlugin");
   app.add_plugin(fxpass::FxPassPlugin{});
   out.plugins.emplace_back("fxpass::FxPassPlugin");
-  // place: mesure::plugin: the measurement run
+  // The measurement run (TIRLUNE_MESURE): nothing without the variable.
+  mesure::plugin(app);
+  out.plugins.emplace_back("mesure::plugin");
   fenetre::plugin(app);
   out.plugins.emplace_back("fenetre::plugin");
   // The scene library's material (its store and packing) and its image

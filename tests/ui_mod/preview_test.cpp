@@ -199,3 +199,99 @@ TEST(PreviewWindow, LiveWithoutItsPictureUsesTheWholeFreeArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Live screen on scene "s1" named "Soir" in a playlist with a dressing.
+struct LiveWindow : Window {
+  LiveWindow() {
+    ecs::World& w = h.app().world();
+    project::Project& p = *w.res_mut<project::Project>();
+    project::Habillage d;
+    d.id = "h1";
+    d.name = "Titre";
+    p.habillages = {d};
+    project::PlaylistDef list;
+    list.id = "p1";
+    list.scenes = {"s1"};
+    list.habillages = {"h1"};
+    list.habillage = "h1";
+    p.playlists = {list};
+    model::ModelState& live = *w.res_mut<model::ModelState>();
+    live.scene_id = "s1";
+    live.name = "Soir";
+    live.source = "proc:galaxie";
+    live.ready = true;
+  }
+  const gui::WidgetRecord* chip(const std::string& label) {
+    frame();
+    return h.record().find(label);
+  }
+};
+
+TEST(PreviewUpkeep, SceneCaptionOpensTheStudioOrItsOwnStyle) {
+  FxFlags fx(true, false);
+  std::filesystem::remove(project::Config::path());
+  for (bool own_style : {false, true}) {
+    LiveWindow win;
+    project::Project& p = *win.h.app().world().res_mut<project::Project>();
+    p.styles[0].name = "Nuit";
+    if (own_style) p.scenes[0].style = "st1";
+    win.frame();
+    const gui::WidgetRecord* scene = win.chip(own_style ? "Soir · Nuit" : "Soir");
+    ASSERT_NE(scene, nullptr) << own_style;
+    win.h.move(scene->rect.cx(), scene->rect.cy());
+    win.frame();
+    win.h.press();
+    win.frame();
+    win.h.release();
+    win.frame();  // the click
+    win.frame();  // its request carried out
+    if (own_style) {
+      EXPECT_EQ(win.state().styles_workshop, std::optional<std::string>("st1"));
+      EXPECT_TRUE(win.state().studio_request.none());
+    } else {
+      EXPECT_FALSE(win.state().live_shown);
+    }
+  }
+}
+
+TEST(PreviewUpkeep, AltHeldOnTheDressingCaptionCutsItWhileHeld) {
+  FxFlags fx(true, false);
+  std::filesystem::remove(project::Config::path());
+  LiveWindow win;
+  win.frame();
+  const gui::WidgetRecord* dressing = win.chip("Titre");
+  ASSERT_NE(dressing, nullptr);
+  win.h.move(dressing->rect.cx(), dressing->rect.cy());
+  win.h.key_down(SDLK_LALT, KMOD_LALT);
+  win.frame();
+  win.h.press();
+  win.frame();
+  EXPECT_EQ(win.state().caption_cuts, (std::array<bool, 3>{false, false, true}));
+  win.h.release();
+  win.frame();
+  EXPECT_EQ(win.state().caption_cuts, (std::array<bool, 3>{}));
+  EXPECT_FALSE(win.h.app().world().res<overlay::Overlay>()->request);
+}
+
+TEST(PreviewUpkeep, PointerOnTheInterfaceUnlessOverThePicture) {
+  FxFlags fx(true, false);
+  std::filesystem::remove(project::Config::path());
+  Window win;
+  win.frame();
+  const gui::Rect pic = win.layout().picture;
+  struct Row {
+    float x, y;
+    bool on_ui;
+  };
+  const Row rows[] = {{pic.cx(), pic.cy() - 60.0f, false}, {100.0f, 300.0f, true}, {640.0f, 20.0f, true}};
+  for (const Row& r : rows) {
+    win.h.move(r.x, r.y);
+    win.frame();
+    win.frame();
+    EXPECT_EQ(win.state().pointer_on_ui, r.on_ui) << r.x << "," << r.y;
+  }
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "i18n/i18n.h"
 #include "liens/liens.h"
 #include "live/live.h"
+#include "live/systems/output.h"
 #include "midi/input.h"
 #include "audio/engine.h"
 #include "model/save_edits.h"
@@ -24,6 +25,7 @@
 #include "project/config.h"
 #include "project/library.h"
 #include "project/project.h"
+#include "project/scene_ops.h"
 #include "project/style_ops.h"
 #include "stream/stream.h"
 #include "record/record.h"
@@ -31,6 +33,7 @@
 #include "thumbs/paths.h"
 #include "thumbs/shot.h"
 #include "thumbs/thumbs.h"
+#include "ui/apprentissage/window.h"
 #include "ui/elements/look.h"
 #include "ui/habillage/workshop.h"
 #include "ui/mod/commands.h"
@@ -39,6 +42,7 @@
 #include "ui/mod/preview.h"
 #include "ui/mod/screens.h"
 #include "ui/mod/setup.h"
+#include "ui/mod/small_widgets.h"
 #include "ui/mod/start_of_frame.h"
 #include "ui/state/ui_state.h"
 #include "ui/studio/panels.h"
@@ -470,19 +474,98 @@ void preview(Frame& f) {
   draw_preview(*f.ui, free, f.layout.picture, t, midi && midi->learn != midi::Learn::None);
 }
 
+// The learn area at the free area's top left while a learn mode is on, and
+// the control path its widgets chose this frame.
+void learn_area(Frame& f) {
+  gui::Ui& ui = *f.ui;
+  auto midi = f.ctx.res_mut<midi::Midi>();
+  if (!midi) return;
+  midi::Midi& m = midi.bypass_change_detection();
+  if (m.learn != midi::Learn::None) {
+    const gui::Rect free = f.layout.free;
+    const gui::Vec2 size{learn_area_width(free.width()), std::fmax(free.height(), 0.0f)};
+    gui::area(ui, gui::Id::of("ui::learn_area"), {free.x0, free.y0}, gui::Layer::Middle, [&] {
+      const gui::Rect r = ui.allocate(size);
+      gui::Painter p = ui.painter();
+      p.rect_filled(r, kFrameFill);
+      p.rect_stroke(r, kFrameStroke, {}, true);
+      ui::apprentissage::window(ui, m, f.project, f.live, f.overlay, f.state);
+    });
+  }
+  if (std::optional<std::string> chosen = ui::apprentissage::take_chosen(ui)) {
+    m.chosen = std::move(*chosen);
+    midi.mark_changed();
+  }
+}
+
+// The captions of the live scene under the picture: held with Alt they cut
+// a layer of the live picture; clicked they open what they name.
+void live_captions(Frame& f) {
+  UiState& st = f.state;
+  st.caption_cuts = {};
+  if (f.studio_shown) return;
+  const project::SceneDef* scene = f.live.scene_id ? project::find_scene(f.project.scenes, *f.live.scene_id) : nullptr;
+  const project::StyleDef* own =
+      scene && scene->style ? project::find_style(f.project.styles, *scene->style) : nullptr;
+  const project::StyleDef* list_style = project::playlist_style(f.project);
+  const project::Habillage* dressing = project::playlist_habillage(f.project);
+  if (f.live.name.empty() && !list_style && !dressing) return;
+  CaptionRow row;
+  row.scene = f.live.name;
+  if (own) row.detail = own->name;
+  if (list_style) row.style = list_style->name;
+  if (dressing) row.dressing = dressing->name;
+  gui::Ui& ui = *f.ui;
+  gui::area(ui, gui::Id::of("ui::live_captions"), {f.layout.picture.x0 + 12.0f, f.layout.picture.y1 - 40.0f},
+            gui::Layer::Foreground, [&] { preview_captions(ui, row); });
+  st.caption_cuts = row.held;
+  if (!row.clicked) return;
+  switch (*row.clicked) {
+    case 0:
+      if (own)
+        st.styles_workshop_request = own->id;
+      else if (f.live.scene_id)
+        st.studio_request = StudioRequest::open_scene(*f.live.scene_id);
+      break;
+    case 1:
+      if (list_style) st.styles_workshop_request = list_style->id;
+      break;
+    case 2:
+      if (dressing) f.overlay.request = dressing->id;
+      break;
+    default:
+      break;
+  }
+}
+
+// Escape closes the output window, unless a dressing is open in the
+// workshop or a dialog, a text field or a pop-up takes the key.
+void escape_output_window(Frame& f) {
+  auto live = f.ctx.res_mut<live::Live>();
+  auto display = f.ctx.res_mut<gfx::Display>();
+  if (!live || !display || !live->output_window || f.overlay.habillage) return;
+  if (!el::escape_back(*f.ui)) return;
+  live::open_output_window(live.bypass_change_detection(), display.bypass_change_detection());
+  live.mark_changed();
+}
+
 // End of the frame: the flags other systems read and the cameras of the
 // main window pointed at the free area.
 void end_of_frame(Frame& f) {
   gui::Ui& ui = *f.ui;
   UiState& st = f.state;
-  // place: learn-mode area and choice
-  st.pointer_on_ui = ui.pointer_over_gui();
-  // place: live captions of the preview
+  learn_area(f);
+  // The orbit and the picking have the pointer only over the picture, with
+  // no widget dragged and nothing of the interface under it.
+  const gui::Vec2 at = ui.input().pointer();
+  const bool on_picture = f.layout.picture.contains(at.x, at.y);
+  st.pointer_on_ui = !on_picture || ui.widget_holds_pointer() || ui.pointer_over_gui();
+  live_captions(f);
   st.typing = ui.wants_keyboard();
   const bool* shown = ui.memory().get<bool>(el::dialog_shown_mark_id());
   const bool* last = ui.memory().get<bool>(el::dialog_shown_last_frame_id());
   st.keys_taken = (shown && *shown) || (last && *last);
-  // place: Escape closes the output window
+  escape_output_window(f);
 
   // The cameras: the studio's while the Studio is shown, the live one in the
   // Live screen, each on the picture area in physical pixels.

@@ -39,6 +39,7 @@ AudioEngine create_engine(EngineConfig config) {
   e.live = std::make_shared<std::atomic<bool>>(false);
   if (!config.clock) config.clock = EngineClock::real();
   e.clock = config.clock;
+  e.backend = config.backend;
   e.tap->clock = config.clock;
   EngineShared shared{std::move(rx), e.tap, e.status, e.transport, e.live, config.clock};
   // The thread owns the move-only receiver; std::function wants a copyable body.

@@ -49,6 +49,9 @@ struct AudioEngine {
   std::shared_ptr<std::atomic<bool>> live;
   // The thread's clock; set_source wakes the thread through it.
   std::shared_ptr<EngineClock> clock;
+  // The device layer the thread uses, for the interface's device listings
+  // (none in an engine made without a thread).
+  std::shared_ptr<platform::audio::Backend> backend;
 
   // For a file, "Ouverture de {nom}…" at once; then the source is kept and
   // sent to the thread (selecting the same source again reopens it).

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "audio/engine.h"
@@ -201,6 +203,43 @@ TEST(StartOfFrame, ShowRunning) {
                       {false, false, true, true, true},  {false, false, true, false, false},
                       {false, false, false, true, false}};
   for (const Row& r : rows) EXPECT_EQ(ui::show_running(r.window, r.stream, r.file, r.playing), r.running);
+}
+
+}  // namespace
+
+namespace {
+
+// The device listing runs on a worker (joined by the starter here, so each
+// frame sees it done) and while the list stays empty once a second at most.
+TEST(StartOfFrame, InputDevicesAreListedOffTheFrameThreadAboutOnceASecond) {
+  ui::UiState st;
+  std::vector<std::thread::id> threads;
+  std::optional<std::vector<std::string>> answer = std::vector<std::string>{};
+  const ui::InputLister list = [&] {
+    threads.push_back(std::this_thread::get_id());
+    return answer;
+  };
+  const ui::WorkerStarter start = [](std::function<void()> body) {
+    std::thread t(std::move(body));
+    t.join();
+    return true;
+  };
+  for (int i = 0; i < 180; ++i) ui::poll_input_devices(st, i / 60.0, list, start);  // 3 s of frames
+  EXPECT_EQ(threads.size(), 3u);
+  for (const std::thread::id& id : threads) EXPECT_NE(id, std::this_thread::get_id());
+  EXPECT_TRUE(st.first_input.empty());
+  // A failed listing is tried again a second later; a list ends the listings.
+  answer.reset();
+  for (int i = 180; i < 240; ++i) ui::poll_input_devices(st, i / 60.0, list, start);
+  answer = std::vector<std::string>{"Micro", "Ligne"};
+  for (int i = 240; i < 420; ++i) ui::poll_input_devices(st, i / 60.0, list, start);
+  EXPECT_EQ(threads.size(), 5u);
+  EXPECT_EQ(st.input_devices, (std::vector<std::string>{"Micro", "Ligne"}));
+  EXPECT_EQ(st.first_input, "Micro");
+  // No thread to be had: no listing is waited for.
+  ui::UiState none;
+  ui::poll_input_devices(none, 0.0, list, [](std::function<void()>) { return false; });
+  EXPECT_FALSE(none.input_listing);
 }
 
 }  // namespace

@@ -44,6 +44,8 @@
 #include "ui/mod/setup.h"
 #include "ui/mod/small_widgets.h"
 #include "ui/mod/start_of_frame.h"
+#include "ecs/time.h"
+#include "journal/plantage.h"
 #include "ui/state/ui_state.h"
 #include "ui/studio/panels.h"
 #include "ui/styles/workshop.h"
@@ -134,6 +136,25 @@ void frame_flags(Frame& f) {
   f.studio_shown = !f.state.live_shown;
   f.styles_open = f.studio_shown && f.state.styles_workshop.has_value();
   f.dressing_open = f.studio_shown && f.overlay.habillage.has_value();
+}
+
+// Step 2: the sound host's input devices, listed on a worker.
+void input_devices(Frame& f) {
+  const audio::AudioEngine* engine = f.ctx.res<audio::AudioEngine>();
+  if (!engine || !engine->backend) return;
+  const ecs::Time* time = f.ctx.res<ecs::Time>();
+  const double now = time ? time->elapsed_f64() : 0.0;
+  std::shared_ptr<platform::audio::Backend> backend = engine->backend;
+  poll_input_devices(
+      f.state, now,
+      [backend]() -> std::optional<std::vector<std::string>> {
+        auto devices = backend->inputs();
+        if (!devices) return std::nullopt;
+        std::vector<std::string> names;
+        for (const auto& d : *devices) names.push_back(d.name);
+        return names;
+      },
+      [](std::function<void()> body) { return journal::spawn_detached("entrees audio", std::move(body)); });
 }
 
 // The show state: output window, the stream's share, a music file playing.
@@ -629,7 +650,8 @@ void ui(ecs::SystemContext& ctx) {
   f.live_scene_id = live->scene_id;
   PendingCapture& pending = ctx.local<PendingCapture>();
 
-  // 1. Start-of-frame work. place: file-dialog result, audio inputs
+  // 1. Start-of-frame work. place: file-dialog result
+  input_devices(f);
   if (take_project_favourites(f.state, f.project)) f.project_changed = true;
   read_recent_projects(f.state, f.project);
   // 2. Workshop requests left by earlier frames.

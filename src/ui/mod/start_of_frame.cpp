@@ -62,6 +62,34 @@ void read_recent_projects(UiState& state, const project::Project& project) {
   state.recent_projects_for = project.serial;
 }
 
+void poll_input_devices(UiState& state, double now, const InputLister& list, const WorkerStarter& start) {
+  if (std::shared_ptr<InputListing> job = state.input_listing) {
+    std::lock_guard lock(job->mutex);
+    if (!job->done) return;
+    if (job->names) {
+      state.input_devices = std::move(*job->names);
+      state.first_input = state.input_devices.empty() ? std::string() : state.input_devices.front();
+    }
+    state.input_listing.reset();
+  }
+  if (!state.input_devices.empty() || !list || !start) return;
+  if (state.input_listing_at && now - *state.input_listing_at < 1.0) return;
+  state.input_listing_at = now;
+  auto job = std::make_shared<InputListing>();
+  const bool started = start([job, list] {
+    std::optional<std::vector<std::string>> names;
+    try {
+      names = list();
+    } catch (...) {
+      names.reset();
+    }
+    std::lock_guard lock(job->mutex);
+    job->names = std::move(names);
+    job->done = true;
+  });
+  if (started) state.input_listing = std::move(job);
+}
+
 bool show_running(bool output_window, bool obs_streaming, bool file_source, bool playing) {
   return output_window || obs_streaming || (file_source && playing);
 }

@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <utility>
@@ -71,6 +73,14 @@ struct PanelSizes {
 // the picture holds the scene alone. Process-wide because the effects
 // update reads it without the interface's state.
 inline std::atomic<bool> CAPTURE_PENDING{false};
+
+// One listing of the sound host's input devices, made on a worker: the
+// frame only looks whether it is done.
+struct InputListing {
+  std::mutex mutex;
+  bool done = false;
+  std::optional<std::vector<std::string>> names;  // none: the listing failed
+};
 
 // The panel sizes and the sound source as last seen (written to the
 // settings keys "panneaux" and "audio" when they change).
@@ -157,6 +167,9 @@ struct UiState {
   // the first of them ("" when none).
   std::vector<std::string> input_devices;
   std::string first_input;
+  // The listing on its way, and the time (the app's clock) the last one began.
+  std::shared_ptr<InputListing> input_listing;
+  std::optional<double> input_listing_at;
   // The settings' recent projects whose file exists (name, path), read again
   // for each project shown (its serial).
   std::vector<std::pair<std::string, std::filesystem::path>> recent_projects;

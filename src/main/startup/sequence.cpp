@@ -1,4 +1,5 @@
 #include "main/startup/sequence.h"
+#include "main/startup/migrations.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -67,7 +68,8 @@ void run_sequence() {
   core::mark_program_start();
   create_data_folders();
   journal::install_panic_hook();
-  // place: the start-up migrations (data of earlier versions brought up to date)
+  // Data of earlier versions brought up to date (never stops the start).
+  run_migrations();
   // The log file opens here, before anything else logs much.
   journal::install(journal::layer());
   const project::Config config = project::Config::load();

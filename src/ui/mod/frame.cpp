@@ -38,6 +38,7 @@
 #include "ui/habillage/workshop.h"
 #include "ui/mod/commands.h"
 #include "ui/mod/help_windows.h"
+#include "ui/mod/notices.h"
 #include "ui/mod/persist.h"
 #include "ui/mod/preview.h"
 #include "ui/mod/screens.h"
@@ -104,6 +105,12 @@ struct Frame {
 struct PendingCapture {
   std::optional<std::string> scene_id;
   std::uint32_t frames = 0;
+};
+
+// Whether a pointer button was down in the previous frame (a release counts
+// as activity for the undo history).
+struct UndoMemo {
+  bool buttons = false;
 };
 
 // TIRLUNE_AIDE is read once in the life of the interface.
@@ -570,6 +577,25 @@ void escape_output_window(Frame& f) {
   live.mark_changed();
 }
 
+// Step 20: removed scenes, the preview status, undo and redo (the short
+// notice comes after the live captions, at the end of the frame).
+void notices_and_undo(Frame& f, bool& last_buttons) {
+  gui::Ui& ui = *f.ui;
+  const bool studio_scene = f.studio_shown && !f.styles_open && !f.dressing_open;
+  if (clean_removed_scenes(f.project, f.state, StudioScene{studio_scene ? &f.edit : nullptr})) f.project_changed = true;
+  preview_status(ui, f.studio_shown ? static_cast<const model::ModelState&>(f.edit) : f.live, f.layout.picture);
+  auto midi = f.ctx.res_mut<midi::Midi>();
+  UndoTargets t{f.state, f.project, &f.overlay, midi ? &midi.bypass_change_detection() : nullptr, f.studio_shown,
+                f.edit.edited, false, [&] {
+                  model::save_studio_edits(f.ctx.world(), f.state.studio_save_text);
+                  f.project_changed = true;
+                }};
+  if (undo_and_redo(ui, t, last_buttons).applied) {
+    f.project_changed = true;
+    if (midi) midi.mark_changed();
+  }
+}
+
 // End of the frame: the flags other systems read and the cameras of the
 // main window pointed at the free area.
 void end_of_frame(Frame& f) {
@@ -582,6 +608,7 @@ void end_of_frame(Frame& f) {
   const bool on_picture = f.layout.picture.contains(at.x, at.y);
   st.pointer_on_ui = !on_picture || ui.widget_holds_pointer() || ui.pointer_over_gui();
   live_captions(f);
+  short_notice(ui, st, f.layout.picture);
   st.typing = ui.wants_keyboard();
   const bool* shown = ui.memory().get<bool>(el::dialog_shown_mark_id());
   const bool* last = ui.memory().get<bool>(el::dialog_shown_last_frame_id());
@@ -708,13 +735,15 @@ void ui(ecs::SystemContext& ctx) {
   persist(f);
   // 16. place: name prompt and deletion confirmations
   // 17. place: ui::fichiers::files_window
-  // 18. Windows: shortcuts, OBS help, about, notices; place: update, crash notice, notice queue,
+  // 18. Windows: shortcuts, OBS help, about, notices, notice queue; place: update, crash notice,
   //     window capture, recordings at risk, show-running confirmation
   help_windows(ui, f.state, ctx.local<HelpSwitch>().read, process_env);
+  notice_queue(ui, f.state);
   // 19. The preview (picture area, status texts, badge and readout); place: record corner, video
   //     framing, dressing handles, learn area, stream framing
   preview(f);
-  // 20. place: removed scenes and preview status, undo and redo, short notice; then the end of the frame
+  // 20. Removed scenes and preview status, undo and redo, short notice; then the end of the frame.
+  notices_and_undo(f, ctx.local<UndoMemo>().buttons);
   end_of_frame(f);
   ui.memory().insert_temp(layout_id(), f.layout);
   if (f.project_changed) project_m.mark_changed();

@@ -295,3 +295,80 @@ TEST(PreviewUpkeep, PointerOnTheInterfaceUnlessOverThePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VideoFraming, DragsWheelAndDoubleClickOverThePicture) {
+  const gui::Rect pic{100, 50, 740, 410};
+  const float square = 1.0f;  // a square video: cropped in height, travel up and down
+  project::Cadrage c;
+  struct Row {
+    const char* name;
+    gui::Vec2 press_at;
+    bool over_interface;
+    bool pans;
+  };
+  const Row rows[] = {
+      {"on the picture", {400, 200}, false, true},
+      {"outside it", {50, 200}, false, false},
+      {"in its 6-point rim", {103, 200}, false, false},
+      {"over a panel", {400, 200}, true, false},
+  };
+  for (const Row& r : rows) {
+    bool drag = false;
+    ui::FramingInput in{.pointer = r.press_at, .over_interface = r.over_interface, .pressed = true, .down = true};
+    project::Cadrage now = ui::framing_step(c, square, pic, in, drag);
+    EXPECT_EQ(drag, r.pans) << r.name;
+    // Then the pointer moves onto the picture with the button held.
+    in = ui::FramingInput{.pointer = {420, 230}, .moved = {20, 30}, .down = true};
+    now = ui::framing_step(now, square, pic, in, drag);
+    EXPECT_EQ(now.y != 0.5f, r.pans) << r.name;
+    EXPECT_EQ(now.x, 0.5f) << r.name;  // no travel across
+    in = ui::FramingInput{.pointer = {420, 230}};
+    ui::framing_step(now, square, pic, in, drag);
+    EXPECT_FALSE(drag) << r.name << ": released";
+  }
+  // The wheel zooms only over the picture; a double-click resets.
+  bool drag = false;
+  project::Cadrage z = ui::framing_step(c, square, pic, {.pointer = {400, 200}, .wheel = 500.0f}, drag);
+  EXPECT_GT(z.zoom, 1.0f);
+  EXPECT_EQ(ui::framing_step(c, square, pic, {.pointer = {10, 10}, .wheel = 500.0f}, drag), c);
+  const project::Cadrage reset = ui::framing_step(z, square, pic, {.pointer = {400, 200}, .double_clicked = true}, drag);
+  EXPECT_EQ(reset.zoom, 1.0f);
+  EXPECT_EQ(reset.x, 0.5f);
+  EXPECT_EQ(reset.y, 0.5f);
+}
+
+TEST(PreviewWindow, DoubleClickOnTheVideoResetsItsFramingAndMarksTheProjectOnlyWhenItChanged) {
+  FxFlags fx(true, false);
+  std::filesystem::remove(project::Config::path());
+  for (bool framed : {true, false}) {
+    Window win;
+    win.frame();
+    win.open_studio();
+    win.edit().source = "video:/tmp/clip.mp4";
+    project::Project& p = *win.h.app().world().res_mut<project::Project>();
+    if (framed) p.scenes[0].cadrage = project::Cadrage{.x = 0.2f, .y = 0.7f, .zoom = 2.5f};
+    win.frame();
+    p.modified = false;
+    const gui::Rect pic = win.layout().picture;
+    win.h.move(pic.cx(), pic.cy());
+    win.frame();
+    win.h.double_press();
+    win.frame();
+    win.h.release();
+    win.frame();
+    const std::optional<project::Cadrage> c = p.scenes[0].cadrage;
+    if (framed) {
+      ASSERT_TRUE(c);
+      EXPECT_EQ(c->zoom, 1.0f);
+      EXPECT_EQ(c->x, 0.5f);
+      EXPECT_TRUE(p.modified);
+    } else {
+      EXPECT_FALSE(c);
+      EXPECT_FALSE(p.modified);
+    }
+  }
+}
+
+}  // namespace

@@ -19,6 +19,7 @@
 #include "live/systems/output.h"
 #include "midi/input.h"
 #include "audio/engine.h"
+#include "media/stream.h"
 #include "model/save_edits.h"
 #include "model/view.h"
 #include "overlay/overlay.h"
@@ -92,6 +93,7 @@ struct Frame {
   bool studio_shown = false;
   bool styles_open = false;
   bool dressing_open = false;
+  bool video_shown = false;  // the studio on a video scene, with its clip strip
   // Changes the frame made that other systems may watch.
   bool project_changed = false;
   bool edit_changed = false;
@@ -421,6 +423,7 @@ void panels_and_strips(Frame& f) {
   studio::PanelReport left, right;
   const bool workshop = f.styles_open || f.dressing_open;
   const bool video = f.studio_shown && !workshop && starts_with(f.edit.source, "video:");
+  f.video_shown = video;
   if (video)
     video_strips(f);
   else
@@ -596,6 +599,48 @@ void notices_and_undo(Frame& f, bool& last_buttons) {
   }
 }
 
+// What the framing remembers of the last frame's pointer.
+struct FramingPointer {
+  gui::Vec2 at;
+  bool down = false;
+};
+
+// The studio's video framed with the mouse: drag to pan, wheel to zoom,
+// double-click to reset; the scene's framing is written when it changed.
+void video_framing(Frame& f) {
+  FramingPointer& last = f.ctx.local<FramingPointer>();
+  gui::Ui& ui = *f.ui;
+  const gui::Input& input = ui.input();
+  FramingInput in;
+  in.pointer = input.pointer();
+  in.moved = {in.pointer.x - last.at.x, in.pointer.y - last.at.y};
+  in.down = input.button_down(0);
+  in.pressed = in.down && !last.down;
+  in.double_clicked = input.double_clicked(0);
+  // The toolkit counts the wheel in lines; a line scrolls 50 points.
+  in.wheel = input.wheel().y * 50.0f;
+  in.over_interface = ui.pointer_over_gui() || ui.widget_holds_pointer();
+  last = {in.pointer, in.down};
+  if (!f.video_shown || !f.edit.scene_id) {
+    f.state.framing_drag = false;
+    return;
+  }
+  project::SceneDef* scene = project::find_scene(f.project.scenes, *f.edit.scene_id);
+  if (!scene) return;
+  const media::VideoCtl* ctl = f.ctx.res<media::VideoCtl>();
+  const float aspect = ctl && ctl->aspect > 0.0f ? ctl->aspect : 16.0f / 9.0f;
+  const project::Cadrage before = scene->cadrage.value_or(project::Cadrage{});
+  const project::Cadrage after = framing_step(before, aspect, f.layout.picture, in, f.state.framing_drag);
+  if (f.state.framing_drag)
+    ui.set_cursor_shape(gui::Cursor::ClosedHand);
+  else if (pointer_on_picture(f.layout.picture, in))
+    ui.set_cursor_shape(gui::Cursor::OpenHand);
+  if (after.x == before.x && after.y == before.y && after.zoom == before.zoom) return;
+  scene->cadrage = after;
+  f.project.modified = true;
+  f.project_changed = true;
+}
+
 // End of the frame: the flags other systems read and the cameras of the
 // main window pointed at the free area.
 void end_of_frame(Frame& f) {
@@ -742,6 +787,7 @@ void ui(ecs::SystemContext& ctx) {
   // 19. The preview (picture area, status texts, badge and readout); place: record corner, video
   //     framing, dressing handles, learn area, stream framing
   preview(f);
+  video_framing(f);
   // 20. Removed scenes and preview status, undo and redo, short notice; then the end of the frame.
   notices_and_undo(f, ctx.local<UndoMemo>().buttons);
   end_of_frame(f);

@@ -152,6 +152,26 @@ project::Cadrage zoom_framing(project::Cadrage c, float source_aspect, gui::Rect
   return c;
 }
 
+bool pointer_on_picture(gui::Rect picture, const FramingInput& in) {
+  const gui::Rect inner{picture.x0 + 6.0f, picture.y0 + 6.0f, picture.x1 - 6.0f, picture.y1 - 6.0f};
+  return inner.contains(in.pointer.x, in.pointer.y) && !in.over_interface;
+}
+
+project::Cadrage framing_step(project::Cadrage c, float source_aspect, gui::Rect picture, const FramingInput& in,
+                              bool& drag) {
+  const bool on = pointer_on_picture(picture, in);
+  if (in.pressed) drag = on;
+  if (!in.down) drag = false;
+  if (drag && (in.moved.x != 0.0f || in.moved.y != 0.0f)) c = pan_framing(c, source_aspect, picture, in.moved);
+  if (on && in.wheel != 0.0f) c = zoom_framing(c, source_aspect, picture, in.wheel, in.pointer);
+  if (on && in.double_clicked) {
+    c.x = 0.5f;
+    c.y = 0.5f;
+    c.zoom = 1.0f;
+  }
+  return c;
+}
+
 void draw_preview(gui::Ui& ui, gui::Rect free, gui::Rect picture, const PreviewTexts& t, bool learn_mode) {
   if (t.fx_failed) {
     // On the middle layer: an area of its own sized to the line.

@@ -67,6 +67,24 @@ project::Cadrage pan_framing(project::Cadrage c, float source_aspect, gui::Rect 
 // the source point under the pointer kept under it.
 project::Cadrage zoom_framing(project::Cadrage c, float source_aspect, gui::Rect picture, float wheel, gui::Vec2 p);
 
+// One frame of the pointer over the studio's video picture.
+struct FramingInput {
+  gui::Vec2 pointer;          // where it is now (points)
+  gui::Vec2 moved;            // its movement since the last frame
+  bool over_interface = false;  // over a window or panel, or used by a widget
+  bool pressed = false;       // the primary button went down this frame
+  bool down = false;          // the primary button is down
+  bool double_clicked = false;
+  float wheel = 0.0f;         // scroll this frame, in points
+};
+// Pointer inside the picture shrunk by 6 points and not over the interface.
+bool pointer_on_picture(gui::Rect picture, const FramingInput& in);
+// The framing after this frame: a press on the picture starts a drag (one
+// elsewhere or over a panel never pans), the wheel zooms under the pointer,
+// a double-click resets. `drag` is UiState::framing_drag.
+project::Cadrage framing_step(project::Cadrage c, float source_aspect, gui::Rect picture, const FramingInput& in,
+                              bool& drag);
+
 // What the status texts need to know.
 struct PreviewTexts {
   bool live = true;

@@ -13,6 +13,7 @@
 
 #include "gfx/image.h"
 #include "platform/process.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 #include "../media/xvfb.h"
 
@@ -87,7 +88,11 @@ TEST(MediaE2e, VideoFillsTheView) {
   EXPECT_NEAR(left[2], 191, 20);
   EXPECT_LT(right[0], 40);
   EXPECT_GT(right[2], 150);
-  EXPECT_EQ(processes_with(clip.string()), 0u);
+  // Its decoders die with it (killed as their parent thread ends); the
+  // kernel takes a moment to tear a killed process down.
+  EXPECT_TRUE(testing_support::eventually([&] { return processes_with(clip.string()) == 0; },
+                                          std::chrono::seconds(30)))
+      << processes_with(clip.string());
 }
 
 TEST(MediaE2e, ShortClipLoops) {

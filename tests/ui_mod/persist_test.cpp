@@ -18,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "ui/mod/persist.h"
 #include "ui/mod/start_of_frame.h"
+#include "ui/elements/thumbnails.h"
 #include "window.h"
 
 namespace {
@@ -240,6 +241,30 @@ TEST(StartOfFrame, InputDevicesAreListedOffTheFrameThreadAboutOnceASecond) {
   ui::UiState none;
   ui::poll_input_devices(none, 0.0, list, [](std::function<void()>) { return false; });
   EXPECT_FALSE(none.input_listing);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame takes the card loader's answers: a picture that fails leaves an
+// empty entry that is not asked for again before a reload.
+TEST(StartOfFrame, AFailedCardThumbnailIsAnEmptyEntryInTheFrame) {
+  std::filesystem::remove(project::Config::path());
+  Window w;
+  testing_support::TempDir dir;
+  const std::string key = (dir.path() / "absente").string();
+  w.frame();
+  EXPECT_FALSE(ui::elements::thumbnail_texture(w.state(), key));
+  bool answered = false;
+  for (int i = 0; i < 20000 && !answered; ++i) {
+    w.frame();
+    answered = w.state().texture_cache.count(key) == 1;
+  }
+  ASSERT_TRUE(answered);
+  EXPECT_FALSE(w.state().texture_cache[key].has_value());
+  EXPECT_FALSE(ui::elements::thumbnail_texture(w.state(), key));
+  EXPECT_TRUE(w.state().card_thumbs.requested.empty());
 }
 
 }  // namespace

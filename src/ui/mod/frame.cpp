@@ -46,6 +46,7 @@
 #include "ui/mod/setup.h"
 #include "ui/mod/small_widgets.h"
 #include "ui/mod/start_of_frame.h"
+#include "ui/elements/thumbnails.h"
 #include "ecs/time.h"
 #include "journal/plantage.h"
 #include "ui/state/ui_state.h"
@@ -744,8 +745,13 @@ void ui(ecs::SystemContext& ctx) {
   gui::Ui& ui = *f.ui;
   // The dialog and focus marks of the previous frame, before anything is drawn.
   el::carry_frame_marks(ui);
-  //    Show state. place: image results, learn-mode overlay
+  //    Show state; card pictures (a new written thumbnail reloads them, then the loader's answers).
+  //    place: learn-mode overlay
   show_state(f);
+  {
+    const thumbs::Thumbs* th = ctx.res<thumbs::Thumbs>();
+    el::follow_thumbnails(f.state, th && th->saved ? th->saved->load() : f.state.thumbnails_seen, ui.textures());
+  }
   //    Learn-mode keys.
   learn_keys(f);
   // 4. Once-only set-up of the interface (fonts, style, settings, start-up switches).

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "gui/testing.h"
+#include "gui/widgets.h"
 #include "midi/input.h"
 #include "project/notices.h"
 #include "support/temp_dir.h"
@@ -316,6 +317,76 @@ TEST(UndoRedo, AnotherProjectEmptiesBothListsAndKeepsTheNotice) {
   EXPECT_TRUE(w.state().history.undo.empty());
   EXPECT_TRUE(w.state().history.redo.empty());
   EXPECT_TRUE(w.state().notice);
+}
+
+TEST(UndoRedo, ShortcutsInAFocusedTextFieldDoNothing) {
+  Undo w;
+  w.add_scene("s3", "Forêt");
+  std::string text = "nom";
+  auto body = [&](gui::Ui& ui) { gui::text_field(ui, gui::Id::of("test::nom"), text); };
+  w.h.frame(body);
+  const gui::WidgetRecord* field = w.h.record().find("nom");
+  ASSERT_NE(field, nullptr);
+  const gui::Rect r = field->rect;
+  w.h.click(r, 0);
+  for (int i = 0; i < 3; ++i) w.h.frame(body);
+  ASSERT_TRUE(w.h.ui().wants_keyboard());
+  for (std::uint16_t mods : {std::uint16_t{KMOD_CTRL}, std::uint16_t{KMOD_CTRL | KMOD_SHIFT}}) {
+    w.h.key(SDLK_z, mods);
+    w.h.frame(body);
+  }
+  w.h.key(SDLK_y, KMOD_CTRL);
+  w.h.frame(body);
+  EXPECT_TRUE(w.has("s3"));
+  EXPECT_FALSE(w.state().notice);
+}
+
+TEST(UndoRedo, InTheStudioUnsavedObjectEditsAreSavedBeforeTheUndo) {
+  Undo w;
+  w.open_studio();
+  for (int i = 0; i < 6; ++i) w.frame();
+  w.add_scene("s3", "Forêt");
+  w.edit().edited = true;
+  w.state().studio_save_timer = 0.0f;
+  w.keys(SDLK_z, KMOD_CTRL);
+  EXPECT_FALSE(w.edit().edited);
+  EXPECT_FALSE(w.state().studio_save_text.empty());
+  EXPECT_TRUE(w.state().notice);
+}
+
+TEST(UndoRedo, AChangeMadeWhileAButtonIsHeldIsOneStepInTheReleaseFrame) {
+  Undo w;
+  w.h.move(640, 300);
+  w.h.press(0);
+  for (int i = 0; i < 5; ++i) {
+    project_of(w).scenes[0].name = "glisse " + std::to_string(i);
+    w.frame();
+    EXPECT_TRUE(w.state().history.undo.empty()) << i;
+  }
+  w.h.release(0);
+  w.frame();
+  EXPECT_EQ(w.state().history.undo.size(), 1u);
+}
+
+TEST(UndoRedo, PointerMovesAloneWaitForTheIdleSnapshotAKeyTakesFourInARow) {
+  Undo w;
+  for (int i = 0; i < 10; ++i) w.frame();  // settle past the busy frames
+  // From an idle snapshot on, four pointer moves take 0.2 s.
+  for (int i = 0; i < 20 && w.state().history.since_snapshot > 0.0f; ++i) w.frame();
+  ASSERT_EQ(w.state().history.since_snapshot, 0.0f);
+  w.h.set_dt(0.05);
+  for (int i = 0; i < 4; ++i) {
+    w.h.move(500.0f + 10.0f * i, 300.0f);
+    w.frame();
+    EXPECT_GT(w.state().history.since_snapshot, 0.0f) << i;
+  }
+  w.h.key(SDLK_a);
+  for (int i = 0; i < 4; ++i) {
+    w.frame();
+    EXPECT_EQ(w.state().history.since_snapshot, 0.0f) << i;
+  }
+  w.frame();
+  EXPECT_GT(w.state().history.since_snapshot, 0.0f);
 }
 
 }  // namespace

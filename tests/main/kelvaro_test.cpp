@@ -305,3 +305,38 @@ TEST(Kelvaro, AMeasurementRunWritesItsReportAndQuits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged project with a good copy: the real program opens the copy and
+// the "Attention" window with its notice stands 60 points above the
+// window's centre on the capture, in the dialogs' fill.
+TEST(Kelvaro, TheRecoveryNoticeIsOnTheCaptureInTheAttentionWindow) {
+  testing_support::TempDir dir;
+  const fs::path file = dir / "Soir" / "Soir.kelvaro";
+  const std::string good =
+      R"({"version":3,"name":"Soir","scenes":[{"id":"s1","name":"G","source":{"type":"procedurale","nom":"galaxie"}}],)"
+      R"("playlists":[{"id":"p1","name":"Principale","scenes":["s1"],"styles":[],"style":null}]})";
+  testing_support::write_file(file, good.substr(0, good.size() / 2));
+  testing_support::write_file(fs::path(file.string() + ".bak"), good);
+  const auto out = run_kelvaro({{"KELVARO_DONNEES", (dir / "donnees").string()},
+                                {"TIRLUNE_CAPTURE", (dir / "a.png").string()},
+                                {"TIRLUNE_CAPTURE_AT", "1"},
+                                {"TIRLUNE_TAILLE", ""}},
+                               {file.string()});
+  ASSERT_EQ(out.exit_code, 0) << out.err;
+  auto img = gfx::read_image(dir / "a.png");
+  ASSERT_TRUE(img.ok()) << img.error();
+  ASSERT_EQ(img->width, 1600u);
+  // The window's body, right of its text and of its button (the window is
+  // about 430 wide, centred on x = 800, from about y = 327 to 450).
+  for (const auto& [x, y] : {std::pair{990u, 400u}, std::pair{990u, 435u}, std::pair{700u, 435u}})
+    EXPECT_TRUE(near(*img, x, y, {18, 18, 20})) << x << "," << y;
+  // Its button's accent fill, left under the text.
+  std::size_t accent = 0;
+  for (unsigned y = 410; y < 440; ++y)
+    for (unsigned x = 595; x < 640; ++x) accent += near(*img, x, y, {255, 154, 31});
+  EXPECT_GT(accent, 40u);
+}
+
+}  // namespace

@@ -372,3 +372,27 @@ TEST(PreviewWindow, DoubleClickOnTheVideoResetsItsFramingAndMarksTheProjectOnlyW
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PreviewWindow, TinyWindowsAndDoubleScaleDrawNoBadVertex) {
+  FxFlags fx(false, true);  // the failure line and every text over the picture
+  std::filesystem::remove(project::Config::path());
+  for (gfx::Size size : {gfx::Size{1, 1}, gfx::Size{64, 40}}) {
+    Window win(size);
+    ASSERT_TRUE(win.h.ok());
+    win.frame();
+    win.frame();
+    EXPECT_EQ(win.h.bad_vertices(), 0u) << size.width;
+  }
+  Window win;
+  win.h.gui().set_display_override(gui::Gui::DisplayOverride{640.0f, 360.0f, 2.0f});
+  win.frame();
+  win.open_studio();
+  win.frame();
+  EXPECT_EQ(win.h.bad_vertices(), 0u);
+  const gui::Rect pic = win.layout().picture;
+  EXPECT_TRUE(std::isfinite(pic.x0) && std::isfinite(pic.y1));
+}
+
+}  // namespace

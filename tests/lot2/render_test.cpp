@@ -3,6 +3,7 @@
 // also with nonsense parameters.
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,14 @@ namespace {
 
 using lot2_testing::Picture;
 
-TEST(Lot2Pictures, LinesOverTheBackgroundAndOnlyNumbers) {
+// One kind a test, so that they run side by side.
+class Lot2LinePictures : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Lot2LinePictures, LinesOverTheBackgroundAndOnlyNumbers) {
   const glm::vec4 background(0.02f, 0.02f, 0.05f, 1.0f);
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const char* kind : {"cordes", "lissajous", "rubans", "aurore", "bulles", "mandala", "retroaction",
-                           "oscilloscope", "cretes", "eclairs", "grille", "tesseract", "couloir", "neurones", "pendules", "tentacules"}) {
+  const char* kind = GetParam();
+  {
     // Once as the user sees it, once with four nonsense scenes in one view.
     for (const bool wild : {false, true}) {
       Picture pic(kind, {}, {96, 54}, background);
@@ -48,6 +52,12 @@ TEST(Lot2Pictures, LinesOverTheBackgroundAndOnlyNumbers) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Lot2LinePictures,
+                         ::testing::Values("cordes", "lissajous", "rubans", "aurore", "bulles", "mandala",
+                                           "retroaction", "oscilloscope", "cretes", "eclairs", "grille", "tesseract",
+                                           "couloir", "neurones", "pendules", "tentacules"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // "cretes" in the centre of the picture: a loud front row's curtain hides
 // the flat ridges behind it; with hidden lines off they show; the front

@@ -1,10 +1,11 @@
 #include "main/startup/migrations.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 #include <spdlog/spdlog.h>
 
@@ -46,7 +47,11 @@ std::string extension(const fs::path& p) {
 bool place_new(const fs::path& target, std::string_view bytes) {
   if (present(target)) return false;
   std::error_code ec;
-  const fs::path temp = target.parent_path() / (target.filename().string() + ".migration-" + std::to_string(::getpid()));
+  // A name of this run and this call: the clock's count tells two runs apart.
+  static std::atomic<unsigned> serial{0};
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  const fs::path temp = target.parent_path() / (target.filename().string() + ".migration-" + std::to_string(stamp) +
+                                                "-" + std::to_string(serial++));
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return false;

@@ -178,6 +178,23 @@ TEST_F(Commands, LearnModes) {
   w.h.key(SDLK_m, KMOD_CTRL);
   w.frame();
   EXPECT_EQ(midi().learn, midi::Learn::Keyboard);
+
+  // Delete removes the chosen control's key bindings (a MIDI one stays); Escape leaves the mode.
+  project::Assoc key, note;
+  key.ctl = project::ctl::Touche{"A"};
+  key.chemin = "action/suivante";
+  note.ctl = project::ctl::Note{1, 60, ""};
+  note.chemin = "action/suivante";
+  project().midi = {key, note};
+  midi().chosen = "action/suivante";
+  w.h.key(SDLK_DELETE);
+  w.frame();
+  ASSERT_EQ(project().midi.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<project::ctl::Note>(project().midi[0].ctl));
+  EXPECT_TRUE(project().modified);
+  w.escape();
+  EXPECT_EQ(midi().learn, midi::Learn::None);
+  EXPECT_FALSE(midi().chosen.has_value());
 }
 
 TEST_F(Commands, ScreensAndLibraries) {

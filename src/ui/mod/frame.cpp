@@ -35,6 +35,7 @@
 #include "thumbs/shot.h"
 #include "thumbs/thumbs.h"
 #include "ui/apprentissage/window.h"
+#include "ui/apprentissage/rules.h"
 #include "ui/elements/look.h"
 #include "ui/habillage/workshop.h"
 #include "ui/mod/commands.h"
@@ -255,9 +256,24 @@ void learn_keys(Frame& f) {
   if (!midi) return;
   const bool m = ui.input().consume_key(SDLK_m, gui::Mods::Ctrl);
   const bool k = ui.input().consume_key(SDLK_k, gui::Mods::Ctrl);
-  if (m) toggle_learn(midi.bypass_change_detection(), midi::Learn::Midi);
-  if (k) toggle_learn(midi.bypass_change_detection(), midi::Learn::Keyboard);
-  if (m || k) midi.mark_changed();
+  midi::Midi& md = midi.bypass_change_detection();
+  if (m) toggle_learn(md, midi::Learn::Midi);
+  if (k) toggle_learn(md, midi::Learn::Keyboard);
+  bool changed = m || k;
+  // Escape leaves a learn mode when no dialog or pop-up takes it.
+  if (md.learn != midi::Learn::None && !dialog_open(f.state) && el::escape_back(ui)) {
+    md.learn = midi::Learn::None;
+    md.chosen.reset();
+    changed = true;
+  }
+  // Delete or Backspace remove the chosen control's bindings of the mode's kind.
+  if (md.learn != midi::Learn::None && md.chosen &&
+      (ui.input().consume_key(SDLK_DELETE, gui::Mods::None) || ui.input().consume_key(SDLK_BACKSPACE, gui::Mods::None))) {
+    ui::apprentissage::remove_chosen(f.project, md);
+    f.project.modified = true;
+    f.project_changed = true;
+  }
+  if (changed) midi.mark_changed();
 }
 
 // Ctrl+C and Ctrl+V in the Live screen copy the live scene and paste a copy

@@ -81,6 +81,12 @@ void append(std::string& out, char32_t c) {
   }
 }
 
+std::string_view first_chars(std::string_view text, std::size_t count) {
+  std::size_t i = 0;
+  for (std::size_t seen = 0; i < text.size() && seen < count; ++seen) i += decode(text, i).length;
+  return text.substr(0, i);
+}
+
 std::string sanitize(std::string_view text) {
   std::string out;
   out.reserve(text.size());

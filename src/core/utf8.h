@@ -33,6 +33,10 @@ void append(std::string& out, char32_t code_point);
 // The text with every invalid sequence replaced by U+FFFD.
 std::string sanitize(std::string_view text);
 
+// The first `count` code points of the text (an invalid sequence counts as
+// one, as decode takes it); the whole text when it has fewer.
+std::string_view first_chars(std::string_view text, std::size_t count);
+
 }  // namespace utf8
 
 // The Unicode White_Space property (tab to carriage return, space, U+0085,

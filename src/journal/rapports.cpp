@@ -30,17 +30,6 @@ namespace {
 
 std::string lossy_utf8(std::string_view s) { return core::utf8::sanitize(s); }
 
-// The first `count` Unicode scalars of valid UTF-8 text.
-std::string_view first_chars(std::string_view s, std::size_t count) {
-  std::size_t i = 0, seen = 0;
-  while (i < s.size() && seen < count) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    i += c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : 4;
-    ++seen;
-  }
-  return s.substr(0, std::min(i, s.size()));
-}
-
 bool rename_no_replace(const fs::path& from, const fs::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
@@ -98,22 +87,25 @@ Offer offer_report() {
   return offer_report(chemins::journal_dir(), !chemins::DONNEES().has_value(), chemins::env_text("KELVARO_PLANTAGE"));
 }
 
+std::optional<std::string_view> second_line(std::string_view text) {
+  const std::size_t first_break = text.find('\n');
+  if (first_break == std::string_view::npos || first_break + 1 >= text.size()) return std::nullopt;
+  std::size_t end = text.find('\n', first_break + 1);
+  if (end == std::string_view::npos) end = text.size();
+  std::string_view line = text.substr(first_break + 1, end - first_break - 1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
 std::string report_body(std::string_view report_text, std::string_view os) {
   const std::string text = lossy_utf8(report_text);
   std::string message = "plantage";
-  const std::size_t first_break = text.find('\n');
-  if (first_break != std::string::npos && first_break + 1 < text.size()) {
-    std::size_t end = text.find('\n', first_break + 1);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line = std::string_view(text).substr(first_break + 1, end - first_break - 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    message = std::string(first_chars(line, 500));
-  }
+  if (const auto line = second_line(text)) message = std::string(core::utf8::first_chars(*line, 500));
   nlohmann::json body = nlohmann::json::object();
   body["app_version"] = KELVARO_VERSION;
   body["os"] = lossy_utf8(os);
   body["message"] = message;
-  body["details"] = std::string(first_chars(text, 20000));
+  body["details"] = std::string(core::utf8::first_chars(text, 20000));
   return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

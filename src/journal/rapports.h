@@ -32,6 +32,11 @@ Offer offer_report(const fs::path& journal_folder, bool development_layout,
                    const std::optional<std::string>& plantage_env);
 Offer offer_report();  // the run's journal folder, layout and environment
 
+// A report's second line, the panic message (lines split at "\n", a
+// trailing "\r" removed); none when the text has fewer than two lines or
+// ends with its first line break.
+std::optional<std::string_view> second_line(std::string_view text);
+
 // The JSON body of an upload: app_version, os, message (the report's second
 // line, at most 500 characters; "plantage" when it has none) and details
 // (the whole report, at most 20000 characters).

@@ -21,6 +21,15 @@ constexpr std::string_view kShareName = "kelvaro";
 constexpr float kTextWidth = 420.0f;
 
 void paragraph(gui::Ui& ui, std::string_view text, const gui::TextStyle& style) {
+  dialog_text(ui, text, style);
+}
+
+void body_text(gui::Ui& ui, std::string_view text) { paragraph(ui, text, {gui::Family::Ui, 13.0f, el::kText}); }
+void hint_text(gui::Ui& ui, std::string_view text) { paragraph(ui, text, {gui::Family::Ui, 12.0f, el::kHint}); }
+
+}  // namespace
+
+void dialog_text(gui::Ui& ui, std::string_view text, const gui::TextStyle& style) {
   const gui::Vec2 s = ui.text_size(style, text, kTextWidth);
   const gui::Rect r = ui.allocate({kTextWidth, s.y});
   ui.painter().text_wrapped({r.x0, r.y0}, text, style, kTextWidth);
@@ -32,11 +41,6 @@ void paragraph(gui::Ui& ui, std::string_view text, const gui::TextStyle& style) 
     ui.record().widget(std::move(w));
   }
 }
-
-void body_text(gui::Ui& ui, std::string_view text) { paragraph(ui, text, {gui::Family::Ui, 13.0f, el::kText}); }
-void hint_text(gui::Ui& ui, std::string_view text) { paragraph(ui, text, {gui::Family::Ui, 12.0f, el::kHint}); }
-
-}  // namespace
 
 void close_row(gui::Ui& ui, bool& close) {
   ui.space(4.0f);

@@ -13,6 +13,8 @@
 // Their full content (every shortcut's explanation, a streaming help with
 // its steps, the licence of each library) comes with their own screens;
 // these bodies hold the texts and buttons the main window relies on.
+#include <string_view>
+
 #include "gui/ui.h"
 
 namespace ui::dialogues {
@@ -27,6 +29,10 @@ void shortcuts(gui::Ui& ui, bool& close);
 void obs_help(gui::Ui& ui, bool& close);
 // The open-source libraries kelvaro is built on; "Fermer" or Escape.
 void open_source_notices(gui::Ui& ui, bool& close);
+
+// A paragraph of a dialog body: the text in the style, wrapped at the
+// bodies' one text width (420), recorded as a label.
+void dialog_text(gui::Ui& ui, std::string_view text, const gui::TextStyle& style);
 
 // A row of one plain "Fermer" button; Escape (without Ctrl) stands for it.
 void close_row(gui::Ui& ui, bool& close);

@@ -39,6 +39,7 @@
 #include "ui/elements/look.h"
 #include "ui/habillage/workshop.h"
 #include "ui/mod/commands.h"
+#include "ui/mod/crash_notice.h"
 #include "ui/mod/help_windows.h"
 #include "ui/mod/notices.h"
 #include "ui/mod/persist.h"
@@ -802,9 +803,10 @@ void ui(ecs::SystemContext& ctx) {
   persist(f);
   // 16. place: name prompt and deletion confirmations
   // 17. place: ui::fichiers::files_window
-  // 18. Windows: shortcuts, OBS help, about, notices, notice queue; place: update, crash notice,
+  // 18. Windows: shortcuts, OBS help, about, notices, the crash notice, the notice queue; place: update,
   //     window capture, recordings at risk, show-running confirmation
   help_windows(ui, f.state, ctx.local<HelpSwitch>().read, process_env);
+  crash_notice(ui, f.state, CrashServices{});
   notice_queue(ui, f.state);
   // 19. The preview (picture area, status texts, badge and readout); place: record corner, video
   //     framing, dressing handles, learn area, stream framing

@@ -90,6 +90,16 @@ struct SettingsMemo {
   friend bool operator==(const SettingsMemo&, const SettingsMemo&) = default;
 };
 
+// The crash notice: looked up on the first frame, then offered until the
+// user answers, or nothing to offer.
+struct CrashNotice {
+  enum class Kind : std::uint8_t { NotLooked, None, Offered };
+  Kind kind = Kind::NotLooked;
+  std::filesystem::path report;  // Offered
+  std::string summary;           // Offered: the report's second line, at most 300 characters
+  bool send_now = false;         // Offered: KELVARO_PLANTAGE=envoyer in the development layout
+};
+
 struct UiState {
   // --- Screens and navigation -----------------------------------------------------
   // The Live screen is shown; false: the Studio, with or without a workshop.
@@ -185,6 +195,7 @@ struct UiState {
   bool about_open = false;
   bool notices_open = false;
   bool update_open = false;
+  CrashNotice crash_notice;
   // Raised by the menu's undo and redo, consumed by the frame that carries them out.
   bool undo_requested = false;
   bool redo_requested = false;

@@ -6,7 +6,10 @@
 #include <limits>
 
 #include "fxpass/fxpass.h"
+#include "gfx/display.h"
 #include "gfx/render/camera.h"
+#include "live/live.h"
+#include "live/systems/output.h"
 #include "model/view.h"
 #include "project/playlist.h"
 #include "stream/stream.h"
@@ -393,6 +396,28 @@ TEST(PreviewWindow, TinyWindowsAndDoubleScaleDrawNoBadVertex) {
   EXPECT_EQ(win.h.bad_vertices(), 0u);
   const gui::Rect pic = win.layout().picture;
   EXPECT_TRUE(std::isfinite(pic.x0) && std::isfinite(pic.y1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PreviewUpkeep, EscapeClosesTheOutputWindowUnlessADressingIsOpen) {
+  FxFlags fx(true, false);
+  std::filesystem::remove(project::Config::path());
+  for (bool dressing : {false, true}) {
+    Window win;
+    ecs::World& w = win.h.app().world();
+    w.insert_resource(live::Live(project::Config{}));
+    win.frame();
+    live::Live& l = *w.res_mut<live::Live>();
+    live::open_output_window(l, *w.res_mut<gfx::Display>());
+    ASSERT_TRUE(l.output_window) << "the harness opens a second window";
+    if (dressing) w.res_mut<overlay::Overlay>()->habillage = "h1";
+    win.escape();
+    EXPECT_EQ(w.res<live::Live>()->output_window.has_value(), dressing) << dressing;
+    if (w.res<live::Live>()->output_window) live::open_output_window(*w.res_mut<live::Live>(), *w.res_mut<gfx::Display>());
+  }
 }
 
 }  // namespace

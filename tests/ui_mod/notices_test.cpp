@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -88,6 +89,7 @@ TEST(ShortNotice, FadesOverItsLastFortyHundredthsAndIsGonePastTwoSeconds) {
     float age;
     float brightness;  // of the fill's opacity, 0: not drawn
   };
+  std::vector<int> edges;  // the stroke's brightest pixel at 1.0, 0.75, 0.25
   for (const Row r : {Row{0.5f, 1.0f}, Row{1.7f, 0.75f}, Row{1.9f, 0.25f}, Row{2.1f, 0.0f}}) {
     Window w;
     w.frame();
@@ -113,11 +115,21 @@ TEST(ShortNotice, FadesOverItsLastFortyHundredthsAndIsGonePastTwoSeconds) {
     const float a = 0.92f * r.brightness;
     const int want[3] = {static_cast<int>(18 * a + bg[0] * (1 - a) + 0.5f), static_cast<int>(18 * a + bg[1] * (1 - a) + 0.5f),
                          static_cast<int>(20 * a + bg[2] * (1 - a) + 0.5f)};
+    // Its stroke (52, 52, 58), on the box's top edge, fades with the notice.
+    int edge = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      edge = std::max(edge, int(w.h.picture().pixel(int(box->rect.cx()) - 40, int(box->rect.y0) + dy)[0]));
+    edges.push_back(edge);
     // Inside the box, left of the text.
     const float x = box->rect.x0 + 6.0f;
     EXPECT_TRUE(w.pixel_near(x, cy, want[0], want[1], want[2]))
         << r.age << " " << int(w.h.picture().pixel(int(x), int(cy))[0]) << " want " << want[0];
   }
+  // Brighter than the fill at full strength, a quarter of it at 1.9 s.
+  ASSERT_EQ(edges.size(), 3u);
+  EXPECT_GT(edges[0], 25);
+  EXPECT_LT(edges[1], edges[0]);
+  EXPECT_NEAR(edges[2], edges[0] / 4.0, 3.0);
 }
 
 TEST(ShortNotice, APendingCaptureHidesItButItStillAges) {
@@ -387,6 +399,32 @@ TEST(UndoRedo, PointerMovesAloneWaitForTheIdleSnapshotAKeyTakesFourInARow) {
   }
   w.frame();
   EXPECT_GT(w.state().history.since_snapshot, 0.0f);
+}
+
+TEST(UndoRedo, AScenePastedByTheMenuIsUndoneWithItsNoticeAndRedoneByCtrlY) {
+  Undo w;
+  project::PlaylistDef list;
+  list.id = "p1";
+  list.scenes = {"s1"};
+  project_of(w).playlists = {list};
+  for (int i = 0; i < 12; ++i) w.frame();
+  project::SceneDef copied;
+  copied.id = "s1";
+  copied.name = "Lune";
+  w.state().scene_clipboard = copied;
+  w.state().actions.push_back(ui::Action::of(ui::Action::PasteScene));
+  w.h.key(SDLK_a);
+  for (int i = 0; i < 6; ++i) w.frame();
+  const std::size_t with = project_of(w).scenes.size();
+  ASSERT_EQ(with, 3u);
+  const std::string pasted = project_of(w).scenes.back().name;
+  w.keys(SDLK_z, KMOD_CTRL);
+  EXPECT_EQ(project_of(w).scenes.size(), 2u);
+  EXPECT_EQ(project_of(w).playlists[0].scenes, std::vector<std::string>{"s1"});
+  EXPECT_EQ(w.state().notice, std::optional<std::string>("Annulé : ajout de la scène « " + pasted + " »"));
+  w.keys(SDLK_y, KMOD_CTRL);
+  EXPECT_EQ(project_of(w).scenes.size(), 3u);
+  EXPECT_EQ(project_of(w).playlists[0].scenes.size(), 2u);
 }
 
 }  // namespace

@@ -231,6 +231,20 @@ TEST_F(Commands, LiveSequencing) {
   EXPECT_FALSE(live().pending.has_value());
 }
 
+TEST_F(Commands, SaveSceneAsTemplateSaysHowItWent) {
+  project().scenes[0].source = project::repr::Procedurale{"galaxie"};
+  run({Action::of(Action::SaveSceneAsTemplate)});  // the live scene "Ville"
+  ASSERT_TRUE(state().notice);
+  EXPECT_EQ(*state().notice, "Scène enregistrée dans la bibliothèque : Ville");
+  state().notice_age = 3.0f;
+  state().live_shown = false;
+  w.edit().scene_id = "absente";
+  run({Action::of(Action::SaveSceneAsTemplate)});
+  ASSERT_TRUE(state().notice);
+  EXPECT_EQ(state().notice->rfind("Modèle non enregistré : ", 0), 0u) << *state().notice;
+  EXPECT_LT(state().notice_age, 0.5f);  // reset, then aged by the frame's notice
+}
+
 TEST_F(Commands, ToggleHabillageMarksTheProject) {
   const bool on = project().habillage_on;
   run({Action::of(Action::ToggleHabillage)});

@@ -14,6 +14,7 @@
 #include "project/style_ops.h"
 #include "live/systems/output.h"
 #include "midi/input.h"
+#include "modeles/store.h"
 #include "project/systems/open.h"
 
 namespace ui {
@@ -113,6 +114,15 @@ void run_one(CommandTargets& t, const Action& a, CommandReport& r) {
         project::playlist_remove_scene(p, *at);
         r.project_changed = true;
       }
+      break;
+    }
+    case Action::SaveSceneAsTemplate: {
+      if (!scene) break;
+      const core::Result<std::string> stored = modeles::store_scene(p, *scene);
+      st.notice = stored ? i18n::tr_args("Scène enregistrée dans la bibliothèque : {nom}", {{"nom", *stored}})
+                         : i18n::tr_args("Modèle non enregistré : {erreur}", {{"erreur", stored.error()}});
+      st.notice_age = 0.0f;
+      // place: the cached list of scene templates is dropped (no list is kept yet)
       break;
     }
     case Action::ToggleAutoSequencing:
@@ -241,7 +251,7 @@ void run_one(CommandTargets& t, const Action& a, CommandReport& r) {
     case Action::ShowAbout: st.about_open = true; break;
     default:
       // place: the commands whose parts are not built yet (name prompt, file
-      // dialogs, files tool, window capture, templates, graphics card)
+      // dialogs, files tool, window capture, graphics card)
       break;
   }
 }

@@ -421,3 +421,23 @@ TEST(PreviewUpkeep, EscapeClosesTheOutputWindowUnlessADressingIsOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PreviewUpkeep, KeysStayTakenOneFrameAfterADialogClosed) {
+  std::filesystem::remove(project::Config::path());
+  Window win;
+  win.frame();
+  EXPECT_FALSE(win.state().keys_taken);
+  win.state().shortcuts_open = true;
+  win.frame();
+  win.frame();
+  EXPECT_TRUE(win.state().keys_taken);
+  win.state().shortcuts_open = false;
+  win.frame();
+  EXPECT_TRUE(win.state().keys_taken) << "the first frame after it closed";
+  win.frame();
+  EXPECT_FALSE(win.state().keys_taken) << "the next";
+}
+
+}  // namespace

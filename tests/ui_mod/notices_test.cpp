@@ -12,7 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "core/json/value.h"
 #include "gui/testing.h"
+#include "historique/history.h"
 #include "gui/widgets.h"
 #include "midi/input.h"
 #include "project/notices.h"
@@ -425,6 +427,21 @@ TEST(UndoRedo, AScenePastedByTheMenuIsUndoneWithItsNoticeAndRedoneByCtrlY) {
   w.keys(SDLK_y, KMOD_CTRL);
   EXPECT_EQ(project_of(w).scenes.size(), 3u);
   EXPECT_EQ(project_of(w).playlists[0].scenes.size(), 2u);
+}
+
+TEST(UndoRedo, AStepWhoseValuesNoLongerReadStillMovesAndShowsItsNotice) {
+  Undo w;
+  historique::Step bad;
+  bad.changes.push_back({"scene/s9", core::json::Value("pas une scène"), std::nullopt});
+  bad.changes.push_back({"midi", core::json::Value(7), core::json::Value(core::json::Array{})});
+  w.state().history.undo.push_back(bad);
+  w.keys(SDLK_z, KMOD_CTRL);
+  EXPECT_TRUE(w.state().history.undo.empty());
+  EXPECT_EQ(w.state().history.redo.size(), 1u);
+  EXPECT_TRUE(w.state().notice);
+  EXPECT_EQ(project_of(w).scenes.size(), 2u);
+  w.keys(SDLK_y, KMOD_CTRL);
+  EXPECT_EQ(w.state().history.undo.size(), 1u);
 }
 
 }  // namespace

@@ -79,12 +79,15 @@ TEST(Kelvaro, CapturesTheMainWindowAndExitsWithSuccess) {
   // Between them, the live camera's picture of the empty scene.
   const auto want = empty_scene_pixel();
   ASSERT_EQ(want[3], 255);
-  std::size_t off = 0;
+  // What the preview draws over it (the badge, the frame rate, the card of
+  // a project without playlists in the middle) covers a small part.
+  std::size_t off = 0, seen = 0;
   for (unsigned y = 60; y < 530; y += 7)
-    for (unsigned x = 490; x < 1110; x += 7)
+    for (unsigned x = 490; x < 1110; x += 7, ++seen)
       if (!near(*img, x, y, {want[0], want[1], want[2]})) ++off;
-  EXPECT_EQ(off, 0u) << "pixels of the free area that are not the live camera's empty scene (" << int(want[0]) << ", "
-                     << int(want[1]) << ", " << int(want[2]) << ")";
+  EXPECT_LT(off * 5, seen) << off << " of " << seen
+                           << " pixels of the free area are not the live camera's empty scene (" << int(want[0]) << ", "
+                           << int(want[1]) << ", " << int(want[2]) << ")";
 }
 
 TEST(Kelvaro, OddPanelSizesAndTinyWindowsStillCapture) {

@@ -18,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "ui/mod/persist.h"
 #include "ui/mod/start_of_frame.h"
+#include "project/palette_colours.h"
 #include "ui/elements/thumbnails.h"
 #include "window.h"
 
@@ -265,6 +266,24 @@ TEST(StartOfFrame, AFailedCardThumbnailIsAnEmptyEntryInTheFrame) {
   EXPECT_FALSE(w.state().texture_cache[key].has_value());
   EXPECT_FALSE(ui::elements::thumbnail_texture(w.state(), key));
   EXPECT_TRUE(w.state().card_thumbs.requested.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StartOfFrame, PalettesArePublishedOncePerProjectShown) {
+  project::Project p;
+  p.serial = 91;
+  p.palettes.resize(1);
+  p.palettes[0].couleurs = {"#010203", "#040506", "#070809"};
+  ui::UiState st;
+  ui::publish_palettes(st, p);
+  ASSERT_EQ(project::palette_colours().size(), 1u);
+  // The same serial again publishes nothing (a list set in between stays).
+  project::set_palette_colours({});
+  ui::publish_palettes(st, p);
+  EXPECT_NE(project::palette_colours().size(), 1u);
 }
 
 }  // namespace

@@ -746,7 +746,8 @@ void ui(ecs::SystemContext& ctx) {
   read_recent_projects(f.state, f.project);
   // 2. Workshop requests left by earlier frames.
   workshop_requests(f);
-  // 3. place: palettes
+  // 3. The project's palettes (once per project shown).
+  publish_palettes(f.state, f.project);
   //    TIRLUNE_SELECT in the shown scene.
   //    place: thumbnails, preview textures
   select_named_object(f.state, f.state.live_shown ? f.live : static_cast<const model::ModelState&>(f.edit),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "project/config.h"
+#include "project/palette_colours.h"
 
 namespace ui {
 
@@ -60,6 +61,12 @@ void read_recent_projects(UiState& state, const project::Project& project) {
   if (state.recent_projects_for == project.serial) return;
   state.recent_projects = project::Config::recent_projects();
   state.recent_projects_for = project.serial;
+}
+
+void publish_palettes(UiState& state, const project::Project& project) {
+  if (state.palettes_for == project.serial) return;
+  state.palettes_for = project.serial;
+  project::publish_palette_colours(project.palettes);
 }
 
 void poll_input_devices(UiState& state, double now, const InputLister& list, const WorkerStarter& start) {

@@ -25,6 +25,10 @@ bool take_project_favourites(UiState& state, project::Project& project);
 // whose file exists, read from the settings.
 void read_recent_projects(UiState& state, const project::Project& project);
 
+// When the serial differs from palettes_for: the project's palettes are
+// published for the controls and the random scene maker.
+void publish_palettes(UiState& state, const project::Project& project);
+
 // The sound host's listing of input device names (none when it failed).
 // It is a blocking round trip to the sound server, so it runs on a worker.
 using InputLister = std::function<std::optional<std::vector<std::string>>()>;

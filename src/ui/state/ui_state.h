@@ -184,6 +184,8 @@ struct UiState {
   // for each project shown (its serial).
   std::vector<std::pair<std::string, std::filesystem::path>> recent_projects;
   std::uint64_t recent_projects_for = 0;
+  // The project serial whose palettes were last published.
+  std::uint64_t palettes_for = 0;
 
   // --- Dialogs, windows and pending actions --------------------------------------
   std::optional<ProjectAction> pending_project_action;

@@ -11,6 +11,8 @@
 #include "brand/brand.h"
 #include "cadence/cadence.h"
 #include "model/view.h"
+#include "gfx/display.h"
+#include "ui/state/ui_state.h"
 #include "chemins/chemins.h"
 #include "ecs/app.h"
 #include "fenetre/fenetre.h"
@@ -313,6 +315,52 @@ TEST(Brand, WindowIconWithAndWithoutTheFile) {
     ASSERT_FALSE(gfx::run_frame(app));
     EXPECT_TRUE(log.lines().empty()) << "present: " << present << ", " << log.lines().front();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The composed application: a scene pasted by a menu command, then Ctrl+Z
+// and Ctrl+Y typed on the main window.
+TEST(Compose, CtrlZUndoesASceneAddedByACommandWithItsNoticeAndCtrlYBringsItBack) {
+  Composed c;
+  c.app.world().res_mut<live::Live>()->frame_cap = 0;
+  const gfx::WindowId main = c.app.world().res<gfx::Display>()->main_window();
+  for (int i = 0; i < 3; ++i) ASSERT_FALSE(gfx::run_frame(c.app));
+  auto scenes = [&] { return c.app.world().res<project::Project>()->scenes.size(); };
+  auto& ui_state = *c.app.world().res_mut<ui::UiState>();
+  project::SceneDef copied;
+  copied.id = "s1";
+  copied.name = "Lune";
+  ui_state.scene_clipboard = copied;
+  ui_state.actions.push_back(ui::Action::of(ui::Action::PasteScene));
+  auto key = [&](SDL_Keycode k, std::uint16_t mods) {
+    for (std::uint32_t type : {std::uint32_t{SDL_KEYDOWN}, std::uint32_t{SDL_KEYUP}}) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.windowID = main;
+      e.key.keysym.sym = k;
+      e.key.keysym.mod = mods;
+      ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+  };
+  ASSERT_FALSE(gfx::run_frame(c.app));
+  const std::size_t with = scenes();
+  ASSERT_GE(with, 1u);
+  const std::string name = c.app.world().res<project::Project>()->scenes.back().name;
+  key(SDLK_a, KMOD_NONE);
+  for (int i = 0; i < 6; ++i) ASSERT_FALSE(gfx::run_frame(c.app));
+  key(SDLK_z, KMOD_CTRL);
+  ASSERT_FALSE(gfx::run_frame(c.app));
+  EXPECT_EQ(scenes(), with - 1);
+  const std::optional<std::string> notice = c.app.world().res<ui::UiState>()->notice;
+  ASSERT_TRUE(notice);
+  EXPECT_TRUE(notice->starts_with(i18n::tr_args("Annulé : {quoi}", {{"quoi", ""}}))) << *notice;
+  EXPECT_NE(notice->find(name), std::string::npos) << *notice;
+  key(SDLK_y, KMOD_CTRL);
+  ASSERT_FALSE(gfx::run_frame(c.app));
+  EXPECT_EQ(scenes(), with);
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+// End to end: the preview in the middle of the real program's window, read
+// back from its capture at 1280 x 720 (panels at their default sizes: the
+// free area is x 384..896 below the 48-point top bar, down to the live
+// panel's top at y 432 in the Live screen, to the window's bottom in the
+// Studio, where the 16:9 picture is 512 x 288 at y 240..528).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gfx/image.h"
+#include "platform/process.h"
+#include "support/project_folder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+struct Box {
+  int x0, y0, x1, y1;  // pixels, the end excluded
+};
+
+constexpr Box kLiveFree{384, 48, 896, 432};
+constexpr Box kStudioFree{384, 48, 896, 720};
+constexpr Box kStudioPicture{384, 240, 896, 528};
+
+struct Shot {
+  bool ok = false;
+  gfx::Image image;
+  std::string log;
+};
+
+Shot run(const testing_support::TempDir& dir, Env extra, const char* keep_as) {
+  const fs::path shot = dir / "shot.png";
+  Env env = testing_support::prepared_data_folder(dir / "donnees").env;
+  env.insert(env.end(), {{"TIRLUNE_CAPTURE", shot.string()},
+                         {"TIRLUNE_CAPTURE_AT", "0.5"},
+                         {"TIRLUNE_TAILLE", "1280x720"},
+                         {"TIRLUNE_LANG", "fr"},
+                         {"SDL_VIDEODRIVER", "offscreen"}});
+  env.insert(env.end(), extra.begin(), extra.end());
+  platform::SpawnOptions o;
+  o.argv = {KELVARO_EXE};
+  o.env = std::move(env);
+  auto r = platform::run(o, std::chrono::minutes(3));
+  Shot s;
+  if (!r.ok()) {
+    s.log = r.error();
+    return s;
+  }
+  s.log = r->out + r->err;
+  if (r->timed_out || r->exit_code != 0) return s;
+  auto img = gfx::read_image(shot);
+  if (!img.ok()) return s;
+  s.image = std::move(*img);
+  s.ok = s.image.width == 1280 && s.image.height == 720;
+  if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))
+    (void)gfx::write_png(fs::path(keep) / (std::string("apercu-") + keep_as + ".png"), s.image);
+  return s;
+}
+
+int brightest(const std::uint8_t* p) { return std::max({int(p[0]), int(p[1]), int(p[2])}); }
+
+// How many pixels of the box pass the test.
+int count(const gfx::Image& img, Box b, const std::function<bool(const std::uint8_t*)>& test) {
+  int n = 0;
+  for (int y = b.y0; y < b.y1; ++y)
+    for (int x = b.x0; x < b.x1; ++x) n += test(img.pixel(x, y)) ? 1 : 0;
+  return n;
+}
+
+bool ink(const std::uint8_t* p) { return brightest(p) > 60; }
+bool black(const std::uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 0; }
+// The failure line's red (green about a quarter of red), not the accent's
+// orange (green about six tenths of red), at any coverage over black.
+bool red(const std::uint8_t* p) { return int(p[0]) > 90 && int(p[1]) * 10 < int(p[0]) * 4 && int(p[2]) * 10 < int(p[0]) * 4; }
+
+TEST(PreviewRuns, TheLiveScreenShowsTheBadgeTheReadoutAndTheEmptyPlaylistCard) {
+  // The empty project's live scene is black: whatever is not black is drawn
+  // by the preview.
+  testing_support::TempDir dir;
+  const Shot s = run(dir, {}, "live");
+  ASSERT_TRUE(s.ok) << s.log;
+  const gfx::Image& img = s.image;
+  const Box f = kLiveFree;
+  // "APERÇU": its frame and letters from 14 points inside the top-left
+  // corner, nothing of it before that.
+  EXPECT_GT(count(img, {f.x0 + 14, f.y0 + 14, f.x0 + 70, f.y0 + 34}, ink), 40);
+  EXPECT_EQ(count(img, {f.x0 + 2, f.y0 + 2, f.x0 + 12, f.y0 + 12}, ink), 0);
+  // The readout "NN FPS" ends 14 points inside the right edge, 12 above the bottom.
+  EXPECT_GT(count(img, {f.x1 - 60, f.y1 - 30, f.x1 - 14, f.y1 - 12}, ink), 10);
+  EXPECT_EQ(count(img, {f.x1 - 12, f.y1 - 30, f.x1 - 2, f.y1 - 2}, ink), 0);
+  // The empty-playlist card at the picture's centre: its dark fill, an
+  // accent edge left of the centre on the middle row, nothing far above it.
+  const int cx = (f.x0 + f.x1) / 2, cy = (f.y0 + f.y1) / 2;
+  EXPECT_EQ(count(img, {cx - 2, cy + 30, cx + 2, cy + 33}, black), 0) << "the card's fill";
+  EXPECT_GT(count(img, {f.x0, cy - 2, cx, cy + 2}, [](const std::uint8_t* p) {
+              return int(p[0]) > 150 && int(p[0]) > int(p[2]) + 80;
+            }),
+            0)
+      << "the card's accent edge";
+  EXPECT_EQ(count(img, {cx - 100, cy - 100, cx + 100, cy - 60}, ink), 0);
+  // Effects ready: no red line.
+  EXPECT_EQ(count(img, {f.x0, f.y0, f.x1, f.y1}, red), 0);
+}
+
+TEST(PreviewRuns, TheStudioPictureSitsBetweenBlackBarsWithTheGalaxyAtItsCentre) {
+  testing_support::TempDir dir;
+  const Shot s = run(dir, {{"TIRLUNE_MODE", "studio"}, {"TIRLUNE_EDIT", "proc:galaxie"}}, "studio");
+  ASSERT_TRUE(s.ok) << s.log;
+  const gfx::Image& img = s.image;
+  const Box f = kStudioFree, p = kStudioPicture;
+  // Bars above and below only (the studio's hint sits at the very bottom).
+  EXPECT_EQ(count(img, {f.x0 + 1, f.y0 + 1, f.x1 - 1, p.y0 - 1}, black), (f.x1 - f.x0 - 2) * (p.y0 - 1 - f.y0 - 1));
+  EXPECT_EQ(count(img, {f.x0 + 1, p.y1 + 1, f.x1 - 1, p.y1 + 120}, black), (f.x1 - f.x0 - 2) * 119);
+  // The picture fills its rectangle up to its edges (the scene's haze).
+  for (const auto& [x, y] : {std::pair{p.x0 + 2, p.y0 + 2}, {p.x1 - 3, p.y0 + 2}, {p.x0 + 2, p.y1 - 3}, {p.x1 - 3, p.y1 - 3}})
+    EXPECT_FALSE(black(img.pixel(x, y))) << x << "," << y;
+  // The bright core: the centre of the near-white pixels is the picture's
+  // centre (y 384), not the window's (y 360).
+  long sx = 0, sy = 0, n = 0;
+  for (int y = p.y0; y < p.y1; ++y)
+    for (int x = p.x0; x < p.x1; ++x)
+      if (const std::uint8_t* q = img.pixel(x, y); std::min({q[0], q[1], q[2]}) > 235) {
+        sx += x;
+        sy += y;
+        ++n;
+      }
+  ASSERT_GT(n, 50);
+  EXPECT_NEAR(double(sx) / double(n), 640.0, 8.0);
+  EXPECT_NEAR(double(sy) / double(n), 384.0, 8.0);
+  // The Studio has neither badge nor readout.
+  EXPECT_EQ(count(img, {f.x0 + 14, f.y0 + 14, f.x0 + 70, f.y0 + 34}, ink), 0);
+}
+
+TEST(PreviewRuns, EffectsThatCannotBePreparedShowTheRedLineAboveThePicturesBottom) {
+  testing_support::TempDir dir;
+  const fs::path assets = dir / "racine" / "assets";
+  fs::create_directories(assets / "shaders");
+  for (const auto& e : fs::directory_iterator(KELVARO_ASSETS_DIR))
+    if (e.path().filename() != "shaders") fs::create_directory_symlink(e.path(), assets / e.path().filename());
+  for (const auto& e : fs::directory_iterator(fs::path(KELVARO_ASSETS_DIR) / "shaders"))
+    if (e.path().filename() != "effets.glsl") fs::create_symlink(e.path(), assets / "shaders" / e.path().filename());
+  {
+    std::ofstream out(assets / "shaders" / "effets.glsl", std::ios::binary);
+    out << "#include \"plein_ecran.glsl\"\n#ifdef KELVARO_FRAGMENT\nvoid main() { cassé; }\n#endif\n";
+  }
+  const Shot s = run(dir, {{"KELVARO_ASSET_ROOT", (dir / "racine").string()}}, "effets");
+  ASSERT_TRUE(s.ok) << s.log;
+  EXPECT_NE(s.log.find("passe des effets impossible à préparer"), std::string::npos) << s.log;
+  const Box f = kLiveFree;
+  // The line's middle is 70 points above the picture's bottom (y 362).
+  const int line = f.y1 - 70;
+  EXPECT_GT(count(s.image, {f.x0, line - 8, f.x1, line + 8}, red), 100);
+  EXPECT_EQ(count(s.image, {f.x0, f.y0, f.x1, line - 10}, red), 0);
+  EXPECT_EQ(count(s.image, {f.x0, line + 10, f.x1, f.y1}, red), 0);
+}
+
+}  // namespace

@@ -11,9 +11,14 @@
 #include <vector>
 
 #include "gfx/image.h"
+#include "gui/testing.h"
+#include "i18n/i18n.h"
+#include "journal/rapports.h"
 #include "platform/process.h"
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
+#include "ui/mod/crash_notice.h"
+#include "ui/mod/style.h"
 
 namespace {
 
@@ -66,6 +71,7 @@ bool near(const gfx::Image& img, int x, int y, Rgb want) {
 }
 
 constexpr Rgb kPanel{18, 18, 20};
+constexpr Rgb kOutline{52, 52, 58};
 
 TEST(InterfaceRuns, StartUpSwitchesOpenTheScreensTheyName) {
   struct Row {
@@ -127,6 +133,68 @@ TEST(InterfaceRuns, BadSettingsAndAMissingIconFontChangeNothingElse) {
     EXPECT_NE(s.log.find("table des icônes illisible"), std::string::npos) << s.log;
     EXPECT_TRUE(near(s.image, 640, 24, {11, 11, 12}));
     EXPECT_TRUE(near(s.image, 640 - 218, 320, kPanel));
+  }
+}
+
+// The crash notice over a report of the last run: the real program's
+// picture against the harness run of the same notice, at the same size and
+// in the same language. Its two plain buttons start its row; their stroke
+// is read where the harness draws it, their inside shows the window's fill.
+TEST(InterfaceRuns, TheCrashNoticeShowsItsTwoPlainButtonsWhereTheHarnessDrawsThem) {
+  const std::string report_name = "plantage-2026-12-16_09-00-00.txt";
+  const std::string report = "kelvaro 0.1 a planté\nindex hors limites dans la liste des scènes\npile :\n  f()\n";
+  const std::uint8_t language = i18n::LANGUE;
+  for (const auto& [code, index] : {std::pair{"fr", i18n::FR}, std::pair{"en", i18n::EN}}) {
+    SCOPED_TRACE(code);
+    testing_support::TempDir dir;
+    const std::filesystem::path file = dir / "donnees" / "AppData" / "kelvaro" / "journal" / report_name;
+    testing_support::write_file(file, report);
+
+    // The harness run: the notice alone, in the interface's style.
+    i18n::LANGUE = index;
+    gui::testing::Harness h({1280, 720});
+    ASSERT_TRUE(h.ok());
+    ui::setup_style(h.ui().style());
+    h.ui().apply_style();
+    ui::UiState state;
+    const ui::CrashServices services{[&] { return journal::Offer{file, false}; },
+                                     [](const std::filesystem::path&) { ADD_FAILURE() << "sent unasked"; }};
+    h.frames(3, [&](gui::Ui& ui) { ui::crash_notice(ui, state, services); });
+    const gui::WidgetRecord* window = h.record().find(std::string(i18n::tr("kelvaro s'est fermé brusquement")));
+    const gui::WidgetRecord* send = h.record().find(std::string(i18n::tr("Envoyer le rapport")));
+    const gui::WidgetRecord* decline = h.record().find(std::string(i18n::tr("Ne pas envoyer")));
+    i18n::LANGUE = language;
+    ASSERT_TRUE(window && send && decline);
+    // Both at the left: the first at the content's edge, the second next to it.
+    EXPECT_NEAR(send->rect.x0, window->rect.x0 + 16.0f, 1.5f);
+    EXPECT_NEAR(decline->rect.x0, send->rect.x1 + 8.0f, 1.0f);
+    EXPECT_NEAR(send->rect.cy(), decline->rect.cy(), 0.5f);
+
+    const Shot s = run(dir, {{"TIRLUNE_LANG", code}});
+    ASSERT_TRUE(s.ok) << s.log;
+    for (const gui::WidgetRecord* b : {send, decline}) {
+      SCOPED_TRACE(b->label);
+      const gui::Rect r = b->rect;
+      const int x = static_cast<int>(r.cx()), mid = static_cast<int>(r.cy());
+      // The stroke is drawn 1 point inside the button's edges: a whole pixel
+      // on its top and bottom edges (at half pixels), between two at its sides.
+      const int top = static_cast<int>(r.y0 + 1.0f), bottom = static_cast<int>(r.y1 - 1.0f);
+      for (const gfx::Image* img : {&h.picture(), &s.image}) {
+        const char* who = img == &s.image ? "program" : "harness";
+        EXPECT_TRUE(near(*img, x, top, kOutline)) << who;
+        EXPECT_TRUE(near(*img, x, bottom, kOutline)) << who;
+        EXPECT_TRUE(near(*img, x, top - 2, kPanel)) << who;
+        EXPECT_TRUE(near(*img, static_cast<int>(r.x0) + 3, mid, kPanel)) << who;
+      }
+      for (int dx = -2; dx <= 3; ++dx) {
+        const std::uint8_t* want = h.picture().pixel(static_cast<int>(r.x0) + dx, mid);
+        EXPECT_TRUE(near(s.image, static_cast<int>(r.x0) + dx, mid, {want[0], want[1], want[2]})) << "left edge " << dx;
+      }
+    }
+    // Shown, not answered: the report is offered again at the next start.
+    EXPECT_TRUE(std::filesystem::exists(file));
+    if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))
+      (void)gfx::write_png(std::filesystem::path(keep) / (std::string("plantage-") + code + ".png"), s.image);
   }
 }
 

@@ -37,6 +37,7 @@
 #include "ui/apprentissage/window.h"
 #include "ui/apprentissage/rules.h"
 #include "ui/elements/look.h"
+#include "ui/mod/menus.h"
 #include "ui/habillage/workshop.h"
 #include "ui/mod/commands.h"
 #include "ui/mod/crash_notice.h"
@@ -211,6 +212,14 @@ void top_bar(Frame& f) {
                       gui::Vec2{18.0f, 0.0f}, kFrameStroke};
   f.layout.top = gui::panel(*f.ui, spec, [&] {
     // place: ui::menu_bar: the main menu and the right-hand group (may raise back_requested)
+    f.ui->row(kTopBarHeight, false, [&] {
+      main_menu(*f.ui, f.state.actions, [&] {
+        const auto live = f.ctx.res<live::Live>();
+        MenuSources s{f.state, f.project, f.edit, live, f.ctx.res<audio::AudioEngine>(),
+                      f.ctx.res<record::Recorder>(), f.ctx.res<midi::Midi>()};
+        return menu_state(s, project::Config::load());
+      });
+    });
   });
 }
 

@@ -110,8 +110,14 @@ TEST(CatalogueHover, RestingStartsOneDecoderWhoseFramesReachTheTexture) {
   EXPECT_FALSE(s.h.catalogue_player);
   s.frame();     // 0.3 s
   ASSERT_TRUE(s.h.catalogue_player);
-  const std::string args = cmdline(s.pid());
-  EXPECT_NE(args.find("ffmpeg"), std::string::npos) << args;
+  // The child may still be on its way to its program image when its number
+  // is known.
+  const int child = s.pid();
+  std::string args;
+  EXPECT_TRUE(eventually([&] {
+    args = cmdline(child);
+    return args.find("ffmpeg") != std::string::npos;
+  })) << args;
   EXPECT_NE(args.find("-protocol_whitelist file -i file:" + fs::absolute(s.preview("clip")).string()), std::string::npos)
       << args;
   EXPECT_NE(args.find("scale=320:180,setsar=1 -f rawvideo -pix_fmt rgba pipe:1"), std::string::npos) << args;
@@ -164,7 +170,10 @@ TEST(CatalogueHover, AnotherCardStopsTheFirstAtOnceAndStartsAfterTheDelay) {
   s.frame();
   ASSERT_TRUE(s.h.catalogue_player);
   EXPECT_EQ(s.h.catalogue_player->id, "bleu");
-  EXPECT_NE(cmdline(s.pid()).find("bleu.mp4"), std::string::npos);
+  // The child may still be on its way to its program image when its number
+  // is known: its command line is the second card's once it got there.
+  const int second = s.pid();
+  EXPECT_TRUE(eventually([&] { return cmdline(second).find("bleu.mp4") != std::string::npos; })) << cmdline(second);
   // Only the playing card takes the texture.
   ASSERT_TRUE(eventually([&] {
     s.frame();

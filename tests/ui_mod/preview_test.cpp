@@ -8,10 +8,12 @@
 #include "fxpass/fxpass.h"
 #include "gfx/display.h"
 #include "gfx/render/camera.h"
+#include "i18n/i18n.h"
 #include "live/live.h"
 #include "live/systems/output.h"
 #include "model/view.h"
 #include "project/playlist.h"
+#include "record/record.h"
 #include "stream/stream.h"
 #include "ui/mod/preview.h"
 #include "window.h"
@@ -438,6 +440,74 @@ TEST(PreviewUpkeep, KeysStayTakenOneFrameAfterADialogClosed) {
   EXPECT_TRUE(win.state().keys_taken) << "the first frame after it closed";
   win.frame();
   EXPECT_FALSE(win.state().keys_taken) << "the next";
+}
+
+// --- the record corner ----------------------------------------------------------------
+
+TEST(RecordCorner, WhatItHoldsFollowsTheModeAndTheStream) {
+  const auto language = i18n::LANGUE.load();
+  i18n::LANGUE = i18n::FR;
+  struct Row {
+    const char* name;
+    bool mode, stream, failed, remark;
+    ui::RecordCorner want;
+  };
+  const std::vector<std::string> both{"Enregistrement : disque plein", "Enregistrement : son coupé"};
+  const Row rows[] = {
+      {"closed, off, the last one failed", false, false, true, true, {}},
+      {"open, nothing to say", true, false, false, false, {.panel = true}},
+      {"open, failed with a remark", true, false, true, true, {.panel = true, .messages = both}},
+      {"streaming with the mode closed", false, true, false, true,
+       {.panel = true, .broadcast = true, .messages = {both[1]}}},
+  };
+  for (const Row& r : rows) {
+    record::Recorder rec;
+    rec.record_mode = r.mode;
+    if (r.failed) rec.outcome = record::Outcome::failed("disque plein");
+    if (r.remark) rec.warning = "son coupé";
+    const ui::RecordCorner got = ui::record_corner(rec, r.stream);
+    EXPECT_EQ(got.panel, r.want.panel) << r.name;
+    EXPECT_EQ(got.broadcast, r.want.broadcast) << r.name;
+    EXPECT_EQ(got.messages, r.want.messages) << r.name;
+  }
+  i18n::LANGUE = language;
+}
+
+TEST(RecordCorner, TheMessagesEndAtTheCornerPinned14PointsInsideTheTopRight) {
+  FxFlags fx(true, false);
+  std::filesystem::remove(project::Config::path());
+  // The messages' (255,170,70) at any coverage over the black picture.
+  auto orange = [](const std::uint8_t* p) {
+    const int r = p[0], g = p[1], b = p[2];
+    return r > 100 && g * 10 > r * 5 && g * 10 < r * 8 && b * 10 < r * 5;
+  };
+  for (const bool open : {true, false}) {
+    Window win;
+    record::Recorder rec;
+    rec.record_mode = open;
+    rec.outcome = record::Outcome::failed("disque plein");
+    win.h.app().world().insert_resource(std::move(rec));
+    for (int i = 0; i < 3; ++i) win.frame();
+    const gui::Rect free = win.layout().free;
+    int inside = 0, past = 0;
+    for (int y = static_cast<int>(free.y0); y < static_cast<int>(free.y0) + 50; ++y)
+      for (int x = static_cast<int>(free.cx()); x < static_cast<int>(free.x1); ++x) {
+        const bool ink = orange(win.h.picture().pixel(x, y));
+        if (x < static_cast<int>(free.x1 - 14.0f)) inside += ink ? 1 : 0;
+        else past += ink ? 1 : 0;
+      }
+    EXPECT_EQ(inside > 20, open) << open << " " << inside;
+    EXPECT_EQ(past, 0) << open;
+    // The frame's top edge (52,52,58), 12 points below the free area's top
+    // (spread over two pixel rows).
+    int edge = 0;
+    for (int y = static_cast<int>(free.y0) + 12; y < static_cast<int>(free.y0) + 14; ++y)
+      for (int x = static_cast<int>(free.cx()); x < static_cast<int>(free.x1 - 14.0f); ++x) {
+        const std::uint8_t* q = win.h.picture().pixel(x, y);
+        edge += q[0] >= 20 && q[0] <= 56 && q[1] == q[0] && q[2] > q[0] ? 1 : 0;
+      }
+    EXPECT_EQ(edge > 20, open) << open << " " << edge;
+  }
 }
 
 }  // namespace

@@ -530,6 +530,14 @@ void preview(Frame& f) {
   t.empty_playlist = lists.empty() || lists[std::min<std::uint64_t>(f.project.active, lists.size() - 1)].scenes.empty();
   if (live && live->phase == live::PHASE_TOUR) t.preparation = preparation_text(live->scenes.size(), live->warmup.size());
   draw_preview(*f.ui, free, f.layout.picture, t, midi && midi->learn != midi::Learn::None);
+  if (!in.live) return;
+  if (auto rec = f.ctx.res_mut<record::Recorder>()) {
+    // Only a click on the compact button changes the recorder.
+    record::Recorder& r = rec.bypass_change_detection();
+    const bool open = r.record_mode;
+    draw_record_corner(*f.ui, free, r, stream);
+    if (r.record_mode != open) rec.mark_changed();
+  }
 }
 
 // The learn area at the free area's top left while a learn mode is on, and

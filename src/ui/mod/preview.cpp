@@ -5,7 +5,9 @@
 #include "gui/icons.h"
 #include "gui/painter.h"
 #include "gui/panels.h"
+#include "gui/widgets.h"
 #include "i18n/i18n.h"
+#include "record/panel.h"
 #include "stream/stream.h"
 #include "ui/elements/look.h"
 #include "ui/mod/small_widgets.h"
@@ -212,4 +214,82 @@ void draw_preview(gui::Ui& ui, gui::Rect free, gui::Rect picture, const PreviewT
   front.text({free.x1 - 14.0f - size.x, free.y1 - 12.0f - size.y}, text, readout);
 }
 
+RecordCorner record_corner(const record::Recorder& rec, bool stream_on) {
+  RecordCorner c;
+  c.panel = rec.record_mode || stream_on;
+  if (!c.panel) return c;
+  c.broadcast = stream_on;
+  if (rec.outcome.is_error())
+    c.messages.push_back(i18n::tr_args("Enregistrement : {erreur}", {{"erreur", rec.outcome.error}}));
+  if (rec.warning) c.messages.push_back(i18n::tr_args("Enregistrement : {remarque}", {{"remarque", *rec.warning}}));
+  return c;
+}
+
+void draw_record_corner(gui::Ui& ui, gui::Rect free, record::Recorder& rec, const stream::Stream* stream) {
+  // Pinned by its right edge: placed and framed at last frame's size.
+  const gui::Id size_id = gui::Id::of("ui::record_corner_size");
+  const gui::Vec2* kept = ui.memory().get<gui::Vec2>(size_id);
+  const gui::Vec2 size = kept && std::isfinite(kept->x) && std::isfinite(kept->y) ? *kept : gui::Vec2{};
+  const RecordCorner c = record_corner(rec, stream && stream->spout);
+  constexpr float kMargin = 3.0f;
+  bool clicked = false;
+  gui::Rect frame;
+  gui::area(ui, gui::Id::of("ui::record_corner"), {free.x1 - 14.0f - size.x, free.y0 + 12.0f}, gui::Layer::Foreground,
+            [&] {
+    // What the parts take is measured item by item: the area itself is never
+    // narrower than the toolkit's smallest window, and an empty part adds
+    // nothing (the last item stays the one before it).
+    const float pad = c.panel ? kMargin : 0.0f;
+    const gui::Rect start = ui.allocate({0.0f, pad});
+    if (c.panel && size.x > 0.0f) {
+      // Painted first, so behind the parts: black at 170, radius 17, a 1-point edge.
+      gui::Painter p = ui.painter();
+      const gui::Rect r{start.x0, start.y0, start.x0 + size.x, start.y0 + size.y};
+      p.rect_filled(r, gui::Colour(0, 0, 0, 170), gui::Rounding::all(17.0f));
+      p.rect_stroke(r, gui::Stroke{1.0f, gui::Colour(52, 52, 58)}, gui::Rounding::all(17.0f), true);
+    }
+    float right = start.x0, bottom = start.y1;
+    auto indent = [&] { ui.set_cursor({start.x0 + pad, ui.cursor().y}); };
+    auto grow = [&] {
+      right = std::fmax(right, ui.last_rect().x1);
+      bottom = std::fmax(bottom, ui.last_rect().y1);
+    };
+    if (!c.panel) {
+      clicked = panneau_live::recording_prep(ui, rec, kRecordingRed);
+      grow();
+      frame = {start.x0, start.y0, right, bottom};
+      return;
+    }
+    indent();
+    record::mode_panel(ui, rec, stream, kRecordingRed);
+    grow();
+    if (c.broadcast) {
+      indent();
+      panneau_live::broadcast_badge(ui, right - start.x0 - pad);
+      grow();
+    }
+    const gui::TextStyle message{gui::Family::Ui, 11.5f, gui::Colour(255, 170, 70)};
+    for (const std::string& m : c.messages) {
+      indent();
+      gui::label(ui, m, message);
+      grow();
+    }
+    frame = {start.x0, start.y0, right + pad, bottom + pad};
+  });
+  ui.memory().insert_temp(size_id, gui::Vec2{std::fmax(frame.width(), 0.0f), std::fmax(frame.height(), 0.0f)});
+  if (clicked) {
+    rec.record_mode = true;
+    record::save_options(rec);
+  }
+}
+
+namespace panneau_live {
+bool recording_prep(gui::Ui&, const record::Recorder&, gui::Colour) { return false; }
+void broadcast_badge(gui::Ui&, float) {}
+}  // namespace panneau_live
+
 }  // namespace ui
+
+namespace record {
+void mode_panel(gui::Ui&, Recorder&, const stream::Stream*, gui::Colour) {}
+}  // namespace record

@@ -376,6 +376,40 @@ TEST(PreviewWindow, DoubleClickOnTheVideoResetsItsFramingAndMarksTheProjectOnlyW
   }
 }
 
+// The wheel's speed: the toolkit counts lines, a line is 50 points, so one
+// notch zooms by e^0.1 (about 10 %) and fourteen take the video from 1 to 4.
+TEST(PreviewWindow, AWheelNotchZoomsTheVideoByATenthAndFourteenReachTheTop) {
+  FxFlags fx(true, false);
+  std::filesystem::remove(project::Config::path());
+  Window win;
+  win.frame();
+  win.open_studio();
+  win.edit().source = "video:/tmp/clip.mp4";
+  win.frame();
+  project::Project& p = *win.h.app().world().res_mut<project::Project>();
+  const gui::Rect pic = win.layout().picture;
+  auto zoom = [&] { return p.scenes[0].cadrage ? p.scenes[0].cadrage->zoom : 1.0f; };
+  // Over the left panel: nothing.
+  win.h.move(100.0f, pic.cy());
+  win.frame();
+  win.h.wheel(0.0f, 1.0f);
+  win.frame();
+  EXPECT_EQ(zoom(), 1.0f);
+  win.h.move(pic.cx(), pic.cy());
+  win.frame();
+  win.h.wheel(0.0f, 1.0f);
+  win.frame();
+  EXPECT_NEAR(zoom(), std::exp(0.1f), 1e-4f);
+  for (int notch = 2; notch <= 13; ++notch) {
+    win.h.wheel(0.0f, 1.0f);
+    win.frame();
+  }
+  EXPECT_NEAR(zoom(), std::exp(1.3f), 1e-3f);
+  win.h.wheel(0.0f, 1.0f);
+  win.frame();
+  EXPECT_EQ(zoom(), 4.0f);
+}
+
 }  // namespace
 
 namespace {

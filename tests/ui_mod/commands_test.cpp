@@ -212,9 +212,10 @@ TEST_F(Commands, ScreensAndLibraries) {
   EXPECT_TRUE(state().live_shown);
 
   run({Action::of(Action::OpenStylesWorkshop), Action::of(Action::ShowAbout), Action::of(Action::ShowObsHelp),
-       Action::of(Action::Undo), Action::of(Action::Redo)});
+       Action::of(Action::Undo), Action::of(Action::Redo), Action::of(Action::CaptureWindow)});
   EXPECT_TRUE(state().about_open);
   EXPECT_TRUE(state().obs_help_open);
+  EXPECT_TRUE(state().window_capture);  // the window's listing, kept while it is open
 }
 
 TEST_F(Commands, LiveSequencing) {

@@ -14,6 +14,7 @@
 #include "support/temp_dir.h"
 #include "ui/mod/crash_notice.h"
 #include "ui/state/ui_state.h"
+#include "window.h"
 
 namespace {
 
@@ -48,19 +49,7 @@ struct Notice {
     const gui::WidgetRecord* w = h.record().find(kTitle);
     return w && w->kind == "window";
   }
-  // A window sized to its content settles in its second frame: the button
-  // is found again once the pointer is over it.
-  void click(const std::string& label) {
-    for (int i = 0; i < 2; ++i) {
-      const gui::WidgetRecord* w = h.record().find(label);
-      ASSERT_TRUE(w) << label;
-      h.move(w->rect.cx(), w->rect.cy());
-      frame();
-    }
-    const gui::WidgetRecord* w = h.record().find(label);
-    ASSERT_TRUE(w) << label;
-    h.click(w->rect);
-  }
+  void click(const std::string& label) { ui_mod_testing::click_settled(h, label, [this] { frame(); }); }
   // A new run of the program over the same folder.
   void restart() { state = ui::UiState{}; }
 };

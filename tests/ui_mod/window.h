@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "dossier/fichier.h"
@@ -21,6 +22,21 @@
 namespace ui_mod_testing {
 
 using gui::testing::Harness;
+
+// A window sized to its content settles in its second frame: the widget is
+// found again once the pointer is over it, then clicked (`frame` draws one
+// frame of the test's body).
+inline void click_settled(Harness& h, const std::string& label, const std::function<void()>& frame) {
+  for (int i = 0; i < 2; ++i) {
+    const gui::WidgetRecord* w = h.record().find(label);
+    ASSERT_TRUE(w) << label;
+    h.move(w->rect.cx(), w->rect.cy());
+    frame();
+  }
+  const gui::WidgetRecord* w = h.record().find(label);
+  ASSERT_TRUE(w) << label;
+  h.click(w->rect);
+}
 
 // The interface over a project of two scenes, "s1" shown in the studio.
 struct Window {

@@ -1,4 +1,5 @@
 #include "ui/mod/commands.h"
+#include "ui/mod/window_capture.h"
 
 #include <spdlog/spdlog.h>
 
@@ -249,9 +250,10 @@ void run_one(CommandTargets& t, const Action& a, CommandReport& r) {
     case Action::ShowShortcuts: st.shortcuts_open = true; break;
     case Action::ShowObsHelp: st.obs_help_open = true; break;
     case Action::ShowAbout: st.about_open = true; break;
+    case Action::CaptureWindow: st.window_capture = list_open_windows(); break;
     default:
       // place: the commands whose parts are not built yet (name prompt, file
-      // dialogs, files tool, window capture, graphics card)
+      // dialogs, files tool, graphics card)
       break;
   }
 }

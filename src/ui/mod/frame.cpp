@@ -41,6 +41,7 @@
 #include "ui/habillage/workshop.h"
 #include "ui/mod/commands.h"
 #include "ui/mod/crash_notice.h"
+#include "ui/mod/window_capture.h"
 #include "ui/mod/help_windows.h"
 #include "ui/mod/notices.h"
 #include "ui/mod/persist.h"
@@ -821,10 +822,11 @@ void ui(ecs::SystemContext& ctx) {
   persist(f);
   // 16. place: name prompt and deletion confirmations
   // 17. place: ui::fichiers::files_window
-  // 18. Windows: shortcuts, OBS help, about, notices, the crash notice, the notice queue; place: update,
-  //     window capture, recordings at risk, show-running confirmation
+  // 18. Windows: shortcuts, OBS help, about, notices, the crash notice, window capture, the notice
+  //     queue; place: update, recordings at risk, show-running confirmation
   help_windows(ui, f.state, ctx.local<HelpSwitch>().read, process_env);
   crash_notice(ui, f.state, CrashServices{});
+  if (window_capture_window(ui, f.state, f.project, list_open_windows)) f.project_changed = true;
   notice_queue(ui, f.state);
   // 19. The preview (picture area, status texts, badge and readout); place: record corner, video
   //     framing, dressing handles, learn area, stream framing

@@ -82,6 +82,10 @@ void poll_input_devices(UiState& state, double now, const InputLister& list, con
   if (!state.input_devices.empty() || !list || !start) return;
   if (state.input_listing_at && now - *state.input_listing_at < 1.0) return;
   state.input_listing_at = now;
+  state.input_listing = start_listing(list, start);
+}
+
+std::shared_ptr<InputListing> start_listing(const InputLister& list, const WorkerStarter& start) {
   auto job = std::make_shared<InputListing>();
   const bool started = start([job, list] {
     std::optional<std::vector<std::string>> names;
@@ -94,7 +98,7 @@ void poll_input_devices(UiState& state, double now, const InputLister& list, con
     job->names = std::move(names);
     job->done = true;
   });
-  if (started) state.input_listing = std::move(job);
+  return started ? job : nullptr;
 }
 
 bool show_running(bool output_window, bool obs_streaming, bool file_source, bool playing) {

@@ -35,6 +35,10 @@ using InputLister = std::function<std::optional<std::vector<std::string>>()>;
 // Starts a listing on a worker thread (false when no thread could be made).
 using WorkerStarter = std::function<bool(std::function<void()>)>;
 
+// Starts `list` on a worker through `start`: the job the frame polls, none
+// when no thread could be made. A listing that throws ends as failed.
+std::shared_ptr<InputListing> start_listing(const InputLister& list, const WorkerStarter& start);
+
 // Step 2: takes a finished listing (its names become input_devices and
 // first_input); while the list is empty and no listing runs, starts one,
 // at most once a second of `now` (seconds).

@@ -74,8 +74,8 @@ struct PanelSizes {
 // update reads it without the interface's state.
 inline std::atomic<bool> CAPTURE_PENDING{false};
 
-// One listing of the sound host's input devices, made on a worker: the
-// frame only looks whether it is done.
+// One listing of names made on a worker (the sound host's input devices,
+// the open windows): the frame only looks whether it is done.
 struct InputListing {
   std::mutex mutex;
   bool done = false;
@@ -198,6 +198,9 @@ struct UiState {
   bool notices_open = false;
   bool update_open = false;
   CrashNotice crash_notice;
+  // The window "Capturer une fenêtre": the listing of the open windows it
+  // shows; none while it is closed. Dropping it leaves the worker to finish alone.
+  std::shared_ptr<InputListing> window_capture;
   // Raised by the menu's undo and redo, consumed by the frame that carries them out.
   bool undo_requested = false;
   bool redo_requested = false;

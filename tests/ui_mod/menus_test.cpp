@@ -261,6 +261,40 @@ TEST_F(Menus, LanguagesAreCheckedByTheCurrentOne) {
   EXPECT_EQ(queue[0], Action::language(i18n::ES));
 }
 
+// The logo is read once: a picture shows 24 points high at its own
+// proportions; without one the word stays for the rest of the run.
+TEST(Logo, ThePictureOrTheWordAndOneTry) {
+  Harness h{{400, 100}};
+  for (const bool present : {true, false}) {
+    SCOPED_TRACE(present);
+    ui::UiState::Logo slot = ui::UiState::Logo::NotTried;
+    int loads = 0;
+    auto load = [&]() -> std::optional<gfx::Image> {
+      ++loads;
+      if (!present) return std::nullopt;
+      gfx::Image im(48, 12);
+      for (std::size_t i = 0; i < im.rgba.size(); i += 4) {
+        im.rgba[i] = 200;
+        im.rgba[i + 3] = 128;
+      }
+      return im;
+    };
+    for (int i = 0; i < 3; ++i) h.frame([&](gui::Ui& ui) { ui::logo(ui, slot, load); });
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(slot, present ? ui::UiState::Logo::Loaded : ui::UiState::Logo::Failed);
+    const gui::WidgetRecord* word = h.record().find("kelvaro");
+    bool image = false;
+    for (const gui::ShapeRecord& sh : h.record().shapes())
+      if (sh.kind == gui::ShapeRecord::Kind::Image) {
+        image = true;
+        EXPECT_FLOAT_EQ(sh.rect.height(), 24.0f);
+        EXPECT_FLOAT_EQ(sh.rect.width(), 96.0f);
+      }
+    EXPECT_EQ(image, present);
+    EXPECT_EQ(word != nullptr, !present);
+  }
+}
+
 // The snapshot over the main window's resources.
 struct Snapshot : ::testing::Test {
   ui_mod_testing::Window w;

@@ -38,6 +38,7 @@
 #include "ui/apprentissage/rules.h"
 #include "ui/elements/look.h"
 #include "ui/mod/menus.h"
+#include "brand/brand.h"
 #include "ui/habillage/workshop.h"
 #include "ui/mod/commands.h"
 #include "ui/mod/crash_notice.h"
@@ -214,6 +215,7 @@ void top_bar(Frame& f) {
   f.layout.top = gui::panel(*f.ui, spec, [&] {
     // place: ui::menu_bar: the main menu and the right-hand group (may raise back_requested)
     f.ui->row(kTopBarHeight, false, [&] {
+      logo(*f.ui, f.state.logo_texture, [] { return brand::load_image(brand::kLogo); });
       main_menu(*f.ui, f.state.actions, [&] {
         const auto live = f.ctx.res<live::Live>();
         MenuSources s{f.state, f.project, f.edit, live, f.ctx.res<audio::AudioEngine>(),

@@ -304,6 +304,35 @@ void main_menu_entries(gui::Ui& ui, ActionQueue& q, const MenuState& m) {
   entry(ui, q, "Quitter", Action::of(Action::Quit), true, "Alt+F4");
 }
 
+void logo(gui::Ui& ui, UiState::Logo& slot, const std::function<std::optional<gfx::Image>()>& load) {
+  constexpr const char* kName = "logo";
+  if (slot == UiState::Logo::NotTried) {
+    std::optional<gfx::Image> picture = load();
+    slot = UiState::Logo::Failed;
+    if (picture && picture->valid()) {
+      // The GUI's pictures are premultiplied.
+      for (std::size_t i = 0; i + 3 < picture->rgba.size(); i += 4) {
+        std::uint8_t* px = &picture->rgba[i];
+        const gui::Colour c = gui::Colour::from_straight(px[0], px[1], px[2], px[3]);
+        px[0] = c.r;
+        px[1] = c.g;
+        px[2] = c.b;
+      }
+      ui.textures().put(kName, *picture);
+      slot = UiState::Logo::Loaded;
+    }
+  }
+  const std::optional<gui::TextureRef> tex =
+      slot == UiState::Logo::Loaded ? ui.textures().get(kName) : std::nullopt;
+  if (tex && tex->height > 0) {
+    const float h = 24.0f;
+    gui::image(ui, *tex, {static_cast<float>(tex->width) * h / static_cast<float>(tex->height), h});
+  } else {
+    gui::label(ui, "kelvaro", gui::TextStyle{gui::Family::Semi, 17.0f, kText});
+  }
+  ui.space(14.0f);
+}
+
 void main_menu(gui::Ui& ui, ActionQueue& queue, const std::function<MenuState()>& snapshot) {
   // Taken before anything else sees them, whether the menu opens or closes.
   const bool alt_m = ui.input().consume_key(SDLK_m, gui::Mods::Alt);

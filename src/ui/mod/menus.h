@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "audio/engine.h"
+#include "gfx/image.h"
 #include "gui/ui.h"
 #include "live/live.h"
 #include "midi/input.h"
@@ -97,6 +98,11 @@ void folders_menu(gui::Ui& ui, ActionQueue& q);
 
 // The main menu's entries, top to bottom.
 void main_menu_entries(gui::Ui& ui, ActionQueue& q, const MenuState& m);
+
+// The logo, 24 points high (loaded from "logo-ui.png" on the first call),
+// or the word "kelvaro" in "semi" at 17 when it cannot be read; then 14 points.
+// `load` gives the straight-alpha picture (brand::load_image in the program).
+void logo(gui::Ui& ui, UiState::Logo& slot, const std::function<std::optional<gfx::Image>()>& load);
 
 // The menu button (30 x 30, three dots) and its pop-up. Alt+M and F10
 // (without modifiers) toggle it and are consumed. `snapshot` is called

@@ -184,6 +184,10 @@ struct UiState {
   // for each project shown (its serial).
   std::vector<std::pair<std::string, std::filesystem::path>> recent_projects;
   std::uint64_t recent_projects_for = 0;
+  // The top bar's logo, tried once: loaded (the GUI texture "logo") or
+  // failed (the word "kelvaro" is drawn instead for the rest of the run).
+  enum class Logo : std::uint8_t { NotTried, Failed, Loaded };
+  Logo logo_texture = Logo::NotTried;
   // The project serial whose palettes were last published.
   std::uint64_t palettes_for = 0;
 

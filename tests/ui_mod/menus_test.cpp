@@ -295,6 +295,27 @@ TEST(Logo, ThePictureOrTheWordAndOneTry) {
   }
 }
 
+TEST(UpdateNotice, ShownWhileOfferedAndNotDismissed) {
+  Harness h{{400, 100}};
+  i18n::LANGUE = i18n::FR;
+  ui::UiState state;
+  maj::Maj maj;
+  auto body = [&](gui::Ui& ui) { ui::update_notice(ui, state, &maj); };
+  h.frame(body);
+  EXPECT_EQ(h.record().find("Mise à jour 0.2.0"), nullptr);
+  maj.manifest = maj::Version{};
+  maj.manifest->version = "0.2.0";
+  h.frame(body);
+  const gui::WidgetRecord* b = h.record().find("Mise à jour 0.2.0");
+  ASSERT_NE(b, nullptr);
+  h.click(b->rect, 0);
+  h.frame(body);
+  EXPECT_TRUE(state.update_open);
+  maj.dismissed = true;
+  h.frame(body);
+  EXPECT_EQ(h.record().find("Mise à jour 0.2.0"), nullptr);
+}
+
 // The snapshot over the main window's resources.
 struct Snapshot : ::testing::Test {
   ui_mod_testing::Window w;

@@ -222,6 +222,8 @@ void top_bar(Frame& f) {
                       f.ctx.res<record::Recorder>(), f.ctx.res<midi::Midi>()};
         return menu_state(s, project::Config::load());
       });
+      f.ui->space(16.0f);
+      update_notice(*f.ui, f.state, f.ctx.res<maj::Maj>());
     });
   });
 }

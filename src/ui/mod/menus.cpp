@@ -333,6 +333,20 @@ void logo(gui::Ui& ui, UiState::Logo& slot, const std::function<std::optional<gf
   ui.space(14.0f);
 }
 
+void update_notice(gui::Ui& ui, UiState& state, const maj::Maj* maj) {
+  if (maj && maj->manifest && !maj->dismissed) {
+    gui::ButtonLook look;
+    look.fill = kOrange;
+    look.text = gui::TextStyle{gui::Family::Ui, 12.0f, gui::Colour(11, 11, 12)};
+    look.text_colour = gui::Colour(11, 11, 12);
+    const std::string label = i18n::tr_args("Mise à jour {v}", {{"v", maj->manifest->version}});
+    const gui::Response r = gui::button(ui, label, look);
+    ui.hover_text(i18n::tr("Une nouvelle version de kelvaro est disponible"));
+    if (r.clicked) state.update_open = true;
+  }
+  ui.space(14.0f);
+}
+
 void main_menu(gui::Ui& ui, ActionQueue& queue, const std::function<MenuState()>& snapshot) {
   // Taken before anything else sees them, whether the menu opens or closes.
   const bool alt_m = ui.input().consume_key(SDLK_m, gui::Mods::Alt);

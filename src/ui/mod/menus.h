@@ -19,6 +19,7 @@
 #include "gfx/image.h"
 #include "gui/ui.h"
 #include "live/live.h"
+#include "maj/maj.h"
 #include "midi/input.h"
 #include "model/view.h"
 #include "project/config.h"
@@ -103,6 +104,10 @@ void main_menu_entries(gui::Ui& ui, ActionQueue& q, const MenuState& m);
 // or the word "kelvaro" in "semi" at 17 when it cannot be read; then 14 points.
 // `load` gives the straight-alpha picture (brand::load_image in the program).
 void logo(gui::Ui& ui, UiState::Logo& slot, const std::function<std::optional<gfx::Image>()>& load);
+
+// "Mise à jour <version>" in orange while a newer version is offered and
+// not dismissed; a click opens the update window. Then 14 points in every case.
+void update_notice(gui::Ui& ui, UiState& state, const maj::Maj* maj);
 
 // The menu button (30 x 30, three dots) and its pop-up. Alt+M and F10
 // (without modifiers) toggle it and are consumed. `snapshot` is called

@@ -21,6 +21,7 @@
 #include "project/scene_ops.h"
 #include "project/style_ops.h"
 #include "support/temp_dir.h"
+#include "ui/apprentissage/window.h"
 #include "ui/mod/commands.h"
 #include "window.h"
 
@@ -162,6 +163,39 @@ TEST_F(Commands, StatisticsAndLanguage) {
   EXPECT_EQ(project::Config::load().langue, std::optional<std::string>("fr"));
 }
 
+TEST_F(Commands, GraphicsCardChoice) {
+  const std::string restart = "Relancez kelvaro pour changer de carte graphique.";
+  struct Row {
+    std::optional<std::string> started;  // the choice the run started with
+    std::optional<std::string> before;   // the setting before the command
+    std::uint64_t index;
+    std::optional<std::string> saved;
+    bool notice;
+  };
+  const Row rows[] = {
+      {std::nullopt, "Carte B", 0, std::nullopt, false},  // back to automatic, as started
+      {"Carte B", "Carte B", 0, std::nullopt, true},      // automatic after a start on a named card
+      {std::nullopt, std::nullopt, 2, "Carte B", true},
+      {"Carte B", std::nullopt, 2, "Carte B", false},
+      {"Carte A", "Carte A", 9, std::nullopt, true},  // an unknown index counts as automatic
+  };
+  for (const Row& r : rows) {
+    project::Config::update([&](project::Config& c) { c.carte_graphique = r.before; });
+    state().gpu = ui::UiState::GpuChoice{{"Carte A", "Carte B"}, r.started};
+    state().notice.reset();
+    run({Action::at(Action::SetGpu, r.index)});
+    EXPECT_EQ(project::Config::load().carte_graphique, r.saved) << r.index;
+    EXPECT_EQ(state().notice == restart, r.notice) << r.index;
+  }
+  // Before the start-up published its cards: automatic stored, no notice (the start is not known).
+  state().gpu.reset();
+  state().notice.reset();
+  project::Config::update([](project::Config& c) { c.carte_graphique = "Carte A"; });
+  run({Action::at(Action::SetGpu, 1)});
+  EXPECT_EQ(project::Config::load().carte_graphique, std::nullopt);
+  EXPECT_FALSE(state().notice.has_value());
+}
+
 TEST_F(Commands, LearnModes) {
   midi().chosen = "scene/suivante";
   run({Action::of(Action::LearnKeyboard)});
@@ -187,6 +221,13 @@ TEST_F(Commands, LearnModes) {
   note.chemin = "action/suivante";
   project().midi = {key, note};
   midi().chosen = "action/suivante";
+  // The record the learnable widgets read: the mode, the chosen path and the badges of key bindings only.
+  w.frame();
+  const ui::apprentissage::LearnView* view = ui::apprentissage::published_view(w.h.ui());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->mode, midi::Learn::Keyboard);
+  EXPECT_EQ(view->chosen, std::optional<std::string>("action/suivante"));
+  EXPECT_EQ(*view->badges, (ui::apprentissage::Badges{{"action/suivante", "A"}}));
   w.h.key(SDLK_DELETE);
   w.frame();
   ASSERT_EQ(project().midi.size(), 1u);

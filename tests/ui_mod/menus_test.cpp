@@ -354,6 +354,11 @@ TEST_F(Snapshot, ScalesSettingsAndSteps) {
   EXPECT_TRUE(snap().midi_inputs.empty());
   EXPECT_TRUE(snap().gpu_adapters.empty());
   EXPECT_TRUE(snap().source_is_demo == false);  // no sound engine
+  // The cards the start-up published and the card drawing reach the menu.
+  state().gpu = ui::UiState::GpuChoice{{"Carte A", "Carte B"}, std::nullopt};
+  state().gpu_in_use = "Carte A";
+  EXPECT_EQ(snap().gpu_adapters, (std::vector<std::string>{"Carte A", "Carte B"}));
+  EXPECT_EQ(snap().gpu_in_use, "Carte A");
 }
 
 TEST_F(Snapshot, TheCurrentSceneOnEachScreen) {

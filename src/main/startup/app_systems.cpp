@@ -19,6 +19,7 @@
 #include "main/startup/orbit.h"
 #include "model/view.h"
 #include "project/config.h"
+#include "ui/state/ui_state.h"
 
 namespace startup {
 
@@ -134,6 +135,7 @@ void gpu_name(ecs::SystemContext& ctx) {
   const gfx::Display* display = ctx.res<gfx::Display>();
   if (!display || !display->is_open()) return;
   publish_adapter_name(display->info().renderer);
+  if (auto state = ctx.res_mut<ui::UiState>()) state->gpu_in_use = display->info().renderer;
 }
 
 bool not_vitrine() { return true; }

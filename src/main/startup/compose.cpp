@@ -209,6 +209,8 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   res.insert("model::ModelState", model::ModelState{});
   res.init<model::Edit>("model::Edit");
   res.init<ui::UiState>("ui::UiState");
+  // The graphics-card menu's cards and the choice this run started with.
+  world.res_mut<ui::UiState>()->gpu = ui::UiState::GpuChoice{ADAPTERS().cartes, ADAPTERS().carte_choisie};
   res.init<live::Live>("live::Live");
   res.init<live::OutputImage>("live::OutputImage");
 

@@ -238,6 +238,17 @@ void run_one(CommandTargets& t, const Action& a, CommandReport& r) {
       project::Config::update([&](project::Config& c) { c.cadence = rate; });
       break;
     }
+    case Action::SetGpu: {
+      // Automatic for 0, an unknown index or a list not published yet.
+      std::optional<std::string> choice;
+      if (a.index >= 1 && st.gpu && a.index - 1 < st.gpu->adapters.size()) choice = st.gpu->adapters[a.index - 1];
+      project::Config::update([&](project::Config& c) { c.carte_graphique = choice; });
+      if (st.gpu && choice != st.gpu->started) {
+        st.notice = i18n::tr("Relancez kelvaro pour changer de carte graphique.");
+        st.notice_age = 0.0f;
+      }
+      break;
+    }
     case Action::ToggleStatistics:
       project::Config::update([](project::Config& c) { c.statistiques = !c.statistics_allowed(); });
       break;
@@ -253,7 +264,7 @@ void run_one(CommandTargets& t, const Action& a, CommandReport& r) {
     case Action::CaptureWindow: st.window_capture = list_open_windows(); break;
     default:
       // place: the commands whose parts are not built yet (name prompt, file
-      // dialogs, files tool, graphics card)
+      // dialogs, files tool)
       break;
   }
 }

@@ -786,11 +786,16 @@ void ui(ecs::SystemContext& ctx) {
   // The dialog and focus marks of the previous frame, before anything is drawn.
   el::carry_frame_marks(ui);
   //    Show state; card pictures (a new written thumbnail reloads them, then the loader's answers).
-  //    place: learn-mode overlay
   show_state(f);
   {
     const thumbs::Thumbs* th = ctx.res<thumbs::Thumbs>();
     el::follow_thumbnails(f.state, th && th->saved ? th->saved->load() : f.state.thumbnails_seen, ui.textures());
+  }
+  //    The learn-mode record the learnable widgets read this frame.
+  {
+    const midi::Midi* midi = ctx.res<midi::Midi>();
+    ui::apprentissage::publish_view(ui, midi ? ui::apprentissage::build_view(*midi, f.project.midi)
+                                             : ui::apprentissage::LearnView{});
   }
   //    Learn-mode keys.
   learn_keys(f);

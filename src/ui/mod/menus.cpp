@@ -66,8 +66,9 @@ MenuState menu_state(const MenuSources& s, const project::Config& settings) {
       m.midi_inputs.emplace_back(std::move(name), listened);
     }
   }
-  m.gpu_adapters = s.gpu_adapters;
-  m.gpu_in_use = s.gpu_in_use;
+  // No card list while the start-up has not published one.
+  if (s.state.gpu) m.gpu_adapters = s.state.gpu->adapters;
+  m.gpu_in_use = s.state.gpu_in_use;
   m.undo_label = step_label(s.state.history.undo);
   m.redo_label = step_label(s.state.history.redo);
   m.gpu_choice = settings.carte_graphique;

@@ -65,8 +65,6 @@ struct MenuSources {
   const audio::AudioEngine* audio = nullptr;
   const record::Recorder* recorder = nullptr;
   const midi::Midi* midi = nullptr;
-  std::vector<std::string> gpu_adapters;  // empty while the start-up has not published them
-  std::string gpu_in_use;
 };
 
 // Builds the snapshot; `settings` is the one settings read of the frame.

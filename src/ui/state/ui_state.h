@@ -190,6 +190,16 @@ struct UiState {
   Logo logo_texture = Logo::NotTried;
   // The project serial whose palettes were last published.
   std::uint64_t palettes_for = 0;
+  // The graphics cards of the graphics-card menu and the setting
+  // carte_graphique the program started with, published once by the
+  // start-up (none before: SetGpu then only stores automatic), and the name
+  // of the card drawing, once known ("" before).
+  struct GpuChoice {
+    std::vector<std::string> adapters;
+    std::optional<std::string> started;
+  };
+  std::optional<GpuChoice> gpu;
+  std::string gpu_in_use;
 
   // --- Dialogs, windows and pending actions --------------------------------------
   std::optional<ProjectAction> pending_project_action;

@@ -14,10 +14,10 @@ namespace {
 
 // Sorted by name. Add a name here before drawing its icon; a test checks
 // that the font holds each.
-constexpr std::array<std::string_view, 26> kUsed = {
+constexpr std::array<std::string_view, 27> kUsed = {
     "audio-lines", "bookmark-plus", "chart-no-axes-column", "circle-check", "copy", "dices",
     "eye", "eye-off", "folder", "image", "layers", "list", "list-music", "mic", "music",
-    "pencil", "plus", "refresh-cw", "settings", "sparkles", "trash-2", "triangle-alert",
+    "pencil", "plus", "refresh-cw", "settings", "sparkles", "star", "trash-2", "triangle-alert",
     "video", "volume-2", "wand-sparkles", "x",
 };
 

@@ -166,15 +166,22 @@ void Ui::column(const std::function<void()>& body) {
   rr.used += spacing + size.x;
 }
 
-void Ui::child(Id id, Rect rect, const std::function<void()>& body) {
+void Ui::child(Id id, Rect rect, const std::function<void()>& body, bool scroll_sideways) {
   if (!finite_rect(rect) || rect.width() <= 0.0f || rect.height() <= 0.0f) return;
   std::vector<RowState> saved;
   saved.swap(rows_);
   const ImVec2 back = ImGui::GetCursorScreenPos();
   ImGui::SetCursorScreenPos(ImVec2(rect.x0, rect.y0));
-  if (ImGui::BeginChild(id.folded(), ImVec2(rect.width(), rect.height()), false,
-                        ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar))
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar;
+  if (scroll_sideways) flags |= ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+  if (ImGui::BeginChild(id.folded(), ImVec2(rect.width(), rect.height()), false, flags)) {
+    if (scroll_sideways && ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows)) {
+      const ImGuiIO& io = ImGui::GetIO();
+      const float step = io.MouseWheel != 0.0f ? io.MouseWheel : io.MouseWheelH;
+      if (step != 0.0f) ImGui::SetScrollX(ImGui::GetScrollX() - step * 40.0f);
+    }
     body();
+  }
   ImGui::EndChild();
   ImGui::SetCursorScreenPos(back);
   rows_.swap(saved);

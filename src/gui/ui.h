@@ -109,8 +109,10 @@ public:
   float last_row_width() const { return last_row_width_; }
   // Vertical stacks inside a row.
   void column(const std::function<void()>& body);
-  // A child area over a given rectangle (clipped to it).
-  void child(Id id, Rect rect, const std::function<void()>& body);
+  // A child area over a given rectangle (clipped to it). With
+  // `scroll_sideways` its content may run past the right edge and the wheel
+  // scrolls it horizontally (no scroll bar is drawn).
+  void child(Id id, Rect rect, const std::function<void()>& body, bool scroll_sideways = false);
   // The rectangle of the last widget.
   Rect last_rect() const;
   // The id stack: ids of widgets drawn inside are made unique by the salt.

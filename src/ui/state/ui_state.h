@@ -31,9 +31,11 @@
 
 #include "ecs/entity.h"
 #include "historique/history.h"
+#include "modeles/listing.h"
 #include "project/scene.h"
 #include "thumbs/cards.h"
 #include "ui/state/action.h"
+#include "ui/state/prompt.h"
 
 namespace ui {
 
@@ -98,6 +100,15 @@ struct CrashNotice {
   std::filesystem::path report;  // Offered
   std::string summary;           // Offered: the report's second line, at most 300 characters
   bool send_now = false;         // Offered: KELVARO_PLANTAGE=envoyer in the development layout
+};
+
+// The card that blinks after its item was added to the playlist: its key
+// ("scene:", "style:" or "habillage:" and the id) and the GUI clock's time
+// it was set at.
+struct CardFlash {
+  std::string key;
+  double at = 0.0;
+  friend bool operator==(const CardFlash&, const CardFlash&) = default;
 };
 
 struct UiState {
@@ -203,6 +214,10 @@ struct UiState {
 
   // --- Dialogs, windows and pending actions --------------------------------------
   std::optional<ProjectAction> pending_project_action;
+  // The open name prompt (one at most; opening one replaces it).
+  std::optional<NamePrompt> name_prompt;
+  // A playlist question waiting for its answer (or the live styles' removal).
+  std::optional<PlaylistConfirm> playlist_confirm;
   // Files the project refers to that are missing (shown by the files window).
   std::optional<std::vector<std::string>> missing_files;
   std::vector<std::string> pending_notices;
@@ -233,6 +248,11 @@ struct UiState {
   // The palette open in the palette editor; forgotten by an undo or a redo
   // that takes it away.
   std::optional<std::string> edited_palette;
+  // The card that blinks after an item was added to the playlist.
+  std::optional<CardFlash> flash;
+  // The template library's scenes as last read; none makes the next reader
+  // read the folder again (storing a template drops it).
+  std::optional<std::vector<modeles::SceneTemplate>> template_cache;
 
   // --- Undo history -----------------------------------------------------------------
   // The undo history of the open project (driven once a frame by

@@ -1,0 +1,71 @@
+#pragma once
+// The shared name prompt and the playlist questions the main window asks.
+//
+//   state.name_prompt = ui::NamePrompt{ui::prompt::RenamePlaylist{2, "p3"}, "Concert"};
+//   state.playlist_confirm = ui::PlaylistConfirm{ui::PlaylistConfirm::Empty, 1, "p2"};
+//
+// Whoever opens a prompt replaces the one open before; the main window shows
+// it, and carries out its kind once the user validates.
+#include <cstdint>
+#include <string>
+#include <variant>
+
+namespace ui {
+
+namespace prompt {
+struct NewProject {};
+struct RenameProject {};
+struct NewPlaylist {};
+struct RenamePlaylist {
+  std::uint64_t index = 0;
+  std::string id;  // the playlist's id when opened: a rename acts on that playlist only
+};
+struct RenameScene {
+  std::string scene;
+};
+struct NewStyle {};
+struct NewSceneStyle {
+  std::string scene;
+};
+struct RenameStyle {
+  std::string style;
+};
+struct HabillageAsTemplate {
+  std::string habillage;
+};
+struct StyleAsTemplate {
+  std::string style;
+};
+struct RenameHabillage {
+  std::string habillage;
+};
+struct RenameLayer {
+  std::string habillage;
+  std::uint64_t layer = 0;
+};
+}  // namespace prompt
+
+// The kinds in their fixed order (the index is the kind's number).
+using PromptKind = std::variant<prompt::NewProject, prompt::RenameProject, prompt::NewPlaylist, prompt::RenamePlaylist,
+                                prompt::RenameScene, prompt::NewStyle, prompt::NewSceneStyle, prompt::RenameStyle,
+                                prompt::HabillageAsTemplate, prompt::StyleAsTemplate, prompt::RenameHabillage,
+                                prompt::RenameLayer>;
+
+struct NamePrompt {
+  PromptKind kind;
+  std::string text;  // being edited, pre-filled by the opener
+};
+
+// A question about a playlist (or the live styles) waiting for its answer.
+// The playlist's id is kept beside its position: the answer acts on that
+// playlist only, so an undo or a change made while the question is open
+// never empties or removes another one.
+struct PlaylistConfirm {
+  enum Kind : std::uint8_t { Empty, Delete, RemoveLiveStyles };
+  Kind kind = Empty;
+  std::uint64_t index = 0;
+  std::string id;
+  friend bool operator==(const PlaylistConfirm&, const PlaylistConfirm&) = default;
+};
+
+}  // namespace ui

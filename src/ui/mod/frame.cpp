@@ -57,6 +57,8 @@
 #include "ui/state/ui_state.h"
 #include "ui/studio/panels.h"
 #include "ui/styles/workshop.h"
+#include "wave/wave.h"
+#include "catalogue/catalogue.h"
 
 namespace ui {
 
@@ -384,11 +386,26 @@ void bottom_panel(Frame& f) {
     spec.max_size = 0.75f * H;
     spec.default_size = 0.5f * H;
   }
+  // What the live panel borrows for the frame (absent resources stay null);
+  // their owners read its writes every frame, so no change tick is needed.
+  auto library = f.ctx.res_mut<project::Library>();
+  auto live = f.ctx.res_mut<live::Live>();
+  auto thumbs = f.ctx.res_mut<thumbs::Thumbs>();
+  auto wave = f.ctx.res_mut<wave::Wave>();
+  auto catalogue = f.ctx.res_mut<catalogue::Catalogue>();
+  ui::panneau_live::Resources live_res{f.project, f.state};
+  live_res.library = library ? &library.bypass_change_detection() : nullptr;
+  live_res.live = live ? &live.bypass_change_detection() : nullptr;
+  live_res.thumbs = thumbs ? &thumbs.bypass_change_detection() : nullptr;
+  live_res.engine = f.ctx.res<audio::AudioEngine>();
+  live_res.wave = wave ? &wave.bypass_change_detection() : nullptr;
+  live_res.catalogue = catalogue ? &catalogue.bypass_change_detection() : nullptr;
+  live_res.overlay = &f.overlay;
   f.layout.bottom = gui::panel(ui, spec, [&] {
     if (f.dressing_open)
       ui::habillage::workshop_panel(ui, f.state);
     else
-      ui::styles::workshop(ui, f.state);
+      ui::styles::workshop(ui, f.state, live_res);
   });
 }
 

@@ -1,0 +1,69 @@
+#pragma once
+// The live panel in the toolkit's harness: a bottom panel of the window
+// with no margin, as the main window lays it out, over a fake engine (no
+// thread: the test sets its source and reads its transport), a wave the
+// test fills and a project of one playlist.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "audio/engine.h"
+#include "gui/panels.h"
+#include "gui/testing.h"
+#include "project/project.h"
+#include "ui/panneau_live/panel.h"
+#include "ui/state/ui_state.h"
+#include "wave/wave.h"
+
+namespace panneau_live_testing {
+
+inline constexpr const char* kSong = "/musique/morceau.mp3";
+
+struct Panel {
+  gui::testing::Harness h;
+  project::Project project;
+  ui::UiState state;
+  audio::AudioEngine engine;
+  wave::Wave wave;
+  float height;
+  gui::Rect rect;  // the panel's rectangle in the last frame
+
+  explicit Panel(gfx::Size size = {1000, 600}, float panel_height = 400.0f) : h(size), height(panel_height) {
+    engine.transport = std::make_shared<audio::Transport>();
+    project::PlaylistDef pl;
+    pl.id = "p1";
+    pl.name = "Set A";
+    project.playlists = {pl};
+  }
+  void file() { engine.source = audio::File{kSong}; }
+  void demo() { engine.source = audio::Demo{}; }
+  // The song's analysis published in the wave's slot.
+  void analysed() {
+    auto a = std::make_shared<wave::TrackAnalysis>();
+    a->path = kSong;
+    a->key = "cle";
+    std::lock_guard lock(wave.analysis->mutex);
+    wave.analysis->value = a;
+  }
+  gui::testing::Harness::Body body() {
+    return [this](gui::Ui& ui) {
+      gui::PanelSpec spec{gui::Side::Bottom, "panneau_live", height, height, height, false, gui::Colour(18, 18, 20),
+                          gui::Vec2{0.0f, 0.0f}, std::nullopt};
+      ui::panneau_live::Resources r{project, state};
+      r.engine = &engine;
+      r.wave = &wave;
+      rect = gui::panel(ui, spec, [&] { ui::panneau_live::live_panel(ui, r); });
+    };
+  }
+  void frame() { h.frame(body()); }
+  void frames(int n) { h.frames(n, body()); }
+  bool playing() const { return engine.transport->playing.load(); }
+  std::optional<double> seek() const { return engine.transport->seek.load(); }
+};
+
+// The texts shown in the last frame's tooltips and labels.
+inline bool shows_label(const gui::Record& r, const std::string& text) { return r.find(text) != nullptr; }
+
+}  // namespace panneau_live_testing

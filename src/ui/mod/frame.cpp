@@ -38,6 +38,7 @@
 #include "ui/apprentissage/rules.h"
 #include "ui/elements/look.h"
 #include "ui/mod/menus.h"
+#include "ui/mod/top_bar.h"
 #include "brand/brand.h"
 #include "ui/habillage/workshop.h"
 #include "ui/mod/commands.h"
@@ -215,7 +216,6 @@ void top_bar(Frame& f) {
   gui::PanelSpec spec{gui::Side::Top, kTopBarId, kTopBarHeight, kTopBarHeight, kTopBarHeight, false, kBarFill,
                       gui::Vec2{18.0f, 0.0f}, kFrameStroke};
   f.layout.top = gui::panel(*f.ui, spec, [&] {
-    // place: ui::menu_bar: the main menu and the right-hand group (may raise back_requested)
     f.ui->row(kTopBarHeight, false, [&] {
       logo(*f.ui, f.state.logo_texture, [] { return brand::load_image(brand::kLogo); });
       main_menu(*f.ui, f.state.actions, [&] {
@@ -226,6 +226,14 @@ void top_bar(Frame& f) {
       });
       f.ui->space(16.0f);
       update_notice(*f.ui, f.state, f.ctx.res<maj::Maj>());
+      // The screen's header and back button, then the learn buttons and the studio's hint flush right.
+      const TopBarScreen screen{f.state, f.project, f.edit, f.overlay.habillage};
+      if (screen_header(*f.ui, screen)) f.back_requested = true;
+      auto midi = f.ctx.res_mut<midi::Midi>();
+      midi::Midi* m = midi ? &midi.bypass_change_detection() : nullptr;
+      const midi::Learn mode = m ? m->learn : midi::Learn::None;
+      right_group(*f.ui, screen, m);
+      if (m && m->learn != mode) midi.mark_changed();
     });
   });
 }

@@ -300,6 +300,12 @@ Vec2 Ui::text_size(const TextStyle& s, std::string_view text, float wrap_width) 
 void Ui::hover_text(std::string_view text) {
   if (text.empty()) return;
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+    if (record().enabled()) {
+      WidgetRecord w;
+      w.kind = "hover_text";
+      w.label = std::string(text);
+      record().widget(std::move(w));
+    }
     ImGui::BeginTooltip();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::EndTooltip();

@@ -18,6 +18,7 @@
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
 #include "ui/mod/crash_notice.h"
+#include "ui/mod/help_windows.h"
 #include "ui/mod/style.h"
 
 namespace {
@@ -99,14 +100,54 @@ TEST(InterfaceRuns, StartUpSwitchesOpenTheScreensTheyName) {
   }
 }
 
+// The streaming help: its fill 40 points above the centre, and the ink of
+// its first step number where the harness run of the same windows puts it.
 TEST(InterfaceRuns, TheObsHelpOpensAboveTheCentreInEachLanguage) {
-  for (const char* lang : {"fr", "en"}) {
+  const std::uint8_t language = i18n::LANGUE;
+  for (const auto& [lang, index] : {std::pair{"fr", i18n::FR}, std::pair{"en", i18n::EN}}) {
+    SCOPED_TRACE(lang);
+    i18n::LANGUE = index;
+    gui::testing::Harness h({1280, 720});
+    ASSERT_TRUE(h.ok());
+    ui::setup_style(h.ui().style());
+    h.ui().apply_style();
+    ui::UiState state;
+    bool aide_read = false;
+    const ui::EnvReader env = [](const char* name) -> std::optional<std::string> {
+      if (std::string_view(name) == "TIRLUNE_AIDE") return "obs";
+      return std::nullopt;
+    };
+    h.frames(3, [&](gui::Ui& ui) { ui::help_windows(ui, state, aide_read, env); });
+    i18n::LANGUE = language;
+    const gui::ShapeRecord* one = nullptr;
+    for (const auto& sh : h.record().shapes())
+      if (sh.kind == gui::ShapeRecord::Kind::Text && sh.text == "1.") one = &sh;
+    ASSERT_TRUE(one);
+    const gui::Rect r = one->rect;
+
     testing_support::TempDir dir;
     const Shot s = run(dir, {{"TIRLUNE_AIDE", "obs"}, {"TIRLUNE_LANG", lang}});
-    ASSERT_TRUE(s.ok) << lang << "\n" << s.log;
-    // Inside the window's left margin, 40 points above the centre.
-    EXPECT_TRUE(near(s.image, 640 - 218, 320, kPanel)) << lang;
-    EXPECT_TRUE(near(s.image, 640 + 218, 320, kPanel)) << lang;
+    ASSERT_TRUE(s.ok) << s.log;
+    // Inside the window's left and right margins, 40 points above the centre.
+    EXPECT_TRUE(near(s.image, 640 - 226, 320, kPanel));
+    EXPECT_TRUE(near(s.image, 640 + 226, 320, kPanel));
+    // "1." in the accent: the same pixels in both pictures, the most covered
+    // of them close to (255, 154, 31).
+    int best = -1, bx = 0, by = 0;
+    for (int y = static_cast<int>(r.y0); y < static_cast<int>(r.y1); ++y)
+      for (int x = static_cast<int>(r.x0); x < static_cast<int>(r.x1); ++x) {
+        const std::uint8_t* want = h.picture().pixel(x, y);
+        EXPECT_TRUE(near(s.image, x, y, {want[0], want[1], want[2]})) << x << "," << y;
+        if (want[0] > best) {
+          best = want[0];
+          bx = x;
+          by = y;
+        }
+      }
+    const std::uint8_t* ink = s.image.pixel(bx, by);
+    EXPECT_GE(ink[0], 220);
+    EXPECT_GT(ink[0], ink[1]);
+    EXPECT_GT(ink[1], ink[2]);
     if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))
       (void)gfx::write_png(std::filesystem::path(keep) / (std::string("aide-") + lang + ".png"), s.image);
   }

@@ -134,13 +134,14 @@ void dialog_frame(gui::Ui& ui, std::string_view title, Raise raise, const std::f
   gui::window(ui, spec, body);
 }
 
-void numbered_step(gui::Ui& ui, int n, std::string_view text) {
+void numbered_step(gui::Ui& ui, int n, std::string_view text, float width) {
   const gui::TextStyle num{gui::Family::Mono, 12.5f, el::kAccent};
   const gui::TextStyle body{gui::Family::Ui, 12.5f, el::kText};
   const std::string label = std::to_string(n) + ".";
   const gui::Vec2 ns = ui.text_size(num, label);
   const float spacing = ui.style().item_spacing.x;
-  const float wrap = std::fmax(ui.available().x - ns.x - spacing, 1.0f);
+  const float row = width > 0.0f ? width : ui.available().x;
+  const float wrap = std::fmax(row - ns.x - spacing, 1.0f);
   const gui::Vec2 ts = ui.text_size(body, text, wrap);
   const float h = std::fmax(ns.y, ts.y);
   const gui::Rect r = ui.allocate({ns.x + spacing + ts.x, h});

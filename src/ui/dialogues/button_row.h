@@ -84,8 +84,10 @@ enum class Raise : std::uint8_t { Question = 60, Information = 40 };
 void dialog_frame(gui::Ui& ui, std::string_view title, Raise raise, const std::function<void()>& body,
                   bool* open = nullptr);
 
-// "n." in monospace 12.5 accent, then the text at 12.5 wrapped in the row.
-void numbered_step(gui::Ui& ui, int n, std::string_view text);
+// "n." in monospace 12.5 accent, then the text at 12.5 wrapped in the row
+// (in `width` when given: a window that sizes itself to its content has no
+// row width to read before its first frame).
+void numbered_step(gui::Ui& ui, int n, std::string_view text, float width = 0.0f);
 // The 17 rows of the keyboard shortcuts in a grid of two columns 18 apart
 // and rows 6 apart: key cells in monospace 12 accent, descriptions at 12.5
 // in the text colour.

@@ -41,7 +41,7 @@ DialogBody dialog_body(const std::string& version, const std::optional<std::stri
       b.ready_text = std::string(i18n::tr(
           "La mise \xc3\xa0 jour est t\xc3\xa9l\xc3\xa9" "charg\xc3\xa9" "e et v\xc3\xa9rifi\xc3\xa9" "e. Son dossier va s'ouvrir : "
           "installez-la apr\xc3\xa8s avoir ferm\xc3\xa9 kelvaro."));
-      b.launch_label = std::string(i18n::tr("Installer et red\xc3\xa9marrer"));
+      b.launch_label = std::string(i18n::tr("Ouvrir le dossier de la mise \xc3\xa0 jour"));
       b.launch_enabled = !busy;
       b.launch_hover = std::string(i18n::tr("Apr\xc3\xa8s l'enregistrement ou la sortie live."));
       break;

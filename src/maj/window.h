@@ -41,7 +41,7 @@ DialogBody dialog_body(const std::string& version, const std::optional<std::stri
 struct Clicks {
   bool install = false;  // "Installer la mise à jour"
   bool later = false;    // "Plus tard"
-  bool launch = false;   // "Installer et redémarrer"
+  bool launch = false;   // "Ouvrir le dossier de la mise à jour"
 };
 
 // What one frame of the window does with the clicks; the answer is whether

@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
+#include "record/raw.h"
 #include "ui/mod/crash_notice.h"
 #include "ui/mod/help_windows.h"
 #include "ui/mod/style.h"
@@ -237,6 +238,30 @@ TEST(InterfaceRuns, TheCrashNoticeShowsItsTwoPlainButtonsWhereTheHarnessDrawsThe
     if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))
       (void)gfx::write_png(std::filesystem::path(keep) / (std::string("plantage-") + code + ".png"), s.image);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A recording that a killed run left behind: the capture killed part-way
+// through its raw video, the sound written, no final video.
+TEST(InterfaceRuns, ARecordingCutByAKillIsOfferedBackAtTheNextStart) {
+  testing_support::TempDir dir;
+  const std::filesystem::path stem = dir / "donnees" / "Documents" / "kelvaro" / "Recordings" / "2026-12-16 09-30-00";
+  std::filesystem::create_directories(stem.parent_path());
+  ASSERT_TRUE(rec_test::make_raw_video(stem, 150, true));
+  rec_test::make_wav(stem, 1.0);
+
+  const Shot s = run(dir, {});
+  ASSERT_TRUE(s.ok) << s.log;
+  // The window's fill 60 points above the centre and inside both its margins.
+  for (const int x : {640 - 218, 640 + 218}) EXPECT_TRUE(near(s.image, x, 300, kPanel)) << x;
+  // Offered, not answered: the raw files stay for the next start.
+  EXPECT_TRUE(std::filesystem::exists(record::stem_file(stem, "video.mp4")));
+  EXPECT_FALSE(std::filesystem::exists(record::stem_file(stem, "mp4")));
+  if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))
+    (void)gfx::write_png(std::filesystem::path(keep) / "enregistrement-interrompu.png", s.image);
 }
 
 }  // namespace

@@ -38,6 +38,19 @@ inline void click_settled(Harness& h, const std::string& label, const std::funct
   h.click(w->rect);
 }
 
+// Whether the last frame showed the window of that title.
+inline bool window_shown(const Harness& h, const std::string& title) {
+  const gui::WidgetRecord* w = h.record().find(title);
+  return w && w->kind == "window";
+}
+
+// A frame, the settled click, then one more frame to show what it did.
+inline void click_between_frames(Harness& h, const std::string& label, const std::function<void()>& frame) {
+  frame();
+  click_settled(h, label, frame);
+  frame();
+}
+
 // The interface over a project of two scenes, "s1" shown in the studio.
 struct Window {
   Harness h;

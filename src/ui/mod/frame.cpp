@@ -44,6 +44,8 @@
 #include "ui/mod/commands.h"
 #include "ui/mod/crash_notice.h"
 #include "ui/mod/window_capture.h"
+#include "ui/mod/recordings_at_risk.h"
+#include "ui/mod/update_window.h"
 #include "ui/mod/help_windows.h"
 #include "ui/mod/notices.h"
 #include "ui/mod/persist.h"
@@ -532,6 +534,37 @@ void persist(Frame& f) {
   });
 }
 
+// The update window (its installer waits while a recording, the output
+// window or the stream is on), then the crash notice.
+void update_and_crash(Frame& f) {
+  const record::Recorder* rec = f.ctx.res<record::Recorder>();
+  const live::Live* live = f.ctx.res<live::Live>();
+  const stream::Stream* stream = f.ctx.res<stream::Stream>();
+  const bool busy = update_busy(!rec || rec->state == record::RecState::Idle, live && live->output_window.has_value(),
+                                stream && stream->spout);
+  if (auto m = f.ctx.res_mut<maj::Maj>()) {
+    maj::Maj& mj = m.bypass_change_detection();
+    const maj::DownloadState before = mj.download;
+    const bool dismissed = mj.dismissed;
+    update_window(*f.ui, f.state, &mj, busy, [](const std::filesystem::path& p) { liens::open_folder(p); });
+    if (mj.download != before || mj.dismissed != dismissed) m.mark_changed();
+  }
+  crash_notice(*f.ui, f.state, CrashServices{});
+}
+
+// An interrupted recording offered back, then the choice when the main
+// window is closed during a recording.
+void recordings_at_risk(Frame& f) {
+  auto rec = f.ctx.res_mut<record::Recorder>();
+  if (!rec) return;
+  auto engine = f.ctx.res_mut<audio::AudioEngine>();
+  audio::Tap* tap = engine && engine->tap ? engine.bypass_change_detection().tap.get() : nullptr;
+  record::Recorder& r = rec.bypass_change_detection();
+  bool changed = interrupted_recording_window(*f.ui, r);
+  if (quit_while_recording_window(*f.ui, r, tap)) changed = true;
+  if (changed) rec.mark_changed();
+}
+
 // The picture's shape, black bars and status texts over it (the fitted
 // rectangle becomes the cameras' viewport at the end of the frame).
 void preview(Frame& f) {
@@ -856,12 +889,13 @@ void ui(ecs::SystemContext& ctx) {
   persist(f);
   // 16. place: name prompt and deletion confirmations
   // 17. place: ui::fichiers::files_window
-  // 18. Windows: shortcuts, OBS help, about, notices, the crash notice, window capture, the notice
-  //     queue; place: update, recordings at risk, show-running confirmation
+  // 18. Windows: shortcuts, OBS help, about, notices, the update window, the crash notice, the
+  //     notice queue, window capture, recordings at risk; place: show-running confirmation
   help_windows(ui, f.state, ctx.local<HelpSwitch>().read, process_env);
-  crash_notice(ui, f.state, CrashServices{});
-  if (window_capture_window(ui, f.state, f.project, list_open_windows)) f.project_changed = true;
+  update_and_crash(f);
   notice_queue(ui, f.state);
+  if (window_capture_window(ui, f.state, f.project, list_open_windows)) f.project_changed = true;
+  recordings_at_risk(f);
   // 19. The preview (picture area, status texts, badge and readout); place: record corner, video
   //     framing, dressing handles, learn area, stream framing
   preview(f);

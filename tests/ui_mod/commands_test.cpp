@@ -275,9 +275,11 @@ TEST_F(Commands, LiveSequencing) {
 
 TEST_F(Commands, SaveSceneAsTemplateSaysHowItWent) {
   project().scenes[0].source = project::repr::Procedurale{"galaxie"};
+  state().template_cache.emplace();
   run({Action::of(Action::SaveSceneAsTemplate)});  // the live scene "Ville"
   ASSERT_TRUE(state().notice);
   EXPECT_EQ(*state().notice, "Scène enregistrée dans la bibliothèque : Ville");
+  EXPECT_FALSE(state().template_cache.has_value());  // read again by the next list shown
   state().notice_age = 3.0f;
   state().live_shown = false;
   w.edit().scene_id = "absente";

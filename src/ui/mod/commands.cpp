@@ -123,7 +123,7 @@ void run_one(CommandTargets& t, const Action& a, CommandReport& r) {
       st.notice = stored ? i18n::tr_args("Scène enregistrée dans la bibliothèque : {nom}", {{"nom", *stored}})
                          : i18n::tr_args("Modèle non enregistré : {erreur}", {{"erreur", stored.error()}});
       st.notice_age = 0.0f;
-      // place: the cached list of scene templates is dropped (no list is kept yet)
+      st.template_cache.reset();  // read again by the next list shown
       break;
     }
     case Action::ToggleAutoSequencing:

@@ -39,6 +39,9 @@
 #include "ui/elements/look.h"
 #include "ui/mod/menus.h"
 #include "ui/mod/top_bar.h"
+#include "ui/mod/project_menu.h"
+#include "project/folders.h"
+#include "project/systems/open.h"
 #include "brand/brand.h"
 #include "ui/habillage/workshop.h"
 #include "ui/mod/commands.h"
@@ -215,6 +218,7 @@ void studio_keys(Frame& f) {
 }
 
 void top_bar(Frame& f) {
+  std::optional<std::filesystem::path> switch_to;
   gui::PanelSpec spec{gui::Side::Top, kTopBarId, kTopBarHeight, kTopBarHeight, kTopBarHeight, false, kBarFill,
                       gui::Vec2{18.0f, 0.0f}, kFrameStroke};
   f.layout.top = gui::panel(*f.ui, spec, [&] {
@@ -237,7 +241,21 @@ void top_bar(Frame& f) {
       right_group(*f.ui, screen, m);
       if (m && m->learn != mode) midi.mark_changed();
     });
+    // The project selector at the bar's centre, in the Live screen only.
+    if (f.state.live_shown) {
+      const gui::Rect& s = f.layout.screen;
+      project_selector(*f.ui, f.state.actions, f.project, {s.x0, s.y0, s.x1, s.y0 + kTopBarHeight},
+                       [] { return project::list_projects(); },
+                       [&](const std::filesystem::path& file) { switch_to = file; });
+    }
   });
+  // A project chosen in the "Projet" menu replaces the open one before the commands run.
+  if (!switch_to) return;
+  auto live = f.ctx.res_mut<live::Live>();
+  if (live && project::switch_to(f.project, live.bypass_change_detection(), f.state, *switch_to)) {
+    f.project_changed = true;
+    live.mark_changed();
+  }
 }
 
 // The menu commands of this frame, the close request first.

@@ -5,6 +5,9 @@
 namespace gui {
 
 namespace {
+
+// One wheel notch scrolls as far as 50 points (a line of a list).
+constexpr float kPointsPerNotch = 50.0f;
 int button_index(std::uint8_t sdl_button) {
   switch (sdl_button) {
     case SDL_BUTTON_LEFT: return 0;
@@ -29,6 +32,8 @@ void Input::begin_frame(double time, double dt, std::uint64_t frame) {
   wheel_ = {};
   secondary_drag_ = {};
   zoom_ = 1.0f;
+  scroll_points_ = {};
+  pinch_ = 1.0f;
   double_clicks_ = 0;
   dropped_.clear();
   active_ = buttons_ != 0;
@@ -73,6 +78,8 @@ void Input::feed(const SDL_Event& e) {
       if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) x = -x, y = -y;
       if (!std::isfinite(x)) x = 0.0f;
       if (!std::isfinite(y)) y = 0.0f;
+      scroll_points_.x += x * kPointsPerNotch;
+      scroll_points_.y += y * kPointsPerNotch;
       if ((mods_of(static_cast<std::uint16_t>(SDL_GetModState())) & Mods::Ctrl) == Mods::Ctrl ||
           (mods_ & Mods::Ctrl) == Mods::Ctrl) {
         zoom_ *= std::exp(y * 0.1f);
@@ -83,7 +90,10 @@ void Input::feed(const SDL_Event& e) {
       break;
     }
     case SDL_MULTIGESTURE:
-      if (std::isfinite(e.mgesture.dDist)) zoom_ *= std::exp(e.mgesture.dDist * 4.0f);
+      if (std::isfinite(e.mgesture.dDist)) {
+        zoom_ *= std::exp(e.mgesture.dDist * 4.0f);
+        pinch_ *= std::exp(e.mgesture.dDist * 4.0f);
+      }
       break;
     default: break;
   }

@@ -65,6 +65,11 @@ public:
   Vec2 pointer() const { return pointer_; }
   Vec2 wheel() const { return wheel_; }       // scroll without Ctrl (lines)
   float zoom() const { return zoom_; }        // factor this frame (Ctrl+wheel, pinch), 1 when none
+  // The wheel in points (one notch is 50), with or without Ctrl, and the
+  // pinch factor alone: for views that fold Ctrl+wheel into a zoom of their
+  // own scale.
+  Vec2 scroll_points() const { return scroll_points_; }
+  float pinch() const { return pinch_; }
   bool double_clicked(int button) const;      // 0 left, 1 right, 2 middle
   bool any_button_down() const { return buttons_ != 0; }
   bool button_down(int button) const { return button >= 0 && button < 3 && (buttons_ & (1u << button)) != 0; }
@@ -100,6 +105,8 @@ private:
   std::string text_;
   Vec2 pointer_, wheel_, secondary_drag_;
   float zoom_ = 1.0f;
+  Vec2 scroll_points_;
+  float pinch_ = 1.0f;
   std::uint8_t buttons_ = 0;          // bit per button held
   std::uint8_t double_clicks_ = 0;    // bit per button double-clicked this frame
   std::optional<Vec2> origin_[3];

@@ -145,6 +145,12 @@ void Ui::row(float height, bool rtl, const std::function<void()>& body) {
   }
 }
 
+void Ui::with_spacing(Vec2 spacing, const std::function<void()>& body) {
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(spacing.x, spacing.y));
+  body();
+  ImGui::PopStyleVar();
+}
+
 void Ui::column(const std::function<void()>& body) {
   if (rows_.empty()) {
     body();

@@ -109,6 +109,8 @@ public:
   float last_row_width() const { return last_row_width_; }
   // Vertical stacks inside a row.
   void column(const std::function<void()>& body);
+  // The body laid out with another gap between items (rows and stacks).
+  void with_spacing(Vec2 spacing, const std::function<void()>& body);
   // A child area over a given rectangle (clipped to it). With
   // `scroll_sideways` its content may run past the right edge and the wheel
   // scrolls it horizontally (no scroll bar is drawn).

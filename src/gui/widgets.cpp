@@ -51,9 +51,10 @@ Response button(Ui& ui, std::string_view label, const ButtonLook& look, std::opt
   const Style& st = ui.style();
   const Id id = id_opt ? *id_opt : ui.id(label);
   const Vec2 ts = ui.text_size(look.text, label);
+  const Vec2 pad = look.padding.value_or(st.button_padding);
   Vec2 size = look.exact_size ? *look.exact_size
-                              : Vec2{std::fmax(ts.x + st.button_padding.x * 2.0f, look.min_size.x),
-                                     std::fmax(std::fmax(ts.y + st.button_padding.y * 2.0f, st.interact_size.y),
+                              : Vec2{std::fmax(ts.x + pad.x * 2.0f, look.min_size.x),
+                                     std::fmax(std::fmax(ts.y + pad.y * 2.0f, st.interact_size.y),
                                                look.min_size.y)};
   const Rect rect = ui.allocate(size, id);
   Response r = look.enabled ? ui.interact(rect, id, Sense::Click) : Response{id, rect};

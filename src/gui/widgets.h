@@ -21,6 +21,7 @@ struct ButtonLook {
   TextStyle text{Family::Ui, 13.0f, Colour(233, 231, 226)};
   Vec2 min_size{0.0f, 0.0f};
   std::optional<Vec2> exact_size;       // exactly this size
+  std::optional<Vec2> padding;          // around the text; none: the style's
   bool frame = true;                    // draw the fill and stroke at rest
   bool hover_brightens = false;         // a coloured fill: green and blue x 1.12 under the pointer
   bool enabled = true;

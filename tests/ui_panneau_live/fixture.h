@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "audio/engine.h"
 #include "gui/panels.h"
@@ -40,10 +41,12 @@ struct Panel {
   void file() { engine.source = audio::File{kSong}; }
   void demo() { engine.source = audio::Demo{}; }
   // The song's analysis published in the wave's slot.
-  void analysed() {
+  void analysed(std::vector<wave::Frame> frames = {}, float level = 1.0f) {
     auto a = std::make_shared<wave::TrackAnalysis>();
     a->path = kSong;
     a->key = "cle";
+    a->frames = std::move(frames);
+    a->level = level;
     std::lock_guard lock(wave.analysis->mutex);
     wave.analysis->value = a;
   }
@@ -59,6 +62,12 @@ struct Panel {
   }
   void frame() { h.frame(body()); }
   void frames(int n) { h.frames(n, body()); }
+  // A song of `seconds` whose every frame is `f`.
+  void song(float seconds, wave::Frame f = {0.5f, 0.2f, 0.2f, 0.1f}) {
+    file();
+    analysed(std::vector<wave::Frame>(static_cast<std::size_t>(seconds / wave::FRAME_SECONDS + 0.5f), f));
+  }
+  void at(double seconds) { engine.transport->position = seconds * static_cast<double>(engine.transport->rate.load()); }
   bool playing() const { return engine.transport->playing.load(); }
   std::optional<double> seek() const { return engine.transport->seek.load(); }
 };

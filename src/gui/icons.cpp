@@ -21,9 +21,40 @@ constexpr std::array<std::string_view, 27> kUsed = {
     "video", "volume-2", "wand-sparkles", "x",
 };
 
+// The icons of the effect kinds (the effect table's icon names): the chain,
+// the cards and the effects library draw them. A test of the effect table
+// checks that each of its names is here.
+constexpr std::array<std::string_view, 104> kEffectIcons = {
+    "activity", "aperture", "arrow-down-wide-narrow", "arrow-left-right", "binary", "blend",
+    "book-open-text", "brick-wall", "brush", "calendar", "camera", "cassette-tape", "chart-column",
+    "church", "circle", "circle-dashed", "circle-dot", "clapperboard", "cloud", "cloud-rain",
+    "columns-4", "contrast", "copy", "copy-plus", "crosshair", "dot", "droplet", "droplets", "earth",
+    "eye", "file", "film", "flame", "flashlight", "flip-horizontal-2", "flower", "flower-2", "focus",
+    "gauge", "gem", "ghost", "globe", "grid-2x2", "grid-3x3", "grip", "hexagon", "history", "image",
+    "infinity", "lamp", "layers-2", "layout-grid", "lightbulb", "moon", "moon-star", "mountain",
+    "move-horizontal", "move-right", "move-vertical", "music-2", "orbit", "paint-bucket", "paintbrush",
+    "palette", "pause", "pen-tool", "pencil", "picture-in-picture", "pipette", "puzzle", "radar",
+    "rainbow", "rectangle-horizontal", "repeat", "rotate-3d", "rotate-cw", "scan-eye", "scan-search",
+    "shirt", "siren", "sparkle", "sparkles", "split", "square", "sun", "sun-snow", "sunrise",
+    "swatch-book", "thermometer", "triangle", "triangle-right", "tv", "type", "user-round", "vibrate",
+    "video", "waves", "waypoints", "wifi-off", "wind", "x", "zap", "zoom-in", "zoom-out",
+};
+
+// Both lists, sorted and unique.
+const std::vector<std::string_view>& all_used() {
+  static const std::vector<std::string_view> all = [] {
+    std::vector<std::string_view> v(kUsed.begin(), kUsed.end());
+    v.insert(v.end(), kEffectIcons.begin(), kEffectIcons.end());
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+  }();
+  return all;
+}
+
 }  // namespace
 
-std::span<const std::string_view> used_icons() { return kUsed; }
+std::span<const std::string_view> used_icons() { return all_used(); }
 
 IconTable IconTable::parse(std::string_view text) {
   IconTable t;
@@ -60,7 +91,7 @@ std::uint32_t IconTable::code(std::string_view name) const {
 
 std::vector<std::uint32_t> used_icon_codes(const IconTable& table) {
   std::vector<std::uint32_t> out;
-  for (std::string_view n : kUsed)
+  for (std::string_view n : all_used())
     if (std::uint32_t c = table.code(n)) out.push_back(c);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());

@@ -198,6 +198,8 @@ Rect Ui::last_rect() const {
   return {a.x, a.y, b.x, b.y};
 }
 
+bool Ui::rect_visible(Rect r) const { return ImGui::IsRectVisible(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1)); }
+
 void Ui::push_id(Id salt) {
   ids_.push_back(salt);
   ImGui::PushID(static_cast<int>(salt.folded()));
@@ -310,6 +312,7 @@ void Ui::hover_text(std::string_view text) {
       WidgetRecord w;
       w.kind = "hover_text";
       w.label = std::string(text);
+      w.rect = last_rect();
       record().widget(std::move(w));
     }
     ImGui::BeginTooltip();

@@ -117,6 +117,9 @@ public:
   void child(Id id, Rect rect, const std::function<void()>& body, bool scroll_sideways = false);
   // The rectangle of the last widget.
   Rect last_rect() const;
+  // Whether any of the rectangle lies inside the current clip rectangle (a
+  // long list skips painting what a scroll area hides).
+  bool rect_visible(Rect r) const;
   // The id stack: ids of widgets drawn inside are made unique by the salt.
   void push_id(Id salt);
   void pop_id();

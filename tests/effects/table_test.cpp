@@ -300,6 +300,10 @@ TEST(EffectCards, IconsComeFromTheIconFont) {
   EXPECT_EQ(static_cast<std::uint32_t>(effects::icon_index("")), sparkles);
   EXPECT_EQ(static_cast<std::uint32_t>(effects::icon_index("zoom")), table->code("zoom-in"));
   EXPECT_NE(static_cast<std::uint32_t>(effects::icon_index("zoom")), sparkles);
+  // The interface bakes only the icons it lists: every kind's icon is among them.
+  const auto used = gui::used_icons();
+  for (const EffectKind& k : KINDS)
+    EXPECT_NE(std::find(used.begin(), used.end(), k.icon), used.end()) << k.id << ": " << k.icon << " is not baked";
 }
 
 }  // namespace

@@ -193,6 +193,29 @@ void Ui::child(Id id, Rect rect, const std::function<void()>& body, bool scroll_
   rows_.swap(saved);
 }
 
+void Ui::detached(const std::function<void()>& body) {
+  std::vector<RowState> saved;
+  saved.swap(rows_);
+  body();
+  rows_.swap(saved);
+}
+
+Rect Ui::scope(const std::function<void()>& body, std::optional<float> row_gap) {
+  auto inner = [&] {
+    if (row_gap) ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, *row_gap));
+    body();
+    if (row_gap) ImGui::PopStyleVar();
+  };
+  if (!rows_.empty()) {
+    column(inner);
+  } else {
+    ImGui::BeginGroup();
+    inner();
+    ImGui::EndGroup();
+  }
+  return last_rect();
+}
+
 Rect Ui::last_rect() const {
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   return {a.x, a.y, b.x, b.y};
@@ -222,7 +245,22 @@ Response Ui::interact(Rect rect, Id id, Sense sense, bool over_previous) {
   if (!finite_rect(rect) || rect.width() <= 0.0f || rect.height() <= 0.0f) return r;
   const ImGuiID iid = id.folded();
   const ImRect bb(rect.x0, rect.y0, rect.x1, rect.y1);
-  if (over_previous) ImGui::SetItemAllowOverlap();
+  if (over_previous) {
+    ImGui::SetItemAllowOverlap();
+    const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
+    const Rect c{std::fmax(rect.x0, clip.Min.x), std::fmax(rect.y0, clip.Min.y), std::fmin(rect.x1, clip.Max.x),
+                 std::fmin(rect.y1, clip.Max.y)};
+    if (c.x1 > c.x0 && c.y1 > c.y0) claims_now_.push_back(c);
+  } else if (!claims_last_.empty() && ImGui::GetActiveID() != iid) {
+    // Under a region that lies over it, this one stays out of reach.
+    const ImVec2 m = ImGui::GetIO().MousePos;
+    for (const Rect& c : claims_last_)
+      if (c.contains(m.x, m.y) && rect.contains(m.x, m.y)) {
+        ImGui::KeepAliveID(iid);
+        ImGui::ItemAdd(bb, iid);
+        return r;
+      }
+  }
   // The region stays the active item while it holds the pointer, even
   // when it is clipped away (the GUI forgets active ids not seen in a frame).
   ImGui::KeepAliveID(iid);
@@ -351,6 +389,8 @@ bool Ui::released_this_frame() const { return ImGui::IsMouseReleased(0); }
 void Ui::begin_frame() {
   rows_.clear();
   ids_.clear();
+  claims_last_.swap(claims_now_);
+  claims_now_.clear();
 }
 
 void Ui::end_frame() {

@@ -107,6 +107,8 @@ public:
   // edge), centred vertically in the row's height.
   void row(float height, bool right_to_left, const std::function<void()>& body);
   float last_row_width() const { return last_row_width_; }
+  // Whether the cursor is inside a row (items go sideways).
+  bool in_row() const { return !rows_.empty(); }
   // Vertical stacks inside a row.
   void column(const std::function<void()>& body);
   // The body laid out with another gap between items (rows and stacks).
@@ -115,6 +117,13 @@ public:
   // `scroll_sideways` its content may run past the right edge and the wheel
   // scrolls it horizontally (no scroll bar is drawn).
   void child(Id id, Rect rect, const std::function<void()>& body, bool scroll_sideways = false);
+  // The body drawn outside the current rows (a pop-up or tooltip window
+  // opened from inside a row lays its items out on its own).
+  void detached(const std::function<void()>& body);
+  // A scope of the current layout (a column inside a row) whose rectangle,
+  // returned, covers everything drawn in it; `row_gap` replaces the
+  // vertical spacing between its items.
+  Rect scope(const std::function<void()>& body, std::optional<float> row_gap = std::nullopt);
   // The rectangle of the last widget.
   Rect last_rect() const;
   // Whether any of the rectangle lies inside the current clip rectangle (a
@@ -127,7 +136,9 @@ public:
 
   // --- interaction --------------------------------------------------------------------
   // An interaction region over any rectangle (no drawing). A region made
-  // after a widget over the same place takes its presses (over_previous).
+  // after a widget over the same place takes its presses (over_previous):
+  // while the pointer stands where such a region lay in the previous frame,
+  // the ordinary regions under it neither hover nor take a press.
   Response interact(Rect rect, Id id, Sense sense, bool over_previous = false);
   bool any_button_held() const;
   bool widget_holds_pointer() const;
@@ -187,6 +198,8 @@ private:
   std::vector<RowState> rows_;
   std::vector<Id> ids_;
   std::vector<std::pair<Id, bool>> popup_requests_;
+  // Rectangles of the regions made over previous widgets, this frame and the last.
+  std::vector<Rect> claims_now_, claims_last_;
   float last_row_width_ = 0.0f;
 };
 

@@ -38,6 +38,13 @@ Response last_item(Ui& ui, Id id, bool clicked) {
 
 std::string label_text(std::string_view label) { return std::string(label); }
 
+// Inside a row, a widget the GUI lays out itself goes where the row puts it.
+void place_in_row(Ui& ui, Vec2 size) {
+  if (!ui.in_row()) return;
+  const Rect r = ui.allocate(size);
+  ImGui::SetCursorScreenPos(ImVec2(r.x0, r.y0));
+}
+
 }  // namespace
 
 Colour brightened(Colour c) {
@@ -56,7 +63,7 @@ Response button(Ui& ui, std::string_view label, const ButtonLook& look, std::opt
                               : Vec2{std::fmax(ts.x + pad.x * 2.0f, look.min_size.x),
                                      std::fmax(std::fmax(ts.y + pad.y * 2.0f, st.interact_size.y),
                                                look.min_size.y)};
-  const Rect rect = ui.allocate(size, id);
+  const Rect rect = look.place ? *look.place : ui.allocate(size, id);
   Response r = look.enabled ? ui.interact(rect, id, Sense::Click) : Response{id, rect};
   r.enabled = look.enabled;
   if (!look.enabled) r.hovered = ImGui::IsMouseHoveringRect(ImVec2(rect.x0, rect.y0), ImVec2(rect.x1, rect.y1));
@@ -222,16 +229,37 @@ Response text_field(Ui& ui, Id id, std::string& text, const TextFieldOptions& o)
     fs.select_all = o.select_all;
   }
   const float w = o.width > 0.0f ? o.width : ui.available().x;
+  // A right margin wider than the left one: the frame is painted across the
+  // whole width and the field itself, frameless, stops short of it.
+  const float extra = std::fmin(std::fmax(o.margin_max.x - o.margin_min.x, 0.0f), std::fmax(w - 1.0f, 0.0f));
   ImGui::PushID(static_cast<int>(id.folded()));
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(o.margin_min.x, o.margin_min.y));
-  ImGui::SetNextItemWidth(w);
+  place_in_row(ui, {w, ImGui::GetFrameHeight()});
+  if (extra > 0.0f) {
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const ImGuiStyle& gs = ImGui::GetStyle();
+    const ImVec2 q(p.x + w, p.y + ImGui::GetFrameHeight());
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(p, q, ImGui::GetColorU32(ImGuiCol_FrameBg), gs.FrameRounding);
+    if (gs.FrameBorderSize > 0.0f) dl->AddRect(p, q, ImGui::GetColorU32(ImGuiCol_Border), gs.FrameRounding, 0, gs.FrameBorderSize);
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
+  }
+  ImGui::SetNextItemWidth(w - extra);
   ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackAlways;
   if (o.enter_returns) flags |= ImGuiInputTextFlags_EnterReturnsTrue;
   const bool result = o.hint.empty() ? ImGui::InputText("##champ", &text, flags, field_callback, &fs)
                                      : ImGui::InputTextWithHint("##champ", o.hint.c_str(), &text, flags, field_callback, &fs);
+  if (extra > 0.0f) {
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(3);
+  }
   ImGui::PopStyleVar();
   ImGui::PopID();
   Response r = last_item(ui, id, o.enter_returns && result);
+  r.rect.x1 += extra;
   r.changed = !o.enter_returns ? result : ImGui::IsItemEdited();
   if (ui.record().enabled()) {
     WidgetRecord wr = rec("text_field", text, r);
@@ -241,21 +269,23 @@ Response text_field(Ui& ui, Id id, std::string& text, const TextFieldOptions& o)
   return r;
 }
 
-Response drag_number(Ui& ui, Id id, float& value, float speed, float lo, float hi, int decimals, Vec2 size) {
+Response drag_number(Ui& ui, Id id, float& value, float speed, float lo, float hi, int decimals, Vec2 size,
+                     std::string_view suffix) {
   if (!std::isfinite(lo)) lo = 0.0f;
   if (!std::isfinite(hi) || hi < lo) hi = lo;
   if (!std::isfinite(speed)) speed = 0.0f;
   const int d = decimals < 0 ? 0 : decimals > 6 ? 6 : decimals;
-  char format[8];
-  std::snprintf(format, sizeof format, "%%.%df", d);
+  std::string format = "%." + std::to_string(d) + "f";
+  for (char c : suffix) format += c == '%' ? std::string("%%") : std::string(1, c);
   // Drawing never changes the value: a copy is shown (NaN at lo) and the
   // value is written, limited, only when the user drags or types.
   float shown = std::isfinite(value) ? value : lo;
   ImGui::PushID(static_cast<int>(id.folded()));
   const float pad_y = std::fmax((size.y - ImGui::GetFontSize()) * 0.5f, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, pad_y));
+  place_in_row(ui, {size.x, ImGui::GetFrameHeight()});
   ImGui::SetNextItemWidth(size.x);
-  const bool changed = ImGui::DragFloat("##nombre", &shown, speed, lo, hi, format, ImGuiSliderFlags_AlwaysClamp);
+  const bool changed = ImGui::DragFloat("##nombre", &shown, speed, lo, hi, format.c_str(), ImGuiSliderFlags_AlwaysClamp);
   if (changed) value = std::fmin(std::fmax(shown, lo), hi);
   ImGui::PopStyleVar();
   ImGui::PopID();
@@ -411,7 +441,7 @@ bool popup_below(Ui& ui, Id id, Rect anchor, float min_width, const std::functio
   Painter(dl, &ui).shadow({w->Pos.x, w->Pos.y, w->Pos.x + w->Size.x, w->Pos.y + w->Size.y}, ui.style().popup_shadow,
                           ui.style().menu_rounding);
   dl->PopClipRect();
-  body();
+  ui.detached(body);
   ImGui::EndPopup();
   return true;
 }
@@ -478,9 +508,9 @@ bool window(Ui& ui, const WindowSpec& spec, const std::function<void()>& body) {
   return shown && (!spec.open || *spec.open);
 }
 
-void tooltip(Ui&, const std::function<void()>& body) {
+void tooltip(Ui& ui, const std::function<void()>& body) {
   ImGui::BeginTooltip();
-  body();
+  ui.detached(body);
   ImGui::EndTooltip();
 }
 

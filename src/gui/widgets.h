@@ -22,6 +22,7 @@ struct ButtonLook {
   Vec2 min_size{0.0f, 0.0f};
   std::optional<Vec2> exact_size;       // exactly this size
   std::optional<Vec2> padding;          // around the text; none: the style's
+  std::optional<Rect> place;            // over this rectangle, allocated by the caller
   bool frame = true;                    // draw the fill and stroke at rest
   bool hover_brightens = false;         // a coloured fill: green and blue x 1.12 under the pointer
   bool enabled = true;
@@ -60,9 +61,9 @@ Response text_field(Ui& ui, Id id, std::string& text, const TextFieldOptions& o 
 
 // A number field dragged sideways (64 x 18 unless given): `speed` per
 // point of movement, limited to [lo, hi] (crossed bounds read as lo),
-// shown with `decimals` decimals (0 to 6).
+// shown with `decimals` decimals (0 to 6) followed by `suffix`.
 Response drag_number(Ui& ui, Id id, float& value, float speed, float lo, float hi, int decimals,
-                     Vec2 size = {64.0f, 18.0f});
+                     Vec2 size = {64.0f, 18.0f}, std::string_view suffix = {});
 
 // A text that underlines itself under the pointer; clicked like a button.
 Response link(Ui& ui, std::string_view text, const TextStyle& style);

@@ -9,6 +9,7 @@
 //   auto view = ui::apprentissage::build_view(midi, project.midi);
 //   std::string chip = ui::apprentissage::ctl_label(binding.ctl);   // "CC 7 · 1", "C3 · 1", "Q"
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,7 +34,12 @@ void set_current(std::string path);
 void set_current_str(std::string_view path);
 std::optional<std::string> take_current();
 
-using Badges = std::unordered_map<std::string, std::string>;
+// Looked up by a borrowed path, so that marking a control makes no string.
+struct PathHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using Badges = std::unordered_map<std::string, std::string, PathHash, std::equal_to<>>;
 
 struct LearnView {
   std::optional<std::string> chosen;

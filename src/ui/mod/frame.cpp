@@ -867,8 +867,10 @@ void ui(ecs::SystemContext& ctx) {
     const thumbs::Thumbs* th = ctx.res<thumbs::Thumbs>();
     el::follow_thumbnails(f.state, th && th->saved ? th->saved->load() : f.state.thumbnails_seen, ui.textures());
   }
-  //    The learn-mode record the learnable widgets read this frame.
+  //    The learn-mode record the learnable widgets read this frame; no control
+  //    path is left from the last pass.
   {
+    ui::apprentissage::take_current();
     const midi::Midi* midi = ctx.res<midi::Midi>();
     ui::apprentissage::publish_view(ui, midi ? ui::apprentissage::build_view(*midi, f.project.midi)
                                              : ui::apprentissage::LearnView{});

@@ -33,6 +33,7 @@
 #include "historique/history.h"
 #include "modeles/listing.h"
 #include "project/scene.h"
+#include "project/style.h"
 #include "thumbs/cards.h"
 #include "ui/state/action.h"
 #include "ui/state/prompt.h"
@@ -148,6 +149,9 @@ struct UiState {
   // serial of the project they were mirrored for.
   std::set<std::string> favourites;
   std::uint64_t favourites_for = 0;
+  // The style templates last read by the styles library or the workshop's
+  // style list (ui::elements::read_once).
+  std::vector<project::StyleDef> style_templates;
   // The clip timeline's view range (seconds), preset by TIRLUNE_TL_VIEW.
   std::optional<std::pair<float, float>> clip_view;
   // Filled on first use from the settings key "panneaux".

@@ -1,0 +1,487 @@
+// The learnable widgets through the harness: the plain rows they draw, the
+// outline and badge of learn mode, a press on an outline picking the control
+// without moving it, and bad inputs drawing no NaN.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "gui/panels.h"
+#include "gui/testing.h"
+#include "gui/widgets.h"
+#include "ui/apprentissage/widgets.h"
+#include "ui/apprentissage/window.h"
+#include "ui/elements/look.h"
+
+namespace {
+
+namespace ap = ui::apprentissage;
+namespace el = ui::elements;
+using gui::ShapeRecord;
+using gui::testing::Harness;
+
+constexpr gui::Colour kMidi{77, 163, 255};
+constexpr gui::Colour kKeys{92, 214, 122};
+
+// A page of the interface: its background (18, 18, 20), a 300-point column
+// at (10, 10), the learn view of the frame published first (as the main window does).
+struct Page {
+  midi::Midi midi;
+  std::vector<project::Assoc> bindings;
+  std::optional<std::string> picked;  // taken after the body, as the main window does
+
+  void operator()(gui::Ui& ui, const std::function<void()>& body) {
+    ui.style().interact_size.y = 22.0f;
+    ap::take_current();  // as the main window does before any panel
+    ap::publish_view(ui, ap::build_view(midi, bindings));
+    ui.painter(gui::Layer::Background).rect_filled({0, 0, 500, 400}, gui::Colour(18, 18, 20));
+    gui::area(ui, gui::Id::of("page"), {10, 10}, gui::Layer::Middle, [&] {
+      ui.allocate({300, 0});
+      body();
+    });
+    if (auto p = ap::take_chosen(ui)) {
+      picked = *p;
+      midi.chosen = *p;
+    }
+  }
+};
+
+project::Assoc key_binding(std::string path, std::string key) {
+  project::Assoc a;
+  a.chemin = std::move(path);
+  a.ctl = project::ctl::Touche{std::move(key)};
+  return a;
+}
+project::Assoc cc_binding(std::string path, std::uint8_t num) {
+  project::Assoc a;
+  a.chemin = std::move(path);
+  a.ctl = project::ctl::Cc{1, num, {}};
+  return a;
+}
+
+// The shapes painted in the mode colour (fills scaled by the strength, strokes at full colour).
+struct Outline {
+  const ShapeRecord* fill = nullptr;
+  const ShapeRecord* stroke = nullptr;
+  const ShapeRecord* badge = nullptr;
+  const ShapeRecord* badge_text = nullptr;
+};
+Outline outline_of(const Harness& h, gui::Colour c) {
+  Outline o;
+  for (const ShapeRecord& s : h.record().shapes()) {
+    if (s.kind == ShapeRecord::Kind::RectFilled && s.radius == 5.0f &&
+        (s.colour == c.scaled(0.12f) || s.colour == c.scaled(0.25f) || s.colour == c.scaled(0.45f)))
+      o.fill = &s;
+    if (s.kind == ShapeRecord::Kind::Rect && s.colour == c && s.radius == 5.0f) o.stroke = &s;
+    if (s.kind == ShapeRecord::Kind::RectFilled && s.colour == c && s.radius == 3.0f) o.badge = &s;
+    if (s.kind == ShapeRecord::Kind::Text && s.colour == el::kInk && s.size == 9.5f) o.badge_text = &s;
+  }
+  return o;
+}
+
+TEST(PlainRows, ButtonGridOfEqualButtonsReportsTheClickAndLeavesTheSelection) {
+  Harness h({500, 400});
+  ASSERT_TRUE(h.ok());
+  Page page;
+  const std::vector<std::string> labels{"Douce", "Normale", "Intense", "Folle"};
+  std::size_t selected = 1;
+  std::optional<std::size_t> got;
+  auto body = [&](gui::Ui& ui) {
+    page(ui, [&] {
+      if (auto i = ap::button_row(ui, "intensite", labels, selected, 3)) got = i;
+    });
+  };
+  h.move(480, 390);
+  h.frames(2, body);
+  std::vector<const gui::WidgetRecord*> buttons;
+  for (const auto& w : h.record().widgets())
+    if (w.kind == "grid_button") buttons.push_back(&w);
+  ASSERT_EQ(buttons.size(), 4u);
+  for (const auto* b : buttons) {
+    EXPECT_FLOAT_EQ(b->rect.width(), 96.0f);
+    EXPECT_FLOAT_EQ(b->rect.height(), 30.0f);
+  }
+  EXPECT_FLOAT_EQ(buttons[1]->rect.x0 - buttons[0]->rect.x1, 6.0f);
+  EXPECT_FLOAT_EQ(buttons[3]->rect.y0 - buttons[0]->rect.y1, 6.0f) << "after three, the next grid row";
+  EXPECT_FLOAT_EQ(buttons[3]->rect.x0, buttons[0]->rect.x0);
+  EXPECT_TRUE(buttons[1]->on);
+  // Selected: veil 12 and a light outline, light text; idle: the outline colour, grey text.
+  int veils = 0;
+  for (const ShapeRecord& s : h.record().shapes()) {
+    if (s.kind == ShapeRecord::Kind::RectFilled && s.rect == buttons[1]->rect) veils += s.colour == el::kVeil12;
+    if (s.kind == ShapeRecord::Kind::Text && s.text == "Normale") { EXPECT_EQ(s.colour, el::kText); }
+    if (s.kind == ShapeRecord::Kind::Text && s.text == "Douce") { EXPECT_EQ(s.colour, el::kHint); }
+    if (s.kind == ShapeRecord::Kind::Rect && s.rect == buttons[0]->rect) { EXPECT_EQ(s.colour, el::kOutline); }
+  }
+  EXPECT_EQ(veils, 1);
+  h.click(buttons[2]->rect);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, 2u);
+  EXPECT_EQ(selected, 1u);
+}
+
+TEST(PlainRows, SliderHeaderShowsTheValueOrANumberFieldDraggedByTheDecimals) {
+  Harness h({500, 400});
+  ASSERT_TRUE(h.ok());
+  Page page;
+  float shown = 1.5f, typed = 2.0f;
+  auto body = [&](gui::Ui& ui) {
+    page(ui, [&] {
+      ap::slider_widget(ui, "Vitesse", shown, {0.0f, 4.0f}, 2, "x", false);
+      ap::slider_widget(ui, "Gain", typed, {0.0f, 3.5f}, 1, " dB", true);
+    });
+  };
+  h.move(480, 390);
+  h.frames(2, body);
+  bool text = false;
+  for (const ShapeRecord& s : h.record().shapes())
+    if (s.kind == ShapeRecord::Kind::Text && s.text == "1.50x") {
+      EXPECT_EQ(s.colour, el::kHint);
+      EXPECT_EQ(s.size, 11.5f);
+      text = true;
+    }
+  EXPECT_TRUE(text);
+  const gui::WidgetRecord* field = nullptr;
+  for (const auto& w : h.record().widgets())
+    if (w.kind == "drag_number") field = &w;
+  ASSERT_TRUE(field);
+  EXPECT_FLOAT_EQ(field->rect.width(), 64.0f);
+  EXPECT_FLOAT_EQ(field->rect.height(), 18.0f);
+  EXPECT_NEAR(field->rect.x1, 310.0f, 0.5f) << "flush with the right edge";
+  const gui::Point from{field->rect.cx(), field->rect.cy()};
+  h.drag(from, {from.x + 10.0f, from.y}, 1);
+  h.frame(body);
+  EXPECT_NEAR(typed, 3.0f, 1e-4f) << "one decimal: 0.1 a point";
+  h.frames(30, body);  // not a double click (that would type in the field)
+  h.drag(from, {from.x + 40.0f, from.y}, 1);
+  h.frame(body);
+  EXPECT_FLOAT_EQ(typed, 3.5f) << "kept in the range";
+}
+
+TEST(PlainRows, SliderKnobStaysFiniteWithBadRangesAndValues) {
+  struct Case {
+    const char* what;
+    float value;
+    ap::Bounds range;
+    unsigned decimals;
+    float fraction;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"min = max", 2.0f, {2.0f, 2.0f}, 2, 0.0f},
+      {"NaN value", nan, {0.0f, 1.0f}, 2, 0.0f},
+      {"min above max", 0.5f, {1.0f, 0.0f}, 2, 0.0f},
+      {"above the range", 9.0f, {0.0f, 1.0f}, 9, 1.0f},
+      {"middle", 0.25f, {0.0f, 0.5f}, 0, 0.5f},
+  };
+  Harness h({500, 400});
+  ASSERT_TRUE(h.ok());
+  Page page;
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(ap::knob_fraction(c.value, c.range), c.fraction) << c.what;
+    float v = c.value;
+    gui::Rect rail;
+    auto body = [&](gui::Ui& ui) {
+      page(ui, [&] {
+        ap::slider_widget(ui, "", v, c.range, c.decimals, "", true);
+        ap::slider_widget(ui, "", v, c.range, c.decimals, "", false);
+      });
+    };
+    h.frames(2, body);
+    EXPECT_EQ(h.bad_vertices(), 0u) << c.what;
+    for (const auto& w : h.record().widgets())
+      if (w.kind == "slider") rail = w.rect;
+    for (const ShapeRecord& s : h.record().shapes())
+      if (s.kind == ShapeRecord::Kind::CircleFilled && std::fabs(s.radius - (14.0f / 2.5f + 0.5f)) < 1e-4f) {
+        const float k = 14.0f / 2.5f;
+        EXPECT_NEAR(s.points[0].x, rail.x0 + k + c.fraction * (rail.width() - 2.0f * k), 1e-3f) << c.what;
+      }
+    if (!std::isnan(c.value)) { EXPECT_EQ(v, c.value) << c.what << ": drawing never changes the value"; }
+  }
+  EXPECT_EQ(ap::value_text(1.5f, 2, "x"), "1.50x");
+  EXPECT_EQ(ap::value_text(2.0f, 0, ""), "2");
+  EXPECT_EQ(ap::value_text(0.5f, 40, "").size(), 14u) << "at most 12 decimals";
+}
+
+TEST(PlainRows, SwitchRowPutsTheSwitchAtTheRightEdge) {
+  Harness h({500, 400});
+  ASSERT_TRUE(h.ok());
+  Page page;
+  bool on = false, clicked = false;
+  auto body = [&](gui::Ui& ui) {
+    page(ui, [&] { clicked = ap::switch_row(ui, "Boucle", std::string_view("Rejouer la section"), on) || clicked; });
+  };
+  h.frames(2, body);
+  const gui::WidgetRecord* sw = nullptr;
+  for (const auto& w : h.record().widgets())
+    if (w.kind == "switch") sw = &w;
+  ASSERT_TRUE(sw);
+  EXPECT_NEAR(sw->rect.x1, 310.0f, 0.5f);
+  h.click(sw->rect);
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(on);
+}
+
+TEST(Marking, OffModeDrawsNoOutlineAndClicksReachTheControl) {
+  Harness h({500, 400});
+  ASSERT_TRUE(h.ok());
+  Page page;
+  page.bindings = {key_binding("live/auto", "KeyQ")};
+  bool on = false;
+  auto body = [&](gui::Ui& ui) {
+    page(ui, [&] {
+      ap::set_current_str("live/auto");
+      ap::learnable_switch(ui, "Automatique", std::nullopt, on);
+    });
+  };
+  h.frames(2, body);
+  EXPECT_FALSE(outline_of(h, kMidi).stroke);
+  EXPECT_FALSE(outline_of(h, kKeys).stroke);
+  const gui::WidgetRecord* sw = nullptr;
+  for (const auto& w : h.record().widgets())
+    if (w.kind == "switch") sw = &w;
+  ASSERT_TRUE(sw);
+  h.click(sw->rect);
+  EXPECT_TRUE(on);
+  EXPECT_FALSE(page.picked);
+}
+
+TEST(Marking, BadgesFollowTheModesKindAndSitAtTheTopRightCorner) {
+  Harness h({500, 400});
+  ASSERT_TRUE(h.ok());
+  Page page;
+  page.bindings = {key_binding("live/auto", "KeyW"), key_binding("live/auto", "KeyQ")};
+  bool on = false;
+  gui::Rect scope;
+  auto body = [&](gui::Ui& ui) {
+    page(ui, [&] {
+      ap::set_current_str("live/auto");
+      scope = ui.scope([&] { ap::learnable_switch(ui, "Automatique", std::nullopt, on); });
+    });
+  };
+  page.midi.learn = midi::Learn::Midi;
+  h.frames(2, body);
+  Outline o = outline_of(h, kMidi);
+  ASSERT_TRUE(o.stroke) << "bound only to a key: outlined in MIDI mode";
+  EXPECT_FALSE(o.badge) << "but without a badge";
+
+  page.midi.learn = midi::Learn::Keyboard;
+  h.frames(2, body);
+  o = outline_of(h, kKeys);
+  ASSERT_TRUE(o.stroke && o.badge && o.badge_text);
+  EXPECT_EQ(o.badge_text->text, "Q") << "the later binding's badge";
+  const gui::Rect grown{scope.x0 - 2.0f, scope.y0 - 2.0f, scope.x1 + 2.0f, scope.y1 + 2.0f};
+  const float w = o.badge_text->rect.width(), th = o.badge_text->rect.height();
+  EXPECT_NEAR(o.badge->rect.x0, grown.x1 - w - 8.0f, 1e-3f);
+  EXPECT_NEAR(o.badge->rect.x1, grown.x1 - 2.0f, 1e-3f);
+  EXPECT_NEAR(o.badge->rect.y0, scope.y0, 1e-3f);
+  EXPECT_NEAR(o.badge->rect.y1, scope.y0 + th + 2.0f, 1e-3f);
+  EXPECT_NEAR(o.badge_text->rect.x0, o.badge->rect.x0 + 3.0f, 1e-3f);
+  EXPECT_NEAR(o.badge_text->rect.y0, o.badge->rect.y0 + 1.0f, 1e-3f);
+}
+
+TEST(Marking, OutlineStrengthsAndTheFillReadBackOverThePanel) {
+  Harness h({500, 400});
+  ASSERT_TRUE(h.ok());
+  Page page;
+  page.midi.learn = midi::Learn::Midi;
+  gui::Rect control;
+  auto body = [&](gui::Ui& ui) {
+    page(ui, [&] {
+      ui.space(50.0f);
+      control = ui.allocate({140.0f, 40.0f});
+      ap::mark(ui, control, std::string_view("son/sens"));
+    });
+  };
+  h.frame(body);
+  struct Case {
+    const char* what;
+    bool chosen;
+    gui::Point pointer;
+    float strength, width;
+  };
+  const Case cases[] = {
+      {"idle", false, {450, 350}, 0.12f, 1.0f},
+      {"hovered", false, {control.cx(), control.cy()}, 0.25f, 1.0f},
+      {"chosen", true, {450, 350}, 0.45f, 2.0f},
+  };
+  for (const Case& c : cases) {
+    page.midi.chosen = c.chosen ? std::optional<std::string>("son/sens") : std::nullopt;
+    h.move(c.pointer.x, c.pointer.y);
+    h.frames(2, body);
+    const Outline o = outline_of(h, kMidi);
+    ASSERT_TRUE(o.fill && o.stroke) << c.what;
+    EXPECT_EQ(o.fill->colour, kMidi.scaled(c.strength)) << c.what;
+    EXPECT_FLOAT_EQ(o.stroke->thickness, c.width) << c.what;
+    EXPECT_EQ(o.fill->rect, (gui::Rect{control.x0 - 2.0f, control.y0 - 2.0f, control.x1 + 2.0f, control.y1 + 2.0f})) << c.what;
+  }
+  // The idle fill over the panel's (18, 18, 20) reads (25, 36, 49).
+  page.midi.chosen.reset();
+  h.move(450, 350);
+  h.frames(2, body);
+  const std::uint8_t* px = h.picture().pixel(static_cast<int>(control.cx()), static_cast<int>(control.cy()));
+  EXPECT_NEAR(px[0], 25, 1);
+  EXPECT_NEAR(px[1], 36, 1);
+  EXPECT_NEAR(px[2], 49, 1);
+}
+
+TEST(Marking, APressOnAnOutlinedSliderPicksItWithoutMovingIt) {
+  Harness h({500, 400});
+  ASSERT_TRUE(h.ok());
+  Page page;
+  page.midi.learn = midi::Learn::Midi;
+  float value = 1.0f;
+  bool changed = false;
+  auto body = [&](gui::Ui& ui) {
+    page(ui, [&] {
+      ap::set_current_str("son/sens");
+      changed = ap::learnable_slider(ui, "Sensibilité", value, {0.0f, 3.0f}, 2) || changed;
+      ap::set_current_str("son/lissage");
+      float other = 0.5f;
+      ap::learnable_slider(ui, "Lissage", other, {0.0f, 1.0f}, 2);
+    });
+  };
+  h.frames(2, body);
+  gui::Rect rail;
+  for (const auto& w : h.record().widgets())
+    if (w.kind == "slider") {
+      rail = w.rect;
+      break;
+    }
+  h.click_at(rail.x1 - 10.0f, rail.cy());
+  h.frame(body);
+  EXPECT_EQ(page.picked, "son/sens");
+  EXPECT_EQ(value, 1.0f);
+  EXPECT_FALSE(changed);
+  // Chosen from the next frame: the thick outline.
+  h.frame(body);
+  bool thick = false;
+  for (const ShapeRecord& s : h.record().shapes())
+    if (s.kind == ShapeRecord::Kind::Rect && s.colour == kMidi && s.thickness == 2.0f) thick = true;
+  EXPECT_TRUE(thick);
+  // A drag started on the other one picks it, and moves nothing either.
+  page.picked.reset();
+  gui::Rect second;
+  int n = 0;
+  for (const auto& w : h.record().widgets())
+    if (w.kind == "slider" && n++ == 1) second = w.rect;
+  h.drag({second.x0 + 10.0f, second.cy()}, {second.x1 - 10.0f, second.cy()}, 4);
+  h.frame(body);
+  EXPECT_EQ(page.picked, "son/lissage");
+  EXPECT_EQ(value, 1.0f);
+  EXPECT_FALSE(changed);
+}
+
+TEST(Marking, APathSetAndNeverTakenIsGoneAtTheNextPass) {
+  Harness h({500, 400});
+  ASSERT_TRUE(h.ok());
+  Page page;
+  page.midi.learn = midi::Learn::Keyboard;
+  bool set = true;
+  float v = 0.0f;
+  auto body = [&](gui::Ui& ui) {
+    page(ui, [&] {
+      if (set) ap::set_current_str("live/min_gap");  // no wrapper follows in this frame
+    });
+  };
+  h.frame(body);
+  set = false;
+  auto next = [&](gui::Ui& ui) { page(ui, [&] { ap::learnable_slider(ui, "Écart", v, {0.0f, 1.0f}, 2); }); };
+  h.frames(2, next);
+  EXPECT_FALSE(outline_of(h, kKeys).stroke) << "the old path never names another control";
+}
+
+TEST(Learnables, ToggleLooksAndATileOfEachState) {
+  Harness h({500, 400});
+  ASSERT_TRUE(h.ok());
+  Page page;
+  int clicks_off = 0, clicks_disabled = 0;
+  gui::Rect tiles[3];
+  auto body = [&](gui::Ui& ui) {
+    page(ui, [&] {
+      ap::learnable_toggle(ui, "Figer la scène (P)", true, true);
+      if (ap::learnable_toggle(ui, "Gras", false, true).clicked) ++clicks_off;
+      if (ap::learnable_toggle(ui, "Italique", false, false).clicked) ++clicks_disabled;
+      ui.row(60.0f, false, [&] {
+        for (int i = 0; i < 3; ++i) {
+          ui.push_id(gui::Id::of("tuile", i));
+          tiles[i] = ap::learnable_choice(ui, 80.0f, 50.0f, i == 0).rect;
+          ui.pop_id();
+        }
+      });
+    });
+  };
+  h.frames(2, body);
+  const gui::WidgetRecord* on = h.record().find("Figer la scène (P)");
+  const gui::WidgetRecord* off = h.record().find("Gras");
+  const gui::WidgetRecord* disabled = h.record().find("Italique");
+  ASSERT_TRUE(on && off && disabled);
+  EXPECT_GE(on->rect.height(), 30.0f);
+  for (const ShapeRecord& s : h.record().shapes()) {
+    if (s.kind == ShapeRecord::Kind::RectFilled && s.rect == on->rect) { EXPECT_EQ(s.colour, el::kAccent); }
+    if (s.kind == ShapeRecord::Kind::RectFilled && s.rect == off->rect) { EXPECT_EQ(s.colour, gui::Colour(9, 9, 10, 217)); }
+    if (s.kind == ShapeRecord::Kind::Text && s.text == "Figer la scène (P)") { EXPECT_EQ(s.colour, el::kInk); }
+    if (s.kind == ShapeRecord::Kind::Text && s.text == "Gras") { EXPECT_EQ(s.colour, el::kText); }
+  }
+  EXPECT_FALSE(disabled->enabled);
+  h.click(off->rect);
+  h.click(disabled->rect);
+  EXPECT_EQ(clicks_off, 1);
+  EXPECT_EQ(clicks_disabled, 0) << "a toggle that is not enabled does not respond";
+
+  h.move(tiles[1].cx(), tiles[1].cy());
+  h.frames(2, body);
+  struct Want {
+    gui::Colour fill, stroke;
+    float width;
+  };
+  const Want want[3] = {{{43, 29, 12}, el::kAccent, 1.5f}, {{29, 29, 33}, el::kOutline, 1.0f}, {{22, 22, 25}, el::kOutline, 1.0f}};
+  for (int i = 0; i < 3; ++i) {
+    bool fill = false, stroke = false;
+    for (const ShapeRecord& s : h.record().shapes()) {
+      if (s.kind == ShapeRecord::Kind::RectFilled && s.rect == tiles[i]) fill = s.colour == want[i].fill && s.radius == 8.0f;
+      if (s.kind == ShapeRecord::Kind::Rect && s.rect == tiles[i])
+        stroke = s.colour == want[i].stroke && s.thickness == want[i].width;
+    }
+    EXPECT_TRUE(fill) << i;
+    EXPECT_TRUE(stroke) << i;
+  }
+}
+
+TEST(Learnables, BadInputsDrawNoNaN) {
+  Harness h({500, 400});
+  ASSERT_TRUE(h.ok());
+  Page page;
+  page.midi.learn = midi::Learn::Midi;
+  page.bindings = {cc_binding("a", 7)};
+  std::vector<std::string> many;
+  for (int i = 0; i < 200; ++i) many.push_back(std::to_string(i));
+  const std::vector<std::string> empties{"", "", ""};
+  float nan = std::numeric_limits<float>::quiet_NaN(), crossed = 5.0f, wide = 0.123456789f;
+  bool flag = false;
+  auto body = [&](gui::Ui& ui) {
+    page(ui, [&] {
+      ap::set_current_str("a");
+      ap::learnable_slider(ui, "", nan, {0.0f, 1.0f}, 2);
+      ap::set_current_str("b");
+      ap::learnable_slider(ui, "Croisé", crossed, {3.0f, 1.0f}, 9);
+      ap::learnable_slider(ui, "Neuf", wide, {0.0f, 1.0f}, 9);
+      ap::set_current_str("c");
+      ap::learnable_row(ui, "zero", empties, 0, 0);
+      ap::learnable_switch(ui, "", std::nullopt, flag);
+      ap::button_row(ui, "deux_cents", many, 500, 7);
+      ap::learnable_choice(ui, std::numeric_limits<float>::quiet_NaN(), -5.0f, false);
+    });
+  };
+  h.frames(3, body);
+  EXPECT_EQ(h.bad_vertices(), 0u);
+  EXPECT_GT(h.vertices(), 0u);
+  int grid = 0;
+  for (const auto& w : h.record().widgets()) grid += w.kind == "grid_button" && w.label.empty();
+  EXPECT_EQ(grid, 3) << "0 columns read as 1";
+}
+
+}  // namespace

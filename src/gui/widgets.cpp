@@ -362,6 +362,61 @@ void scroll_area(Ui& ui, Id id, float max_height, const std::function<void()>& b
   ImGui::EndChild();
 }
 
+void scroll_area(Ui& ui, Id id, const ScrollSpec& spec, const std::function<void()>& body) {
+  float& content = ui.memory().get_or_insert_temp(id.with("gui::scroll_h"), 0.0f);
+  const float room = ui.available().y;
+  const float max_h = std::isfinite(spec.max_height) ? spec.max_height : 1e9f;
+  float h = 0.0f;
+  if (spec.horizontal)
+    h = content > 0.0f ? content : ImGui::GetFrameHeight();
+  else if (spec.fill)
+    h = std::fmin(room, max_h);
+  else
+    h = std::fmin(content > 0.0f ? content : max_h, max_h);
+  h = std::isfinite(h) ? std::fmax(1.0f, h) : 1.0f;
+  ImGuiWindowFlags flags = 0;
+  if (spec.horizontal) flags |= ImGuiWindowFlags_HorizontalScrollbar;
+  if (spec.offset_y && std::isfinite(*spec.offset_y)) ImGui::SetNextWindowScroll(ImVec2(-1.0f, *spec.offset_y));
+  if (ImGui::BeginChild(id.folded(), ImVec2(0.0f, h), false, flags)) {
+    if (spec.horizontal) {
+      body();
+      content = ImGui::GetItemRectMax().y - ImGui::GetWindowPos().y + ImGui::GetStyle().WindowPadding.y;
+      if (ImGui::GetScrollMaxX() > 0.0f) content += ImGui::GetStyle().ScrollbarSize;
+    } else {
+      body();
+      content = ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y - ImGui::GetStyle().ItemSpacing.y;
+    }
+  }
+  ImGui::EndChild();
+}
+
+Rect inset(Ui& ui, Vec2 margin_min, Vec2 margin_max, const std::function<void()>& body) {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float right_edge = start.x + std::fmax(ui.available().x, 0.0f);
+  const float saved_content = w->ContentRegionRect.Max.x, saved_work = w->WorkRect.Max.x;
+  const float inner_right = std::fmax(start.x + margin_min.x, right_edge - margin_max.x);
+  w->ContentRegionRect.Max.x = inner_right;
+  w->WorkRect.Max.x = inner_right;
+  ImGui::SetCursorScreenPos(ImVec2(start.x + margin_min.x, start.y + margin_min.y));
+  ImGui::BeginGroup();
+  body();
+  ImGui::EndGroup();
+  const float inner_bottom = ImGui::GetItemRectMax().y;
+  w->ContentRegionRect.Max.x = saved_content;
+  w->WorkRect.Max.x = saved_work;
+  const Rect frame{start.x, start.y, right_edge, inner_bottom + margin_max.y};
+  ImGui::SetCursorScreenPos(start);
+  ImGui::ItemSize(ImVec2(frame.width(), frame.height()));
+  return frame;
+}
+
+void scroll_into_view(Ui&, Rect r) {
+  ImGui::ScrollToRect(ImGui::GetCurrentWindow(), ImRect(r.x0, r.y0, r.x1, r.y1), ImGuiScrollFlags_KeepVisibleEdgeY);
+}
+
+bool rect_visible(Ui&, Rect r) { return ImGui::IsRectVisible(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1)); }
+
 void menu_bar(Ui&, const std::function<void()>& body) {
   if (ImGui::BeginMenuBar()) {
     body();

@@ -82,6 +82,25 @@ Response image(Ui& ui, const TextureRef& tex, Vec2 size, Point uv0 = {0, 0}, Poi
 // --- scroll areas ----------------------------------------------------------------------
 // A vertical scroll area as high as its content up to max_height.
 void scroll_area(Ui& ui, Id id, float max_height, const std::function<void()>& body);
+// A scroll area with more choices: held at a vertical offset every frame,
+// as high as the room left (not shrunk to its content), or scrolled
+// sideways (a strip of one row).
+struct ScrollSpec {
+  float max_height = 1e9f;
+  std::optional<float> offset_y;        // held there while set (finite values only)
+  bool fill = false;                    // the whole height left, whatever the content
+  bool horizontal = false;              // scrolled sideways, as high as its content
+};
+void scroll_area(Ui& ui, Id id, const ScrollSpec& spec, const std::function<void()>& body);
+// A frame without fill or outline over the full width: the body laid out
+// inside margins (left/top, right/bottom). Returns the frame's rectangle.
+Rect inset(Ui& ui, Vec2 margin_min, Vec2 margin_max, const std::function<void()>& body);
+// Inside a scroll area: scrolls as little as needed to bring the rectangle
+// into view.
+void scroll_into_view(Ui& ui, Rect r);
+// Whether any part of the rectangle can be seen in the current area (a
+// long list skips drawing what is scrolled away).
+bool rect_visible(Ui& ui, Rect r);
 
 // --- menus and pop-ups ----------------------------------------------------------------
 // A menu bar at the top of the current window.

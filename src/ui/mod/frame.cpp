@@ -21,6 +21,7 @@
 #include "audio/engine.h"
 #include "media/stream.h"
 #include "model/save_edits.h"
+#include "modeles/listing.h"
 #include "model/view.h"
 #include "overlay/overlay.h"
 #include "project/config.h"
@@ -459,12 +460,20 @@ void side_panels(Frame& f, studio::PanelReport& left, studio::PanelReport& right
   gui::PanelSpec l{gui::Side::Left, kLeftPanelId, 0.0f, 230.0f, std::fmax(0.3f * W, 560.0f), true, kFrameFill,
                    gui::Vec2{0.0f, 0.0f}, kFrameStroke};
   l.default_size = gui::clamp_size(sizes.left, l.min_size, l.max_size);
-  f.layout.left = gui::panel(ui, l, [&] { left = ui::studio::left_panel(ui, f.state); });
+  const model::ModelState& shown = f.studio_shown ? static_cast<const model::ModelState&>(f.edit) : f.live;
+  const ecs::World& world = f.ctx.world();
+  studio::PanelInputs in{f.state, f.project, shown, f.ctx.res<project::Library>(), f.overlay,
+                         [&world](ecs::Entity e) { return world.get<model::Reactive>(e); }};
+  in.studio = f.studio_shown;
+  in.styles_workshop = f.styles_open;
+  in.dressing_workshop = f.dressing_open;
+  in.style_templates = [] { return modeles::list_styles(); };
+  f.layout.left = gui::panel(ui, l, [&] { left = ui::studio::left_panel(ui, in); });
   const bool workshop = f.styles_open || f.dressing_open;
   gui::PanelSpec r{gui::Side::Right, workshop ? kRightWorkshopPanelId : kRightPanelId, 0.0f, 260.0f,
                    std::fmax(0.3f * W, 720.0f), true, kFrameFill, gui::Vec2{0.0f, 0.0f}, kFrameStroke};
   r.default_size = gui::clamp_size(sizes.right, r.min_size, r.max_size);
-  f.layout.right = gui::panel(ui, r, [&] { right = ui::studio::right_panel(ui, f.state); });
+  f.layout.right = gui::panel(ui, r, [&] { right = ui::studio::right_panel(ui, in); });
 }
 
 void camera_hint(Frame& f) {

@@ -205,8 +205,13 @@ TEST(InterfaceRuns, TheCrashNoticeShowsItsTwoPlainButtonsWhereTheHarnessDrawsThe
     const gui::WidgetRecord* window = h.record().find(std::string(i18n::tr("kelvaro s'est fermé brusquement")));
     const gui::WidgetRecord* send = h.record().find(std::string(i18n::tr("Envoyer le rapport")));
     const gui::WidgetRecord* decline = h.record().find(std::string(i18n::tr("Ne pas envoyer")));
+    const gui::ShapeRecord* error_line = nullptr;
+    for (const auto& sh : h.record().shapes())
+      if (sh.kind == gui::ShapeRecord::Kind::Text && sh.text == "index hors limites dans la liste des scènes")
+        error_line = &sh;
     i18n::LANGUE = language;
-    ASSERT_TRUE(window && send && decline);
+    ASSERT_TRUE(window && send && decline && error_line);
+    EXPECT_EQ(error_line->size, 11.0f);
     // Both at the left: the first at the content's edge, the second next to it.
     EXPECT_NEAR(send->rect.x0, window->rect.x0 + 16.0f, 1.5f);
     EXPECT_NEAR(decline->rect.x0, send->rect.x1 + 8.0f, 1.0f);
@@ -233,6 +238,27 @@ TEST(InterfaceRuns, TheCrashNoticeShowsItsTwoPlainButtonsWhereTheHarnessDrawsThe
         EXPECT_TRUE(near(s.image, static_cast<int>(r.x0) + dx, mid, {want[0], want[1], want[2]})) << "left edge " << dx;
       }
     }
+    // The error line's grey ink where the harness draws it; the window's
+    // fill 40 points above the centre, left of its texts.
+    const gui::Rect er = error_line->rect;
+    int brightest = 0;
+    const std::uint8_t* ink = nullptr;
+    for (int y = static_cast<int>(er.y0); y < static_cast<int>(er.y1); ++y)
+      for (int x = static_cast<int>(er.x0); x < static_cast<int>(er.x1); ++x) {
+        const std::uint8_t* want = h.picture().pixel(x, y);
+        EXPECT_TRUE(near(s.image, x, y, {want[0], want[1], want[2]})) << x << "," << y;
+        if (s.image.pixel(x, y)[2] > brightest) {
+          brightest = s.image.pixel(x, y)[2];
+          ink = s.image.pixel(x, y);
+        }
+      }
+    // Small glyphs: the most covered pixel is most of the way to (133, 131, 140), bluish.
+    ASSERT_TRUE(ink);
+    EXPECT_GE(ink[2], 100);
+    EXPECT_LE(ink[2], 141);
+    EXPECT_GT(ink[2], ink[1]);
+    EXPECT_LE(ink[1], ink[0] + 1);
+    EXPECT_TRUE(near(s.image, static_cast<int>(window->rect.x0) + 8, 320, kPanel));
     // Shown, not answered: the report is offered again at the next start.
     EXPECT_TRUE(std::filesystem::exists(file));
     if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))

@@ -122,6 +122,34 @@ TEST(WindowCapture, APickAddsOneSceneAtTheEndOfTheLastPlaylistAndCloses) {
   EXPECT_FALSE(none.project.modified);
 }
 
+TEST(WindowCapture, APositionGivenWithTheListingPlacesTheSceneThereClampedToTheEnd) {
+  struct Row {
+    std::optional<std::size_t> at;
+    std::size_t want;
+  };
+  for (const Row& r : {Row{2, 2}, Row{0, 0}, Row{9, 5}, Row{std::nullopt, 5}}) {
+    Capture c;
+    c.project.playlists[2].scenes = {"a", "b", "c", "d", "e"};
+    c.state.window_capture = job(true, std::vector<std::string>{"Éditeur"});
+    c.state.window_capture_at = r.at;
+    c.frame();  // the position is kept while the window stays
+    EXPECT_EQ(c.state.window_capture_at, r.at);
+    c.click("Éditeur");
+    ASSERT_EQ(c.project.scenes.size(), 1u);
+    const auto& scenes = c.project.playlists[2].scenes;
+    ASSERT_EQ(scenes.size(), 6u);
+    EXPECT_EQ(scenes[r.want], c.project.scenes[0].id) << r.want;
+    EXPECT_FALSE(c.state.window_capture_at);
+  }
+  // Cancelled: the position goes with the window.
+  Capture c;
+  c.state.window_capture = job(true, std::vector<std::string>{"Éditeur"});
+  c.state.window_capture_at = 1;
+  c.click("Annuler");
+  EXPECT_FALSE(c.state.window_capture);
+  EXPECT_FALSE(c.state.window_capture_at);
+}
+
 TEST(WindowCapture, ActualiserReplacesTheListingAndSearchesAgain) {
   Capture c;
   const auto first = job(true, std::vector<std::string>{"Éditeur"});

@@ -57,25 +57,6 @@ constexpr std::array<ShortcutRow, 17> kShortcuts = {{
     {"Échap", true, "Revenir en arrière (fermer un panneau, quitter le Studio)"},
 }};
 
-gui::ButtonLook look_of(Look l, bool enabled) {
-  gui::ButtonLook b;
-  b.enabled = enabled;
-  switch (l) {
-    case Look::Plain: break;
-    case Look::Destructive:
-      b.fill = el::kRed;
-      b.text_colour = gui::Colour(255, 255, 255);
-      b.hover_brightens = true;
-      break;
-    case Look::Accent:
-      b.fill = el::kAccent;
-      b.text_colour = el::kInk;
-      b.hover_brightens = true;
-      break;
-  }
-  return b;
-}
-
 void set(bool* flag, bool v = true) {
   if (flag) *flag = v;
 }
@@ -96,9 +77,9 @@ void button_row(gui::Ui& ui, Row row, const Flags& flags, const Inputs& in) {
   bool c1 = false, c2 = false, c3 = false;
   ui.push_id(gui::Id::of("ui::dialogues::button_row", static_cast<int>(row)));
   ui.row(ui.style().interact_size.y, false, [&] {
-    if (draw_first) c1 = gui::button(ui, i18n::tr(first_label), look_of(m.first_look, first_enabled)).clicked;
-    c2 = gui::button(ui, i18n::tr(m.second), look_of(m.second_look, true)).clicked;
-    if (m.third) ui.row(0.0f, true, [&] { c3 = gui::button(ui, i18n::tr(m.third), look_of(Look::Plain, true)).clicked; });
+    if (draw_first) c1 = gui::button(ui, i18n::tr(first_label), button_look(m.first_look, first_enabled)).clicked;
+    c2 = gui::button(ui, i18n::tr(m.second), button_look(m.second_look, true)).clicked;
+    if (m.third) ui.row(0.0f, true, [&] { c3 = gui::button(ui, i18n::tr(m.third), button_look(Look::Plain, true)).clicked; });
   });
   ui.pop_id();
 
@@ -122,6 +103,25 @@ void button_row(gui::Ui& ui, Row row, const Flags& flags, const Inputs& in) {
   if (second_step(row)) set(flags.step, false);
   else if (row == Row::About) set(flags.first);
   else set(flags.second);
+}
+
+gui::ButtonLook button_look(Look l, bool enabled) {
+  gui::ButtonLook b;
+  b.enabled = enabled;
+  switch (l) {
+    case Look::Plain: break;
+    case Look::Destructive:
+      b.fill = el::kRed;
+      b.text_colour = gui::Colour(255, 255, 255);
+      b.hover_brightens = true;
+      break;
+    case Look::Accent:
+      b.fill = el::kAccent;
+      b.text_colour = el::kInk;
+      b.hover_brightens = true;
+      break;
+  }
+  return b;
 }
 
 void dialog_frame(gui::Ui& ui, std::string_view title, Raise raise, const std::function<void()>& body, bool* open) {

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "gui/ui.h"
+#include "gui/widgets.h"
 
 namespace ui::dialogues {
 
@@ -41,6 +42,10 @@ enum class Row : std::uint8_t {
 inline constexpr std::size_t kRows = 16;
 
 enum class Look : std::uint8_t { Plain, Destructive, Accent };
+
+// A dialog button's look: plain (the style's), destructive (red, white
+// text) or accent (orange, ink text); coloured fills brighten under the pointer.
+gui::ButtonLook button_look(Look look, bool enabled = true);
 
 struct Member {
   const char* first;

@@ -1,5 +1,6 @@
 #pragma once
-// The body of a notice window: the text at 13 points and an "OK" button in
+// The body of a notice window (360 wide): the text at 13 points, 8 points,
+// and an "OK" button in
 // the accent look. `ok` is set when the button is clicked or Escape closes
 // the dialog (ui::elements::dialog_escape).
 //

@@ -1,6 +1,7 @@
 #pragma once
-// Body of the window "Capturer une fenêtre": the open windows' names, one
-// selectable row each in a scroll area, then "Actualiser" and "Annuler".
+// Body of the window "Capturer une fenêtre" (380 wide): the open windows'
+// names, one list row each in a scroll area at most 320 high, then
+// "Actualiser" and "Annuler".
 //
 //   std::optional<std::string> picked;  bool refresh = false, cancel = false;
 //   ui::dialogues::window_capture(ui, names, picked, refresh, cancel);
@@ -17,5 +18,7 @@ namespace ui::dialogues {
 
 void window_capture(gui::Ui& ui, const std::optional<std::vector<std::string>>& names,
                     std::optional<std::string>& picked, bool& refresh, bool& cancel);
+// The rows of the listing, in its order; a click picks that name.
+void window_rows(gui::Ui& ui, const std::vector<std::string>& names, std::optional<std::string>& picked);
 
 }  // namespace ui::dialogues

@@ -35,16 +35,21 @@ bool window_capture_window(gui::Ui& ui, UiState& state, project::Project& projec
     const auto& names = !job->done ? kNone : job->names ? job->names : kEmpty;
     dialogues::window_capture(ui, names, picked, refresh, cancel);
   });
+  const std::optional<std::size_t> at = state.window_capture_at;
+  state.window_capture_at.reset();
   if (picked) {
     if (project.playlists.empty()) return false;
     const std::string id = project::add_scene(project, media::source_key(project::repr::Fenetre{*picked}));
     const std::size_t index = std::min<std::size_t>(project.active, project.playlists.size() - 1);
-    project.playlists[index].scenes.push_back(id);
+    std::vector<std::string>& scenes = project.playlists[index].scenes;
+    const std::size_t place = std::min(at.value_or(scenes.size()), scenes.size());
+    scenes.insert(scenes.begin() + static_cast<std::ptrdiff_t>(place), id);
     project.modified = true;
     return true;
   }
   if (refresh) state.window_capture = relist ? relist() : nullptr;
   else if (!cancel) state.window_capture = std::move(job);
+  if (state.window_capture) state.window_capture_at = at;
   return false;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The window "Capturer une fenêtre" of the main window: while
 // UiState::window_capture holds a listing of the open windows, it shows the
-// names; a pick adds a scene capturing that window at the end of the active
-// playlist and closes it, "Actualiser" lists again, "Annuler" closes it.
+// names; a pick adds a scene capturing that window to the active playlist,
+// at UiState::window_capture_at (clamped to its end) or at its end, and closes it, "Actualiser" lists again, "Annuler" closes it.
 //
 //   state.window_capture = ui::list_open_windows();                  // an opener
 //   f.project_changed |= ui::window_capture_window(ui, state, project, ui::list_open_windows);

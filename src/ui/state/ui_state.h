@@ -248,6 +248,10 @@ struct UiState {
   // The window "Capturer une fenêtre": the listing of the open windows it
   // shows; none while it is closed. Dropping it leaves the worker to finish alone.
   std::shared_ptr<InputListing> window_capture;
+  // Where the picked window's scene goes in the active playlist (clamped to
+  // its end); none: at the end. Set with the listing by an opener (the
+  // scene library panel), dropped when the window closes.
+  std::optional<std::size_t> window_capture_at;
   // Raised by the menu's undo and redo, consumed by the frame that carries them out.
   bool undo_requested = false;
   bool redo_requested = false;

@@ -14,6 +14,7 @@
 #include "ui/dialogues/button_row.h"
 #include "ui/dialogues/crash.h"
 #include "ui/dialogues/message.h"
+#include "ui/dialogues/recording.h"
 #include "ui/dialogues/show.h"
 #include "ui/dialogues/window_capture.h"
 #include "ui/elements/look.h"
@@ -114,7 +115,7 @@ struct Quit {
   bool keep = false, cancel = false, discard = false;
   void operator()(gui::Ui& ui) {
     bool k = false, c = false, x = false;
-    dl::quit_while_recording(ui, writing, step, k, c, x);
+    dl::quit_while_recording(ui, writing, step, x, k, c);
     keep |= k;
     cancel |= c;
     discard |= x;
@@ -273,7 +274,7 @@ struct Interrupted {
   bool step = false, recover = false, later = false, remove = false;
   void operator()(gui::Ui& ui) {
     bool r = false, l = false, x = false;
-    dl::interrupted_recording(ui, name, step, r, l, x);
+    dl::interrupted_recording(ui, name, step, x, r, l);
     recover |= r;
     later |= l;
     remove |= x;

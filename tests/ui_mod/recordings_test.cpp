@@ -134,7 +134,7 @@ TEST(InterruptedRecording, DeletingAsksFirstAndTheStepLastsOverFrames) {
   w.click("Supprimer…");
   for (int i = 0; i < 3; ++i) w.frame();
   EXPECT_TRUE(w.says(kAskDelete));
-  EXPECT_FALSE(w.says(offer_of(a)));
+  EXPECT_TRUE(w.says(offer_of(a)));  // the question and its hint stay above the warning
   // "Annuler", then Escape in the second step: back to the offer, nothing deleted.
   w.click("Annuler");
   EXPECT_TRUE(w.says(offer_of(a)));

@@ -11,41 +11,47 @@ namespace ui::dialogues {
 
 namespace {
 
-const gui::TextStyle kBody{gui::Family::Ui, 13.0f, elements::kText};
-const gui::TextStyle kDetail{gui::Family::Ui, 12.0f, elements::kHint};
+constexpr float kQuitWidth = 340.0f, kInterruptedWidth = 340.0f;
+
+void sentence(gui::Ui& ui, std::string_view text, float width) {
+  dialog_text(ui, text, {gui::Family::Ui, 13.0f, elements::kText}, width);
+}
 
 }  // namespace
 
 void interrupted_recording(gui::Ui& ui, std::string_view name, bool& confirm_delete, bool& delete_confirmed,
                            bool& recover, bool& later) {
+  min_width(ui, kInterruptedWidth);
+  sentence(ui, i18n::tr_args("L'enregistrement du {date} a été interrompu. Le récupérer ?", {{"date", std::string(name)}}),
+           kInterruptedWidth);
+  elements::hint(ui, i18n::tr("La vidéo et le son écrits jusqu'à l'arrêt sont assemblés."));
+  ui.space(8.0f);
   if (confirm_delete) {
-    dialog_text(ui, i18n::tr("Supprimer définitivement cet enregistrement ? Ses fichiers seront effacés."), kBody);
+    sentence(ui, i18n::tr("Supprimer définitivement cet enregistrement ? Ses fichiers seront effacés."),
+             kInterruptedWidth);
     ui.space(4.0f);
     button_row(ui, Row::InterruptedDelete, {.first = &delete_confirmed, .step = &confirm_delete});
     return;
   }
-  dialog_text(ui,
-              i18n::tr_args("L'enregistrement du {date} a été interrompu. Le récupérer ?", {{"date", std::string(name)}}),
-              kBody);
-  dialog_text(ui, i18n::tr("La vidéo et le son écrits jusqu'à l'arrêt sont assemblés."), kDetail);
-  ui.space(4.0f);
   button_row(ui, Row::Interrupted, {.first = &recover, .second = &later, .third = &confirm_delete});
 }
 
 void quit_while_recording(gui::Ui& ui, bool quit_after_writing, bool& confirm_quit_without, bool& quit_without,
                           bool& stop_and_keep, bool& cancel_quit) {
+  min_width(ui, kQuitWidth);
   if (quit_after_writing) {
-    dialog_text(ui, i18n::tr("Écriture de l'enregistrement… L'appli se ferme ensuite."), kBody);
+    sentence(ui, i18n::tr("Écriture de l'enregistrement… L'appli se ferme ensuite."), kQuitWidth);
+    (void)elements::dialog_escape(ui);  // taken, and nothing else
     return;
   }
   if (confirm_quit_without) {
-    dialog_text(ui, i18n::tr("Quitter sans garder l'enregistrement ? Il sera perdu."), kBody);
-    ui.space(4.0f);
+    sentence(ui, i18n::tr("Quitter sans garder l'enregistrement ? Il sera perdu."), kQuitWidth);
+    ui.space(8.0f);
     button_row(ui, Row::QuitRecordingDiscard, {.first = &quit_without, .step = &confirm_quit_without});
     return;
   }
-  dialog_text(ui, i18n::tr("Un enregistrement est en cours. Que faire avant de quitter ?"), kBody);
-  ui.space(4.0f);
+  sentence(ui, i18n::tr("Un enregistrement est en cours. Que faire avant de quitter ?"), kQuitWidth);
+  ui.space(8.0f);
   button_row(ui, Row::QuitRecording, {.first = &stop_and_keep, .second = &cancel_quit, .third = &confirm_quit_without});
 }
 

@@ -17,15 +17,16 @@
 
 namespace ui::dialogues {
 
-// The offer of one interrupted recording by its name. First step:
+// The offer of one interrupted recording by its name (340 wide): the
+// question, its hint, then in the first step:
 // "Récupérer" (recover), "Plus tard" (later), "Supprimer…" (raises
 // confirm_delete); second step: "Supprimer" (delete_confirmed), "Annuler"
 // (lowers confirm_delete).
 void interrupted_recording(gui::Ui& ui, std::string_view name, bool& confirm_delete, bool& delete_confirmed,
                            bool& recover, bool& later);
 
-// While the recording is written (quit_after_writing) only the writing
-// message. Otherwise first step: "L'arrêter et le garder" (stop_and_keep),
+// 340 wide. While the recording is written (quit_after_writing) only the
+// writing message, Escape taken. Otherwise first step: "L'arrêter et le garder" (stop_and_keep),
 // "Annuler" (cancel_quit), "Quitter sans le garder…" (raises
 // confirm_quit_without); second step: "Quitter sans le garder"
 // (quit_without), "Annuler" (lowers confirm_quit_without).

@@ -11,31 +11,13 @@ namespace {
 
 namespace el = ui::elements;
 
-constexpr float kQuitWidth = 340.0f, kShowWidth = 340.0f, kPlaylistWidth = 320.0f, kInterruptedWidth = 340.0f;
+constexpr float kShowWidth = 340.0f, kPlaylistWidth = 320.0f;
 
 void question(gui::Ui& ui, std::string_view text, float width) {
   dialog_text(ui, text, {gui::Family::Ui, 13.0f, el::kText}, width);
 }
 
 }  // namespace
-
-void quit_while_recording(gui::Ui& ui, bool writing, bool& discard_step, bool& keep, bool& cancel, bool& discard) {
-  min_width(ui, kQuitWidth);
-  if (writing) {
-    question(ui, i18n::tr("Écriture de l'enregistrement… L'appli se ferme ensuite."), kQuitWidth);
-    (void)el::dialog_escape(ui);  // taken, nothing else
-    return;
-  }
-  if (discard_step) {
-    question(ui, i18n::tr("Quitter sans garder l'enregistrement ? Il sera perdu."), kQuitWidth);
-    ui.space(8.0f);
-    button_row(ui, Row::QuitRecordingDiscard, {.first = &discard, .step = &discard_step});
-    return;
-  }
-  question(ui, i18n::tr("Un enregistrement est en cours. Que faire avant de quitter ?"), kQuitWidth);
-  ui.space(8.0f);
-  button_row(ui, Row::QuitRecording, {.first = &keep, .second = &cancel, .third = &discard_step});
-}
 
 void show_running(gui::Ui& ui, const RunningShow& show, bool& confirm, bool& cancel) {
   min_width(ui, kShowWidth);
@@ -95,23 +77,6 @@ void remove_from_playlist(gui::Ui& ui, std::string_view playlist, std::size_t st
   el::hint(ui, i18n::tr("Ils restent dans la bibliothèque."));
   ui.space(8.0f);
   button_row(ui, Row::RemoveLiveStyles, {&confirm, &cancel});
-}
-
-void interrupted_recording(gui::Ui& ui, std::string_view name, bool& delete_step, bool& recover, bool& later,
-                           bool& remove) {
-  min_width(ui, kInterruptedWidth);
-  question(ui, i18n::tr_args("L'enregistrement du {date} a été interrompu. Le récupérer ?", {{"date", std::string(name)}}),
-           kInterruptedWidth);
-  el::hint(ui, i18n::tr("La vidéo et le son écrits jusqu'à l'arrêt sont assemblés."));
-  ui.space(8.0f);
-  if (delete_step) {
-    question(ui, i18n::tr("Supprimer définitivement cet enregistrement ? Ses fichiers seront effacés."),
-             kInterruptedWidth);
-    ui.space(4.0f);
-    button_row(ui, Row::InterruptedDelete, {.first = &remove, .step = &delete_step});
-    return;
-  }
-  button_row(ui, Row::Interrupted, {.first = &recover, .second = &later, .third = &delete_step});
 }
 
 }  // namespace ui::dialogues

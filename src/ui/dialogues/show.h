@@ -1,13 +1,13 @@
 #pragma once
-// Bodies of the main window's questions about the running show, a
-// recording and a playlist. The main window decides when each is open,
+// Bodies of the main window's questions about the running show and a
+// playlist (the recordings' are in recording.h). The main window decides when each is open,
 // gives it its window and acts on the answers (flags made false before the
 // window is drawn, read right after it); the step flags are the owner's,
 // kept across frames, and the rows raise or lower them.
 //
-//   bool keep = false, cancel = false, discard = false;
-//   ui::modal_window(ui, "Enregistrement en cours", Raise::Question, nullptr, [&] {
-//     ui::dialogues::quit_while_recording(ui, writing, discard_step, keep, cancel, discard);
+//   bool confirm = false, cancel = false;
+//   ui::modal_window(ui, "Spectacle en cours", Raise::Question, nullptr, [&] {
+//     ui::dialogues::show_running(ui, {HeldRequest::Quit}, confirm, cancel);
 //   });
 #include <cstddef>
 #include <string>
@@ -16,13 +16,6 @@
 #include "gui/ui.h"
 
 namespace ui::dialogues {
-
-// "Enregistrement en cours" (340 wide). While the file is written
-// (`writing`): that sentence alone, no button, Escape taken. In the second
-// step (`discard_step`): "Quitter sans le garder" sets `discard`; "Annuler"
-// and Escape lower the step. Otherwise "L'arrêter et le garder" sets `keep`,
-// "Annuler" and Escape `cancel`, "Quitter sans le garder…" raises the step.
-void quit_while_recording(gui::Ui& ui, bool writing, bool& discard_step, bool& keep, bool& cancel, bool& discard);
 
 // "Spectacle en cours" (340 wide): the held request, the first reason that
 // holds as a hint, then its confirm label (destructive) and "Annuler".
@@ -46,13 +39,5 @@ std::string playlist_question(bool empty_only, std::string_view playlist, std::s
 // style), the hint, "Retirer" (destructive) and "Annuler".
 void remove_from_playlist(gui::Ui& ui, std::string_view playlist, std::size_t styles, bool& confirm, bool& cancel);
 std::string live_styles_question(std::string_view playlist, std::size_t styles);
-
-// "Enregistrement interrompu" (340 wide), about the first interrupted
-// recording (`name`: its file name, its time stamp). In the delete step
-// (`delete_step`): the warning, "Supprimer" sets `remove`, "Annuler" and
-// Escape lower the step. Otherwise "Récupérer" sets `recover`, "Plus tard"
-// and Escape `later`, "Supprimer…" raises the step.
-void interrupted_recording(gui::Ui& ui, std::string_view name, bool& delete_step, bool& recover, bool& later,
-                           bool& remove);
 
 }  // namespace ui::dialogues

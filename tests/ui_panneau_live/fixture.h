@@ -15,6 +15,7 @@
 #include "gui/testing.h"
 #include "project/project.h"
 #include "ui/panneau_live/panel.h"
+#include "ui/panneau_live/waveform.h"
 #include "ui/state/ui_state.h"
 #include "wave/wave.h"
 
@@ -47,6 +48,9 @@ struct Panel {
     a->key = "cle";
     a->frames = std::move(frames);
     a->level = level;
+    a->onset.assign(a->frames.size(), 0.0f);
+    wave.song = kSong;
+    wave.key = "cle";
     std::lock_guard lock(wave.analysis->mutex);
     wave.analysis->value = a;
   }
@@ -70,6 +74,41 @@ struct Panel {
   void at(double seconds) { engine.transport->position = seconds * static_cast<double>(engine.transport->rate.load()); }
   bool playing() const { return engine.transport->playing.load(); }
   std::optional<double> seek() const { return engine.transport->seek.load(); }
+};
+
+// A 120 s song in a panel 1000 wide (W is 848 wide).
+struct Song : Panel {
+  explicit Song(float seconds = 120.0f) {
+    song(seconds);
+    frames(2);
+  }
+  ui::panneau_live::Geometry g() const { return ui::panneau_live::geometry(rect, true); }
+  float x_of(float t, std::optional<wave::Range> view = std::nullopt) const {
+    const gui::Rect W = g().wave;
+    const float s = view ? view->start : 0.0f, e = view ? view->end : ui::panneau_live::song_duration(*wave::shared_analysis(*const_cast<wave::Wave&>(wave).analysis, kSong));
+    return W.x0 + (t - s) / (e - s) * W.width();
+  }
+  void press_button(const std::string& label) {
+    const gui::WidgetRecord* b = h.record().find(label);
+    ASSERT_TRUE(b) << label;
+    h.click(b->rect);
+    frame();
+  }
+  void ctrl_wheel(float x, float y, float notches) {
+    h.move(x, y);
+    frame();
+    h.key_down(SDLK_LCTRL, KMOD_LCTRL);
+    h.wheel(0.0f, notches);
+    frame();
+    h.key_up(SDLK_LCTRL);
+    frame();
+  }
+  void plain_wheel(float x, float y, float dx, float dy) {
+    h.move(x, y);
+    frame();
+    h.wheel(dx, dy);
+    frame();
+  }
 };
 
 // The texts shown in the last frame's tooltips and labels.

@@ -121,40 +121,7 @@ TEST(TimelineArithmetic, ColumnColoursAndHeights) {
   EXPECT_FLOAT_EQ(out[3].half, 0.5f);
 }
 
-// A 120 s song in a panel 1000 wide (W is 848 wide).
-struct Song : Panel {
-  explicit Song(float seconds = 120.0f) {
-    song(seconds);
-    frames(2);
-  }
-  pl::Geometry g() const { return pl::geometry(rect, true); }
-  float x_of(float t, Range view = std::nullopt) const {
-    const gui::Rect W = g().wave;
-    const float s = view ? view->start : 0.0f, e = view ? view->end : pl::song_duration(*wave::shared_analysis(*const_cast<wave::Wave&>(wave).analysis, panneau_live_testing::kSong));
-    return W.x0 + (t - s) / (e - s) * W.width();
-  }
-  void press_button(const std::string& label) {
-    const gui::WidgetRecord* b = h.record().find(label);
-    ASSERT_TRUE(b) << label;
-    h.click(b->rect);
-    frame();
-  }
-  void ctrl_wheel(float x, float y, float notches) {
-    h.move(x, y);
-    frame();
-    h.key_down(SDLK_LCTRL, KMOD_LCTRL);
-    h.wheel(0.0f, notches);
-    frame();
-    h.key_up(SDLK_LCTRL);
-    frame();
-  }
-  void plain_wheel(float x, float y, float dx, float dy) {
-    h.move(x, y);
-    frame();
-    h.wheel(dx, dy);
-    frame();
-  }
-};
+using panneau_live_testing::Song;
 
 TEST(TimelineView, ZoomButtons) {
   {

@@ -10,6 +10,7 @@
 #include "i18n/i18n.h"
 #include "journal/plantage.h"
 #include "ui/elements/look.h"
+#include "ui/panneau_live/timeline_edit.h"
 
 namespace ui::panneau_live {
 
@@ -19,27 +20,13 @@ namespace el = ui::elements;
 
 constexpr gui::Colour kBreak{255, 150, 60};
 constexpr gui::Colour kBreakLine{179, 105, 42, 179};
+constexpr gui::Colour kBreakHeld{89, 53, 21, 89};
 constexpr gui::Colour kRowFill = gui::Colour::white(6);
 constexpr gui::Colour kShade{0, 0, 0, 150};
 // After a fine-waveform worker ended without a new picture, none starts for this long.
 constexpr double kDetailRetry = 2.0;
 
 std::uint8_t byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f)); }
-
-// The values every step shares, computed once at the start of the call.
-struct Frame {
-  float D = 0.5f;      // the song's length
-  float t = 0.0f;      // the playhead
-  float start = 0.0f, end = 0.0f, span = 0.01f, anchor = 0.0f;
-  gui::Rect W;
-  float top = 0.0f, bottom = 0.0f;  // full-height lines: strip top + 6 to + 118
-  float x(float time) const { return W.x0 + (time - start) / span * W.width(); }
-  float time(float px) const { return start + (px - W.x0) / W.width() * span; }
-  bool visible(float time) const {
-    const float px = x(time);
-    return px >= W.x0 - 1.0f && px <= W.x1 + 1.0f;
-  }
-};
 
 float playhead(const audio::Transport& tr) {
   const std::uint64_t rate = tr.rate.load();
@@ -48,7 +35,7 @@ float playhead(const audio::Transport& tr) {
 }
 
 // Steps 2: the zoom row (its changes are seen from the next frame).
-void zoom_row(gui::Ui& ui, const Frame& f, const Timeline& tl) {
+void zoom_row(gui::Ui& ui, const TimelineFrame& f, const Timeline& tl) {
   const gui::Rect row{tl.strip.x0 + 16.0f, tl.strip.y0 + 92.0f, tl.strip.x0 + 94.0f, tl.strip.y0 + 118.0f};
   std::optional<wave::Range>& view = tl.w.zoom;
   ui.child(gui::Id::of("panneau_live", "zoom"), row, [&] {
@@ -68,7 +55,7 @@ void zoom_row(gui::Ui& ui, const Frame& f, const Timeline& tl) {
 }
 
 // Step 3: Ctrl+wheel or a pinch zooms about the pointer; the wheel pans a zoomed view.
-void wheel(gui::Ui& ui, const Frame& f, const Timeline& tl) {
+void wheel(gui::Ui& ui, const TimelineFrame& f, const Timeline& tl) {
   const gui::Input& in = ui.input();
   const gui::Vec2 p = in.pointer();
   if (!(p.x >= f.W.x0 && p.x <= f.W.x1 && p.y >= f.top && p.y <= f.bottom)) return;
@@ -107,7 +94,7 @@ bool covers(const wave::DetailWave& d, const std::string& path, float start, flo
 }
 
 // Step 4: the records the columns are drawn from; starts the fine worker when it helps.
-Records choose_records(gui::Ui& ui, const Frame& f, const Timeline& tl,
+Records choose_records(gui::Ui& ui, const TimelineFrame& f, const Timeline& tl,
                        std::shared_ptr<const wave::DetailWave>& keep) {
   const wave::TrackAnalysis& a = tl.analysis;
   Records analysis{a.frames, 0.0f, wave::FRAME_SECONDS, 1.0f / std::max(a.level, 1e-6f)};
@@ -138,18 +125,23 @@ Records choose_records(gui::Ui& ui, const Frame& f, const Timeline& tl,
 }
 
 // Step 8: the section breaks.
-void breaks(gui::Ui& ui, const Frame& f, const Timeline& tl, std::string& tooltip) {
+void breaks(gui::Ui& ui, const TimelineFrame& f, const Timeline& tl, std::string& tooltip) {
   gui::Painter p = ui.painter();
   const float px = ui.input().pointer().x;
+  const std::optional<float> held = held_break(ui);
   for (float b : tl.w.ruptures) {
     if (!f.visible(b)) continue;
     const float x = f.x(b);
-    const bool lit = tl.sense.hovered && std::fabs(px - x) < 8.0f;
-    p.line({x, f.top}, {x, f.bottom}, lit ? gui::Stroke{2.0f, kBreak} : gui::Stroke{1.0f, kBreakLine});
+    const bool lit = !held && tl.sense.hovered && std::fabs(px - x) < 8.0f;
+    const bool was_held = held && std::fabs(b - *held) < 0.01f;
+    // The break being dragged stays at its old place at 35 %.
+    const gui::Colour base = was_held ? kBreakHeld : kBreak;
+    p.line({x, f.top}, {x, f.bottom},
+           lit ? gui::Stroke{2.0f, kBreak} : gui::Stroke{1.0f, was_held ? kBreakHeld.scaled(0.7f) : kBreakLine});
     const float r = lit ? 6.5f : 4.5f;
     const float cy = f.W.y1 - 5.0f;
     const gui::Point diamond[4] = {{x, cy - r}, {x + r, cy}, {x, cy + r}, {x - r, cy}};
-    p.convex_filled(diamond, kBreak);
+    p.convex_filled(diamond, base);
     if (lit) {
       ui.set_cursor_shape(gui::Cursor::ResizeHorizontal);
       tooltip = i18n::tr_args("rupture du morceau ({temps}) · glisser : déplacer · clic droit : retirer",
@@ -159,7 +151,7 @@ void breaks(gui::Ui& ui, const Frame& f, const Timeline& tl, std::string& toolti
 }
 
 // Step 9: the loop, then the playhead.
-void loop_and_playhead(gui::Ui& ui, const Frame& f, const Timeline& tl) {
+void loop_and_playhead(gui::Ui& ui, const TimelineFrame& f, const Timeline& tl) {
   gui::Painter p = ui.painter();
   if (const std::optional<wave::Range>& loop = tl.w.loop_region) {
     const float xa = std::max(f.x(loop->start), f.W.x0), xb = std::max(f.x(loop->end), f.W.x0);
@@ -263,7 +255,7 @@ gui::Response zoom_button(gui::Ui& ui, std::string_view text, bool enabled) {
 }
 
 void waveform(gui::Ui& ui, const Timeline& tl, std::string& tooltip) {
-  Frame f;
+  TimelineFrame f;
   f.W = tl.wave;
   f.top = tl.strip.y0 + 6.0f;
   f.bottom = tl.strip.y0 + 118.0f;
@@ -312,15 +304,18 @@ void waveform(gui::Ui& ui, const Timeline& tl, std::string& tooltip) {
   // Steps 8 and 9.
   breaks(ui, f, tl, tooltip);
   loop_and_playhead(ui, f, tl);
-  // place: step 10, what a drag that starts on the band takes hold of
-  // place: step 11, dragging a loop edge
-  // Step 12: moving the playhead (place: dragging a section break goes first).
+  // Steps 10 to 12: what a drag takes hold of, a loop edge or a break
+  // dragged, else the playhead moved by a click or a drag.
+  drag_start(ui, f, tl);
   const gui::Response& s = tl.sense;
-  if (s.clicked || s.dragging || s.drag_started) {
+  const bool edge = drag_loop_edge(ui, f, tl);
+  const bool moved_break = !edge && drag_break(ui, f, tl, tooltip);
+  if (!edge && !moved_break && (s.clicked || s.dragging || s.drag_started)) {
     const float tp = std::clamp(f.time(ui.input().pointer().x), 0.0f, f.D);
     tl.transport.seek.store(static_cast<double>(tp));
   }
-  // Step 13: the band's hover text (place: the loop handles' text, and a break added or removed with the secondary button).
+  // Step 13: the loop handles' text, a break added or removed, else the band's own text.
+  band_edits(ui, f, tl, tooltip);
   if (s.hovered && tooltip.empty()) {
     const float tp = std::clamp(f.time(ui.input().pointer().x), 0.0f, f.D);
     tooltip = i18n::tr_args(
@@ -329,8 +324,9 @@ void waveform(gui::Ui& ui, const Timeline& tl, std::string& tooltip) {
         {{"temps", time_text(tp)}});
   }
   // place: step 14, the scene marker row, then the style marker row
-  // place: step 15, the loop's remove button
-  // place: step 16, the keys I, O and Escape
+  // Steps 15 and 16.
+  loop_remove_button(ui, f, tl);
+  loop_keys(ui, f, tl);
 }
 
 }  // namespace ui::panneau_live

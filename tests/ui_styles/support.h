@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/painter.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
 #include "project/style.h"

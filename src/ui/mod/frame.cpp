@@ -432,9 +432,9 @@ void bottom_panel(Frame& f) {
   live_res.overlay = &f.overlay;
   f.layout.bottom = gui::panel(ui, spec, [&] {
     if (f.dressing_open)
-      ui::habillage::workshop_panel(ui, f.state);
+      ui::habillage::workshop_panel(ui, f.project, f.state, f.overlay);
     else
-      ui::styles::workshop(ui, f.state, live_res);
+      ui::styles::workshop(ui, f.styles_open, live_res);
   });
 }
 

@@ -159,6 +159,16 @@ struct UiState {
   unsigned library_filter = 0;  // 0..4, from the settings at set-up
   unsigned library_origin = 0;  // 0..2
   unsigned effects_origin = 0;  // 0..3
+  // The effects library of the styles workshop: the filter text (the styles
+  // side panel's too), the chosen category word ("" for every category) and
+  // the favourites-only switch.
+  std::string effects_filter;
+  std::string effects_category;
+  bool effects_favourites_only = false;
+  // The styles workshop's two column fractions and the dressing workshop's
+  // one, for the run (0: not set yet, the starting splits apply).
+  std::array<float, 2> workshop_columns{};
+  float dressing_column = 0.0f;
   // Mirror of the settings' global favourites and the project's own; the
   // serial of the project they were mirrored for.
   std::set<std::string> favourites;

@@ -2,8 +2,16 @@
 // Shared widgets this module draws with that are not in src/ui/elements yet.
 #include <string>
 #include <string_view>
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+#include "effects/table.h"
+#include "project/project.h"
+#include "ui/state/ui_state.h"
 
 #include "gui/painter.h"
+#include "gui/widgets.h"
 #include "gui/ui.h"
 #include "ui/elements/look.h"
 
@@ -46,6 +54,54 @@ inline gui::Response dots_button(gui::Ui& ui, gui::Id id, gui::Point centre, std
     p.circle_filled({centre.x + 5.0f * static_cast<float>(i), centre.y}, 1.8f, resp.hovered ? elements::kInk : elements::kText);
   ui.hover_text(tooltip);
   return resp;
+}
+
+// stand-in until the shared widget lands (ui::elements::favourite_star)
+inline bool favourite_star(gui::Ui& ui, gui::Id salt, bool card_hovered, bool favourite, gui::Point centre) {
+  const gui::Rect r{centre.x - 11.0f, centre.y - 11.0f, centre.x + 11.0f, centre.y + 11.0f};
+  const gui::Response resp = ui.interact(r, salt.with("etoile"), gui::Sense::Click, true);
+  if (favourite || card_hovered || resp.hovered)
+    ui.painter().text_centred(centre, "\u2605", gui::TextStyle{gui::Family::Ui, 15.0f, favourite ? elements::kAccent : elements::kText});
+  ui.record().widget(gui::WidgetRecord{resp.id.value, "favourite_star", "", r, resp.hovered, resp.held, resp.clicked});
+  return resp.clicked;
+}
+
+// stand-in until the shared widget lands (ui::elements::search_field)
+inline gui::Response search_field(gui::Ui& ui, std::string& text, std::string_view hint, float width) {
+  gui::TextFieldOptions o;
+  o.hint = std::string(hint);
+  o.width = width;
+  return gui::text_field(ui, ui.id("search_field").with(hint), text, o);
+}
+
+// stand-in until the shared widget lands (ui::elements::toggle_favourite): the mirror only.
+inline bool toggle_favourite(UiState& state, project::Project&, std::string key) {
+  if (!state.favourites.erase(key)) state.favourites.insert(std::move(key));
+  return false;
+}
+
+// stand-in until the shared randomiser lands (ui::hasard::random_effects): one
+// to three distinct kinds, never "noir", "image", "inversion" or
+// "exposition", at most one heavy, at their defaults.
+inline std::vector<project::EffectDef> random_effects() {
+  static std::uint32_t x = 0x9E3779B9u ^ static_cast<std::uint32_t>(std::time(nullptr));
+  auto u = [] {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    return static_cast<float>(x >> 8) * (1.0f / 16777216.0f);
+  };
+  const std::size_t n = 1 + std::min<std::size_t>(2, static_cast<std::size_t>(u() * 3.0f));
+  std::vector<project::EffectDef> out;
+  bool heavy = false;
+  while (out.size() < n) {
+    const auto& k = effects::KINDS[std::min(effects::kKindCount - 1, static_cast<std::size_t>(u() * effects::kKindCount))];
+    if (k.id == "noir" || k.id == "image" || k.id == "inversion" || k.id == "exposition") continue;
+    if (std::any_of(out.begin(), out.end(), [&](const auto& e) { return e.kind == k.id; })) continue;
+    const bool h = effects::is_heavy(k.id);
+    if (h && heavy) continue;
+    heavy = heavy || h;
+    out.push_back(effects::new_effect(k.id));
+  }
+  return out;
 }
 
 }  // namespace ui::styles::standin

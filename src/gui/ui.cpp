@@ -394,8 +394,10 @@ void Ui::begin_frame() {
 }
 
 void Ui::end_frame() {
-  // A payload lives while the button that dragged it is held.
-  if (!ImGui::IsMouseDown(0) && !ImGui::IsMouseReleased(0)) memory().forget(payload_id());
+  // A payload lives while the button that dragged it is held, and through
+  // the frame of its release (where targets take it): it is gone after
+  // that frame, taken or not, so no later release drops a stale card.
+  if (!ImGui::IsMouseDown(0)) memory().forget(payload_id());
 }
 
 }  // namespace gui

@@ -154,7 +154,7 @@ public:
   // Text measurement of one run (no wrap when wrap_width <= 0).
   Vec2 text_size(const TextStyle& s, std::string_view text, float wrap_width = 0.0f) const;
   // Hover text on the last widget (also when it is disabled); recorded as a
-  // "hover_text" widget in the frames it shows.
+  // "hover_text" widget in the frames it shows (with the widget's rectangle).
   void hover_text(std::string_view text);
 
   // Drag payloads between widgets: set by the source while it is dragged,

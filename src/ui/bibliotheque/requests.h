@@ -83,6 +83,20 @@ struct Context {
   double now = 0.0;  // the GUI clock (seconds), for the card flash
 };
 
+// The cards a list drew, in order, with the entry position each stands for
+// in the playlist's list (entries without a record draw no card).
+struct CardRects {
+  std::vector<gui::Rect> rects;
+  std::vector<std::size_t> positions;
+  std::size_t list_length = 0;
+  void add(const gui::Rect& r, std::size_t position) {
+    rects.push_back(r);
+    positions.push_back(position);
+  }
+  // The entry position a drop before card k means (the list's length past the last).
+  std::size_t entry_at(std::size_t k) const { return k < positions.size() ? positions[k] : list_length; }
+};
+
 // --- pure rules ----------------------------------------------------------------------
 // The insertion position under the pointer among card rectangles in order:
 // the first card wholly below it, or the first on its row whose centre lies

@@ -61,7 +61,7 @@ bool text_button(gui::Ui& ui, std::string_view label, std::string_view tooltip, 
   look.stroke = look.hovered_stroke = look.pressed_stroke = gui::Stroke{filled ? 0.0f : 1.0f, el::kAccent};
   look.rounding = 6.0f;
   look.min_size = {0.0f, 24.0f};
-  gui::Response r = gui::button(ui, label, look);
+  gui::Response r = gui::button(ui, label, look, gui::Id::of("bouton_colonne", label, tooltip));
   if (r.hovered) ui.hover_text(tooltip);
   return r.clicked;
 }

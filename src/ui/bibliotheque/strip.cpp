@@ -1,0 +1,149 @@
+#include "ui/bibliotheque/strip.h"
+
+#include <cmath>
+
+#include "gui/painter.h"
+#include "gui/widgets.h"
+#include "i18n/i18n.h"
+#include "live/live.h"
+#include "media/source_key.h"
+#include "project/scene_ops.h"
+#include "project/style_ops.h"
+#include "thumbs/keys.h"
+#include "thumbs/paths.h"
+#include "ui/bibliotheque/card_face.h"
+#include "ui/bibliotheque/menus.h"
+#include "ui/bibliotheque/stand_ins.h"
+#include "ui/elements/look.h"
+#include "ui/elements/thumbnails.h"
+
+namespace ui::bibliotheque {
+
+namespace el = ui::elements;
+
+std::vector<gui::Rect> flow_layout(gui::Point origin, float width, std::size_t count) {
+  std::vector<gui::Rect> out;
+  out.reserve(count);
+  const float step_x = kFaceW + kCardGap, step_y = kFaceH + kStripH + kCardGap;
+  const float w = std::isfinite(width) ? width : 0.0f;
+  const std::size_t per_row = std::max<std::size_t>(1, static_cast<std::size_t>(std::floor((w + kCardGap) / step_x)));
+  for (std::size_t i = 0; i < count; ++i) {
+    const float x = origin.x + static_cast<float>(i % per_row) * step_x;
+    const float y = origin.y + static_cast<float>(i / per_row) * step_y;
+    out.push_back({x, y, x + kFaceW, y + kFaceH + kStripH});
+  }
+  return out;
+}
+
+std::optional<std::size_t> live_card(const project::ProjectRecord& p, const live::Live& live) {
+  const project::PlaylistDef* pl = project::active_playlist(p);
+  if (!pl) return std::nullopt;
+  const auto entry = live.shown_or_pending();
+  if (!entry || *entry >= live.scenes.size()) return std::nullopt;
+  const std::string& text = live.scenes[*entry];
+  if (!text.starts_with("scene:")) return std::nullopt;
+  const std::string_view id = std::string_view(text).substr(6);
+  for (std::size_t i = 0; i < pl->scenes.size(); ++i)
+    if (pl->scenes[i] == id) return i;
+  return std::nullopt;
+}
+
+std::optional<gui::TextureRef> scene_picture(UiState& state, const std::filesystem::path& project_file,
+                                             const project::SceneDef& scene) {
+  if (auto own = thumbs::vignette_path(project_file, scene.id))
+    if (auto tex = el::thumbnail_texture(state, *own)) return tex;
+  for (const std::string& key : thumbs::thumb_key(media::source_key(scene.source)))
+    if (auto tex = el::thumbnail_texture(state, key)) return tex;
+  return std::nullopt;
+}
+
+FaceResult playlist_scene_face(gui::Ui& ui, gui::Id card, const gui::Rect& at, const project::SceneDef& scene,
+                               std::size_t position, bool live, const std::optional<gui::TextureRef>& texture,
+                               bool dragged, float flash) {
+  FaceResult out;
+  const gui::Rect face{at.x0, at.y0, at.x0 + kFaceW, at.y0 + kFaceH};
+  const gui::Rect bar = strip_rect(face);
+  // The strip first: the face is then the item the three-dot button is
+  // laid over (it takes the presses made on the button).
+  const gui::Response b = ui.interact(bar, card.with("modifier"), gui::Sense::Click);
+  out.face = ui.interact(face, card, gui::Sense::ClickAndDrag);
+  if (!ui.rect_visible(card_rect(face))) {
+    out.bar_clicked = b.clicked;
+    return out;
+  }
+  gui::Painter p = ui.painter();
+  CardPicture pic;
+  pic.title = scene.name;
+  pic.badge = std::to_string(position + 1);
+  pic.selected = live;
+  pic.hovered = out.face.hovered;
+  pic.texture = texture;
+  pic.dimmed = dragged;
+  paint_card(p, face, pic);
+  paint_strip(p, bar, i18n::tr("Modifier"), live, b.hovered);
+  if (b.hovered)  // the face is the last item: the strip's tooltip is shown by hand
+    gui::tooltip(ui, [&] { gui::label(ui, i18n::tr("Modifier la scène : réglages et effets"), {}); });
+  paint_outline(p, card_rect(face), live, out.face.hovered);
+  paint_flash(p, card_rect(face), flash);
+  out.bar_clicked = b.clicked;
+  return out;
+}
+
+void playlist_scene_row(gui::Ui& ui, Context& c, std::optional<StripAction>& action, CardRects& rects) {
+  const project::PlaylistDef* pl = project::active_playlist(c.project);
+  if (!pl) return;
+  // Which entries draw a card, in order.
+  std::vector<std::pair<std::size_t, const project::SceneDef*>> cards;
+  for (std::size_t i = 0; i < pl->scenes.size(); ++i)
+    if (const project::SceneDef* s = project::find_scene(c.project.scenes, pl->scenes[i])) cards.emplace_back(i, s);
+  rects.list_length = pl->scenes.size();
+  const gui::Vec2 origin = ui.cursor();
+  const std::vector<gui::Rect> layout = flow_layout({origin.x, origin.y}, ui.available().x, cards.size());
+  const auto live = live_card(c.project, c.live);
+  const auto* drag = ui.payload<el::CardDrag>();
+  for (std::size_t k = 0; k < cards.size(); ++k) {
+    const auto& [pos, scene] = cards[k];
+    const gui::Rect& r = layout[k];
+    const gui::Id card = gui::Id::of("carte_scene", pos, scene->id);
+    const bool visible = ui.rect_visible(r);
+    float flash = 0.0f;
+    if (c.state.flash && c.state.flash->key == "scene:" + scene->id) flash = flash_strength(c.now - c.state.flash->at);
+    const bool dragged = drag && drag->kind == el::CardDrag::StripScene && drag->position == pos;
+    // Cards out of sight are laid out (their rectangles count for the drop)
+    // but ask for no picture.
+    std::optional<gui::TextureRef> tex;
+    if (visible) tex = scene_picture(c.state, c.project.path, *scene);
+    const FaceResult f = playlist_scene_face(ui, card, r, *scene, pos, live == pos, tex, dragged, flash);
+    if (f.bar_clicked) action = StripAction{StripAction::Edit, pos};
+    rects.add(r, pos);
+    mark(ui, f.face.rect, "scene/" + scene->id + "/lancer");
+    if (f.face.drag_started) ui.set_payload(el::CardDrag{el::CardDrag::StripScene, pos, scene->name});
+    const gui::Response dots =
+        dots_button(ui, card, {r.x0 + kFaceW - 16.0f, r.y0 + 14.0f}, visible ? i18n::tr("Options de la scène") : "");
+    if (f.face.clicked) action = StripAction{StripAction::Show, pos};
+    card_popup(ui, card, f.face, dots, 220.0f,
+               [&] { scene_card_menu(ui, pos, scene->id, scene->name, action, c.state); });
+  }
+  // The strip's extent, for the scroll area.
+  const float bottom = layout.empty() ? origin.y : layout.back().y1;
+  ui.allocate({ui.available().x, bottom - origin.y});
+}
+
+void list_drop(gui::Ui& ui, const gui::Rect& area, const CardRects& rects, std::optional<std::size_t> from,
+               float empty_x, float empty_bottom, std::optional<Drop>& drop) {
+  if (!from) return;
+  const gui::Vec2 pt = ui.input().pointer();
+  if (!area.contains(pt.x, pt.y)) return;
+  const std::size_t k = drop_position(rects.rects, {pt.x, pt.y});
+  const InsertLine line = insert_line(rects.rects, k, empty_x, area.y0, empty_bottom);
+  ui.painter(gui::Layer::Foreground).line({line.x, line.top}, {line.x, line.bottom}, gui::Stroke{3.0f, el::kAccent});
+  if (!ui.input().button_down(0)) drop = Drop{*from, rects.entry_at(k)};
+}
+
+void strip_drop(gui::Ui& ui, const gui::Rect& area, const CardRects& rects, std::optional<Drop>& drop) {
+  const auto* d = ui.payload<el::CardDrag>();
+  if (!d || d->kind != el::CardDrag::StripScene) return;
+  list_drop(ui, area, rects, d->position, area.x0 + 4.0f, area.y1, drop);
+}
+
+}  // namespace ui::bibliotheque

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <variant>
 
 #include "audio/engine.h"
 #include "core/utf8.h"
 #include "gui/painter.h"
+#include "project/library.h"
 #include "project/project.h"
+#include "ui/bibliotheque/live_columns.h"
 #include "ui/panneau_live/history.h"
 #include "ui/panneau_live/transport.h"
 #include "ui/panneau_live/waveform.h"
@@ -60,19 +63,23 @@ void strip(gui::Ui& ui, const Resources& r, const Geometry& g) {
   strip_tooltip(ui, sense, tooltip);
 }
 
-// Steps 3 to 6: the separators, the band and the column frames.
-void band_and_columns(gui::Ui& ui, const Resources&, const Geometry& g) {
+// Steps 3 to 6: the separators, the band and the column frames, and what
+// the library draws in them (without a live state only the frames).
+void band_and_columns(gui::Ui& ui, const Resources& r, const Geometry& g, bibliotheque::Context* c,
+                      bibliotheque::ColumnRequests& req) {
   gui::Painter p = ui.painter();
   const gui::Stroke seam{1.0f, kSeam};
   p.line({g.panel.x0, g.y0}, {g.panel.x1, g.y0}, seam);
   p.rect_filled(g.band, gui::Colour(0, 0, 0));
   p.line({g.panel.x0, g.band.y1}, {g.panel.x1, g.band.y1}, seam);
-  // place: the playlist chooser in g.band_content, then a duplication asked for
+  if (c) bibliotheque::playlist_band(ui, g.band_content, *c, req);
   p.line({g.columns[1].x0, g.band.y1}, {g.columns[1].x0, g.panel.y1}, seam);
   p.line({g.columns[2].x0, g.band.y1}, {g.columns[2].x0, g.panel.y1}, seam);
-  // place: the Scènes column in g.column_content[0] (header and the active playlist's scene strip)
-  // place: the Styles column in g.column_content[1], and its results
-  // place: the Habillages column in g.column_content[2], and its results
+  if (!c) return;
+  static const project::Library no_library;
+  bibliotheque::scenes_column_body(ui, g.column_content[0], *c, r.library ? *r.library : no_library, req);
+  bibliotheque::styles_column_body(ui, g.column_content[1], *c, req);
+  bibliotheque::habillages_column_body(ui, g.column_content[2], *c, req);
 }
 
 }  // namespace
@@ -112,13 +119,15 @@ void live_panel(gui::Ui& ui, const Resources& r) {
   const gui::Rect R{at.x, at.y, at.x + std::max(size.x, 0.0f), at.y + std::max(size.y, 0.0f)};
   const Geometry g = geometry(R, music_file(r) != nullptr);
   strip(ui, r, g);
-  band_and_columns(ui, r, g);
+  std::optional<bibliotheque::Context> c;
+  if (r.live && r.overlay) c.emplace(bibliotheque::Context{r.project, *r.live, r.state, *r.overlay, ui.time()});
+  bibliotheque::ColumnRequests req;
+  band_and_columns(ui, r, g, c ? &*c : nullptr, req);
   // place: stamp the first opening of the scene library panel
   // place: the scene library panel and its results; the catalogue items waiting for their download
   // place: the styles library panel, then the dressings library panel, and their results
   // place: the drag picture that follows the pointer
-  // place: a drop into the scene strip
-  // place: the action chosen on a scene card of the strip
+  if (c) bibliotheque::finish_live_columns(*c, req);  // the strip's drop, then its card's action
 }
 
 }  // namespace ui::panneau_live

@@ -18,10 +18,10 @@
 #include "live/live.h"
 #include "live/systems/output.h"
 #include "midi/input.h"
+#include "analysis/analysis.h"
 #include "audio/engine.h"
 #include "media/stream.h"
 #include "model/save_edits.h"
-#include "modeles/listing.h"
 #include "model/view.h"
 #include "overlay/overlay.h"
 #include "project/config.h"
@@ -467,8 +467,22 @@ void side_panels(Frame& f, studio::PanelReport& left, studio::PanelReport& right
   in.studio = f.studio_shown;
   in.styles_workshop = f.styles_open;
   in.dressing_workshop = f.dressing_open;
-  in.style_templates = [] { return modeles::list_styles(); };
+  auto engine = f.ctx.res_mut<audio::AudioEngine>();
+  auto settings = f.ctx.res_mut<analysis::Settings>();
+  in.engine = engine ? &engine.bypass_change_detection() : nullptr;
+  in.bands = f.ctx.res<analysis::Bands>();
+  in.live = f.ctx.res<live::Live>();
+  const std::optional<analysis::Settings> settings_before =
+      settings ? std::optional<analysis::Settings>(settings.read()) : std::nullopt;
+  in.sound_settings = settings ? &settings.bypass_change_detection() : nullptr;
+  const audio::Source source_before = engine ? engine.read().source : audio::Source{};
   f.layout.left = gui::panel(ui, l, [&] { left = ui::studio::left_panel(ui, in); });
+  if (settings && settings_before) {
+    const analysis::Settings& now = settings.read();
+    if (now.sens != settings_before->sens || now.smooth != settings_before->smooth || now.amp != settings_before->amp)
+      settings.mark_changed();
+  }
+  if (engine && !(engine.read().source == source_before)) engine.mark_changed();
   const bool workshop = f.styles_open || f.dressing_open;
   gui::PanelSpec r{gui::Side::Right, workshop ? kRightWorkshopPanelId : kRightPanelId, 0.0f, 260.0f,
                    std::fmax(0.3f * W, 720.0f), true, kFrameFill, gui::Vec2{0.0f, 0.0f}, kFrameStroke};

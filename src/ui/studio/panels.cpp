@@ -12,11 +12,14 @@
 #include "project/scene_ops.h"
 #include "project/style_ops.h"
 #include "thumbs/keys.h"
+#include "ui/elements/favourites.h"
+#include "ui/elements/lists.h"
 #include "ui/elements/look.h"
 #include "ui/elements/search_key.h"
 #include "ui/elements/thumbnails.h"
 #include "ui/habillage/dressing_list.h"
 #include "ui/studio/section.h"
+#include "ui/studio/sound.h"
 #include "ui/styles/list_requests.h"
 
 namespace ui::studio {
@@ -32,51 +35,10 @@ bool media_key(std::string_view key) {
          starts_with(key, "window:");
 }
 
-// --- stand-ins until the shared widgets land ----------------------------------------------
-
-// stand-in until the shared widget lands: ui::elements::search_field
-void search_field(gui::Ui& ui, gui::Id id, std::string& text, std::string_view hint, float width) {
-  gui::TextFieldOptions o;
-  o.hint = std::string(hint);
-  o.width = width;
-  gui::text_field(ui, id, text, o);
-}
-
-// stand-in until the shared widget lands: ui::elements::paint_card
-void paint_card(gui::Ui& ui, gui::Rect r, std::string_view title, std::string_view caption, bool hovered,
-                const std::optional<gui::TextureRef>& picture) {
-  gui::Painter p = ui.painter();
-  p.rect_filled(r, el::kCardPanel, gui::Rounding::all(6.0f));
-  if (picture) p.image(*picture, r, {0, 0}, {1, 1}, gui::Colour(255, 255, 255), gui::Rounding::all(6.0f));
-  p.rect_filled({r.x0, r.y1 - 30.0f, r.x1, r.y1}, el::kShade170, gui::Rounding::bottom(6.0f));
-  gui::TextRun t{{gui::Family::Semi, 12.5f, el::kText}};
-  t.max_width = r.width() - 16.0f;
-  p.text({r.x0 + 8.0f, r.y1 - 28.0f}, title, t);
-  p.text({r.x0 + 8.0f, r.y1 - 14.0f}, caption, gui::TextStyle{gui::Family::Mono, 10.0f, el::kHint});
-  p.rect_stroke(r, {1.0f, hovered ? el::kAccent : el::kOutline}, gui::Rounding::all(6.0f), true);
-}
-
-// stand-in until the shared widget lands: ui::elements::read_once (the
-// template listing is kept in the widget memory while it is used every frame)
-struct TemplateListing {
-  std::uint64_t frame = 0;
-  std::vector<project::StyleDef> styles;
-};
-std::vector<project::StyleDef> read_style_templates(gui::Ui& ui, PanelInputs& in) {
-  const gui::Id id = gui::Id::of("lu_a_l_ouverture", "modeles_styles_atelier");
-  TemplateListing* kept = ui.memory().get<TemplateListing>(id);
-  if (!kept || kept->frame + 1 < ui.frame()) {
-    TemplateListing fresh{ui.frame(), in.style_templates ? in.style_templates() : std::vector<project::StyleDef>{}};
-    ui.memory().insert_temp(id, std::move(fresh));
-    kept = ui.memory().get<TemplateListing>(id);
-  }
-  kept->frame = ui.frame();
-  return kept->styles;
-}
-
-// stand-in until the shared widget lands: ui::elements::toggle_favourite
-void toggle_favourite(UiState& state, const std::string& key) {
-  if (!state.favourites.erase(key)) state.favourites.insert(key);
+// stand-in until the shared widget lands: ui::elements::prompt_style_template
+void prompt_style_template(UiState& state, const project::Project& p, const std::string& id) {
+  const project::StyleDef* s = project::find_style(p.styles, id);
+  state.name_prompt = NamePrompt{prompt::StyleAsTemplate{id}, s ? s->name : std::string()};
 }
 
 // --- left panel --------------------------------------------------------------------------
@@ -92,7 +54,7 @@ void objects_frame(gui::Ui& ui, PanelInputs& in) {
   section_frame(ui, [&] {
     el::section_title(ui, i18n::tr("Objets"),
                       el::RichText{std::to_string(in.shown.objects.size()), {gui::Family::Ui, 10.5f, el::kHint}});
-    search_field(ui, gui::Id::of("studio::filtre_objets"), st.object_filter, i18n::tr("Filtrer les objets…"), 0.0f);
+    el::search_field(ui, st.object_filter, i18n::tr("Filtrer les objets…"), INFINITY);
     const std::string filter = lower_case(st.object_filter);
     const gui::Rect box = gui::inset(ui, {6.0f, 6.0f}, {6.0f, 6.0f}, [&] {
       gui::ScrollSpec spec;
@@ -138,14 +100,12 @@ void studio_left(gui::Ui& ui, PanelInputs& in, PanelReport& report) {
 void style_list_requests(gui::Ui& ui, PanelInputs& in) {
   UiState& st = in.state;
   project::Project& p = in.project;
-  std::vector<project::StyleDef> templates;
-  if (st.workshop_list_origin == 1) templates = read_style_templates(ui, in);
+  if (st.workshop_list_origin == 1) st.style_templates = el::read_once(ui, "modeles_styles_atelier");
   styles::StyleListRequests r;
   gui::ScrollSpec spec;
   spec.fill = true;
   gui::scroll_area(ui, gui::Id::of("studio::liste_styles"), spec, [&] {
-    // place: ui::styles::style_list(ui, project, state, templates, r)
-    (void)templates;
+    // place: ui::styles::style_list(ui, project, state, r)
   });
   carry_out_style_requests(p, st, r);
 }
@@ -234,15 +194,14 @@ void carry_out_style_requests(project::Project& p, UiState& st, const styles::St
   if (r.rename) {
     const project::StyleDef* s = project::find_style(p.styles, *r.rename);
     const std::string current = s ? s->name : std::string();
-    // place: ui::NamePrompt "Renommer le style" for *r.rename with `current`
-    (void)current;
+    st.name_prompt = NamePrompt{prompt::RenameStyle{*r.rename}, current};
   }
   if (r.store_template) {
-    // place: ui::elements::prompt_style_template(state, project, *r.store_template)
+    prompt_style_template(st, p, *r.store_template);
   }
   if (r.remove) st.style_delete = *r.remove;
   if (r.delete_template) st.style_template_delete = *r.delete_template;
-  if (r.favourite) toggle_favourite(st, *r.favourite);
+  if (r.favourite) el::toggle_favourite(st, p, *r.favourite);
 }
 
 void apply_dressing_outcome(const habillage::ListOutcome& out, project::Project& p, UiState& st,
@@ -252,16 +211,17 @@ void apply_dressing_outcome(const habillage::ListOutcome& out, project::Project&
     // place: the dressing workshop's selected layer becomes none
   }
   if (out.origin_project) st.dressing_list_origin = 0;
-  if (out.rename_prompt) {
-    // place: ui::NamePrompt "Renommer l'habillage" for *out.rename_prompt with its name
-  }
-  if (out.store_prompt) {
-    // place: ui::NamePrompt "Enregistrer l'habillage comme modèle" for *out.store_prompt with its name
-  }
+  auto name_of = [&p](const std::string& id) {
+    for (const project::Habillage& h : p.habillages)
+      if (h.id == id) return h.name;
+    return std::string();
+  };
+  if (out.rename_prompt) st.name_prompt = NamePrompt{prompt::RenameHabillage{*out.rename_prompt}, name_of(*out.rename_prompt)};
+  if (out.store_prompt)
+    st.name_prompt = NamePrompt{prompt::HabillageAsTemplate{*out.store_prompt}, name_of(*out.store_prompt)};
   if (out.confirm_delete) st.habillage_delete = *out.confirm_delete;
   if (out.confirm_delete_template) st.habillage_template_delete = *out.confirm_delete_template;
-  if (out.toggle_favourite) toggle_favourite(st, *out.toggle_favourite);
-  (void)p;
+  if (out.toggle_favourite) el::toggle_favourite(st, p, *out.toggle_favourite);
 }
 
 unsigned source_chip(project::SourceKind kind) {
@@ -324,7 +284,7 @@ void demo_scenes_header(gui::Ui& ui, std::string& filter) {
   const gui::Vec2 after = ui.cursor();
   // The filter on the title's row, flush right.
   ui.set_cursor({at.x + std::fmax(width - 140.0f, 0.0f), at.y});
-  search_field(ui, gui::Id::of("studio::filtre_demos"), filter, i18n::tr("Filtrer…"), 140.0f);
+  el::search_field(ui, filter, i18n::tr("Filtrer…"), 140.0f);
   ui.set_cursor({after.x, std::fmax(after.y, ui.last_rect().y1 + 4.0f)});
 }
 
@@ -391,7 +351,13 @@ void source_cards(gui::Ui& ui, const std::vector<const project::SourceItem*>& en
       if (picture) break;
     }
     const gui::Response resp = ui.interact(r, id, gui::Sense::Click);
-    paint_card(ui, r, s->label, source_word(s->kind), resp.hovered, picture);
+    el::CardFace face;
+    face.title = s->label;
+    face.kind = source_word(s->kind);
+    face.hovered = resp.hovered;
+    face.picture = picture;
+    gui::Painter painter = ui.painter();
+    el::paint_card(ui, painter, r, face);
     ui.hover_text(i18n::tr("Clic : l'essayer dans l'aperçu"));
     if (ui.record().enabled()) {
       gui::WidgetRecord w;
@@ -426,7 +392,9 @@ PanelReport left_panel(gui::Ui& ui, PanelInputs& in) {
   if (!in.studio) {
     gui::ScrollSpec spec;
     gui::scroll_area(ui, gui::Id::of("studio::son"), spec, [&] {
-      // place: ui::studio::sound_section
+      if (!in.bands || !in.sound_settings) return;
+      SoundInputs sound{in.engine, in.state, *in.bands, in.live, *in.sound_settings};
+      sound_section(ui, sound);
     });
     return report;
   }

@@ -24,7 +24,10 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/analysis.h"
+#include "audio/engine.h"
 #include "gui/ui.h"
+#include "live/live.h"
 #include "model/view.h"
 #include "overlay/overlay.h"
 #include "project/library.h"
@@ -54,9 +57,11 @@ struct PanelInputs {
   bool styles_workshop = false;
   bool dressing_workshop = false;
   bool colours_changed = false;      // handed to the colours section
-  // Reads the template library's style templates (the workshop list's
-  // "Modèles"); none in tests that do not list them.
-  std::function<std::vector<project::StyleDef>()> style_templates;
+  // The Live view's sound section (each may be missing: nothing is drawn of it).
+  audio::AudioEngine* engine = nullptr;
+  const analysis::Bands* bands = nullptr;
+  const live::Live* live = nullptr;
+  analysis::Settings* sound_settings = nullptr;
 };
 
 PanelReport left_panel(gui::Ui& ui, PanelInputs& in);

@@ -11,10 +11,14 @@ namespace ui::studio {
 
 inline constexpr gui::Colour kSectionLine{38, 38, 42};
 
-inline gui::Rect section_frame(gui::Ui& ui, const std::function<void()>& body) {
-  const gui::Rect r = gui::inset(ui, {16.0f, 14.0f}, {16.0f, 16.0f}, body);
+inline gui::Rect section_frame(gui::Ui& ui, gui::Vec2 margin_min, gui::Vec2 margin_max,
+                               const std::function<void()>& body) {
+  const gui::Rect r = gui::inset(ui, margin_min, margin_max, body);
   ui.painter().line({r.x0, r.y1 - 0.5f}, {r.x1, r.y1 - 0.5f}, {1.0f, kSectionLine});
   return r;
+}
+inline gui::Rect section_frame(gui::Ui& ui, const std::function<void()>& body) {
+  return section_frame(ui, {16.0f, 14.0f}, {16.0f, 16.0f}, body);
 }
 
 }  // namespace ui::studio

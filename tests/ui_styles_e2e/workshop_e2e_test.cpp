@@ -1,0 +1,78 @@
+// End to end: the real program at 1280 x 720 with a workshop open at start
+// (the bottom panel at its default half height, y 360..720), read back from
+// its capture: the styles workshop's separators at 0.4 and 0.7 of the
+// panel with the chain's orange count pill, the dressing workshop's at 0.35.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gfx/image.h"
+#include "platform/process.h"
+#include "support/project_folder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kProject = R"({"version":3,"name":"Soir",
+ "playlists":[{"id":"p1","name":"Principale","scenes":[],"styles":["st1"],"style":null}],
+ "styles":[{"id":"st1","name":"Nuit","effects":[{"kind":"zoom"},{"kind":"miroir"},{"kind":"neon"}]}],
+ "habillages":[{"id":"h1","name":"Titres","calques":[]}]})";
+
+std::optional<gfx::Image> run(const testing_support::TempDir& dir, Env extra, const std::string& keep_as) {
+  const fs::path shot = dir / "shot.png";
+  Env env = testing_support::prepared_data_folder(dir / "donnees", kProject, "Soir").env;
+  env.insert(env.end(), {{"TIRLUNE_CAPTURE", shot.string()}, {"TIRLUNE_CAPTURE_AT", "0.5"},
+                         {"TIRLUNE_TAILLE", "1280x720"}, {"TIRLUNE_LANG", "fr"}, {"SDL_VIDEODRIVER", "offscreen"}});
+  env.insert(env.end(), extra.begin(), extra.end());
+  platform::SpawnOptions o;
+  o.argv = {KELVARO_EXE};
+  o.env = std::move(env);
+  auto r = platform::run(o, std::chrono::minutes(3));
+  if (!r.ok() || r->timed_out || r->exit_code != 0) return std::nullopt;
+  auto img = gfx::read_image(shot);
+  if (!img.ok() || img->width != 1280 || img->height != 720) return std::nullopt;
+  if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES")) (void)gfx::write_png(fs::path(keep) / keep_as, *img);
+  return std::move(*img);
+}
+
+bool near(const std::uint8_t* p, int r, int g, int b, int tol) {
+  return std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol && std::abs(p[2] - b) <= tol;
+}
+
+// Whether the column x shows the separator's (38, 38, 42) over most of y0..y1.
+bool separator_at(const gfx::Image& img, int x, int y0, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y) n += near(img.pixel(x, y), 38, 38, 42, 3) ? 1 : 0;
+  return n > (y1 - y0) * 3 / 4;
+}
+
+TEST(WorkshopRuns, TheStylesWorkshopSplitsItsPanelAtFourAndSevenTenths) {
+  testing_support::TempDir dir;
+  const auto img = run(dir, {{"TIRLUNE_ATELIER", "st1"}}, "atelier-styles.png");
+  ASSERT_TRUE(img);
+  EXPECT_TRUE(separator_at(*img, 512, 480, 700));
+  EXPECT_TRUE(separator_at(*img, 896, 480, 700));
+  EXPECT_FALSE(separator_at(*img, 700, 480, 700));
+  // The count pill's orange in column 2's header row.
+  int orange = 0;
+  for (int y = 368; y < 400; ++y)
+    for (int x = 528; x < 720; ++x) orange += near(img->pixel(x, y), 255, 154, 31, 6) ? 1 : 0;
+  EXPECT_GT(orange, 60);
+}
+
+TEST(WorkshopRuns, TheDressingWorkshopSplitsItsPanelAtAThird) {
+  testing_support::TempDir dir;
+  const auto img = run(dir, {{"TIRLUNE_HABILLAGE", "0"}}, "atelier-habillages.png");
+  ASSERT_TRUE(img);
+  EXPECT_TRUE(separator_at(*img, 448, 400, 700));
+  EXPECT_FALSE(separator_at(*img, 512, 400, 700));
+}
+
+}  // namespace

@@ -31,12 +31,13 @@ endif()
 # implementation, a header's options) must not share a translation unit: an
 # earlier file of its batch may have included the header without them. Nor
 # must one that replaces the global operator new: the others' code would be
-# compiled against it.
+# compiled against it. Nor one that includes Xlib, whose macros (Status, None,
+# Bool...) would rename the next files' names (tests include it through xvfb.h).
 function(kelvaro_unity_exclusions)
   foreach(src ${ARGN})
     set(defines "")
     if(EXISTS ${src})
-      file(STRINGS ${src} defines REGEX "^(#define |void\\* operator new)")
+      file(STRINGS ${src} defines REGEX "^(#define |void\\* operator new|#include <X11/|#include .*xvfb[.]h)")
     else()
       set(defines generated)  # made at build time: kept apart
     endif()
@@ -65,6 +66,11 @@ function(kelvaro_module name)
   if(srcs)
     add_library(kelvaro_${name} STATIC ${srcs})
     target_link_libraries(kelvaro_${name} PUBLIC kelvaro_flags ${M_DEPS})
+    # The interface's modules are batched only with CMAKE_UNITY_BUILD: their
+    # files are the ones written most and share many short helper names.
+    if(KELVARO_UNITY AND NOT M_DIR MATCHES "/src/ui(/|$)")
+      set_target_properties(kelvaro_${name} PROPERTIES UNITY_BUILD ON)
+    endif()
   else()
     add_library(kelvaro_${name} INTERFACE)
     target_link_libraries(kelvaro_${name} INTERFACE kelvaro_flags ${M_DEPS})

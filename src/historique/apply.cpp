@@ -6,6 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "core/ascii.h"
 #include "historique/snapshot.h"
 
 namespace historique {
@@ -39,7 +40,6 @@ json::Value merge_values(const json::Value& current, const json::Value& from, co
 
 namespace {
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 template <class T>
 void replace_or_append(std::vector<T>& list, T item) {
@@ -126,7 +126,7 @@ Applied apply(const Step& step, Direction direction, project::Project& p, Worksh
       value = to;
     }
     const std::string& key = c->key;
-    if (starts_with(key, "scene/")) {
+    if (core::starts_with(key, "scene/")) {
       std::string id = key.substr(6);
       out.touched_scenes.push_back(id);
       if (value) {
@@ -141,7 +141,7 @@ Applied apply(const Step& step, Direction direction, project::Project& p, Worksh
       }
     } else if (key == "playlists") {
       reorder_playlists(p, value ? &*value : nullptr);
-    } else if (starts_with(key, "playlist/")) {
+    } else if (core::starts_with(key, "playlist/")) {
       std::string id = key.substr(9);
       if (value) {
         auto r = project::PlaylistDef::from_value(*value);
@@ -163,7 +163,7 @@ Applied apply(const Step& step, Direction direction, project::Project& p, Worksh
       } else {
         remove_all(p.playlists, id);
       }
-    } else if (starts_with(key, "style/")) {
+    } else if (core::starts_with(key, "style/")) {
       if (value) {
         auto r = project::StyleDef::from_value(*value);
         if (!r) {
@@ -174,7 +174,7 @@ Applied apply(const Step& step, Direction direction, project::Project& p, Worksh
       } else {
         remove_all(p.styles, std::string_view(key).substr(6));
       }
-    } else if (starts_with(key, "habillage/")) {
+    } else if (core::starts_with(key, "habillage/")) {
       std::string id = key.substr(10);
       if (value) {
         auto r = project::Habillage::from_value(*value);
@@ -202,7 +202,7 @@ Applied apply(const Step& step, Direction direction, project::Project& p, Worksh
       auto list = read_list<project::Assoc>(*value, key);
       if (!list) continue;
       p.midi = std::move(*list);
-    } else if (starts_with(key, "reperes/")) {
+    } else if (core::starts_with(key, "reperes/")) {
       std::string song = key.substr(8);
       if (value) {
         auto r = project::Morceau::from_value(*value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ascii.h"
 #include "effects/table.h"
 #include "historique/snapshot.h"
 #include "i18n/i18n.h"
@@ -14,7 +15,6 @@ namespace json = core::json;
 
 namespace {
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 std::string entry_text(const std::optional<json::Value>& v, std::string_view entry) {
   if (!v) return {};
@@ -114,7 +114,7 @@ std::optional<std::string> describe(const Step& step) {
     if (key_kind(x) < key_kind(*c)) c = &x;
   const std::string_view key = c->key;
 
-  if (starts_with(key, "habillage/")) {
+  if (core::starts_with(key, "habillage/")) {
     if (!c->before && !c->after) return std::nullopt;
     if (auto p = item_phrase(*c, "ajout de l'habillage {nom}", "suppression de l'habillage {nom}")) return p;
     const std::string name = entry_text(c->after, "name");
@@ -134,14 +134,14 @@ std::optional<std::string> describe(const Step& step) {
   }
   if (key == "midi") return std::string(i18n::tr("associations MIDI et clavier"));
   if (key == "playlists") return std::string(i18n::tr("ordre des playlists"));
-  if (starts_with(key, "reperes/"))
+  if (core::starts_with(key, "reperes/"))
     return phrase("repères du morceau {nom}", c->before ? entry_text(c->before, "nom") : entry_text(c->after, "nom"));
-  if (starts_with(key, "scene/")) {
+  if (core::starts_with(key, "scene/")) {
     if (!c->before && !c->after) return std::nullopt;
     if (auto p = item_phrase(*c, "ajout de la scène {nom}", "suppression de la scène {nom}")) return p;
     return phrase("réglages de la scène {nom}", entry_text(c->after, "name"));
   }
-  if (starts_with(key, "style/")) {
+  if (core::starts_with(key, "style/")) {
     if (!c->before && !c->after) return std::nullopt;
     if (auto p = item_phrase(*c, "ajout du style {nom}", "suppression du style {nom}")) return p;
     const std::string name = entry_text(c->after, "name");

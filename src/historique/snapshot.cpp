@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "core/ascii.h"
 #include "dossier/rebase.h"
 
 namespace historique {
@@ -12,7 +13,6 @@ namespace json = core::json;
 
 namespace {
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 template <class T>
 const T* last_with_id(const std::vector<T>& list, std::string_view id) {
@@ -74,15 +74,15 @@ std::optional<json::Value> snapshot_value(const project::ProjectRecord& p, std::
     for (const auto& b : p.palettes) a.push_back(b.to_value());
     return json::Value(std::move(a));
   }
-  if (starts_with(key, "scene/")) {
+  if (core::starts_with(key, "scene/")) {
     if (const auto* s = last_with_id(p.scenes, key.substr(6))) return s->to_value();
-  } else if (starts_with(key, "playlist/")) {
+  } else if (core::starts_with(key, "playlist/")) {
     if (const auto* s = last_with_id(p.playlists, key.substr(9))) return playlist_value(*s);
-  } else if (starts_with(key, "style/")) {
+  } else if (core::starts_with(key, "style/")) {
     if (const auto* s = last_with_id(p.styles, key.substr(6))) return s->to_value();
-  } else if (starts_with(key, "habillage/")) {
+  } else if (core::starts_with(key, "habillage/")) {
     if (const auto* s = last_with_id(p.habillages, key.substr(10))) return s->to_value();
-  } else if (starts_with(key, "reperes/")) {
+  } else if (core::starts_with(key, "reperes/")) {
     auto it = p.reperes.find(std::string(key.substr(8)));
     if (it != p.reperes.end()) return it->second.to_value();
   }
@@ -115,7 +115,7 @@ Step diff(const Snapshot& older, const Snapshot& newer, bool camera_counts) {
       continue;
     }
     if (it->second == value) continue;
-    if (!camera_counts && starts_with(key, "scene/") && same_but_camera(value, it->second)) continue;
+    if (!camera_counts && core::starts_with(key, "scene/") && same_but_camera(value, it->second)) continue;
     step.changes.push_back(Change{key, value, it->second});
   }
   for (const auto& [key, value] : newer)
@@ -126,7 +126,7 @@ Step diff(const Snapshot& older, const Snapshot& newer, bool camera_counts) {
 std::optional<std::string> camera_only(const Step& step) {
   if (step.changes.size() != 1) return std::nullopt;
   const Change& c = step.changes.front();
-  if (c.key.size() <= 5 || !starts_with(c.key, "scene/")) return std::nullopt;
+  if (c.key.size() <= 5 || !core::starts_with(c.key, "scene/")) return std::nullopt;
   if (!c.before || !c.after) return std::nullopt;
   const json::Object* b = c.before->if_object();
   const json::Object* a = c.after->if_object();
@@ -151,14 +151,14 @@ std::optional<std::string> camera_only(const Step& step) {
 
 int key_kind(const Change& change) {
   std::string_view k = change.key;
-  if (k.size() >= 10 && starts_with(k, "habillage/")) return 0;
-  if (starts_with(k, "scene/")) return 1;
-  if (starts_with(k, "style/")) return 2;
-  if (starts_with(k, "palettes")) return 3;
-  if (k.size() >= 9 && starts_with(k, "playlist/")) return 4;
-  if (starts_with(k, "playlists")) return 5;
-  if (starts_with(k, "midi")) return 6;
-  if (starts_with(k, "reperes/")) return 7;
+  if (k.size() >= 10 && core::starts_with(k, "habillage/")) return 0;
+  if (core::starts_with(k, "scene/")) return 1;
+  if (core::starts_with(k, "style/")) return 2;
+  if (core::starts_with(k, "palettes")) return 3;
+  if (k.size() >= 9 && core::starts_with(k, "playlist/")) return 4;
+  if (core::starts_with(k, "playlists")) return 5;
+  if (core::starts_with(k, "midi")) return 6;
+  if (core::starts_with(k, "reperes/")) return 7;
   return 9;
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/ascii.h"
 #include "project/sources.h"
 
 namespace media {
@@ -17,13 +18,6 @@ namespace media {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // N of "videoN", or none.
 std::optional<unsigned> video_index(std::string_view name) {
@@ -70,7 +64,7 @@ std::vector<CaptureDevice> capture_devices(const fs::path& sys_root, const fs::p
     if (!n) continue;
     const fs::path node = dev_root / entry;
     if (captures && !captures(node)) continue;
-    std::string name(trim(read_small(it->path() / "name")));
+    std::string name(core::trim_ascii(read_small(it->path() / "name")));
     if (name.empty()) name = entry;
     found.emplace_back(*n, CaptureDevice{std::move(name), node});
   }
@@ -97,7 +91,7 @@ std::optional<fs::path> camera_device(std::string_view name, const fs::path& sys
 std::vector<std::string> window_titles(const std::vector<platform::WindowEntry>& windows) {
   std::vector<std::string> out;
   for (const platform::WindowEntry& w : windows) {
-    const std::string_view t = trim(w.title);
+    const std::string_view t = core::trim_ascii(w.title);
     if (!t.empty()) out.emplace_back(t);
   }
   std::sort(out.begin(), out.end());
@@ -114,7 +108,7 @@ std::vector<std::string> list_windows() {
 std::optional<std::uint64_t> window_with_title(const std::vector<platform::WindowEntry>& windows,
                                                std::string_view title) {
   for (const platform::WindowEntry& w : windows)
-    if (trim(w.title) == title) return w.id;
+    if (core::trim_ascii(w.title) == title) return w.id;
   return std::nullopt;
 }
 

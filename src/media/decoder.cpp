@@ -13,6 +13,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "core/ascii.h"
 #include "core/number_text.h"
 #include "core/utf8.h"
 #include "journal/plantage.h"
@@ -26,13 +27,6 @@ namespace media {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // Pieces of a text split at spaces and commas (empty pieces dropped).
 std::vector<std::string_view> pieces(std::string_view s) {
@@ -315,7 +309,7 @@ std::optional<StreamInfo> LogScan::line(std::string_view text) {
     output_seen_ = true;
   } else if (output_seen_ && !sized_ && text.find("Video:") != std::string_view::npos) {
     for (std::string_view p : pieces(text)) {
-      p = trim(p);
+      p = core::trim_ascii(p);
       const std::size_t x = p.find('x');
       if (x == std::string_view::npos) continue;
       const std::optional<std::uint32_t> w = u32_of(p.substr(0, x));
@@ -336,7 +330,7 @@ std::optional<StreamInfo> LogScan::line(std::string_view text) {
       break;
     }
   }
-  const std::string_view t = trim(text);
+  const std::string_view t = core::trim_ascii(text);
   if (!t.empty()) last_.assign(t);
   return published;
 }

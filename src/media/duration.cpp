@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/ascii.h"
 #include "core/number_text.h"
 
 namespace media {
@@ -10,13 +11,6 @@ namespace {
 
 constexpr std::string_view kDuration = "Duration:";
 
-std::string_view trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 std::optional<float> parse_duration(std::string_view log) {
@@ -24,13 +18,13 @@ std::optional<float> parse_duration(std::string_view log) {
   if (at == std::string_view::npos) return std::nullopt;
   std::string_view rest = log.substr(at + kDuration.size());
   rest = rest.substr(0, rest.find(kDuration));
-  rest = trim(rest);
+  rest = core::trim_ascii(rest);
   rest = rest.substr(0, rest.find(','));
   float parts[3] = {0.0f, 0.0f, 0.0f};
   for (float& part : parts) {
     if (rest.data() == nullptr) return std::nullopt;
     const std::size_t colon = rest.find(':');
-    const std::string_view piece = trim(rest.substr(0, colon));
+    const std::string_view piece = core::trim_ascii(rest.substr(0, colon));
     if (piece.empty()) return std::nullopt;
     const std::optional<double> v = core::parse_decimal(piece);
     if (!v) return std::nullopt;

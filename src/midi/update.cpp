@@ -7,6 +7,7 @@
 #include "model/view.h"
 #include "project/config.h"
 #include "project/palette_colours.h"
+#include "project/style_ops.h"
 #include "record/record.h"
 
 namespace midi {
@@ -232,9 +233,7 @@ private:
   }
 
   project::PlaylistDef* active_playlist() {
-    project::Project* p = w_.project;
-    if (p == nullptr || p->playlists.empty()) return nullptr;
-    return &p->playlists[std::min<std::size_t>(p->active, p->playlists.size() - 1)];
+    return w_.project == nullptr ? nullptr : project::active_playlist(*w_.project);
   }
 
   void act(const Target& a, UpdateResult& out) {

@@ -19,6 +19,7 @@
 #include "core/num.h"
 #include "core/utf8.h"
 #include "journal/plantage.h"
+#include "project/style_ops.h"
 
 namespace wave {
 
@@ -53,12 +54,6 @@ bool has_markers(const Morceau& m) {
 
 bool same_floats(const std::vector<float>& a, const std::vector<float>& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](float x, float y) { return x == y; });
-}
-
-const project::PlaylistDef* active_playlist(const Project& project) {
-  if (project.playlists.empty()) return nullptr;
-  const std::uint64_t last = project.playlists.size() - 1;
-  return &project.playlists[static_cast<std::size_t>(std::min<std::uint64_t>(project.active, last))];
 }
 
 std::optional<std::size_t> playlist_index(const Project& project, const std::string& id) {
@@ -216,7 +211,7 @@ void fire_trigger(live::Live& live, const Project& project, const std::optional<
   if (style) {
     if (style->empty()) {
       resolved = std::optional<std::string>{};
-    } else if (const project::PlaylistDef* pl = active_playlist(project)) {
+    } else if (const project::PlaylistDef* pl = project::active_playlist(project)) {
       if (std::find(pl->styles.begin(), pl->styles.end(), *style) != pl->styles.end()) {
         resolved = std::optional<std::string>{*style};
       }
@@ -348,7 +343,7 @@ void playlist_question(Wave& w, live::Live& live, Project& project) {
       w.pending_playlist.reset();
     }
   }
-  const project::PlaylistDef* active = active_playlist(project);
+  const project::PlaylistDef* active = project::active_playlist(project);
   if (!active) {
     // A project without playlists: nothing to follow or to hold back.
     w.playlist.reset();

@@ -10,7 +10,6 @@ namespace web {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr float kHalfPi = 1.5707964f;
 
 float angle(std::uint32_t k, std::uint32_t n) { return (static_cast<float>(k) / static_cast<float>(n)) * kTurn; }

@@ -28,7 +28,8 @@
 
 namespace web {
 
-// 2 pi in single precision, the full turn of every ring.
+// pi and 2 pi in single precision: half and full turns.
+inline constexpr float kPi = 3.14159265f;
 inline constexpr float kTurn = 6.2831855f;
 
 struct Shape {

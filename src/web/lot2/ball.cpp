@@ -2,6 +2,7 @@
 // pixel-art landscape, each a batch of small square tiles.
 #include <cmath>
 
+#include "web/geometry.h"
 #include "core/num.h"
 #include "web/lot2/batches.h"
 #include "web/lot2/noise.h"
@@ -13,7 +14,6 @@ namespace web::lot2 {
 namespace {
 constexpr std::string_view kBoule = "boule";
 constexpr std::string_view kPixels = "pixels";
-constexpr float kPi = 3.14159265f;
 const glm::quat kHalfTurnY(0.0f, 0.0f, 1.0f, 0.0f);
 }  // namespace
 

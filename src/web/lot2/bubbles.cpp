@@ -2,6 +2,7 @@
 // frame.
 #include <cmath>
 
+#include "web/geometry.h"
 #include "core/num.h"
 #include "web/lot2/scenes.h"
 #include "web/read.h"
@@ -12,7 +13,6 @@ namespace {
 
 constexpr std::string_view kBulles = "bulles";
 constexpr std::string_view kMandala = "mandala";
-constexpr float kPi = 3.14159265f;
 constexpr float kDegree = kPi / 180.0f;
 
 }  // namespace

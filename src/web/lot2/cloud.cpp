@@ -7,6 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "web/geometry.h"
 #include "core/finite.h"
 #include "web/lot2/fields.h"
 #include "web/lot2/noise.h"
@@ -16,8 +17,7 @@ namespace web::lot2 {
 
 namespace {
 
-constexpr std::string_view kKind = "nuage";
-constexpr float kTurn = 6.28318531f;
+constexpr std::string_view kCloudKind = "nuage";
 
 glm::vec3 shape_point(std::uint64_t form, std::size_t k, Rng& rng) {
   const float r1 = rng.next_f32();
@@ -78,8 +78,8 @@ std::vector<Candidate> picture_candidates(const gfx::Image& picture, std::size_t
 
 AnimBox build_nuage(BuildCtx& ctx) {
   auto s = std::make_unique<NuageAnim>();
-  const std::size_t n = count(ctx.look, kKind, "n", 10);  // 10 to 5,000
-  const std::uint64_t form = choice(ctx.look, kKind, "forme");
+  const std::size_t n = count(ctx.look, kCloudKind, "n", 10);  // 10 to 5,000
+  const std::uint64_t form = choice(ctx.look, kCloudKind, "forme");
   s->home.reserve(n);
   s->tints.reserve(n);
 
@@ -119,9 +119,9 @@ AnimBox build_nuage(BuildCtx& ctx) {
 void NuageAnim::animate(const FrameCtx& frame, AnimWorld& world) { animate_nuage(*this, frame, world); }
 
 void animate_nuage(NuageAnim& s, const FrameCtx& f, AnimWorld& world) {
-  const float C = f.bass * f.reactivity * number(f.look, kKind, "dispersion") * 4.0f;
-  const float back = number(f.look, kKind, "retour") * 2.5f;
-  const float size = number(f.look, kKind, "taille");
+  const float C = f.bass * f.reactivity * number(f.look, kCloudKind, "dispersion") * 4.0f;
+  const float back = number(f.look, kCloudKind, "retour") * 2.5f;
+  const float size = number(f.look, kCloudKind, "taille");
   const std::size_t n = std::min(s.offsets.size(), s.home.size());
   const glm::vec3 ca(f.palette[1]), cb(f.palette[2]);
   // Two rates, so two decays a frame rather than one exp per point.

@@ -10,17 +10,17 @@ namespace web::lot2 {
 
 namespace {
 
-constexpr std::string_view kKind = "cordes";
-constexpr std::size_t kPoints = 49;  // per line, so 48 segments
-constexpr std::size_t kRing = 64;    // segments of the rays' ring
+constexpr std::string_view kCordesKind = "cordes";
+constexpr std::size_t kCordesPoints = 49;  // per line, so 48 segments
+constexpr std::size_t kCordesRing = 64;    // segments of the rays' ring
 
 }  // namespace
 
 AnimBox build_cordes(BuildCtx& ctx) {
   auto s = std::make_unique<CordesState>();
   // At most 64: the catalogue's max and the size of `levels`.
-  s->count = static_cast<std::uint32_t>(count(ctx.look, kKind, "n", 2));
-  s->orientation = choice(ctx.look, kKind, "orientation");
+  s->count = static_cast<std::uint32_t>(count(ctx.look, kCordesKind, "n", 2));
+  s->orientation = choice(ctx.look, kCordesKind, "orientation");
   s->lines = spawn_lines(ctx);
   return AnimBox(s.release());
 }
@@ -32,26 +32,26 @@ void animate_cordes(CordesState& s, const FrameCtx& f, AnimWorld& world) {
   const float kick = s.kick * std::exp(-2.5f * f.dt);
   if (std::isfinite(kick)) s.kick = kick;
 
-  const float amplitude = number(f.look, kKind, "amplitude");
-  const float tension = number(f.look, kKind, "tension");
-  const std::uint64_t lines = count(f.look, kKind, "epaisseur", 1);  // at most 4
+  const float amplitude = number(f.look, kCordesKind, "amplitude");
+  const float tension = number(f.look, kCordesKind, "tension");
+  const std::uint64_t lines = count(f.look, kCordesKind, "epaisseur", 1);  // at most 4
   const glm::vec3 colour_a(f.palette[1]), colour_b(f.palette[2]);
   const float ring_r = 0.3f * (1.0f + 0.6f * f.bass * f.reactivity + 0.4f * f.beat * f.pulse + 0.25f * s.kick);
 
   s.segments.clear();
-  s.segments.reserve((s.orientation == 2 ? kRing : 0) + s.count * lines * (kPoints - 1));
+  s.segments.reserve((s.orientation == 2 ? kCordesRing : 0) + s.count * lines * (kCordesPoints - 1));
   if (s.orientation == 2) {
     const glm::vec3 c = colour_b * (f.bass + 0.6f + s.kick);
-    for (std::size_t k = 0; k < kRing; ++k) {
+    for (std::size_t k = 0; k < kCordesRing; ++k) {
       const float a0 = kTurn * static_cast<float>(k) / 64.0f;
-      const float a1 = kTurn * static_cast<float>((k + 1) % kRing) / 64.0f;
+      const float a1 = kTurn * static_cast<float>((k + 1) % kCordesRing) / 64.0f;
       s.segments.push_back({{ring_r * std::cos(a0), ring_r * std::sin(a0), 0.0f},
                             {ring_r * std::cos(a1), ring_r * std::sin(a1), 0.0f}, c, c});
     }
   }
 
   const float smoothing = 1.0f - std::exp(-12.0f * f.dt);
-  std::array<glm::vec3, kPoints> pts{};
+  std::array<glm::vec3, kCordesPoints> pts{};
   for (std::uint32_t j = 0; j < s.count; ++j) {
     const float a = s.count > 1 ? static_cast<float>(j) / static_cast<float>(s.count - 1) : 0.0f;
     const float c = a - 0.5f;
@@ -72,7 +72,7 @@ void animate_cordes(CordesState& s, const FrameCtx& f, AnimWorld& world) {
 
     for (std::uint64_t l = 0; l < lines; ++l) {
       const float offset = 0.012f * (static_cast<float>(l) - static_cast<float>(lines - 1) / 2.0f);
-      for (std::size_t k = 0; k < kPoints; ++k) {
+      for (std::size_t k = 0; k < kCordesPoints; ++k) {
         const float v = static_cast<float>(k) / 48.0f;
         const float pv = 3.14159265f * v;
         const float disp = 0.25f * amp * std::sin(pv) * std::sin(pv * harmonic + phase) + offset;
@@ -85,7 +85,7 @@ void animate_cordes(CordesState& s, const FrameCtx& f, AnimWorld& world) {
           pts[k] = {7.0f * c + disp, 4.4f * (v - 0.5f), 0.0f};
         }
       }
-      for (std::size_t k = 0; k + 1 < kPoints; ++k) s.segments.push_back({pts[k], pts[k + 1], colour, colour});
+      for (std::size_t k = 0; k + 1 < kCordesPoints; ++k) s.segments.push_back({pts[k], pts[k + 1], colour, colour});
     }
   }
   write_segments(s.lines, world.meshes, s.segments);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kRetro = "retroaction";
 constexpr std::string_view kScope = "oscilloscope";
-constexpr std::size_t kRing = 128;
+constexpr std::size_t kFeedbackRing = 128;
 constexpr std::size_t kCurve = 513;
 
 }  // namespace
@@ -53,15 +53,15 @@ void animate_retroaction(RetroactionAnim& s, const FrameCtx& f, AnimWorld& world
   const std::uint64_t shape = choice(f.look, kRetro, "base");
   const glm::vec3 a(f.palette[1]), b(f.palette[2]);
   const float n = static_cast<float>(s.history.size());
-  s.segments.reserve(kRing * s.history.size());
-  std::array<glm::vec3, kRing> pts{};
+  s.segments.reserve(kFeedbackRing * s.history.size());
+  std::array<glm::vec3, kFeedbackRing> pts{};
   for (std::size_t o = 0; o < s.history.size(); ++o) {
     const std::array<float, 64>& snap = s.history[o];
     const float u = static_cast<float>(o), v = u / n;
     const float w = inward == 1 ? 2.6f * (1.0f - 0.9f * v) : 0.6f * std::pow(1.0f + 0.09f * u, 1.6f);
     const glm::vec3 colour = ((1.0f - v) * a + v * b) * std::pow(1.0f - v, k) * light;
     const float tw = (0.08f * u * twist + t) * s.direction;
-    for (std::size_t i = 0; i < kRing; ++i) {
+    for (std::size_t i = 0; i < kFeedbackRing; ++i) {
       const float ang = kTurn * static_cast<float>(i) / 128.0f;
       float m = 1.0f;
       if (shape == 1)
@@ -71,7 +71,7 @@ void animate_retroaction(RetroactionAnim& s, const FrameCtx& f, AnimWorld& world
       const float rad = (0.8f * snap[i % 64] * r + 1.0f) * m * w;
       pts[i] = {rad * std::cos(ang + tw), rad * std::sin(ang + tw), 0.0f};
     }
-    for (std::size_t i = 0; i < kRing; ++i) s.segments.push_back({pts[i], pts[(i + 1) % kRing], colour, colour});
+    for (std::size_t i = 0; i < kFeedbackRing; ++i) s.segments.push_back({pts[i], pts[(i + 1) % kFeedbackRing], colour, colour});
   }
   write_segments(s.lines, world.meshes, s.segments);
 }

@@ -3,19 +3,19 @@
 // optional sun of half rings on the horizon.
 #include <cmath>
 
+#include "web/geometry.h"
 #include "web/lot2/scenes.h"
 #include "web/read.h"
 
 namespace web::lot2 {
 
 namespace {
-constexpr std::string_view kKind = "grille";
-constexpr float kPi = 3.14159265f;
+constexpr std::string_view kGridKind = "grille";
 }  // namespace
 
 AnimBox build_grille(BuildCtx& ctx) {
   auto s = std::make_unique<GrilleAnim>();
-  const std::uint64_t cases = std::min<std::uint64_t>(choice(ctx.look, kKind, "cases"), 2);
+  const std::uint64_t cases = std::min<std::uint64_t>(choice(ctx.look, kGridKind, "cases"), 2);
   s->resolution = cases == 0 ? 12 : cases == 1 ? 24 : 40;
   s->lines = spawn_lines(ctx);
   return AnimBox(s.release());
@@ -30,15 +30,15 @@ void animate_grille(GrilleAnim& s, const FrameCtx& f, AnimWorld& world) {
     if (s.waves.size() >= GrilleAnim::kMaxWaves) s.waves.erase(s.waves.begin());
     s.waves.push_back(0.0f);
   }
-  const float grow = number(f.look, kKind, "vitesse") * 5.0f * f.dt;
+  const float grow = number(f.look, kGridKind, "vitesse") * 5.0f * f.dt;
   for (float& r : s.waves) {
     const float n = r + grow;
     if (std::isfinite(n)) r = n;
   }
   std::erase_if(s.waves, [](float r) { return !(r < 14.0f); });
 
-  const float amp = (f.bass * f.reactivity + 0.5f) * number(f.look, kKind, "amplitude");
-  const bool fronts = choice(f.look, kKind, "ondes") == 1;
+  const float amp = (f.bass * f.reactivity + 0.5f) * number(f.look, kGridKind, "amplitude");
+  const bool fronts = choice(f.look, kGridKind, "ondes") == 1;
   const glm::vec3 a(f.palette[1]), b(f.palette[2]);
   const auto height = [&](float d) {
     // The sum of at most 128 finite terms is finite: without amplitude the
@@ -71,7 +71,7 @@ void animate_grille(GrilleAnim& s, const FrameCtx& f, AnimWorld& world) {
       }
     }
   }
-  if (number(f.look, kKind, "horizon") >= 0.5f) {
+  if (number(f.look, kGridKind, "horizon") >= 0.5f) {
     for (int k = 0; k < 10; ++k) {
       const float rho = 1.0f + 0.25f * static_cast<float>(k);
       const glm::vec3 c = (1.0f - static_cast<float>(k) / 10.0f) * b;

@@ -10,7 +10,7 @@
 namespace web::lot2 {
 
 namespace {
-constexpr std::string_view kKind = "eclairs";
+constexpr std::string_view kLightningKind = "eclairs";
 constexpr std::size_t kDrops = 600;
 }  // namespace
 
@@ -48,19 +48,19 @@ void EclairsAnim::animate(const FrameCtx& frame, AnimWorld& world) { animate_ecl
 
 void animate_eclairs(EclairsAnim& s, const FrameCtx& f, AnimWorld& world) {
   // 1. A strike on a beat onset with bass, as often as `frequence` says.
-  if (rising(s.last_beat, f.beat, 0.65f) && f.bass > 0.3f && number(f.look, kKind, "frequence") > world.rng.next_f32()) {
+  if (rising(s.last_beat, f.beat, 0.65f) && f.bass > 0.3f && number(f.look, kLightningKind, "frequence") > world.rng.next_f32()) {
     const float x0 = (world.rng.next_f32() - 0.5f) * 7.0f;
     const float x1 = x0 + (world.rng.next_f32() - 0.5f) * 3.0f;
     Bolt bolt;
     // Branches are drawn with a probability: a value that is not a number
     // never branches.
-    const float branching = number(f.look, kKind, "ramification");
+    const float branching = number(f.look, kLightningKind, "ramification");
     lightning_branch(world.rng, {x0, 4.0f, 0.0f}, {x1, -3.5f, 0.0f}, 2.5f, bolt.segments, 7, branching);
     // Bolts only leave by ageing, and they do not age while paused: the
     // oldest make room.
     if (s.bolts.size() >= EclairsAnim::kMaxBolts) s.bolts.erase(s.bolts.begin());
     s.bolts.push_back(std::move(bolt));
-    if (number(f.look, kKind, "flash_fond") >= 0.5f) s.flash = 1.0f;
+    if (number(f.look, kLightningKind, "flash_fond") >= 0.5f) s.flash = 1.0f;
   }
   // 2, 3. Fading.
   s.flash *= std::exp(-8.0f * f.dt);
@@ -68,7 +68,7 @@ void animate_eclairs(EclairsAnim& s, const FrameCtx& f, AnimWorld& world) {
   std::erase_if(s.bolts, [](const Bolt& b) { return !(b.life > 0.0f); });
 
   // 4. Bolts.
-  const float size = number(f.look, kKind, "taille");
+  const float size = number(f.look, kLightningKind, "taille");
   const glm::vec3 a(f.palette[1]), b(f.palette[2]);
   s.segments.clear();
   for (const Bolt& bolt : s.bolts) {
@@ -77,7 +77,7 @@ void animate_eclairs(EclairsAnim& s, const FrameCtx& f, AnimWorld& world) {
     for (const auto& [from, to] : bolt.segments) s.segments.push_back({from, to, c, c});
   }
   // 5. Rain.
-  const float shown = std::fmin(number(f.look, kKind, "pluie"), 1.0f) * (0.8f * f.mid + 0.2f) * 600.0f;
+  const float shown = std::fmin(number(f.look, kLightningKind, "pluie"), 1.0f) * (0.8f * f.mid + 0.2f) * 600.0f;
   const std::size_t visible = std::min<std::size_t>(core::sat_cast<std::size_t>(std::trunc(shown)), kDrops);
   const float fall = f.dt * (10.0f * f.mid + 8.0f);
   const glm::vec3 rain = 0.25f * a;

@@ -12,9 +12,9 @@ namespace web::lot2 {
 
 namespace {
 
-constexpr std::string_view kKind = "nebuleuse";
-constexpr std::uint32_t kColumns = 160, kRows = 90;
-constexpr std::size_t kStars = 400;
+constexpr std::string_view kNebulaKind = "nebuleuse";
+constexpr std::uint32_t kNebulaColumns = 160, kRows = 90;
+constexpr std::size_t kNebulaStars = 400;
 
 // NaN gives 0.
 inline float clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
@@ -45,13 +45,13 @@ float nebula_octaves(const glm::vec3& q) {
 
 AnimBox build_nebuleuse(BuildCtx& ctx) {
   auto s = std::make_unique<NebuleuseAnim>();
-  s->stars.reserve(kStars);
-  for (std::size_t k = 0; k < kStars; ++k) {
+  s->stars.reserve(kNebulaStars);
+  for (std::size_t k = 0; k < kNebulaStars; ++k) {
     const float r1 = ctx.rng.next_f32();
     const float r2 = ctx.rng.next_f32();
     s->stars.emplace_back((r1 - 0.5f) * 9.0f, (r2 - 0.5f) * 5.0f, 0.05f);
   }
-  s->grid = spawn_grid(ctx, kColumns, kRows);
+  s->grid = spawn_grid(ctx, kNebulaColumns, kRows);
   s->star_mesh = spawn_mesh(ctx, 0.03f, true);
   return AnimBox(s.release());
 }
@@ -59,31 +59,31 @@ AnimBox build_nebuleuse(BuildCtx& ctx) {
 void NebuleuseAnim::animate(const FrameCtx& frame, AnimWorld& world) { animate_nebuleuse(*this, frame, world); }
 
 void animate_nebuleuse(NebuleuseAnim& s, const FrameCtx& f, AnimWorld& world) {
-  const float t = 0.05f * f.time * number(f.look, kKind, "vitesse");
-  const float density = (0.8f * f.bass * f.reactivity + 0.5f) * number(f.look, kKind, "densite");
-  const float S = 0.35f / divisor(f.look, kKind, "echelle");
+  const float t = 0.05f * f.time * number(f.look, kNebulaKind, "vitesse");
+  const float density = (0.8f * f.bass * f.reactivity + 0.5f) * number(f.look, kNebulaKind, "densite");
+  const float S = 0.35f / divisor(f.look, kNebulaKind, "echelle");
   const glm::vec3 bg(f.palette[0]), ca(f.palette[1]), cb(f.palette[2]);
 
   if (gfx::Mesh* m = s.grid.dyn.mesh.is_placeholder() ? nullptr : world.meshes.get_mut(s.grid.dyn.mesh)) {
     // What depends only on the frame (z) or on the column (x) is worked out
     // once; the row's terms once per row.
     const Octaves warp_z = octaves(1.5f * t), mix_z = octaves(2.0f * t + 9.0f);
-    std::array<Octaves, kColumns + 1> warp_x, mix_x;
-    std::array<float, kColumns + 1> xs;
-    for (std::uint32_t i = 0; i <= kColumns; ++i) {
-      const float X = 2.0f * (static_cast<float>(i) / static_cast<float>(kColumns)) * 4.6f - 4.6f;
+    std::array<Octaves, kNebulaColumns + 1> warp_x, mix_x;
+    std::array<float, kNebulaColumns + 1> xs;
+    for (std::uint32_t i = 0; i <= kNebulaColumns; ++i) {
+      const float X = 2.0f * (static_cast<float>(i) / static_cast<float>(kNebulaColumns)) * 4.6f - 4.6f;
       xs[i] = X * S;
       warp_x[i] = octaves(1.5f * xs[i]);
       mix_x[i] = octaves(2.0f * xs[i] + 9.0f);
     }
-    s.colours.resize(std::size_t{kColumns + 1} * (kRows + 1));
+    s.colours.resize(std::size_t{kNebulaColumns + 1} * (kRows + 1));
     glm::vec4* out = s.colours.data();
     Cells warp_cells, mix_cells, density_cells;  // neighbouring vertices mostly share cells
     for (std::uint32_t j = 0; j <= kRows; ++j) {
       const float Y = 2.6f - 2.0f * (static_cast<float>(j) / static_cast<float>(kRows)) * 2.6f;
       const float ys = Y * S;
       const Octaves warp_y = octaves(1.5f * ys), mix_y = octaves(2.0f * ys + 9.0f);
-      for (std::uint32_t i = 0; i <= kColumns; ++i) {
+      for (std::uint32_t i = 0; i <= kNebulaColumns; ++i) {
         const float w = 0.8f * sum3(warp_x[i], warp_y, warp_z, warp_cells);
         const float u = clamp01(0.5f + 0.5f * sum3(mix_x[i], mix_y, mix_z, mix_cells));
         const float v =
@@ -96,8 +96,8 @@ void animate_nebuleuse(NebuleuseAnim& s, const FrameCtx& f, AnimWorld& world) {
     mesh_lists(*m).colours.swap(s.colours);
   }
 
-  const float shine = number(f.look, kKind, "etoiles");
-  const std::uint64_t bright = count(f.look, kKind, "brillantes");
+  const float shine = number(f.look, kNebulaKind, "etoiles");
+  const std::uint64_t bright = count(f.look, kNebulaKind, "brillantes");
   s.billboards.resize(s.stars.size());
   for (std::size_t k = 0; k < s.stars.size(); ++k) {
     const float twinkle = 0.5f * std::sin(3.1f * static_cast<float>(k) + 2.0f * f.time) + 0.5f;

@@ -10,7 +10,7 @@
 namespace web::lot2 {
 
 namespace {
-constexpr std::string_view kKind = "polyedres";
+constexpr std::string_view kPolyedresKind = "polyedres";
 
 Shape tetrahedron(float radius) {
   static constexpr float coords[] = {1, 1, 1, -1, -1, 1, -1, 1, -1, 1, -1, -1};
@@ -40,10 +40,10 @@ std::vector<Shape> polyedres_shapes(bool reversed) {
 
 AnimBox build_polyedres(BuildCtx& ctx) {
   auto s = std::make_unique<PolyedresState>();
-  s->count = count(ctx.look, kKind, "n", 1);  // at most 5
-  std::vector<Shape> shapes = polyedres_shapes(number(ctx.look, kKind, "inverse") >= 0.5f);
+  s->count = count(ctx.look, kPolyedresKind, "n", 1);  // at most 5
+  std::vector<Shape> shapes = polyedres_shapes(number(ctx.look, kPolyedresKind, "inverse") >= 0.5f);
   shapes.resize(s->count);
-  const bool solid = choice(ctx.look, kKind, "rendu") == 1;
+  const bool solid = choice(ctx.look, kPolyedresKind, "rendu") == 1;
   MatSpec spec;
   spec.colour = glm::vec3(1.0f);
   spec.size = 1.0f;
@@ -72,10 +72,10 @@ AnimBox build_polyedres(BuildCtx& ctx) {
 void PolyedresState::animate(const FrameCtx& frame, AnimWorld& world) { animate_polyedres(*this, frame, world); }
 
 void animate_polyedres(PolyedresState& s, const FrameCtx& f, AnimWorld& world) {
-  if (rising(s.last_beat, f.beat, 0.6f) && number(f.look, kKind, "deplier") >= 0.5f) s.unfold = 1.0f;
+  if (rising(s.last_beat, f.beat, 0.6f) && number(f.look, kPolyedresKind, "deplier") >= 0.5f) s.unfold = 1.0f;
   s.unfold *= std::exp(-3.0f * f.dt);
 
-  const float w = f.time * number(f.look, kKind, "vitesse");
+  const float w = f.time * number(f.look, kPolyedresKind, "vitesse");
   const float alpha = 0.2f * w;
   const glm::vec3 a(f.palette[1]), b(f.palette[2]);
   const float n = static_cast<float>(s.count);
@@ -86,7 +86,7 @@ void animate_polyedres(PolyedresState& s, const FrameCtx& f, AnimWorld& world) {
     const float gamma = 0.4f * w * (1.0f + share);
     const glm::mat3 q = rot_x(beta) * rot_y(gamma) * rot_z(alpha);
     const float scale =
-        1.0f + 0.3f * f.bass * f.reactivity + (share + 0.3f) * s.unfold * number(f.look, kKind, "ecart");
+        1.0f + 0.3f * f.bass * f.reactivity + (share + 0.3f) * s.unfold * number(f.look, kPolyedresKind, "ecart");
     const glm::vec3 colour = (1.5f * f.treble + 0.5f + s.unfold) * (a * (1.0f - share) + b * share);
     ShapeInstance in;
     in.transform = Affine(q[0] * scale, q[1] * scale, q[2] * scale, glm::vec3(0.0f));

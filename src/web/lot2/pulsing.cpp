@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "web/geometry.h"
 #include "core/finite.h"
 #include "web/lot2/fields.h"
 #include "web/lot2/noise.h"
@@ -15,8 +16,7 @@ namespace web::lot2 {
 
 namespace {
 
-constexpr std::string_view kKind = "sphere-pulsante";
-constexpr float kPi = 3.14159265f;
+constexpr std::string_view kPulsingKind = "sphere-pulsante";
 
 Shape rounded_cube() {
   Shape s = sphere(1.6f, 96, 64, kPi);
@@ -47,7 +47,7 @@ AnimBox build_sphere_pulsante(BuildCtx& ctx) {
   ctx.env.rows = {glm::vec3(0.35f), glm::vec3(4.0f, 7.0f, 5.0f), glm::vec3(2.2f), glm::vec3(0.0f, 1.0f, 0.0f),
                   glm::vec3(0.0f)};
   auto s = std::make_unique<SpherePulsanteAnim>();
-  const std::uint64_t form = choice(ctx.look, kKind, "forme");
+  const std::uint64_t form = choice(ctx.look, kPulsingKind, "forme");
   s->shape = form == 1 ? rounded_cube() : form == 2 ? torus(1.3f, 0.55f, 48, 96) : sphere(1.6f, 96, 64, kPi);
   if (s->shape.normals.size() != s->shape.positions.size()) {
     s->shape.normals.resize(s->shape.positions.size());
@@ -56,7 +56,7 @@ AnimBox build_sphere_pulsante(BuildCtx& ctx) {
       s->shape.normals[i] = len > 0.0f ? s->shape.positions[i] / len : glm::vec3(0.0f);
     }
   }
-  s->smooth = !(number(ctx.look, kKind, "facettes") >= 0.5f);
+  s->smooth = !(number(ctx.look, kPulsingKind, "facettes") >= 0.5f);
   s->surface = spawn_preset(ctx, s->smooth ? 3 : 2);
   return AnimBox(s.release());
 }
@@ -66,9 +66,9 @@ void SpherePulsanteAnim::animate(const FrameCtx& frame, AnimWorld& world) {
 }
 
 void animate_sphere_pulsante(SpherePulsanteAnim& s, const FrameCtx& f, AnimWorld& world) {
-  const float amp = number(f.look, kKind, "amplitude") * f.reactivity;
-  const float e = f.time * number(f.look, kKind, "vitesse") * 0.3f;
-  const bool spiky = choice(f.look, kKind, "pics") == 1;
+  const float amp = number(f.look, kPulsingKind, "amplitude") * f.reactivity;
+  const float e = f.time * number(f.look, kPulsingKind, "vitesse") * 0.3f;
+  const bool spiky = choice(f.look, kPulsingKind, "pics") == 1;
   const std::size_t n = std::min(s.shape.positions.size(), s.shape.normals.size());
   const glm::vec3 ca(f.palette[1]), cb(f.palette[2]);
   const float breath = 0.08f * f.beat;

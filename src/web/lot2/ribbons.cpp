@@ -12,8 +12,8 @@ namespace {
 
 constexpr std::string_view kRubans = "rubans";
 constexpr std::string_view kAurore = "aurore";
-constexpr std::size_t kColumns = 121;
-constexpr std::size_t kStars = 500;
+constexpr std::size_t kRibbonsColumns = 121;
+constexpr std::size_t kRibbonsStars = 500;
 
 // The centre of ribbon h's path at distance u along it.
 glm::vec3 path(std::uint64_t trajectory, float u, float phase, float radius, float energy) {
@@ -57,7 +57,7 @@ void animate_rubans(RubansState& s, const FrameCtx& f, AnimWorld& world) {
     const float energy = f.bass * f.reactivity;
     s.row_a.clear();
     s.row_b.clear();
-    for (std::size_t k = 0; k < kColumns; ++k) {
+    for (std::size_t k = 0; k < kRibbonsColumns; ++k) {
       const float sv = static_cast<float>(k) / 120.0f;
       const float d = length * sv;
       const glm::vec3 c = path(trajectory, d, phase, radius, energy);
@@ -86,8 +86,8 @@ void animate_rubans(RubansState& s, const FrameCtx& f, AnimWorld& world) {
 
 AnimBox build_aurore(BuildCtx& ctx) {
   auto s = std::make_unique<AuroreState>();
-  s->stars.reserve(kStars);
-  for (std::size_t i = 0; i < kStars; ++i) {
+  s->stars.reserve(kRibbonsStars);
+  for (std::size_t i = 0; i < kRibbonsStars; ++i) {
     const float u1 = ctx.rng.next_f32(), u2 = ctx.rng.next_f32(), u3 = ctx.rng.next_f32();
     s->stars.emplace_back(30.0f * (u1 - 0.5f), 9.0f * u2 + 0.5f, -12.0f - 4.0f * u3);
   }
@@ -120,7 +120,7 @@ void animate_aurore(AuroreState& s, const FrameCtx& f, AnimWorld& world) {
     s.top.clear();
     s.mirror_bottom.clear();
     s.mirror_top.clear();
-    for (std::size_t k = 0; k < kColumns; ++k) {
+    for (std::size_t k = 0; k < kRibbonsColumns; ++k) {
       const float v = static_cast<float>(k) / 120.0f;
       const float x = 22.0f * (v - 0.5f);
       const float h = (1.2f * noise3({0.15f * x, 0.1f * f.time, 3.0f * fi}) + 2.5f) * height;

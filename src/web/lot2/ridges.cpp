@@ -13,12 +13,12 @@
 namespace web::lot2 {
 
 namespace {
-constexpr std::string_view kKind = "cretes";
+constexpr std::string_view kRidgesKind = "cretes";
 }
 
 AnimBox build_cretes(BuildCtx& ctx) {
   auto s = std::make_unique<CretesAnim>();
-  s->rows.assign(count(ctx.look, kKind, "n", 4), std::array<float, 64>{});  // at most 80
+  s->rows.assign(count(ctx.look, kRidgesKind, "n", 4), std::array<float, 64>{});  // at most 80
   s->fill = spawn_preset(ctx, 1);
   s->lines = spawn_lines(ctx);
   return AnimBox(s.release());
@@ -30,7 +30,7 @@ void animate_cretes(CretesAnim& s, const FrameCtx& f, AnimWorld& world) {
   // 1. Whole rows: k = floor(tick) of them (no more than the landscape
   // holds), the fraction kept. A tick that is not finite adds a whole
   // landscape and starts again from 0.
-  const float tick = s.tick + number(f.look, kKind, "vitesse") * f.dt * 12.0f * f.speed;
+  const float tick = s.tick + number(f.look, kRidgesKind, "vitesse") * f.dt * 12.0f * f.speed;
   std::uint64_t whole = s.rows.size();
   if (std::isfinite(tick)) {
     const float fl = std::floor(tick);
@@ -50,10 +50,10 @@ void animate_cretes(CretesAnim& s, const FrameCtx& f, AnimWorld& world) {
   }
 
   // 2. Frame values.
-  const float lift_i = number(f.look, kKind, "amplitude") * f.reactivity;
-  const float w = 3.0f * divisor(f.look, kKind, "largeur");
-  const bool hidden = number(f.look, kKind, "cache") >= 0.5f;
-  const float tilt = number(f.look, kKind, "inclinaison");
+  const float lift_i = number(f.look, kRidgesKind, "amplitude") * f.reactivity;
+  const float w = 3.0f * divisor(f.look, kRidgesKind, "largeur");
+  const bool hidden = number(f.look, kRidgesKind, "cache") >= 0.5f;
+  const float tilt = number(f.look, kRidgesKind, "inclinaison");
   const float ct = std::cos(tilt), st = std::sin(tilt);
   const auto q = [ct, st](const glm::vec3& p) { return glm::vec3(p.x, p.y * ct - p.z * st, p.y * st + p.z * ct); };
   const glm::vec3 lift = q(glm::vec3(0.0f, 0.0f, 0.005f));

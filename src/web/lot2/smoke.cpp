@@ -4,6 +4,7 @@
 // a disc or a ring, with optional fading trails.
 #include <cmath>
 
+#include "web/geometry.h"
 #include "core/finite.h"
 #include "web/lot2/noise.h"
 #include "web/lot2/particles.h"
@@ -13,7 +14,6 @@
 namespace web::lot2 {
 
 namespace {
-constexpr float kTurn = 6.28318531f;
 }  // namespace
 
 std::optional<AnimBox> build_particle_kind(std::string_view id, BuildCtx& ctx) {

@@ -2,6 +2,7 @@
 // picture or falling and fluttering.
 #include <cmath>
 
+#include "web/geometry.h"
 #include "web/lot2/batches.h"
 #include "web/lot2/scenes.h"
 #include "web/read.h"
@@ -11,7 +12,6 @@ namespace web::lot2 {
 namespace {
 constexpr std::string_view kMeteores = "meteores";
 constexpr std::string_view kPetales = "petales";
-constexpr float kPi = 3.14159265f;
 const glm::quat kHalfTurnY(0.0f, 0.0f, 1.0f, 0.0f);
 
 float sign_of(float r) { return r < 0.5f ? 1.0f : -1.0f; }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "web/geometry.h"
 #include "web/lot2/noise.h"
 #include "web/lot2/particles.h"
 #include "web/lot2/scenes.h"
@@ -13,7 +14,6 @@
 namespace web::lot2 {
 
 namespace {
-constexpr float kTurn = 6.28318531f;
 }  // namespace
 
 // ---- vortex ----

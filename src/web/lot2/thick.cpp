@@ -1,6 +1,7 @@
 // "tesseract" and "couloir": scenes of thick lines (shading mode 11).
 #include <cmath>
 
+#include "web/geometry.h"
 #include "web/lot2/scenes.h"
 #include "web/params.h"
 #include "web/read.h"
@@ -11,7 +12,6 @@ namespace {
 
 constexpr std::string_view kTesseract = "tesseract";
 constexpr std::string_view kCouloir = "couloir";
-constexpr float kPi = 3.14159265f;
 
 }  // namespace
 

@@ -12,7 +12,7 @@ namespace web::lot2 {
 
 namespace {
 
-constexpr std::string_view kKind = "turing";
+constexpr std::string_view kTuringKind = "turing";
 constexpr std::size_t kCols = kTuringCols, kRows = kTuringRows;
 
 // NaN gives 0. A max then a min, one instruction each, so that the inner
@@ -120,7 +120,7 @@ void turing_step(TuringAnim& s, float feed, float kill, float du, float dv) {
 
 void animate_turing(TuringAnim& s, const FrameCtx& f, AnimWorld& world) {
   const float e = f.beat;
-  if (e > 0.6f && s.last_beat <= 0.6f && number(f.look, kKind, "gouttes") >= 0.5f) {
+  if (e > 0.6f && s.last_beat <= 0.6f && number(f.look, kTuringKind, "gouttes") >= 0.5f) {
     const float r1 = world.rng.next_f32();
     const float r2 = world.rng.next_f32();
     turing_drop(s.v, cell_of(r2, kRows), cell_of(r1, kCols), 5);
@@ -128,7 +128,7 @@ void animate_turing(TuringAnim& s, const FrameCtx& f, AnimWorld& world) {
   s.last_beat = e;
 
   float kill = 0.06f, feed = 0.03f;
-  const std::uint64_t style = choice(f.look, kKind, "style");
+  const std::uint64_t style = choice(f.look, kTuringKind, "style");
   if (style == 1) {
     kill = 0.057f;
     feed = 0.029f;
@@ -138,8 +138,8 @@ void animate_turing(TuringAnim& s, const FrameCtx& f, AnimWorld& world) {
   }
   const float F = feed + 0.012f * f.bass * f.reactivity;
   const float K = kill + 0.004f * f.treble * f.reactivity + F;
-  const float scale = number(f.look, kKind, "echelle");
-  const float steps_f = std::round(number(f.look, kKind, "vitesse") * 6.0f * f.speed);
+  const float scale = number(f.look, kTuringKind, "echelle");
+  const float steps_f = std::round(number(f.look, kTuringKind, "vitesse") * 6.0f * f.speed);
   // Not a number (or no step) gives one step, as below 0.5 does.
   const int steps = steps_f >= 16.0f ? 16 : steps_f >= 1.0f ? static_cast<int>(steps_f) : 1;
   // Sound values past every sensible range would still make every cell a
@@ -152,7 +152,7 @@ void animate_turing(TuringAnim& s, const FrameCtx& f, AnimWorld& world) {
   if (!m) return;
   const glm::vec4 p0(glm::vec3(f.palette[0]), 1.0f), p1(glm::vec3(f.palette[1]), 1.0f),
       p2(glm::vec3(f.palette[2]), 1.0f);
-  const float gain = 3.0f * number(f.look, kKind, "contraste");
+  const float gain = 3.0f * number(f.look, kTuringKind, "contraste");
   s.colours.resize(kTuringCells);
   for (std::size_t i = 0; i < kTuringCells; ++i) {
     const float x = gain * s.v[i];

@@ -8,6 +8,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include "web/geometry.h"
 #include "core/utf8.h"
 #include "web/lot2/fields.h"
 #include "web/lot2/scenes.h"
@@ -17,8 +18,7 @@ namespace web::lot2 {
 
 namespace {
 
-constexpr std::string_view kKind = "typo";
-constexpr float kPi = 3.14159265f;
+constexpr std::string_view kTypoKind = "typo";
 constexpr char32_t kFirstCode = 33, kLastCode = 220;
 
 struct GlyphRow {
@@ -163,7 +163,7 @@ void animate_typo(TypoAnim& s, const FrameCtx& f, AnimWorld& world) {
     s.hit = 1.0f;
     s.typed = 0.0f;
   }
-  const float speed = number(f.look, kKind, "vitesse");
+  const float speed = number(f.look, kTypoKind, "vitesse");
   const float hit = s.hit * std::exp(-4.0f * f.dt);
   if (std::isfinite(hit)) s.hit = hit;
   const float typed = s.typed + f.dt * 14.0f * speed;
@@ -174,7 +174,7 @@ void animate_typo(TypoAnim& s, const FrameCtx& f, AnimWorld& world) {
   s.batch.instances.clear();
 
   const float t = f.time, v = speed, r = f.reactivity;
-  const float R = 6.0f / static_cast<float>(std::max<std::size_t>(m, 6)) * number(f.look, kKind, "taille") * 0.16f;
+  const float R = 6.0f / static_cast<float>(std::max<std::size_t>(m, 6)) * number(f.look, kTypoKind, "taille") * 0.16f;
   const float H = (6.0f * static_cast<float>(m) - 1.0f) / 2.0f;
   const float ticks = std::trunc(14.0f * t * v);
   const std::int32_t tick = ticks >= 2147483647.0f ? 2147483647 : ticks > -2147483648.0f ? static_cast<std::int32_t>(ticks)
@@ -182,8 +182,8 @@ void animate_typo(TypoAnim& s, const FrameCtx& f, AnimWorld& world) {
   const std::uint32_t fs = static_cast<std::uint32_t>(tick) * 668265263u;
   const float gt = 1.0f - 0.6f * std::fmin(std::fmax(f.treble - 0.25f, 0.0f) * 2.5f * r + 0.4f * s.hit, 1.5f);
   const float zoom = 0.6f * s.hit + 1.0f + 0.15f * f.bass * r;
-  const std::uint64_t mode = choice(f.look, kKind, "animation");
-  const std::size_t shape = choice(f.look, kKind, "police") >= 1 ? 1 : 0;
+  const std::uint64_t mode = choice(f.look, kTypoKind, "animation");
+  const std::size_t shape = choice(f.look, kTypoKind, "police") >= 1 ? 1 : 0;
   const glm::vec3 ca(f.palette[1]), cb(f.palette[2]);
 
   for (std::size_t ci = 0; ci < m; ++ci) {

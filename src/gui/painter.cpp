@@ -153,7 +153,9 @@ Rect Painter::text(Point pos, std::string_view text, const TextRun& run) {
   float x = pos.x;
   const ImU32 col = run.style.colour.packed();
   float width = 0.0f;
-  if (run.letter_spacing == 0.0f || !std::isfinite(run.letter_spacing)) {
+  if (shown.empty()) {
+    // Nothing to draw (an empty view may hold no pointer at all).
+  } else if (run.letter_spacing == 0.0f || !std::isfinite(run.letter_spacing)) {
     if (run.style.colour.a) list_->AddText(font, font->FontSize, ImVec2(x, y), col, shown.data(), shown.data() + shown.size());
     width = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, shown.data(), shown.data() + shown.size()).x;
   } else {
@@ -179,9 +181,10 @@ Rect Painter::text_wrapped(Point pos, std::string_view text, const TextStyle& st
   ImFont* font = ui_->fonts().font(style.family, style.size);
   if (!font) return {};
   const float w = std::isfinite(wrap_width) && wrap_width > 0.0f ? wrap_width : 0.0f;
-  if (style.colour.a)
+  if (style.colour.a && !text.empty())
     list_->AddText(font, font->FontSize, v(pos), style.colour.packed(), text.data(), text.data() + text.size(), w);
-  const ImVec2 s = font->CalcTextSizeA(font->FontSize, FLT_MAX, w, text.data(), text.data() + text.size());
+  const ImVec2 s = text.empty() ? ImVec2(0.0f, font->FontSize)
+                                : font->CalcTextSizeA(font->FontSize, FLT_MAX, w, text.data(), text.data() + text.size());
   const Rect r{pos.x, pos.y, pos.x + s.x, pos.y + s.y};
   if (recording())
     record({ShapeRecord::Kind::Text, {pos}, style.colour, 0.0f, 0.0f, style.size, false, std::string(text), r});

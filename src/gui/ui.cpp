@@ -74,7 +74,7 @@ Vec2 Ui::available() const {
     return {r.rtl ? r.x - r.rect.x0 : r.rect.x1 - r.x, r.rect.height()};
   }
   const ImVec2 a = ImGui::GetContentRegionAvail();
-  return {a.x, a.y};
+  return {limited_available(a.x), a.y};
 }
 
 void Ui::space(float points) {
@@ -122,7 +122,7 @@ Rect Ui::allocate(Vec2 size, Id id) {
 
 void Ui::row(float height, bool rtl, const std::function<void()>& body) {
   const ImVec2 p = ImGui::GetCursorScreenPos();
-  const float avail = ImGui::GetContentRegionAvail().x;
+  const float avail = limited_available(ImGui::GetContentRegionAvail().x);
   float h = std::isfinite(height) && height > 0.0f ? height : style_.interact_size.y;
   RowState r;
   if (!rows_.empty()) {
@@ -200,10 +200,18 @@ void Ui::detached(const std::function<void()>& body) {
   rows_.swap(saved);
 }
 
-Rect Ui::scope(const std::function<void()>& body, std::optional<float> row_gap) {
+float Ui::limited_available(float avail) const {
+  if (right_limits_.empty()) return avail;
+  return std::fmax(std::fmin(avail, right_limits_.back() - ImGui::GetCursorScreenPos().x), 0.0f);
+}
+
+Rect Ui::scope(const std::function<void()>& body, std::optional<float> row_gap, std::optional<float> width) {
   auto inner = [&] {
     if (row_gap) ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, *row_gap));
+    const bool limited = width && std::isfinite(*width);
+    if (limited) right_limits_.push_back(ImGui::GetCursorScreenPos().x + std::fmax(*width, 0.0f));
     body();
+    if (limited) right_limits_.pop_back();
     if (row_gap) ImGui::PopStyleVar();
   };
   if (!rows_.empty()) {
@@ -338,6 +346,8 @@ float Ui::animate_bool(Id id, bool on, float duration) {
 Vec2 Ui::text_size(const TextStyle& s, std::string_view text, float wrap_width) const {
   ImFont* f = gui_.fonts().font(s.family, s.size);
   if (!f) return {};
+  // An empty view may hold no pointer at all: the GUI would read it as a C string.
+  if (text.empty()) return {0.0f, f->FontSize};
   const ImVec2 v = f->CalcTextSizeA(f->FontSize, FLT_MAX, wrap_width > 0.0f ? wrap_width : 0.0f, text.data(),
                                     text.data() + text.size());
   return {v.x, v.y};
@@ -388,6 +398,7 @@ bool Ui::released_this_frame() const { return ImGui::IsMouseReleased(0); }
 
 void Ui::begin_frame() {
   rows_.clear();
+  right_limits_.clear();
   ids_.clear();
   claims_last_.swap(claims_now_);
   claims_now_.clear();

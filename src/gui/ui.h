@@ -123,7 +123,9 @@ public:
   // A scope of the current layout (a column inside a row) whose rectangle,
   // returned, covers everything drawn in it; `row_gap` replaces the
   // vertical spacing between its items.
-  Rect scope(const std::function<void()>& body, std::optional<float> row_gap = std::nullopt);
+  // `width` limits how far right its items reach (the available width).
+  Rect scope(const std::function<void()>& body, std::optional<float> row_gap = std::nullopt,
+             std::optional<float> width = std::nullopt);
   // The rectangle of the last widget.
   Rect last_rect() const;
   // Whether any of the rectangle lies inside the current clip rectangle (a
@@ -200,6 +202,9 @@ private:
   std::vector<std::pair<Id, bool>> popup_requests_;
   // Rectangles of the regions made over previous widgets, this frame and the last.
   std::vector<Rect> claims_now_, claims_last_;
+  // Right edges set by scopes of a given width, innermost last.
+  std::vector<float> right_limits_;
+  float limited_available(float avail) const;
   float last_row_width_ = 0.0f;
 };
 

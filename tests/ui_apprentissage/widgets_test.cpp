@@ -415,10 +415,11 @@ TEST(Learnables, ToggleLooksAndATileOfEachState) {
     });
   };
   h.frames(2, body);
-  const gui::WidgetRecord* on = h.record().find("Figer la scène (P)");
-  const gui::WidgetRecord* off = h.record().find("Gras");
-  const gui::WidgetRecord* disabled = h.record().find("Italique");
-  ASSERT_TRUE(on && off && disabled);
+  ASSERT_TRUE(h.record().find("Figer la scène (P)") && h.record().find("Gras") && h.record().find("Italique"));
+  // Copied: the record is rebuilt every frame.
+  const gui::WidgetRecord on_copy = *h.record().find("Figer la scène (P)"), off_copy = *h.record().find("Gras"),
+                          disabled_copy = *h.record().find("Italique");
+  const gui::WidgetRecord *on = &on_copy, *off = &off_copy, *disabled = &disabled_copy;
   EXPECT_GE(on->rect.height(), 30.0f);
   for (const ShapeRecord& s : h.record().shapes()) {
     if (s.kind == ShapeRecord::Kind::RectFilled && s.rect == on->rect) { EXPECT_EQ(s.colour, el::kAccent); }

@@ -53,13 +53,12 @@ struct World {
   model::LoadRequest live_request;
   std::optional<std::string> live_scene;
   project::Library library = procedural({"proc:galaxie"});
-  core::XorShift32 random{7};
   std::optional<std::string> shot_scene;
   std::uint32_t shot_frames = 0;
   int saves = 0;
 
   void workshops() {
-    ui::take_workshop_requests({state, overlay, project, live_scene, edit, &library, random});
+    ui::take_workshop_requests({state, overlay, project, live_scene, edit, &library});
   }
   ui::PendingShot shot() { return {shot_scene, shot_frames}; }
   // One frame's steps 9 and 11 with the given back request.

@@ -125,9 +125,9 @@ gui::Response search_field(gui::Ui& ui, std::string& text, std::string_view hint
   o.width = std::isfinite(width) ? std::fmax(width, 1.0f) : 0.0f;
   o.margin_min = {8.0f, 5.0f};
   o.margin_max = {24.0f, 5.0f};
-  o.take_focus = ui.memory().remove<bool>(id.with("ui::reprendre")).value_or(false);
   // The glyph's area is registered before the field, at the field's place of
-  // the last frame, so that a press on it never reaches the field.
+  // the last frame, so that a press on it never reaches the field; a click
+  // empties the text and asks for the keyboard before the field is drawn.
   const bool shown = !text.empty();
   gui::Response clear;
   if (shown)
@@ -135,9 +135,14 @@ gui::Response search_field(gui::Ui& ui, std::string& text, std::string_view hint
       const gui::Point c{last->x1 - 13.0f, last->cy()};
       clear = ui.interact({c.x - 9.0f, c.y - 9.0f, c.x + 9.0f, c.y + 9.0f}, clear_id, gui::Sense::Click);
     }
+  if (clear.clicked) {
+    text.clear();
+    o.take_focus = true;
+  }
   gui::Response r = gui::text_field(ui, id, text, o);
+  if (clear.clicked) r.changed = true;
   ui.memory().insert_temp(rect_id, r.rect);
-  if (!shown) return r;
+  if (!shown || text.empty()) return r;
   const gui::Point c{r.rect.x1 - 13.0f, r.rect.cy()};
   const gui::Rect area{c.x - 9.0f, c.y - 9.0f, c.x + 9.0f, c.y + 9.0f};
   gui::Painter p = ui.painter();
@@ -155,11 +160,6 @@ gui::Response search_field(gui::Ui& ui, std::string& text, std::string_view hint
     w.hovered = clear.hovered;
     w.clicked = clear.clicked;
     ui.record().widget(std::move(w));
-  }
-  if (clear.clicked) {
-    text.clear();
-    r.changed = true;
-    ui.memory().insert_temp(id.with("ui::reprendre"), true);
   }
   return r;
 }

@@ -135,12 +135,6 @@ struct HelpSwitch {
   bool read = false;
 };
 
-// The interface's randomiser (procedural source of a workshop opened from an empty Live screen).
-core::XorShift32& interface_random() {
-  static core::XorShift32 random(0x6B656C76u);
-  return random;
-}
-
 bool dialog_open(const UiState& s) {
   // place: name prompt, window capture and deletion confirmations hold Escape too
   return s.missing_files.has_value() || s.shortcuts_open || s.obs_help_open || s.about_open;
@@ -152,7 +146,7 @@ void workshop_requests(Frame& f) {
   const std::optional<std::string> styles_before = f.state.styles_workshop;
   const std::optional<std::string> request_before = f.edit.request;
   take_workshop_requests(WorkshopInputs{f.state, f.overlay, f.project, f.live_scene_id, f.edit,
-                                        f.ctx.res<project::Library>(), interface_random()});
+                                        f.ctx.res<project::Library>()});
   if (f.edit.request != request_before) f.edit_changed = true;
 }
 

@@ -1,11 +1,13 @@
 #include "ui/mod/screens.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "media/source_key.h"
 #include "project/style_ops.h"
 #include "thumbs/paths.h"
+#include "ui/hasard/hasard.h"
 
 namespace ui {
 
@@ -31,7 +33,10 @@ std::string studio_source_from_live(const WorkshopInputs& in) {
     std::vector<const project::SourceItem*> procedural;
     for (const project::SourceItem& s : in.library->sources)
       if (s.kind == project::SourceKind::Procedural) procedural.push_back(&s);
-    if (!procedural.empty()) return procedural[in.random.next() % procedural.size()]->key;
+    if (!procedural.empty()) {
+      const std::size_t n = procedural.size();
+      return procedural[std::min(static_cast<std::size_t>(ui::hasard::draw() * static_cast<float>(n)), n - 1)]->key;
+    }
   }
   return std::string();  // the studio stays empty
 }

@@ -19,7 +19,6 @@
 #include <optional>
 #include <string>
 
-#include "core/rng.h"
 #include "model/view.h"
 #include "overlay/overlay.h"
 #include "project/library.h"
@@ -39,8 +38,7 @@ struct WorkshopInputs {
   // The id of the project scene the live view holds, if any.
   const std::optional<std::string>& live_scene_id;
   model::Edit& edit;
-  const project::Library* library = nullptr;  // none: no procedural source to pick
-  core::XorShift32& random;
+  const project::Library* library = nullptr;  // none: no procedural source to pick (one drawn by ui::hasard)
 };
 
 // Step 2: the styles workshop's request, then the dressing workshop's (the

@@ -310,6 +310,7 @@ struct PanelFixture {
                          auto it = reactive.find(e.index);
                          return it == reactive.end() ? nullptr : &it->second;
                        }};
+    in.edit = &edit;
     in.studio = studio;
     in.styles_workshop = styles;
     in.dressing_workshop = dressing;

@@ -458,6 +458,7 @@ void side_panels(Frame& f, studio::PanelReport& left, studio::PanelReport& right
   const ecs::World& world = f.ctx.world();
   studio::PanelInputs in{f.state, f.project, shown, f.ctx.res<project::Library>(), f.overlay,
                          [&world](ecs::Entity e) { return world.get<model::Reactive>(e); }};
+  in.edit = &f.edit;
   in.studio = f.studio_shown;
   in.styles_workshop = f.styles_open;
   in.dressing_workshop = f.dressing_open;
@@ -508,7 +509,7 @@ void viewport_overlay(Frame& f) {
 
 void rebuild_timer(Frame& f, const studio::PanelReport& left, const studio::PanelReport& right) {
   const std::optional<std::string> before = f.edit.request;
-  const RebuildInputs in{right.changed, left.rebuild || right.rebuild, f.ui->any_button_held(), f.ui->dt()};
+  const RebuildInputs in{left.changed || right.changed, left.rebuild || right.rebuild, f.ui->any_button_held(), f.ui->dt()};
   if (rebuild_after_changes(in, f.state, f.edit, f.project)) f.project_changed = true;
   if (f.edit.request != before) f.edit_changed = true;
 }

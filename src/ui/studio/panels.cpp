@@ -19,6 +19,7 @@
 #include "ui/elements/thumbnails.h"
 #include "ui/habillage/dressing_list.h"
 #include "ui/studio/section.h"
+#include "ui/studio/settings.h"
 #include "ui/studio/sound.h"
 #include "ui/styles/list_requests.h"
 
@@ -419,7 +420,10 @@ PanelReport right_panel(gui::Ui& ui, PanelInputs& in) {
   gui::ScrollSpec spec;
   spec.offset_y = right_scroll_offset(std::getenv("TIRLUNE_RIGHT_SCROLL"));
   gui::scroll_area(ui, gui::Id::of("droite", in.studio ? 1 : 0), spec, [&] {
-    // place: ui::studio::scene_settings (the Live view: the LIVE section)
+    SettingsInputs settings{in.project, in.edit, in.state, in.reactive};
+    settings.studio = in.studio;
+    settings.live_section = in.live_section;
+    scene_settings(ui, settings, report);
   });
   return report;
 }

@@ -53,6 +53,7 @@ struct PanelInputs {
   const project::Library* library;   // null: no demo scenes
   overlay::Overlay& overlay;
   ReactiveLookup reactive;           // the objects' reaction components
+  model::Edit* edit = nullptr;       // the studio's view (the scene settings write its speed and intensity)
   bool studio = false;               // outside the Live screen
   bool styles_workshop = false;
   bool dressing_workshop = false;
@@ -62,6 +63,8 @@ struct PanelInputs {
   const analysis::Bands* bands = nullptr;
   const live::Live* live = nullptr;
   analysis::Settings* sound_settings = nullptr;
+  // The Live view's LIVE section (the live panel draws it).
+  std::function<void(gui::Ui&)> live_section;
 };
 
 PanelReport left_panel(gui::Ui& ui, PanelInputs& in);

@@ -245,11 +245,17 @@ TEST(ChainDraw, HeaderMenuDiceAndPreviewSwitch) {
   EXPECT_TRUE(c.rows.empty());
   ASSERT_EQ(texts(h.record(), "0").size(), 1u) << "the pill counts nothing";
   // The options menu: its one entry disabled on an empty chain.
-  auto button = [&](const char* tooltip) {
-    const gui::WidgetRecord* w = h.record().find(tooltip);
-    return w ? w->rect : gui::Rect{};
+  // The header's icon buttons from the right edge (470): the gear, then the dice.
+  float header_y = 0.0f;
+  for (const auto& sh : h.record().shapes())
+    if (sh.kind == gui::ShapeRecord::Kind::RectFilled && sh.colour == el::kAccent && sh.points[1].y - sh.points[0].y == 18.0f)
+      header_y = (sh.points[0].y + sh.points[1].y) * 0.5f;
+  const float gap = h.ui().style().item_spacing.x;
+  auto button = [&](const char* which) {
+    const float x1 = std::string_view(which) == "gear" ? 470.0f : 470.0f - 26.0f - gap;
+    return gui::Rect{x1 - 26.0f, header_y - 13.0f, x1, header_y + 13.0f};
   };
-  const gui::Rect gear = button("Options des effets du style");
+  const gui::Rect gear = button("gear");
   ASSERT_GT(gear.width(), 0.0f);
   EXPECT_NEAR(gear.x1, 470.0f, 0.5f) << "from the right edge";
   h.click(gear);
@@ -274,7 +280,7 @@ TEST(ChainDraw, HeaderMenuDiceAndPreviewSwitch) {
   h.frame(c.body());
   EXPECT_TRUE(c.remove_all);
   // The dice: Randomise; the preview switch: the cut flag.
-  h.click(button("Remplacer les effets par 1 à 3 effets au hasard (réglages au hasard)"));
+  h.click(button("dice"));
   h.frame(c.body());
   EXPECT_EQ(c.action, st::ChainAction::randomise());
   EXPECT_FALSE(c.state.style_cut);

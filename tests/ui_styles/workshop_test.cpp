@@ -173,11 +173,10 @@ TEST(StylesWorkshop, AddFavouriteChipsAndTheEmptyFilter) {
   EXPECT_EQ(w.project.styles[0].effects.size(), 5u) << "the same kind again";
 
   // The first card's star: the favourite only.
-  const gui::WidgetRecord* star = nullptr;
-  for (const auto& wr : h.record().widgets())
-    if (wr.kind == "favourite_star" && !star) star = &wr;
-  ASSERT_NE(star, nullptr);
-  const gui::Rect star_r = star->rect;
+  // Its centre 16 left of the card's right edge and 14 below its top (the
+  // strip's text is centred in the 160 x 26 strip under the 90-high face).
+  const gui::Point star{strip.cx() + 80.0f - 16.0f, strip.cy() - 13.0f - 90.0f + 14.0f};
+  const gui::Rect star_r{star.x - 1, star.y - 1, star.x + 1, star.y + 1};
   h.move(star_r.cx(), star_r.cy());
   h.frame(w.body());
   h.click_at(star_r.cx(), star_r.cy());

@@ -83,7 +83,7 @@ bool round_icon_button(gui::Ui& ui, gui::Id salt, gui::Point centre, std::string
 gui::Response dots_button(gui::Ui& ui, gui::Id salt, gui::Point centre, std::string_view hover) {
   const gui::Id id = salt.with("ui::dots_button");
   const gui::Rect r{centre.x - 12.0f, centre.y - 9.0f, centre.x + 12.0f, centre.y + 9.0f};
-  gui::Response resp = ui.interact(r, id, gui::Sense::Click);
+  gui::Response resp = ui.interact(r, id, gui::Sense::Click, true);  // over the card it sits on
   gui::Painter p = ui.painter();
   p.rect_filled(r, resp.hovered ? kAccent : kShade190, gui::Rounding::all(9.0f));
   const gui::Colour dot = resp.hovered ? kInk : kText;
@@ -105,7 +105,7 @@ std::array<gui::Point, 10> star_points(gui::Point c) {
 bool favourite_star(gui::Ui& ui, gui::Id salt, bool card_hovered, bool favourite, gui::Point centre) {
   const gui::Id id = salt.with("ui::favourite_star");
   const gui::Rect r{centre.x - 11.0f, centre.y - 11.0f, centre.x + 11.0f, centre.y + 11.0f};
-  const gui::Response resp = ui.interact(r, id, gui::Sense::Click);
+  const gui::Response resp = ui.interact(r, id, gui::Sense::Click, true);  // over the card it sits on
   ui.hover_text(favourite ? i18n::tr("Retirer des favoris") : i18n::tr("Ajouter aux favoris"));
   if (!favourite && !card_hovered && !resp.hovered) return resp.clicked;
   gui::Painter p = ui.painter();

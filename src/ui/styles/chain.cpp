@@ -10,9 +10,11 @@
 #include "gui/painter.h"
 #include "gui/widgets.h"
 #include "i18n/i18n.h"
+#include "ui/elements/buttons.h"
+#include "ui/elements/favourites.h"
+#include "ui/elements/lists.h"
 #include "ui/elements/look.h"
 #include "ui/styles/cards.h"
-#include "ui/styles/standins.h"
 
 namespace ui::styles {
 
@@ -102,7 +104,7 @@ void style_effects(gui::Ui& ui, std::span<const project::EffectDef> chain, bool&
       p.text_centred({pill.cx(), pill.cy()}, count, pill_text);
     }
     ui.row(26.0f, true, [&] {
-      const gui::Response options = standin::icon_button(ui, glyph(ui, "settings"), i18n::tr("Options des effets du style"));
+      const gui::Response options = el::icon_button(ui, glyph(ui, "settings"), i18n::tr("Options des effets du style"));
       const gui::Id menu_id = gui::Id::of("options_effets_style");
       if (options.clicked) gui::open_popup(ui, menu_id);
       gui::popup_below(ui, menu_id, options.rect, 200.0f, [&] {
@@ -111,12 +113,12 @@ void style_effects(gui::Ui& ui, std::span<const project::EffectDef> chain, bool&
           gui::close_current_popup(ui);
         }
       });
-      if (standin::icon_button(ui, glyph(ui, "dices"), i18n::tr("Remplacer les effets par 1 à 3 effets au hasard (réglages au hasard)"))
+      if (el::icon_button(ui, glyph(ui, "dices"), i18n::tr("Remplacer les effets par 1 à 3 effets au hasard (réglages au hasard)"))
               .clicked)
         action = ChainAction::randomise();
       ui.space(6.0f);
       bool preview = !style_cut;
-      standin::switch_widget(ui, gui::Id::of("apercu_style"), preview);
+      el::switch_(ui, preview, gui::Id::of("apercu_style"));
       ui.hover_text(i18n::tr("Couper le style pour voir l'image sans lui"));
       style_cut = !preview;
       gui::label(ui, i18n::tr("Aperçu"), gui::TextStyle{gui::Family::Ui, 12.0f, el::kHint});
@@ -232,7 +234,7 @@ void effect_list(gui::Ui& ui, std::span<const project::EffectDef> chain, UiState
     rows.push_back(row);
 
     const gui::Response dots =
-        standin::dots_button(ui, card_id.with("options"), {sw.x0 - 22.0f, mid}, i18n::tr("Options de l'effet"));
+        el::dots_button(ui, card_id.with("options"), {sw.x0 - 22.0f, mid}, i18n::tr("Options de l'effet"));
     effect_menu(ui, dots, action, p, true);
     effect_menu(ui, r, action, p, false);
 

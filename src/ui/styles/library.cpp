@@ -9,10 +9,12 @@
 #include "gui/painter.h"
 #include "gui/widgets.h"
 #include "i18n/i18n.h"
+#include "ui/elements/buttons.h"
+#include "ui/elements/favourites.h"
+#include "ui/elements/lists.h"
 #include "ui/elements/look.h"
 #include "ui/elements/search_key.h"
 #include "ui/styles/cards.h"
-#include "ui/styles/standins.h"
 
 namespace ui::styles {
 
@@ -63,7 +65,7 @@ std::vector<const effects::LibraryCard*> visible_cards(std::span<const effects::
 
 void effects_library(gui::Ui& ui, std::string& filter) {
   ui.row(26.0f, false, [&] {
-    ui.row(26.0f, true, [&] { standin::search_field(ui, filter, i18n::tr("Filtrer…"), 160.0f); });
+    ui.row(26.0f, true, [&] { el::search_field(ui, filter, i18n::tr("Filtrer…"), 160.0f); });
     ui.column([&] { el::section_title(ui, i18n::tr("Bibliothèque des effets")); });
   });
 }
@@ -118,7 +120,7 @@ void effect_card(gui::Ui& ui, const effects::LibraryCard& card, UiState& state, 
   gui::Response face;
   const bool add = effect_card_body(ui, area, card, state, &face, card.text);
   const gui::Vec2 ptr = ui.input().pointer();
-  if (standin::favourite_star(ui, gui::Id::of("etoile_effet", card.key), area.contains(ptr.x, ptr.y),
+  if (el::favourite_star(ui, gui::Id::of("etoile_effet", card.key), area.contains(ptr.x, ptr.y),
                               state.favourites.count(card.key) > 0, {area.x1 - 16.0f, area.y0 + 14.0f}))
     requests.favourite = card.key;
   else if (add)

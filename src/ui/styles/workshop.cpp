@@ -7,6 +7,9 @@
 #include "gui/widgets.h"
 #include "i18n/i18n.h"
 #include "ui/elements/card_drag.h"
+#include "ui/elements/buttons.h"
+#include "ui/elements/favourites.h"
+#include "ui/elements/lists.h"
 #include "ui/elements/look.h"
 #include "ui/styles/chain.h"
 #include "ui/styles/library.h"
@@ -105,7 +108,7 @@ void styles_workshop(gui::Ui& ui, project::Project& project, UiState& state,
       project.modified = true;
     }
   }
-  if (lib.favourite) standin::toggle_favourite(state, project, *lib.favourite);
+  if (lib.favourite) el::toggle_favourite(state, project, *lib.favourite);
 
   // Column 2: the chain, drawn from a copy.
   project::StyleDef* style = find_style(project, id);

@@ -12,40 +12,20 @@
 
 #include "gfx/image.h"
 #include "platform/process.h"
+#include "support/scene_run.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using testing_support::TempDir;
 
-// Runs kelvaro showing `model` until its capture at `at` seconds, on the
-// demo track or on the sound file `source`.
+// `model` until its capture at `at` seconds, on the demo track or on the
+// sound file `source`.
 std::optional<gfx::Image> capture(const TempDir& dir, const std::string& name, const std::string& model, double at,
                                   const std::string& source = {}) {
-  platform::SpawnOptions app;
-  app.argv = {KELVARO_EXE};
-  const std::string shot = (dir.path() / (name + ".png")).string();
-  app.env = {{"KELVARO_DONNEES", (dir.path() / ("donnees-" + name)).string()},
-             {"SDL_VIDEODRIVER", "offscreen"}, {"KELVARO_TEST_IMAGE_SEULE", "1"},
-             {"TIRLUNE_MODEL", model},
-             {"TIRLUNE_TAILLE", "320x180"},
-             {"TIRLUNE_CAPTURE", shot},
-             {"TIRLUNE_CAPTURE_AT", std::to_string(at)}};
-  if (!source.empty()) app.env.emplace_back("TIRLUNE_SOURCE", source);
-  app.pipe_stdout = false;
-  app.pipe_stderr = false;
-  auto out = platform::run(app, std::chrono::seconds(60));
-  if (!out) {
-    ADD_FAILURE() << out.error();
-    return std::nullopt;
-  }
-  EXPECT_EQ(out->exit_code, 0) << name;
-  auto img = gfx::read_image(shot);
-  if (!img) {
-    ADD_FAILURE() << name << ": " << img.error();
-    return std::nullopt;
-  }
-  return *img;
+  testing_support::EnvList extra;
+  if (!source.empty()) extra.emplace_back("TIRLUNE_SOURCE", source);
+  return testing_support::capture_scene(dir, name, model, at, extra);
 }
 
 int distance(const gfx::Image& img, std::size_t i, const std::uint8_t* ref) {

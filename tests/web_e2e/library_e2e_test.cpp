@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,48 +15,22 @@
 
 #include "gfx/image.h"
 #include "platform/process.h"
+#include "support/scene_run.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using testing_support::TempDir;
 
-// Runs kelvaro showing `model` until its capture at `at` seconds.
+// `model` until its capture at `at` seconds, on the demo track or on the
+// sound file `source`.
 std::optional<gfx::Image> capture(const TempDir& dir, const std::string& name, const std::string& model, double at,
-                                  const std::string& source = "") {
-  platform::SpawnOptions app;
-  app.argv = {KELVARO_EXE};
-  const std::string shot = (dir.path() / (name + ".png")).string();
-  app.env = {{"KELVARO_DONNEES", (dir.path() / ("donnees-" + name)).string()},
-             {"SDL_VIDEODRIVER", "offscreen"}, {"KELVARO_TEST_IMAGE_SEULE", "1"},
-             {"TIRLUNE_MODEL", model},
-             {"TIRLUNE_TAILLE", "320x180"},
-             {"TIRLUNE_CAPTURE", shot},
-             {"TIRLUNE_CAPTURE_AT", std::to_string(at)}};
-  if (!source.empty()) app.env.emplace_back("TIRLUNE_SOURCE", source);
-  app.pipe_stdout = false;
-  app.pipe_stderr = false;
-  // A limit for a run that hangs, far above a run's time on a loaded machine.
-  auto out = platform::run(app, std::chrono::seconds(240));
-  if (!out) {
-    ADD_FAILURE() << out.error();
-    return std::nullopt;
-  }
-  EXPECT_EQ(out->exit_code, 0) << name;
-  auto img = gfx::read_image(shot);
-  if (!img) {
-    ADD_FAILURE() << name << ": " << img.error();
-    return std::nullopt;
-  }
-  return *img;
+                                  const std::string& source = {}) {
+  testing_support::EnvList extra;
+  if (!source.empty()) extra.emplace_back("TIRLUNE_SOURCE", source);
+  return testing_support::capture_scene(dir, name, model, at, extra);
 }
-
-std::size_t lit(const gfx::Image& img) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i + 3 < img.rgba.size(); i += 4)
-    if (img.rgba[i] + img.rgba[i + 1] + img.rgba[i + 2] > 120) ++n;
-  return n;
-}
+using testing_support::lit_pixels;
 
 // Pixels whose colour moved by more than a little between two pictures.
 std::size_t differing(const gfx::Image& a, const gfx::Image& b) {
@@ -75,8 +50,8 @@ TEST(LibraryE2e, TunnelRingsFillThePictureAndMove) {
   ASSERT_TRUE(a && b);
   ASSERT_EQ(a->rgba.size(), b->rgba.size());
   const std::size_t pixels = a->rgba.size() / 4;
-  EXPECT_GT(lit(*a), pixels / 20);
-  EXPECT_GT(lit(*b), pixels / 20);
+  EXPECT_GT(lit_pixels(*a), pixels / 20);
+  EXPECT_GT(lit_pixels(*b), pixels / 20);
   EXPECT_GT(differing(*a, *b), pixels / 50);
 }
 
@@ -85,59 +60,47 @@ TEST(LibraryE2e, OrbitesAndAsteroidesShow) {
   for (const char* kind : {"orbites", "asteroides"}) {
     auto img = capture(dir, kind, std::string("proc:") + kind, 1.5);
     ASSERT_TRUE(img) << kind;
-    EXPECT_GT(lit(*img), img->rgba.size() / 4 / 50) << kind;
+    EXPECT_GT(lit_pixels(*img), img->rgba.size() / 4 / 50) << kind;
+  }
+}
+
+// Pairs of kinds run two at a time, captured at 1.5 s and at `at_b`: both
+// show; a kind paired with itself has moved by more than one pixel in
+// `share` between its two pictures.
+struct Pair {
+  const char *a, *b;
+  double at_b;
+};
+void show_pairs(std::initializer_list<Pair> pairs, std::size_t share) {
+  TempDir dir;
+  for (const Pair& p : pairs) {
+    auto second = std::async(std::launch::async, [&] {
+      return capture(dir, std::string(p.b) + "-b", std::string("proc:") + p.b, p.at_b);
+    });
+    auto first = capture(dir, p.a, std::string("proc:") + p.a, 1.5);
+    auto other = second.get();
+    ASSERT_TRUE(first && other) << p.a << " " << p.b;
+    const std::size_t pixels = first->rgba.size() / 4;
+    EXPECT_GT(lit_pixels(*first), pixels / 50) << p.a;
+    EXPECT_GT(lit_pixels(*other), pixels / 50) << p.b;
+    if (std::string(p.a) == p.b) {
+      EXPECT_GT(differing(*first, *other), pixels / share) << p.a;
+    }
   }
 }
 
 // Rain, lanterns, meadow and drum show; the rain and the drum move between
 // 1.5 s and 1.75 s. Two runs at a time.
 TEST(LibraryE2e, RainLanternsMeadowAndDrumShowAndMove) {
-  TempDir dir;
-  struct Pair {
-    const char *a, *b;
-    double at_b;
-  };
-  const Pair pairs[] = {{"averse", "averse", 1.75}, {"tambour", "tambour", 1.75}, {"lanternes", "prairie", 1.5}};
-  for (const Pair& p : pairs) {
-    auto second = std::async(std::launch::async, [&] {
-      return capture(dir, std::string(p.b) + "-b", std::string("proc:") + p.b, p.at_b);
-    });
-    auto first = capture(dir, p.a, std::string("proc:") + p.a, 1.5);
-    auto other = second.get();
-    ASSERT_TRUE(first && other) << p.a << " " << p.b;
-    const std::size_t pixels = first->rgba.size() / 4;
-    EXPECT_GT(lit(*first), pixels / 50) << p.a;
-    EXPECT_GT(lit(*other), pixels / 50) << p.b;
-    if (std::string(p.a) == p.b) {
-      EXPECT_GT(differing(*first, *other), pixels / 50) << p.a;
-    }
-  }
+  show_pairs({{"averse", "averse", 1.75}, {"tambour", "tambour", 1.75}, {"lanternes", "prairie", 1.5}}, 50);
 }
 
 // Points, shards, swarm, geode, wall and solar system show; the swarm and
 // the planets move between 1.5 s and 1.75 s. Two runs at a time.
 TEST(LibraryE2e, CloudsSwarmsAndStructuresShowAndMove) {
-  TempDir dir;
-  struct Pair {
-    const char *a, *b;
-    double at_b;
-  };
-  const Pair pairs[] = {{"essaim", "essaim", 1.75}, {"systeme", "systeme", 1.75}, {"constellation", "eclats", 1.5},
-                        {"geode", "mur", 1.5}};
-  for (const Pair& p : pairs) {
-    auto second = std::async(std::launch::async, [&] {
-      return capture(dir, std::string(p.b) + "-b", std::string("proc:") + p.b, p.at_b);
-    });
-    auto first = capture(dir, p.a, std::string("proc:") + p.a, 1.5);
-    auto other = second.get();
-    ASSERT_TRUE(first && other) << p.a << " " << p.b;
-    const std::size_t pixels = first->rgba.size() / 4;
-    EXPECT_GT(lit(*first), pixels / 50) << p.a;
-    EXPECT_GT(lit(*other), pixels / 50) << p.b;
-    if (std::string(p.a) == p.b) {
-      EXPECT_GT(differing(*first, *other), pixels / 200) << p.a;
-    }
-  }
+  show_pairs({{"essaim", "essaim", 1.75}, {"systeme", "systeme", 1.75}, {"constellation", "eclats", 1.5},
+              {"geode", "mur", 1.5}},
+             200);
 }
 
 // The kinds drawn mostly by their shading modes (the sea, the point field,
@@ -145,27 +108,9 @@ TEST(LibraryE2e, CloudsSwarmsAndStructuresShowAndMove) {
 // the periodic surface, the landscape and the star field move between
 // 1.5 s and 1.75 s. Two runs at a time.
 TEST(LibraryE2e, ShadedKindsShowAndMove) {
-  TempDir dir;
-  struct Pair {
-    const char *a, *b;
-    double at_b;
-  };
-  const Pair pairs[] = {{"gyroide", "gyroide", 1.75}, {"relief", "relief", 1.75}, {"ocean", "champ", 1.5},
-                        {"hyperespace", "hyperespace", 1.75}, {"trou-noir", "meduse", 1.5}};
-  for (const Pair& p : pairs) {
-    auto second = std::async(std::launch::async, [&] {
-      return capture(dir, std::string(p.b) + "-b", std::string("proc:") + p.b, p.at_b);
-    });
-    auto first = capture(dir, p.a, std::string("proc:") + p.a, 1.5);
-    auto other = second.get();
-    ASSERT_TRUE(first && other) << p.a << " " << p.b;
-    const std::size_t pixels = first->rgba.size() / 4;
-    EXPECT_GT(lit(*first), pixels / 50) << p.a;
-    EXPECT_GT(lit(*other), pixels / 50) << p.b;
-    if (std::string(p.a) == p.b) {
-      EXPECT_GT(differing(*first, *other), pixels / 200) << p.a;
-    }
-  }
+  show_pairs({{"gyroide", "gyroide", 1.75}, {"relief", "relief", 1.75}, {"ocean", "champ", 1.5},
+              {"hyperespace", "hyperespace", 1.75}, {"trou-noir", "meduse", 1.5}},
+             200);
 }
 
 // In silence the sea and the periodic surface still show themselves, not
@@ -181,8 +126,8 @@ TEST(LibraryE2e, SilenceStillShowsTheSeaAndTheSurface) {
   auto surface = capture(dir, "gyroide-silence", "proc:gyroide", 1.5, wav);
   auto ocean = sea.get();
   ASSERT_TRUE(ocean && surface);
-  EXPECT_GT(lit(*ocean), ocean->rgba.size() / 4 / 10);
-  EXPECT_GT(lit(*surface), surface->rgba.size() / 4 / 10);
+  EXPECT_GT(lit_pixels(*ocean), ocean->rgba.size() / 4 / 10);
+  EXPECT_GT(lit_pixels(*surface), surface->rgba.size() / 4 / 10);
 }
 
 TEST(LibraryE2e, KeysThatNameNoKindEndCleanlyAndShowNothing) {
@@ -191,7 +136,7 @@ TEST(LibraryE2e, KeysThatNameNoKindEndCleanlyAndShowNothing) {
   for (const char* model : {"proc:../tunnel", "proc:Tunnel", "proc:"}) {
     auto img = capture(dir, "k" + std::to_string(n++), model, 0.5);
     ASSERT_TRUE(img) << model;
-    EXPECT_EQ(lit(*img), 0u) << model;
+    EXPECT_EQ(lit_pixels(*img), 0u) << model;
   }
 }
 

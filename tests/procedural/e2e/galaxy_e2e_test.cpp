@@ -9,47 +9,19 @@
 
 #include "gfx/image.h"
 #include "platform/process.h"
+#include "support/scene_run.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using testing_support::TempDir;
 
-// Runs kelvaro until its capture at `at` seconds; the picture, or nothing.
+// The galaxy until its capture at `at` seconds.
 std::optional<gfx::Image> capture(const TempDir& dir, const std::string& name, double at,
-                                  std::vector<std::pair<std::string, std::string>> extra = {}) {
-  platform::SpawnOptions app;
-  app.argv = {KELVARO_EXE};
-  const std::string shot = (dir.path() / (name + ".png")).string();
-  app.env = {{"KELVARO_DONNEES", (dir.path() / ("donnees-" + name)).string()},
-             {"SDL_VIDEODRIVER", "offscreen"}, {"KELVARO_TEST_IMAGE_SEULE", "1"},
-             {"TIRLUNE_MODEL", "proc:galaxie"},
-             {"TIRLUNE_TAILLE", "320x180"},
-             {"TIRLUNE_CAPTURE", shot},
-             {"TIRLUNE_CAPTURE_AT", std::to_string(at)}};
-  for (auto& e : extra) app.env.push_back(e);
-  app.pipe_stdout = false;
-  app.pipe_stderr = false;
-  auto out = platform::run(app, std::chrono::seconds(60));
-  if (!out) {
-    ADD_FAILURE() << out.error();
-    return std::nullopt;
-  }
-  EXPECT_EQ(out->exit_code, 0) << name;
-  auto img = gfx::read_image(shot);
-  if (!img) {
-    ADD_FAILURE() << name << ": " << img.error();
-    return std::nullopt;
-  }
-  return *img;
+                                  const testing_support::EnvList& extra = {}) {
+  return testing_support::capture_scene(dir, name, "proc:galaxie", at, extra);
 }
-
-std::size_t lit(const gfx::Image& img) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i + 3 < img.rgba.size(); i += 4)
-    if (img.rgba[i] + img.rgba[i + 1] + img.rgba[i + 2] > 120) ++n;
-  return n;
-}
+using testing_support::lit_pixels;
 
 TEST(GalaxyE2e, TwoCapturesABeatApartDiffer) {
   TempDir dir;
@@ -57,7 +29,7 @@ TEST(GalaxyE2e, TwoCapturesABeatApartDiffer) {
   auto b = capture(dir, "b", 3.0);
   ASSERT_TRUE(a && b);
   ASSERT_EQ(a->rgba.size(), b->rgba.size());
-  EXPECT_GT(lit(*a), a->rgba.size() / 4 / 20);
+  EXPECT_GT(lit_pixels(*a), a->rgba.size() / 4 / 20);
   std::size_t differing = 0;
   for (std::size_t i = 0; i + 3 < a->rgba.size(); i += 4) {
     int d = 0;
@@ -78,7 +50,7 @@ TEST(GalaxyE2e, SilenceStillShowsAGalaxy) {
   ASSERT_TRUE(img);
   // Stars in the middle of the picture, a dark top corner (on average: a
   // drifting star may cross any one pixel of it).
-  EXPECT_GT(lit(*img), img->rgba.size() / 4 / 20);
+  EXPECT_GT(lit_pixels(*img), img->rgba.size() / 4 / 20);
   unsigned corner = 0;
   for (std::uint32_t y = 0; y < 16; ++y)
     for (std::uint32_t x = 0; x < 16; ++x) {

@@ -524,7 +524,7 @@ TEST(RecordCorner, TheMessagesEndAtTheCornerPinned14PointsInsideTheTopRight) {
     for (int i = 0; i < 3; ++i) win.frame();
     const gui::Rect free = win.layout().free;
     int inside = 0, past = 0;
-    for (int y = static_cast<int>(free.y0); y < static_cast<int>(free.y0) + 50; ++y)
+    for (int y = static_cast<int>(free.y0); y < static_cast<int>(free.y0) + 90; ++y)
       for (int x = static_cast<int>(free.cx()); x < static_cast<int>(free.x1); ++x) {
         const bool ink = orange(win.h.picture().pixel(x, y));
         if (x < static_cast<int>(free.x1 - 14.0f)) inside += ink ? 1 : 0;

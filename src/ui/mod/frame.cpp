@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <tuple>
 
 #include "core/rng.h"
 #include "gfx/display.h"
@@ -631,11 +632,24 @@ void preview(Frame& f) {
   draw_preview(*f.ui, free, f.layout.picture, t, midi && midi->learn != midi::Learn::None);
   if (!in.live) return;
   if (auto rec = f.ctx.res_mut<record::Recorder>()) {
-    // Only a click on the compact button changes the recorder.
+    // The corner's buttons and pop-ups change a few fields; only a change
+    // marks the resources changed.
     record::Recorder& r = rec.bypass_change_detection();
-    const bool open = r.record_mode;
-    draw_record_corner(*f.ui, free, r, stream);
-    if (r.record_mode != open) rec.mark_changed();
+    auto stream_m = f.ctx.res_mut<stream::Stream>();
+    stream::Stream* s = stream_m ? &stream_m.bypass_change_detection() : nullptr;
+    auto rec_fields = [&] {
+      return std::tuple{r.record_mode, r.toggle, r.on_first_sound, r.stop_on_silence, r.keep_analysis,
+                        r.comparison.has_value()};
+    };
+    auto stream_fields = [&] {
+      return s ? std::tuple{s->format, s->fps, s->crop_x, s->crop_y, s->crop_zoom}
+               : std::tuple<std::uint64_t, std::uint32_t, float, float, float>{};
+    };
+    const auto rec_before = rec_fields();
+    const auto stream_before = stream_fields();
+    draw_record_corner(*f.ui, free, r, s);
+    if (rec_fields() != rec_before) rec.mark_changed();
+    if (stream_m && stream_fields() != stream_before) stream_m.mark_changed();
   }
 }
 

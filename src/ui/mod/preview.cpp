@@ -1,5 +1,7 @@
 #include "ui/mod/preview.h"
 
+#include "ui/panneau_live/recording.h"
+
 #include <cmath>
 
 #include "gui/icons.h"
@@ -225,7 +227,7 @@ RecordCorner record_corner(const record::Recorder& rec, bool stream_on) {
   return c;
 }
 
-void draw_record_corner(gui::Ui& ui, gui::Rect free, record::Recorder& rec, const stream::Stream* stream) {
+void draw_record_corner(gui::Ui& ui, gui::Rect free, record::Recorder& rec, stream::Stream* stream) {
   // Pinned by its right edge: placed and framed at last frame's size.
   const gui::Id size_id = gui::Id::of("ui::record_corner_size");
   const gui::Vec2* kept = ui.memory().get<gui::Vec2>(size_id);
@@ -283,13 +285,5 @@ void draw_record_corner(gui::Ui& ui, gui::Rect free, record::Recorder& rec, cons
   }
 }
 
-namespace panneau_live {
-bool recording_prep(gui::Ui&, const record::Recorder&, gui::Colour) { return false; }
-void broadcast_badge(gui::Ui&, float) {}
-}  // namespace panneau_live
-
 }  // namespace ui
 
-namespace record {
-void mode_panel(gui::Ui&, Recorder&, const stream::Stream*, gui::Colour) {}
-}  // namespace record

@@ -116,23 +116,11 @@ RecordCorner record_corner(const record::Recorder& rec, bool stream_on);
 // Draws it pinned 14 points left of the free area's right edge and 12 below
 // its top (the width is last frame's); a click on the compact button opens
 // the record mode and stores the recorder's options.
-void draw_record_corner(gui::Ui& ui, gui::Rect free, record::Recorder& rec, const stream::Stream* stream);
+void draw_record_corner(gui::Ui& ui, gui::Rect free, record::Recorder& rec, stream::Stream* stream);
 
 // The recording red of the corner's parts.
 inline constexpr gui::Colour kRecordingRed{255, 70, 70};
 
-namespace panneau_live {
-// Stand-ins, empty until the live panel's recording parts are drawn: the
-// compact recording button (true when clicked) and the "Diffusion en cours"
-// badge as wide as the panel above it.
-bool recording_prep(gui::Ui& ui, const record::Recorder& rec, gui::Colour red);
-void broadcast_badge(gui::Ui& ui, float width);
-}  // namespace panneau_live
 
 }  // namespace ui
 
-namespace record {
-// Stand-in, empty until its drawing is built: the record-mode panel of the
-// record bar's logic (record/panel.h) at the layout cursor.
-void mode_panel(gui::Ui& ui, Recorder& rec, const stream::Stream* stream, gui::Colour red);
-}  // namespace record

@@ -3,6 +3,7 @@
 #include "i18n/i18n.h"
 #include "project/style_ops.h"
 #include "ui/bibliotheque/columns.h"
+#include "ui/bibliotheque/live_cards.h"
 #include "ui/bibliotheque/strip.h"
 #include "ui/elements/look.h"
 
@@ -33,16 +34,28 @@ void scenes_column_body(gui::Ui& ui, const gui::Rect& content, Context& c, const
 
 void styles_column_body(gui::Ui& ui, const gui::Rect& content, Context& c, ColumnRequests& req) {
   const std::vector<const project::StyleDef*> live_styles = project::playlist_styles(c.project);
-  ui.child(gui::Id::of("colonne_styles"), content, [&] { styles_column(ui, c, live_styles); });
-  // place: the live style cards (their drop, favourite and action follow).
+  ui.child(gui::Id::of("colonne_styles"), content, [&] {
+    styles_column(ui, c, live_styles);
+    const gui::Vec2 at = ui.cursor();
+    const gui::Rect area{at.x, at.y, content.x1, content.y1};
+    CardRects rects;
+    ui.child(gui::Id::of("styles_live"), area, [&] { live_style_cards(ui, c, req, rects); });
+    style_list_drop(ui, area, rects, req.style_drop);
+  });
   apply_drop(c, ListKind::Styles, req.style_drop);
   apply_favourite(c, req.favourite);
   apply_style_action(c, req.style);
 }
 
 void habillages_column_body(gui::Ui& ui, const gui::Rect& content, Context& c, ColumnRequests& req) {
-  ui.child(gui::Id::of("colonne_habillages"), content, [&] { habillages_column(ui, c); });
-  // place: the live dressing cards (their drop and action follow).
+  ui.child(gui::Id::of("colonne_habillages"), content, [&] {
+    habillages_column(ui, c);
+    const gui::Vec2 at = ui.cursor();
+    const gui::Rect area{at.x, at.y, content.x1, content.y1};
+    CardRects rects;
+    ui.child(gui::Id::of("habillages_live"), area, [&] { live_habillage_cards(ui, c, req, rects); });
+    habillage_list_drop(ui, area, rects, req.habillage_drop);
+  });
   apply_drop(c, ListKind::Habillages, req.habillage_drop);
   apply_habillage_action(c, req.habillage);
 }

@@ -1,0 +1,178 @@
+#include "ui/bibliotheque/live_cards.h"
+
+#include <cstdio>
+
+#include "gui/painter.h"
+#include "gui/widgets.h"
+#include "i18n/i18n.h"
+#include "project/style_ops.h"
+#include "ui/bibliotheque/card_face.h"
+#include "ui/bibliotheque/menus.h"
+#include "ui/bibliotheque/stand_ins.h"
+#include "ui/bibliotheque/strip.h"
+#include "ui/elements/look.h"
+
+namespace ui::bibliotheque {
+
+namespace el = ui::elements;
+
+namespace {
+
+std::string two_digits(std::size_t n) {
+  char b[24];
+  std::snprintf(b, sizeof b, "%02zu", n);
+  return b;
+}
+
+struct LiveCard {
+  gui::Id id;
+  gui::Rect at;
+  std::string title;
+  std::string badge;
+  bool selected = false;
+  bool dragged = false;
+  float flash = 0.0f;
+  std::string_view bar_label;   // empty: a plain band
+  std::string_view bar_tooltip;
+};
+
+struct Drawn {
+  gui::Response face;
+  bool bar_clicked = false;
+};
+
+// The face (least form: stand-in until the style and dressing card faces
+// can be called from here), its strip, outline, veil and ring.
+Drawn draw_card(gui::Ui& ui, const LiveCard& k) {
+  Drawn out;
+  const gui::Rect face{k.at.x0, k.at.y0, k.at.x0 + kFaceW, k.at.y0 + kFaceH};
+  const gui::Rect bar = strip_rect(face);
+  gui::Response b;
+  if (!k.bar_label.empty()) b = ui.interact(bar, k.id.with("modifier"), gui::Sense::Click);
+  out.face = ui.interact(face, k.id, gui::Sense::ClickAndDrag);
+  out.bar_clicked = b.clicked;
+  if (!ui.rect_visible(card_rect(face))) return out;
+  gui::Painter p = ui.painter();
+  CardPicture pic;
+  pic.title = k.title;
+  pic.badge = k.badge;
+  pic.selected = k.selected;
+  pic.hovered = out.face.hovered;
+  paint_card(p, face, pic);
+  if (k.dragged) p.rect_filled(face, gui::Colour(7, 7, 8, 166), gui::Rounding::all(6));
+  if (k.bar_label.empty()) {
+    p.rect_filled(bar, gui::Colour(18, 18, 20), gui::Rounding::bottom(6));
+  } else {
+    paint_strip(p, bar, k.bar_label, k.selected, b.hovered);
+    if (b.hovered) gui::tooltip(ui, [&] { gui::label(ui, k.bar_tooltip, {}); });
+  }
+  paint_outline(p, card_rect(face), k.selected, out.face.hovered);
+  paint_flash(p, card_rect(face), k.flash);
+  return out;
+}
+
+float flash_of(const Context& c, const std::string& key) {
+  return c.state.flash && c.state.flash->key == key ? flash_strength(c.now - c.state.flash->at) : 0.0f;
+}
+
+void face_tooltip(gui::Ui& ui, const gui::Response& face, std::string_view text) {
+  if (face.hovered) gui::tooltip(ui, [&] { gui::label(ui, text, {}); });
+}
+
+}  // namespace
+
+void live_style_cards(gui::Ui& ui, Context& c, ColumnRequests& req, CardRects& rects) {
+  const project::PlaylistDef* pl = project::active_playlist(c.project);
+  if (!pl) return;
+  std::vector<std::pair<std::size_t, const project::StyleDef*>> cards;
+  for (std::size_t i = 0; i < pl->styles.size(); ++i)
+    if (const project::StyleDef* s = project::find_style(c.project.styles, pl->styles[i])) cards.emplace_back(i, s);
+  rects.list_length = pl->styles.size();
+  const gui::Vec2 origin = ui.cursor();
+  const std::vector<gui::Rect> layout = flow_layout({origin.x, origin.y}, ui.available().x, cards.size() + 1);
+  const auto* drag = ui.payload<el::CardDrag>();
+
+  LiveCard none{gui::Id::of("carte_style_live", "aucun"), layout[0], std::string(i18n::tr("Aucun style")),
+                two_digits(1), !pl->style, false, 0.0f, {}, {}};
+  const Drawn n = draw_card(ui, none);
+  mark(ui, n.face.rect, "action/brut");
+  face_tooltip(ui, n.face, i18n::tr("Sortie sans style du live"));
+  if (n.face.clicked) req.style = StyleAction{StyleAction::Select, std::nullopt};
+
+  for (std::size_t k = 0; k < cards.size(); ++k) {
+    const auto& [pos, s] = cards[k];
+    const gui::Rect& r = layout[k + 1];
+    LiveCard card{gui::Id::of("carte_style_live", pos, s->id), r, s->name, two_digits(k + 2),
+                  pl->style == s->id,
+                  drag && drag->kind == el::CardDrag::LiveStyle && drag->position == pos,
+                  flash_of(c, "style:" + s->id), i18n::tr("Modifier"),
+                  i18n::tr("Modifier le style : ses effets, dans l'atelier")};
+    const Drawn d = draw_card(ui, card);
+    rects.add(r, pos);
+    mark(ui, d.face.rect, "style/" + s->id + "/activer");
+    if (d.face.drag_started) ui.set_payload(el::CardDrag{el::CardDrag::LiveStyle, pos, s->name});
+    const gui::Response dots = dots_button(ui, card.id, {r.x0 + kFaceW - 16.0f, r.y0 + 14.0f}, i18n::tr("Options du style"));
+    const std::string fav = "fxs:" + s->id;
+    if (favourite_star(ui, card.id, d.face.hovered, c.state.favourites.count(fav) > 0, {r.x0 + kFaceW - 46.0f, r.y0 + 14.0f}))
+      req.favourite = fav;
+    if (d.bar_clicked) req.style = StyleAction{StyleAction::Edit, s->id};
+    else if (d.face.clicked) req.style = StyleAction{StyleAction::Select, s->id};
+    const std::string id = s->id;
+    card_popup(ui, card.id, d.face, dots, 220.0f, [&] { style_card_menu(ui, id, req.style); });
+  }
+  const float bottom = layout.back().y1;
+  ui.allocate({ui.available().x, bottom - origin.y});
+}
+
+void live_habillage_cards(gui::Ui& ui, Context& c, ColumnRequests& req, CardRects& rects) {
+  const project::PlaylistDef* pl = project::active_playlist(c.project);
+  if (!pl) return;
+  std::vector<std::pair<std::size_t, const project::Habillage*>> cards;
+  for (std::size_t i = 0; i < pl->habillages.size(); ++i)
+    if (const project::Habillage* h = project::find_habillage(c.project.habillages, pl->habillages[i]))
+      cards.emplace_back(i, h);
+  rects.list_length = pl->habillages.size();
+  const gui::Vec2 origin = ui.cursor();
+  const std::vector<gui::Rect> layout = flow_layout({origin.x, origin.y}, ui.available().x, cards.size() + 1);
+  const auto* drag = ui.payload<el::HabillageDrag>();
+
+  LiveCard none{gui::Id::of("carte_habillage_live", "aucun"), layout[0], std::string(i18n::tr("Aucun habillage")),
+                "1", !pl->habillage, false, 0.0f, {}, {}};
+  const Drawn n = draw_card(ui, none);
+  face_tooltip(ui, n.face, i18n::tr("Rien par-dessus le live"));
+  if (n.face.clicked) req.habillage = HabillageAction{HabillageAction::Select, std::nullopt};
+
+  for (std::size_t k = 0; k < cards.size(); ++k) {
+    const auto& [pos, h] = cards[k];
+    const gui::Rect& r = layout[k + 1];
+    LiveCard card{gui::Id::of("carte_habillage_live", pos, h->id), r, h->name, std::to_string(k + 2),
+                  pl->habillage == h->id, drag && drag->position == pos, flash_of(c, "habillage:" + h->id),
+                  i18n::tr("Modifier"), i18n::tr("Modifier l'habillage dans l'atelier")};
+    const Drawn d = draw_card(ui, card);
+    rects.add(r, pos);
+    mark(ui, d.face.rect, "hab/" + h->id + "/activer");
+    if (d.face.drag_started) ui.set_payload(el::HabillageDrag{pos});
+    const gui::Response dots =
+        dots_button(ui, card.id, {r.x0 + kFaceW - 16.0f, r.y0 + 14.0f}, i18n::tr("Options de l'habillage"));
+    if (d.bar_clicked) req.habillage = HabillageAction{HabillageAction::Edit, h->id};
+    else if (d.face.clicked) req.habillage = HabillageAction{HabillageAction::Select, h->id};
+    const std::string id = h->id;
+    card_popup(ui, card.id, d.face, dots, 220.0f, [&] { habillage_card_menu(ui, id, req.habillage); });
+  }
+  const float bottom = layout.back().y1;
+  ui.allocate({ui.available().x, bottom - origin.y});
+}
+
+void style_list_drop(gui::Ui& ui, const gui::Rect& area, const CardRects& rects, std::optional<Drop>& drop) {
+  const auto* d = ui.payload<el::CardDrag>();
+  if (!d || d->kind != el::CardDrag::LiveStyle) return;
+  list_drop(ui, area, rects, d->position, area.x0 + 170.0f, area.y0 + 116.0f, drop);
+}
+
+void habillage_list_drop(gui::Ui& ui, const gui::Rect& area, const CardRects& rects, std::optional<Drop>& drop) {
+  const auto* d = ui.payload<el::HabillageDrag>();
+  if (!d) return;
+  list_drop(ui, area, rects, d->position, area.x0 + 170.0f, area.y0 + 116.0f, drop);
+}
+
+}  // namespace ui::bibliotheque

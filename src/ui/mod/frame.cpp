@@ -64,6 +64,7 @@
 #include "journal/plantage.h"
 #include "ui/state/ui_state.h"
 #include "ui/studio/panels.h"
+#include "effects/update.h"
 #include "ui/styles/workshop.h"
 #include "wave/wave.h"
 #include "catalogue/catalogue.h"
@@ -429,7 +430,7 @@ void bottom_panel(Frame& f) {
     if (f.dressing_open)
       ui::habillage::workshop_panel(ui, f.project, f.state, f.overlay);
     else
-      ui::styles::workshop(ui, f.styles_open, live_res);
+      ui::styles::workshop(ui, f.styles_open, live_res, f.ctx.res<effects::FxRuntime>());
   });
 }
 

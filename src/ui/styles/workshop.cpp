@@ -13,6 +13,7 @@
 #include "ui/elements/look.h"
 #include "ui/styles/chain.h"
 #include "ui/styles/library.h"
+#include "ui/styles/reactions.h"
 #include "ui/styles/standins.h"
 
 namespace ui::styles {
@@ -70,7 +71,8 @@ float insertion_line_y(std::span<const gui::Rect> rows, std::size_t position, fl
 }
 
 void styles_workshop(gui::Ui& ui, project::Project& project, UiState& state,
-                     const std::function<std::vector<project::EffectDef>()>& random_chain) {
+                     const std::function<std::vector<project::EffectDef>()>& random_chain,
+                     const effects::FxRuntime* runtime) {
   const gui::Vec2 c = ui.cursor(), av = ui.available();
   const gui::Rect R{c.x, c.y, c.x + std::fmax(av.x, 0.0f), c.y + std::fmax(av.y, 0.0f)};
   const float W = std::fmax(R.width(), 1.0f);
@@ -144,7 +146,8 @@ void styles_workshop(gui::Ui& ui, project::Project& project, UiState& state,
 
   // Column 3: the selected effect's settings.
   ui.child(gui::Id::of("atelier_reglages"), {sp.x2, R.y0, R.x1, R.y1}, [&] {
-    // place: ui::styles::settings_column (project, state, the reaction values) in a vertical scroll area
+    gui::scroll_area(ui, gui::Id::of("atelier_reglages_defilement"), std::fmax(R.height(), 1.0f),
+                     [&] { settings_column(ui, project, state, runtime); });
   });
 
   // The separators, then the fractions: the dragged value as it is, else the clamped ones.
@@ -155,12 +158,12 @@ void styles_workshop(gui::Ui& ui, project::Project& project, UiState& state,
   ui.allocate({R.width(), R.height()});
 }
 
-void workshop(gui::Ui& ui, bool styles_open, const panneau_live::Resources& live) {
+void workshop(gui::Ui& ui, bool styles_open, const panneau_live::Resources& live, const effects::FxRuntime* runtime) {
   if (!styles_open) {
     panneau_live::live_panel(ui, live);
     return;
   }
-  styles_workshop(ui, live.project, live.state, standin::random_effects);
+  styles_workshop(ui, live.project, live.state, standin::random_effects, runtime);
 }
 
 }  // namespace ui::styles

@@ -18,6 +18,7 @@
 #include <span>
 #include <vector>
 
+#include "effects/update.h"
 #include "gui/ui.h"
 #include "project/project.h"
 #include "ui/panneau_live/panel.h"
@@ -49,10 +50,12 @@ std::optional<float> column_separator(gui::Ui& ui, gui::Id id, float x, gui::Rec
 
 // The styles workshop over the available area, on the style
 // `UiState::styles_workshop`; `random_chain` is the dice's new chain.
+// `runtime` gives the settings column's level bars (may be null).
 void styles_workshop(gui::Ui& ui, project::Project& project, UiState& state,
-                     const std::function<std::vector<project::EffectDef>()>& random_chain);
+                     const std::function<std::vector<project::EffectDef>()>& random_chain,
+                     const effects::FxRuntime* runtime = nullptr);
 
 // The bottom panel: the styles workshop while it is open, else the live panel.
-void workshop(gui::Ui& ui, bool styles_open, const panneau_live::Resources& live);
+void workshop(gui::Ui& ui, bool styles_open, const panneau_live::Resources& live, const effects::FxRuntime* runtime);
 
 }  // namespace ui::styles

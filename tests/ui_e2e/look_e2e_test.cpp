@@ -281,8 +281,9 @@ TEST(InterfaceRuns, ARecordingCutByAKillIsOfferedBackAtTheNextStart) {
 
   const Shot s = run(dir, {});
   ASSERT_TRUE(s.ok) << s.log;
-  // The window's fill 60 points above the centre and inside both its margins.
-  for (const int x : {640 - 218, 640 + 218}) EXPECT_TRUE(near(s.image, x, 300, kPanel)) << x;
+  // The window's fill 60 points above the centre, between its title and its
+  // first line: over the empty playlist's card, which stays under it.
+  for (const int x : {640 - 150, 640, 640 + 150}) EXPECT_TRUE(near(s.image, x, 300 - 34, kPanel)) << x;
   // Offered, not answered: the raw files stay for the next start.
   EXPECT_TRUE(std::filesystem::exists(record::stem_file(stem, "video.mp4")));
   EXPECT_FALSE(std::filesystem::exists(record::stem_file(stem, "mp4")));

@@ -10,7 +10,11 @@
 #include "gfx/render/camera.h"
 #include "i18n/i18n.h"
 #include "live/live.h"
+#include "live/output.h"
 #include "live/systems/output.h"
+#include "gfx/assets/assets.h"
+#include "gfx/render/camera.h"
+#include "ecs/transform.h"
 #include "model/view.h"
 #include "project/playlist.h"
 #include "record/record.h"
@@ -542,6 +546,119 @@ TEST(RecordCorner, TheMessagesEndAtTheCornerPinned14PointsInsideTheTopRight) {
       }
     EXPECT_EQ(edge > 20, open) << open << " " << edge;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A solid picture for the GUI (premultiplied: opaque colours are as they are).
+gfx::Image solid(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  gfx::Image img(4, 4);
+  for (std::size_t i = 0; i < img.rgba.size(); i += 4) {
+    img.rgba[i] = r;
+    img.rgba[i + 1] = g;
+    img.rgba[i + 2] = b;
+    img.rgba[i + 3] = 255;
+  }
+  return img;
+}
+
+TEST(PreviewPicture, TheChangesOverlayPictureIsLaidAtItsAlphaOverTheLivePicture) {
+  gui::testing::Harness h({320, 200});
+  ASSERT_TRUE(h.ok());
+  const gui::TextureRef black = h.ui().textures().put("noir", solid(0, 0, 0));
+  const gui::TextureRef white = h.ui().textures().put("blanc", solid(255, 255, 255));
+  const gui::Rect free{0, 0, 320, 200};
+  const gui::Rect picture{20, 10, 300, 190};
+  struct Row {
+    float alpha;
+    int grey;
+  };
+  // Alphas outside 0..1, or not a number, are clamped (NaN reads as 0).
+  const Row rows[] = {{0.5f, 128}, {0.0f, 0}, {1.0f, 255}, {-3.0f, 0}, {7.0f, 255},
+                      {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const Row& r : rows) {
+    ui::PreviewTexts t;
+    t.fx_ready = true;
+    t.live_picture = black;
+    t.fade_picture = white;
+    t.fade_alpha = r.alpha;
+    h.frame([&](gui::Ui& ui) { ui::draw_preview(ui, free, picture, t, true); });
+    const std::uint8_t* px = h.picture().pixel(160, 100);
+    EXPECT_NEAR(px[0], r.grey, 2) << r.alpha;
+    EXPECT_NEAR(px[1], r.grey, 2) << r.alpha;
+  }
+  // Without the overlay the live picture alone, whole; none in the Studio.
+  const gui::TextureRef red = h.ui().textures().put("rouge", solid(255, 0, 0));
+  for (const bool live : {true, false}) {
+    ui::PreviewTexts t;
+    t.fx_ready = true;
+    t.live = live;
+    t.live_picture = red;
+    h.frame([&](gui::Ui& ui) { ui::draw_preview(ui, free, picture, t, true); });
+    EXPECT_EQ(h.picture().pixel(22, 12)[0], live ? 255 : 0) << live;
+    EXPECT_EQ(h.picture().pixel(298, 188)[0], live ? 255 : 0) << live;
+    EXPECT_EQ(h.picture().pixel(10, 100)[0], 0) << live << ": the bar";
+  }
+}
+
+TEST(PreviewPicture, TheShownImageSlotFollowsTheRenderersImage) {
+  std::optional<ui::UiState::ShownImage> slot;
+  int looked = 0;
+  auto texture_of = [&](gfx::AssetId id) {
+    ++looked;
+    return gui::TextureRef{id.index * 10, 16, 9, true};
+  };
+  ui::follow_shown_image(slot, gfx::AssetId{3, 1}, texture_of);
+  ASSERT_TRUE(slot);
+  EXPECT_EQ(slot->texture.gl, 30u);
+  // A new image: its own texture; the same again: looked up again (a remade
+  // picture gets a new name); gone: the slot is emptied.
+  ui::follow_shown_image(slot, gfx::AssetId{4, 1}, texture_of);
+  EXPECT_EQ(slot->image, (gfx::AssetId{4, 1}));
+  EXPECT_EQ(slot->texture.gl, 40u);
+  ui::follow_shown_image(slot, gfx::AssetId{4, 1}, texture_of);
+  EXPECT_EQ(looked, 3);
+  ui::follow_shown_image(slot, std::nullopt, texture_of);
+  EXPECT_FALSE(slot);
+}
+
+// The live output picture in the Live screen: a camera clears the output
+// image red; the preview shows it at the output's shape between black bars.
+TEST(PreviewWindow, TheLiveOutputPictureFillsItsRectangleBetweenBlackBars) {
+  FxFlags fx(true, false);
+  std::filesystem::remove(project::Config::path());
+  Window win({1280, 720}, true);
+  ecs::World& w = win.h.app().world();
+  auto images = w.res_mut<gfx::Assets<gfx::RenderImage>>();
+  gfx::Handle<gfx::RenderImage> image = images->add(gfx::RenderImage{{64, 64}, gfx::TargetFormat::Srgb8Alpha8});
+  gfx::Camera cam;
+  cam.target = image;
+  cam.hdr = false;
+  cam.tonemapping = gfx::Tonemapping::None;
+  cam.clear_colour = glm::vec4(1.0f, 0.0f, 0.0f, 1.0f);
+  w.spawn(cam, ecs::Transform{}, ecs::GlobalTransform{});
+  live::OutputImage out;
+  out.image = image;
+  out.width = 1080;  // a portrait output
+  out.height = 1920;
+  w.insert_resource(std::move(out));
+  for (int i = 0; i < 3; ++i) win.frame();
+  ASSERT_TRUE(win.state().preview_texture);
+  const ui::PanelLayout& l = win.layout();
+  const gui::Rect p = l.picture;
+  EXPECT_NEAR(p.width() / p.height(), 1080.0f / 1920.0f, 0.01f);
+  EXPECT_NEAR(p.height(), l.free.height(), 0.5f);
+  EXPECT_TRUE(win.pixel_near(p.cx(), p.cy() + 40.0f, 255, 0, 0)) << "the live picture";
+  EXPECT_TRUE(win.pixel_near(p.x0 - 20.0f, p.y0 + 60.0f, 0, 0, 0)) << "the bar on the left";
+  EXPECT_TRUE(win.pixel_near(p.x1 + 20.0f, p.y0 + 60.0f, 0, 0, 0)) << "the bar on the right";
+  // The image gone (the output window closed): the whole free area again.
+  w.res_mut<live::OutputImage>()->image.reset();
+  win.frame();
+  win.frame();
+  EXPECT_FALSE(win.state().preview_texture);
+  EXPECT_EQ(win.layout().picture, win.layout().free);
 }
 
 }  // namespace

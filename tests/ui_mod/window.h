@@ -55,7 +55,8 @@ inline void click_between_frames(Harness& h, const std::string& label, const std
 struct Window {
   Harness h;
   gfx::Size size;
-  explicit Window(gfx::Size s = {1280, 720}) : h(s), size(s) {
+  // With `renderer`, the scene renderer draws cameras too.
+  explicit Window(gfx::Size s = {1280, 720}, bool renderer = false) : h(s, {}, renderer), size(s) {
     ecs::World& w = h.app().world();
     w.init_resource<ui::UiState>();
     project::Project p;

@@ -18,6 +18,10 @@
 #include "liens/liens.h"
 #include "live/live.h"
 #include "live/systems/output.h"
+#include "live/output.h"
+#include "transition/cross.h"
+#include "gui/textures.h"
+#include "gfx/render/renderer.h"
 #include "midi/input.h"
 #include "analysis/analysis.h"
 #include "audio/engine.h"
@@ -603,6 +607,22 @@ void recordings_at_risk(Frame& f) {
   if (changed) rec.mark_changed();
 }
 
+// The GUI textures of the live output picture and of the scene change's
+// overlay picture (the renderer's images, looked up every frame).
+void preview_textures(Frame& f) {
+  ecs::World& world = f.ctx.world();
+  auto renderer = world.res_mut<gfx::Renderer>();
+  auto texture_of = [&](gfx::AssetId id) {
+    return renderer ? gui::camera_texture(renderer.bypass_change_detection(), world, id) : gui::TextureRef{};
+  };
+  const live::OutputImage* out = world.res<live::OutputImage>();
+  const transition::Cross* cross = world.res<transition::Cross>();
+  follow_shown_image(f.state.preview_texture, out && out->image ? std::optional(out->image->id()) : std::nullopt,
+                     texture_of);
+  follow_shown_image(f.state.fade_texture, cross && cross->overlay ? std::optional(cross->overlay->id()) : std::nullopt,
+                     texture_of);
+}
+
 // The picture's shape, black bars and status texts over it (the fitted
 // rectangle becomes the cameras' viewport at the end of the frame).
 void preview(Frame& f) {
@@ -612,7 +632,13 @@ void preview(Frame& f) {
   const midi::Midi* midi = f.ctx.res<midi::Midi>();
   AspectInputs in;
   in.live = !f.studio_shown;
-  in.live_picture = false;  // place: the live output picture as a GUI texture
+  const live::OutputImage* out = f.ctx.res<live::OutputImage>();
+  const UiState::ShownImage* shown_live = f.state.preview_texture ? &*f.state.preview_texture : nullptr;
+  in.live_picture = shown_live && shown_live->texture && out && out->width > 0 && out->height > 0;
+  if (in.live_picture) {
+    in.output_w = out->width;
+    in.output_h = out->height;
+  }
   in.dressing_selected = f.dressing_open;
   in.record_open = recorder && recorder->record_mode;
   in.stream_on = stream && stream->spout;
@@ -630,6 +656,12 @@ void preview(Frame& f) {
   const auto& lists = f.project.playlists;
   t.empty_playlist = lists.empty() || lists[std::min<std::uint64_t>(f.project.active, lists.size() - 1)].scenes.empty();
   if (live && live->phase == live::PHASE_TOUR) t.preparation = preparation_text(live->scenes.size(), live->warmup.size());
+  if (in.live_picture) t.live_picture = shown_live->texture;
+  if (in.live && f.state.fade_texture) {
+    t.fade_picture = f.state.fade_texture->texture;
+    const transition::Cross* cross = f.ctx.res<transition::Cross>();
+    t.fade_alpha = cross ? cross->alpha : 0.0f;
+  }
   draw_preview(*f.ui, free, f.layout.picture, t, midi && midi->learn != midi::Learn::None);
   if (!in.live) return;
   if (auto rec = f.ctx.res_mut<record::Recorder>()) {
@@ -880,7 +912,8 @@ void ui(ecs::SystemContext& ctx) {
   // 3. The project's palettes (once per project shown).
   publish_palettes(f.state, f.project);
   //    TIRLUNE_SELECT in the shown scene.
-  //    place: thumbnails, preview textures
+  //    Preview textures. place: thumbnails
+  preview_textures(f);
   select_named_object(f.state, f.state.live_shown ? f.live : static_cast<const model::ModelState&>(f.edit),
                       process_env);
   // Without an open GUI frame nothing is drawn and no request of this frame runs.

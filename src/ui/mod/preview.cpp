@@ -61,7 +61,9 @@ void empty_playlist_card(gui::Ui& ui, gui::Rect picture) {
   const float wide = std::fmax(ts.x, hs.x);
   const gui::Rect card{picture.cx() - wide * 0.5f - 24.0f, picture.cy() - 37.0f, picture.cx() + wide * 0.5f + 24.0f,
                        picture.cy() + 37.0f};
-  gui::Painter p = ui.painter(gui::Layer::Foreground);
+  // Over the picture and under every window: a dialog stands at the same
+  // centre, and the card must not hide it.
+  gui::Painter p = ui.painter(gui::Layer::Background);
   p.rect_filled(card, gui::Colour::from_straight(17, 17, 18, 235), gui::Rounding::all(10.0f));
   p.rect_stroke(card, gui::Stroke{1.0f, el::kAccent}, gui::Rounding::all(10.0f));
   const float line = card.y0 + 24.0f;
@@ -176,7 +178,26 @@ project::Cadrage framing_step(project::Cadrage c, float source_aspect, gui::Rect
   return c;
 }
 
+void follow_shown_image(std::optional<UiState::ShownImage>& slot, std::optional<gfx::AssetId> image,
+                        const std::function<gui::TextureRef(gfx::AssetId)>& texture_of) {
+  if (!image) {
+    slot.reset();
+    return;
+  }
+  slot = UiState::ShownImage{*image, texture_of ? texture_of(*image) : gui::TextureRef{}};
+}
+
 void draw_preview(gui::Ui& ui, gui::Rect free, gui::Rect picture, const PreviewTexts& t, bool learn_mode) {
+  if (t.live && (t.live_picture || t.fade_picture)) {
+    // Under every window: the live picture, then the change's overlay picture.
+    gui::Painter back = ui.painter(gui::Layer::Background);
+    if (t.live_picture && *t.live_picture) back.image(*t.live_picture, picture);
+    if (t.fade_picture && *t.fade_picture) {
+      const float a = std::isfinite(t.fade_alpha) ? std::fmin(std::fmax(t.fade_alpha, 0.0f), 1.0f) : 0.0f;
+      const auto alpha = static_cast<std::uint8_t>(std::lround(a * 255.0f));
+      back.image(*t.fade_picture, picture, {0, 0}, {1, 1}, gui::Colour::from_straight(255, 255, 255, alpha));
+    }
+  }
   if (t.fx_failed) {
     // On the middle layer: an area of its own sized to the line.
     const gui::TextStyle red{gui::Family::Ui, 14.0f, el::kRed};
@@ -199,7 +220,7 @@ void draw_preview(gui::Ui& ui, gui::Rect free, gui::Rect picture, const PreviewT
   }
   if (t.live && t.empty_playlist) empty_playlist_card(ui, picture);
   if (t.preparation) {
-    gui::Painter front = ui.painter(gui::Layer::Foreground);
+    gui::Painter front = ui.painter(gui::Layer::Background);  // under the dialogs, as the card
     centred_text(front, ui, {picture.cx(), picture.cy()}, *t.preparation, gui::TextStyle{gui::Family::Ui, 12.0f, el::kHint});
   }
   if (!t.live) return;

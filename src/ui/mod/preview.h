@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "project/scene.h"
 #include "record/record.h"
 #include "stream/stream.h"
+#include "ui/state/ui_state.h"
 
 namespace ui {
 
@@ -95,7 +97,17 @@ struct PreviewTexts {
   bool loading = false;                  // the scene of the screen waits for its load
   bool empty_playlist = false;           // Live screen: the active playlist holds no scene
   std::optional<std::string> preparation;  // the warm-up tour's text
+  // Live screen: the output picture into the picture rectangle, the scene
+  // change's overlay picture over it at the change's alpha (clamped to 0..1).
+  std::optional<gui::TextureRef> live_picture, fade_picture;
+  float fade_alpha = 0.0f;
 };
+// The slot of a picture the live preview shows follows the renderer's
+// image: none when the image is gone, else the image with its texture looked
+// up again (the renderer may have made it anew).
+void follow_shown_image(std::optional<UiState::ShownImage>& slot, std::optional<gfx::AssetId> image,
+                        const std::function<gui::TextureRef(gfx::AssetId)>& texture_of);
+
 // Paints the letterbox (when the picture is not the free area), the status
 // texts, and in the Live screen the "APERÇU" badge (unless learn mode) and
 // the frame-rate readout (its smoothed frame time kept in the toolkit's

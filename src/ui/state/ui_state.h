@@ -298,6 +298,15 @@ struct UiState {
   thumbs::CardLoader card_thumbs;
   thumbs::TextureMap texture_cache;
   std::uint64_t thumbnails_seen = 0;
+
+  // --- Live preview pictures ------------------------------------------------------
+  // The GUI textures of the live output picture and of the scene change's
+  // overlay picture, with the renderer's image each shows.
+  struct ShownImage {
+    gfx::AssetId image;
+    gui::TextureRef texture;
+  };
+  std::optional<ShownImage> preview_texture, fade_texture;
 };
 
 }  // namespace ui

@@ -343,6 +343,32 @@ void grid(Ui& ui, Id id, int columns, int count, const std::function<void(int)>&
   ImGui::EndTable();
 }
 
+Response colour_button(Ui& ui, Id id, std::array<std::uint8_t, 3>& rgb, Vec2 size) {
+  float c[3] = {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f};
+  // The place comes from the toolkit's layout (rows included); the picker
+  // is drawn over it, then the layout goes on from where it was.
+  const Rect place = ui.allocate(size);
+  const ImVec2 after = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos(ImVec2(place.x0, place.y0));
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(std::fmax(0.0f, (size.x - ImGui::GetFontSize()) * 0.5f),
+                                                         std::fmax(0.0f, (size.y - ImGui::GetFontSize()) * 0.5f)));
+  ImGui::PushID(static_cast<int>(id.folded()));
+  const bool changed = ImGui::ColorEdit3("##couleur", c,
+                                         ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel |
+                                             ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoTooltip |
+                                             ImGuiColorEditFlags_Uint8);
+  ImGui::PopID();
+  ImGui::PopStyleVar();
+  Response r = last_item(ui, id, false);
+  ImGui::SetCursorScreenPos(after);
+  r.changed = changed;
+  if (changed)
+    for (int i = 0; i < 3; ++i)
+      rgb[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::fmin(255.0f, std::fmax(0.0f, std::round(c[i] * 255.0f))));
+  if (ui.record().enabled()) ui.record().widget(rec("colour_button", "", r));
+  return r;
+}
+
 Response image(Ui& ui, const TextureRef& tex, Vec2 size, Point uv0, Point uv1, Colour tint, Rounding round) {
   const Rect rect = ui.allocate(size);
   ui.painter().image(tex, rect, uv0, uv1, tint, round);

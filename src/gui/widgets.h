@@ -2,6 +2,8 @@
 // The widget set: wrappers the interface draws with. Looks are parameters;
 // the interface's own values come with its style. Every widget records
 // itself (id, label, rectangle, state) when the frame's record is on.
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -74,6 +76,10 @@ bool collapsing(Ui& ui, std::string_view label, bool default_open, const std::fu
 // A grid of `columns` equal columns (0 reads as 1): `cell` is called for
 // each index in 0..count, row by row.
 void grid(Ui& ui, Id id, int columns, int count, const std::function<void(int)>& cell);
+
+// A square colour button (sRGB, no alpha) that opens a colour picker; the
+// colour is written and `changed` raised while the user picks.
+Response colour_button(Ui& ui, Id id, std::array<std::uint8_t, 3>& rgb, Vec2 size = {22.0f, 22.0f});
 
 // --- pictures --------------------------------------------------------------------------
 Response image(Ui& ui, const TextureRef& tex, Vec2 size, Point uv0 = {0, 0}, Point uv1 = {1, 1},

@@ -18,6 +18,7 @@
 #include "ui/elements/search_key.h"
 #include "ui/elements/thumbnails.h"
 #include "ui/habillage/dressing_list.h"
+#include "ui/studio/render.h"
 #include "ui/studio/section.h"
 #include "ui/studio/settings.h"
 #include "ui/studio/sound.h"
@@ -94,7 +95,7 @@ void studio_left(gui::Ui& ui, PanelInputs& in, PanelReport& report) {
     return;
   }
   objects_frame(ui, in);
-  // place: ui::studio::render_section for the scene id
+  if (in.shown.scene_id) render_section(ui, in.project, *in.shown.scene_id);
   (void)report;
 }
 

@@ -66,6 +66,23 @@ gui::Rect progress_pill(gui::Ui& ui, std::string_view text, gui::Colour colour) 
   return r;
 }
 
+gui::Rect framed(gui::Ui& ui, gui::Id id, Margins m, gui::Colour fill, gui::Stroke stroke, float radius,
+                 const std::function<void()>& body) {
+  float& height = ui.memory().get_or_insert_temp(id.with("ui::framed"), m.top + m.bottom);
+  const gui::Vec2 at = ui.cursor();
+  const float width = std::fmax(ui.available().x, m.left + m.right);
+  gui::Painter p = ui.painter();
+  const gui::Rect under{at.x, at.y, at.x + width, at.y + height};
+  p.rect_filled(under, fill, gui::Rounding::all(radius));
+  p.rect_stroke(under, stroke, gui::Rounding::all(radius), true);
+  ui.set_cursor({at.x + m.left, at.y + m.top});
+  const gui::Rect content = ui.scope(body, std::nullopt, width - m.left - m.right);
+  height = std::fmax(content.y1 - at.y + m.bottom, m.top + m.bottom);
+  ui.set_cursor({at.x, at.y});
+  const gui::Rect r = ui.allocate({width, height});
+  return r;
+}
+
 gui::Id dialog_shown_mark_id() { return gui::Id::of("ui::dialogue_affiche"); }
 gui::Id dialog_shown_last_frame_id() { return gui::Id::of("ui::dialogue_affiche_image_precedente"); }
 gui::Id focus_last_frame_id() { return gui::Id::of("ui::clavier_pris_image_precedente"); }

@@ -9,6 +9,7 @@
 //
 // Colours are premultiplied sRGB bytes (gui::Colour). Texts arrive already
 // translated: these widgets translate nothing.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,17 @@ void column_header(gui::Ui& ui, std::string_view icon, std::string_view title);
 // stroke colour x 0.6, a dot of radius 4 centred 13 from the left, the text
 // (proportional 12.5 in the colour) from 23. Returns its rectangle.
 gui::Rect progress_pill(gui::Ui& ui, std::string_view text, gui::Colour colour);
+
+// --- frames ------------------------------------------------------------------------------
+struct Margins {
+  float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+};
+// A frame of the available width around `body`, drawn at the cursor: its
+// fill and outline (inside, rounded) are painted under the body at the
+// height the frame had in the last frame under `id` (the body's own height
+// from the second frame on). Returns the frame's rectangle.
+gui::Rect framed(gui::Ui& ui, gui::Id id, Margins margins, gui::Colour fill, gui::Stroke stroke, float radius,
+                 const std::function<void()>& body);
 
 // --- Escape outside dialogs ------------------------------------------------------------
 // True when Escape (neither Ctrl, Alt nor Shift) was pressed to go back and

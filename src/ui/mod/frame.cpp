@@ -13,6 +13,7 @@
 #include "gfx/render/camera.h"
 #include "gui/gui_plugin.h"
 #include "gui/painter.h"
+#include "gui/widgets.h"
 #include "gui/panels.h"
 #include "i18n/i18n.h"
 #include "liens/liens.h"
@@ -696,12 +697,20 @@ void learn_area(Frame& f) {
   if (m.learn != midi::Learn::None) {
     const gui::Rect free = f.layout.free;
     const gui::Vec2 size{learn_area_width(free.width()), std::fmax(free.height(), 0.0f)};
+    auto show = f.ctx.res_mut<live::Live>();
+    auto analysis = f.ctx.res_mut<analysis::Settings>();
     gui::area(ui, gui::Id::of("ui::learn_area"), {free.x0, free.y0}, gui::Layer::Middle, [&] {
       const gui::Rect r = ui.allocate(size);
       gui::Painter p = ui.painter();
       p.rect_filled(r, kFrameFill);
       p.rect_stroke(r, kFrameStroke, {}, true);
-      ui::apprentissage::window(ui, m, f.project, f.live, f.overlay, f.state);
+      ui.set_cursor({r.x0, r.y0});
+      gui::scroll_area(ui, gui::Id::of("ui::apprentissage::colonne"), std::fmax(r.height(), 1.0f), [&] {
+        if (ui::apprentissage::window_frame(ui, m, f.project, f.live, f.overlay, f.state,
+                                            show ? &show.bypass_change_detection() : nullptr,
+                                            analysis ? &analysis.bypass_change_detection() : nullptr))
+          f.project_changed = true;
+      });
     });
   }
   if (std::optional<std::string> chosen = ui::apprentissage::take_chosen(ui)) {

@@ -41,27 +41,11 @@ std::array<gui::Point, 3> sensitivity_dots(gui::Rect r) {
 }
 
 bool sound_setting(gui::Ui& ui, int kind, std::string_view label, float& value, ui::apprentissage::Bounds range) {
-  // The frame is painted under the content at the height the card had in
-  // the last frame (the content's own height from then on).
-  const gui::Id id = ui.id(label).with("ui::sound_setting", kind);
-  float& height = ui.memory().get_or_insert_temp(id, 58.0f);
-  const gui::Vec2 at = ui.cursor();
-  const float width = std::fmax(ui.available().x, kLeft + kRight + 1.0f);
-  gui::Painter p = ui.painter();
-  const gui::Rect predicted{at.x, at.y, at.x + width, at.y + height};
-  p.rect_filled(predicted, kCardPanel, gui::Rounding::all(8.0f));
-  p.rect_stroke(predicted, gui::Stroke{1.0f, kOutline}, gui::Rounding::all(8.0f), true);
-  ui.set_cursor({at.x + kLeft, at.y + kTop});
   bool changed = false;
-  const gui::Rect content = ui.scope(
-      [&] { changed = ui::apprentissage::learnable_slider(ui, label, value, range, 2); }, std::nullopt,
-      width - kLeft - kRight);
-  height = std::fmax(content.y1 - at.y + kBottom, kTop + kBottom);
-  const gui::Rect r{at.x, at.y, at.x + width, at.y + height};
-  ui.set_cursor({at.x, at.y});
-  ui.allocate({width, height});
-  const float cy = (r.y0 + r.y1) * 0.5f;
-  (void)cy;
+  const gui::Rect r = framed(ui, ui.id(label).with("ui::sound_setting", kind), {kLeft, kRight, kTop, kBottom}, kCardPanel,
+                             gui::Stroke{1.0f, kOutline}, 8.0f,
+                             [&] { changed = ui::apprentissage::learnable_slider(ui, label, value, range, 2); });
+  gui::Painter p = ui.painter();
   p.line({r.x0 + 72.0f, r.y0}, {r.x0 + 72.0f, r.y1}, gui::Stroke{1.0f, kOutline});
   std::array<gui::Point, 61> storage;
   p.polyline(sound_pictogram(kind, r, storage), gui::Stroke{1.6f, kText});

@@ -63,6 +63,11 @@ Vec2 Ui::cursor() const {
   return {p.x, p.y};
 }
 
+Vec2 Ui::screen_size() const {
+  const ImVec2 s = ImGui::GetIO().DisplaySize;
+  return {s.x, s.y};
+}
+
 void Ui::set_cursor(Vec2 p) {
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
   ImGui::SetCursorScreenPos(ImVec2(p.x, p.y));

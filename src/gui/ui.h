@@ -96,6 +96,7 @@ public:
   Painter painter(Layer layer = Layer::Middle);
 
   // --- layout -----------------------------------------------------------------------
+  Vec2 screen_size() const;           // the main window's size
   Vec2 cursor() const;                // where the next widget goes
   void set_cursor(Vec2 p);
   Vec2 available() const;             // size left in the current area or row

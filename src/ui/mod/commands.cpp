@@ -17,6 +17,8 @@
 #include "midi/input.h"
 #include "modeles/store.h"
 #include "project/systems/open.h"
+#include "ui/dialogues/file_dialog.h"
+#include "ui/fichiers/fichiers.h"
 
 namespace ui {
 
@@ -262,6 +264,10 @@ void run_one(CommandTargets& t, const Action& a, CommandReport& r) {
     case Action::ShowObsHelp: st.obs_help_open = true; break;
     case Action::ShowAbout: st.about_open = true; break;
     case Action::CaptureWindow: st.window_capture = list_open_windows(); break;
+    case Action::GatherFiles: fichiers::start_gather(p, st, std::nullopt); break;
+    case Action::ShareProject:
+      dialogues::file_dialog(st, {FileRequest::Kind::SaveShared, p.name});
+      break;
     default:
       // place: the commands whose parts are not built yet (name prompt, file
       // dialogs, files tool)

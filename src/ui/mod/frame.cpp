@@ -67,6 +67,8 @@
 #include "ui/elements/thumbnails.h"
 #include "ecs/time.h"
 #include "journal/plantage.h"
+#include "ui/dialogues/file_dialog.h"
+#include "ui/fichiers/fichiers.h"
 #include "ui/state/ui_state.h"
 #include "ui/studio/panels.h"
 #include "effects/update.h"
@@ -912,7 +914,12 @@ void ui(ecs::SystemContext& ctx) {
   f.live_scene_id = live->scene_id;
   PendingCapture& pending = ctx.local<PendingCapture>();
 
-  // 1. Start-of-frame work. place: file-dialog result
+  // 1. Start-of-frame work: the file dialog's answer (the share's archive
+  //    path starts the gather; place: the other kinds' results), ...
+  if (std::optional<FileAnswer> answer = dialogues::poll_file_dialog(f.state)) {
+    if (answer->request.kind == FileRequest::Kind::SaveShared)
+      fichiers::start_gather(f.project, f.state, std::filesystem::path(answer->paths.front()));
+  }
   input_devices(f);
   if (take_project_favourites(f.state, f.project)) f.project_changed = true;
   read_recent_projects(f.state, f.project);
@@ -983,7 +990,8 @@ void ui(ecs::SystemContext& ctx) {
   // 15. Studio edits autosave timer, panel sizes and sound source in the settings.
   persist(f);
   // 16. place: name prompt and deletion confirmations
-  // 17. place: ui::fichiers::files_window
+  // 17. The files tool: gather confirmation, running gather and zip.
+  if (fichiers::files_window(ui, f.state, f.project)) f.project_changed = true;
   // 18. Windows: shortcuts, OBS help, about, notices, the update window, the crash notice, the
   //     notice queue, window capture, recordings at risk; place: show-running confirmation
   help_windows(ui, f.state, ctx.local<HelpSwitch>().read, process_env);

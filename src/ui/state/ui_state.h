@@ -35,7 +35,10 @@
 #include "project/scene.h"
 #include "project/style.h"
 #include "thumbs/cards.h"
+#include "core/channel.h"
 #include "ui/state/action.h"
+#include "ui/state/file_request.h"
+#include "ui/state/files.h"
 #include "ui/state/prompt.h"
 
 namespace ui {
@@ -248,6 +251,14 @@ struct UiState {
   std::optional<PlaylistConfirm> playlist_confirm;
   // Files the project refers to that are missing (shown by the files window).
   std::optional<std::vector<std::string>> missing_files;
+  // The answer channel of the last file dialog asked for (a new request
+  // replaces it; a cancelled dialog sends nothing).
+  std::optional<core::Receiver<FileAnswer>> file_dialog;
+  // The files tool: a gather waiting for "Copier", the running gather and
+  // the running zip (each job's thread sends exactly one answer).
+  std::optional<GatherPlan> gather_plan;
+  std::optional<GatherJob> gather_job;
+  std::optional<ZipJob> zip_job;
   std::vector<std::string> pending_notices;
   bool shortcuts_open = false;
   bool obs_help_open = false;

@@ -1,0 +1,58 @@
+#pragma once
+// The project files tool. Its state is in ui::UiState (gather_plan,
+// gather_job, zip_job); files_window runs once a frame from the main window:
+//
+//   ui::fichiers::start_gather(project, state, std::nullopt);       // "Rassembler les fichiers…"
+//   ui::fichiers::start_gather(project, state, chosen_zip);         // "Partager le projet…" answered
+//   changed |= ui::fichiers::files_window(ui, state, project);      // every frame
+//
+// Copies and the zip run on threads of their own; a frame only polls them.
+// Every result is said in the short notice (UiState::notice).
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dossier/fichier.h"
+#include "gui/ui.h"
+#include "project/project.h"
+#include "ui/state/ui_state.h"
+
+namespace ui::fichiers {
+
+// "1,5 Go", "1024,0 Mo", "0,0 Mo": one decimal, a comma, Go from 1024 Mo.
+std::string size_text(std::uint64_t bytes);
+
+// Plans a gather of every outside file the project uses (present regular
+// files only, each once): a plan to confirm, "Tous les fichiers sont déjà
+// dans le projet." or, with a share destination, the save and the zip at once.
+void start_gather(project::Project& project, UiState& state, std::optional<std::filesystem::path> share);
+
+// The confirmation's body (360 wide): the question, every file's name in a
+// scroll area, the zip hint with a destination, "Copier" / "Annuler".
+void share_confirm(gui::Ui& ui, const GatherPlan& plan, bool& confirm, bool& cancel);
+
+// The gather thread's work: each file into "medias" (models with their
+// side-car), in order; the first failure ends it ("<path> : <error>").
+GatherAnswer gather_files(const std::filesystem::path& project_folder, const std::vector<std::string>& files,
+                          const dossier::SidecarOf& sidecar = dossier::plain_sidecar);
+
+// Starts the zip of the project's folder into `destination` on a thread.
+void start_zip(UiState& state, const std::filesystem::path& project_file, const std::filesystem::path& destination);
+
+// The pop-up at the bottom centre, raised 24, black at alpha 200, while a
+// job runs; asks for the next frame at once.
+void busy_popup(gui::Ui& ui, std::string_view french);
+
+// The path an image layer stores for a chosen image: its copy in "medias"
+// (a file inside the project stays), or on failure the given path with "/"
+// and a warning.
+std::string import_image(const std::filesystem::path& project_folder, const std::string& path);
+
+// Once a frame: the gather confirmation, the running gather, the running
+// zip. True when the project's references were rewritten.
+bool files_window(gui::Ui& ui, UiState& state, project::Project& project);
+
+}  // namespace ui::fichiers

@@ -1,0 +1,37 @@
+#pragma once
+// The project files tool's state in ui::UiState: a gather waiting for its
+// confirmation, the running gather and the running zip (ui::fichiers).
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/channel.h"
+#include "core/result.h"
+
+namespace ui {
+
+struct GatherPlan {
+  std::vector<std::string> files;  // the references to copy, sorted, each once
+  std::uint64_t total = 0;         // their bytes
+  std::optional<std::filesystem::path> share;  // the archive to write once gathered
+};
+
+// The gather thread's one answer: (path as stored, copy with "/") in the
+// plan's order, or the failure's text.
+using GatherPairs = std::vector<std::pair<std::string, std::string>>;
+using GatherAnswer = core::Result<GatherPairs>;
+
+struct GatherJob {
+  core::Receiver<GatherAnswer> answer;
+  std::optional<std::filesystem::path> share;
+};
+
+struct ZipJob {
+  core::Receiver<core::Status> answer;
+  std::filesystem::path destination;
+};
+
+}  // namespace ui

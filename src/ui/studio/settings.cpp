@@ -61,12 +61,8 @@ bool param_control(gui::Ui& ui, const web::ParamSpec& spec, float& value) {
   return true;
 }
 
-// stand-in until the shared widget lands: ui::dialogues::pick_image (the
-// request is registered; the picker itself is the dialogs' part)
-void pick_image(gui::Ui& ui, gui::Id id) {
-  if (ui.memory().get<ui::dialogues::PendingPick>(id)) return;
-  ui.memory().insert_temp(id, ui::dialogues::PendingPick{ui::dialogues::next_pick_number()});
-}
+// The image picker on its own thread; its file is taken below once chosen.
+void pick_image(gui::Ui& ui, gui::Id id) { ui::dialogues::pick_image(ui.memory(), id); }
 
 void animation_section(gui::Ui& ui, project::SceneDef& scene, std::string_view kind, bool& changed, bool& rebuild) {
   project::Look& look = scene.look;
@@ -153,7 +149,7 @@ void parameters_section(gui::Ui& ui, project::SceneDef& scene, std::string_view 
         case 4: {
           ui.space(4.0f);
           const gui::Id dialog = image_dialog_id(scene.id, key);
-          if (std::optional<std::string> chosen = ui::vignette_of(ui.memory(), dialog)) {
+          if (std::optional<std::string> chosen = ui::dialogues::take_picked_file(ui.memory(), dialog)) {
             look.texts[key] = picked_image_path(folder, *chosen);
             changed = true;
             rebuild = true;

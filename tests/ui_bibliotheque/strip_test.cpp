@@ -304,11 +304,13 @@ TEST(StripFlash, TheRingFadesOverOneAndAHalfSeconds) {
 TEST(StripPictures, OwnPictureElseTheSourcesFailedKeysPassedOver) {
   Harness h({740, 540});
   ASSERT_TRUE(h.ok());
-  Strip st({"a"});
+  Strip st({"s1"});
   gfx::Image img(4, 4);
   std::fill(img.rgba.begin(), img.rgba.end(), std::uint8_t{200});
   const gui::TextureRef tex = h.ui().textures().put("essai", img);
-  const std::string own = *thumbs::vignette_path(st.project.path, "a");
+  const auto own_key = thumbs::vignette_path(st.project.path, "s1");
+  ASSERT_TRUE(own_key);
+  const std::string own = *own_key;
   st.state.texture_cache[own] = std::nullopt;  // its own picture failed
   auto body = st.body();
   h.frames(2, body);

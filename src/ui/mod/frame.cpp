@@ -56,6 +56,7 @@
 #include "ui/mod/window_capture.h"
 #include "ui/mod/recordings_at_risk.h"
 #include "ui/mod/update_window.h"
+#include "ui/mod/stream_frame.h"
 #include "ui/mod/help_windows.h"
 #include "ui/mod/notices.h"
 #include "ui/mod/persist.h"
@@ -1003,6 +1004,11 @@ void ui(ecs::SystemContext& ctx) {
   //     framing, dressing handles, learn area, stream framing
   preview(f);
   video_framing(f);
+  if (auto stream = ctx.res_mut<stream::Stream>())
+    stream_framing(ui, f.state, &stream.bypass_change_detection(), ctx.res<record::Recorder>(), f.layout.picture,
+                   !f.studio_shown);
+  else
+    f.state.stream_frame.reset();
   // 20. Removed scenes and preview status, undo and redo, short notice; then the end of the frame.
   notices_and_undo(f, ctx.local<UndoMemo>().buttons);
   end_of_frame(f);

@@ -233,6 +233,7 @@ Response text_field(Ui& ui, Id id, std::string& text, const TextFieldOptions& o)
   // whole width and the field itself, frameless, stops short of it.
   const float extra = std::fmin(std::fmax(o.margin_max.x - o.margin_min.x, 0.0f), std::fmax(w - 1.0f, 0.0f));
   ImGui::PushID(static_cast<int>(id.folded()));
+  if (o.keep_focus && !o.take_focus && ImGui::GetActiveID() != ImGui::GetID("##champ")) ImGui::SetKeyboardFocusHere();
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(o.margin_min.x, o.margin_min.y));
   place_in_row(ui, {w, ImGui::GetFrameHeight()});
   if (extra > 0.0f) {

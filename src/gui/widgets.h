@@ -55,6 +55,7 @@ struct TextFieldOptions {
   float width = 0.0f;                   // <= 0: the available width
   bool take_focus = false;              // focus it now, caret at the end
   bool select_all = false;
+  bool keep_focus = false;              // focus it again whenever it lost the focus, caret kept
   Vec2 margin_min{4.0f, 3.0f};          // inner margins left/top
   Vec2 margin_max{4.0f, 3.0f};          // right/bottom
   bool enter_returns = false;           // clicked = Enter pressed in it

@@ -60,8 +60,22 @@ void run_one(CommandTargets& t, const Action& a, CommandReport& r) {
   const std::optional<std::string> scene = current_scene(st, p, t.edit, t.live);
   switch (a.tag) {
     case Action::NewProject:
-      // place: the name prompt of a new project
-      if (st.show_running) st.pending_project_action = ProjectAction::new_project();
+      if (st.show_running)
+        st.pending_project_action = ProjectAction::new_project();
+      else
+        st.name_prompt = NamePrompt{prompt::NewProject{}, {}};
+      break;
+    case Action::RenameProject: st.name_prompt = NamePrompt{prompt::RenameProject{}, p.name}; break;
+    case Action::RenameScene: {
+      if (!scene) break;
+      const project::SceneDef* s = project::find_scene(p.scenes, *scene);
+      st.name_prompt = NamePrompt{prompt::RenameScene{*scene}, s ? s->name : std::string()};
+      break;
+    }
+    case Action::NewPlaylist: st.name_prompt = NamePrompt{prompt::NewPlaylist{}, {}}; break;
+    case Action::NewStyle:
+      st.name_prompt =
+          NamePrompt{prompt::NewStyle{}, i18n::tr_args("Style {n}", {{"n", std::to_string(p.styles.size() + 1)}})};
       break;
     case Action::OpenRecent: {
       const auto recent = project::Config::recent_projects();
@@ -269,8 +283,7 @@ void run_one(CommandTargets& t, const Action& a, CommandReport& r) {
       dialogues::file_dialog(st, {FileRequest::Kind::SaveShared, p.name});
       break;
     default:
-      // place: the commands whose parts are not built yet (name prompt, file
-      // dialogs, files tool)
+      // place: the commands whose parts are not built yet (file dialogs, files tool)
       break;
   }
 }

@@ -46,6 +46,7 @@
 #include "ui/elements/look.h"
 #include "ui/mod/menus.h"
 #include "ui/mod/top_bar.h"
+#include "ui/mod/prompt.h"
 #include "ui/mod/project_menu.h"
 #include "project/folders.h"
 #include "project/systems/open.h"
@@ -146,8 +147,9 @@ struct HelpSwitch {
 };
 
 bool dialog_open(const UiState& s) {
-  // place: name prompt, window capture and deletion confirmations hold Escape too
-  return s.missing_files.has_value() || s.shortcuts_open || s.obs_help_open || s.about_open;
+  // place: window capture and deletion confirmations hold Escape too
+  return s.name_prompt.has_value() || s.missing_files.has_value() || s.shortcuts_open || s.obs_help_open ||
+         s.about_open;
 }
 
 // --- steps ---------------------------------------------------------------------------------
@@ -990,7 +992,20 @@ void ui(ecs::SystemContext& ctx) {
   panels_and_strips(f);
   // 15. Studio edits autosave timer, panel sizes and sound source in the settings.
   persist(f);
-  // 16. place: name prompt and deletion confirmations
+  // 16. The name prompt; place: deletion confirmations
+  {
+    auto live = ctx.res_mut<live::Live>();
+    auto view = ctx.res_mut<model::ModelState>();
+    PromptTargets t{f.state, f.project, live ? &live.bypass_change_detection() : nullptr,
+                    view ? &view.bypass_change_detection() : nullptr, &f.edit};
+    const bool restart = live && live->restart;
+    if (name_prompt_window(ui, t)) {
+      f.project_changed = true;
+      f.edit_changed = true;
+      if (view) view.mark_changed();
+    }
+    if (live && live->restart != restart) live.mark_changed();
+  }
   // 17. The files tool: gather confirmation, running gather and zip.
   if (fichiers::files_window(ui, f.state, f.project)) f.project_changed = true;
   // 18. Windows: shortcuts, OBS help, about, notices, the update window, the crash notice, the

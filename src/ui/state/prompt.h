@@ -13,35 +13,51 @@
 namespace ui {
 
 namespace prompt {
-struct NewProject {};
-struct RenameProject {};
-struct NewPlaylist {};
+struct NewProject {
+  friend bool operator==(const NewProject&, const NewProject&) = default;
+};
+struct RenameProject {
+  friend bool operator==(const RenameProject&, const RenameProject&) = default;
+};
+struct NewPlaylist {
+  friend bool operator==(const NewPlaylist&, const NewPlaylist&) = default;
+};
 struct RenamePlaylist {
   std::uint64_t index = 0;
   std::string id;  // the playlist's id when opened: a rename acts on that playlist only
+  friend bool operator==(const RenamePlaylist&, const RenamePlaylist&) = default;
 };
 struct RenameScene {
   std::string scene;
+  friend bool operator==(const RenameScene&, const RenameScene&) = default;
 };
-struct NewStyle {};
+struct NewStyle {
+  friend bool operator==(const NewStyle&, const NewStyle&) = default;
+};
 struct NewSceneStyle {
   std::string scene;
+  friend bool operator==(const NewSceneStyle&, const NewSceneStyle&) = default;
 };
 struct RenameStyle {
   std::string style;
+  friend bool operator==(const RenameStyle&, const RenameStyle&) = default;
 };
 struct HabillageAsTemplate {
   std::string habillage;
+  friend bool operator==(const HabillageAsTemplate&, const HabillageAsTemplate&) = default;
 };
 struct StyleAsTemplate {
   std::string style;
+  friend bool operator==(const StyleAsTemplate&, const StyleAsTemplate&) = default;
 };
 struct RenameHabillage {
   std::string habillage;
+  friend bool operator==(const RenameHabillage&, const RenameHabillage&) = default;
 };
 struct RenameLayer {
   std::string habillage;
   std::uint64_t layer = 0;
+  friend bool operator==(const RenameLayer&, const RenameLayer&) = default;
 };
 }  // namespace prompt
 
@@ -54,6 +70,7 @@ using PromptKind = std::variant<prompt::NewProject, prompt::RenameProject, promp
 struct NamePrompt {
   PromptKind kind;
   std::string text;  // being edited, pre-filled by the opener
+  friend bool operator==(const NamePrompt&, const NamePrompt&) = default;
 };
 
 // A question about a playlist (or the live styles) waiting for its answer.

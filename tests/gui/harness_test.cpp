@@ -325,9 +325,11 @@ TEST(Harness, PopupsOpenAndCloseByCodeAndMenusRecordTheirEntries) {
   EXPECT_FALSE(off->enabled);
   EXPECT_GE(open_item->rect.width(), 150.0f);  // the pop-up's minimum width
   EXPECT_GE(open_item->rect.y0, h.record().find("Menu")->rect.y1);  // below its button
-  h.click(off->rect);
+  // Each frame writes a new record: the rectangles are kept, not the entries.
+  const gui::Rect off_rect = off->rect, open_rect = open_item->rect;
+  h.click(off_rect);
   EXPECT_TRUE(shown);  // a disabled entry does nothing
-  h.click(open_item->rect);
+  h.click(open_rect);
   EXPECT_TRUE(clicked);
   h.frame(body);
   EXPECT_FALSE(shown);  // an entry closes its pop-up

@@ -115,8 +115,11 @@ TEST(Layout, HoverTextShowsOnEnabledAndDisabledWidgets) {
     });
   };
   h.frames(2, body);
-  const gui::WidgetRecord* b = h.record().find("Exporter");
-  ASSERT_TRUE(b);
+  const gui::WidgetRecord* found = h.record().find("Exporter");
+  ASSERT_TRUE(found);
+  // Each frame writes a new record: the button's place is kept, not its entry.
+  const gui::WidgetRecord button = *found;
+  const gui::WidgetRecord* b = &button;
   h.move(b->rect.cx(), b->rect.cy());
   h.frames(2, body);
   // The tooltip draws its text after a short rest; step past it.

@@ -71,10 +71,11 @@ TEST(RecordPrep, TheCompactButtonAndTheBadge) {
   const gui::WidgetRecord* badge = h.record().find(std::string(i18n::tr("Diffusion en cours")));
   ASSERT_TRUE(badge);
   EXPECT_FLOAT_EQ(badge->rect.height(), 18.0f);
-  h.move(b->rect.cx(), b->rect.cy());
+  const gui::Rect button = b->rect;  // the record is rebuilt by every frame
+  h.move(button.cx(), button.cy());
   h.frames(2, body);
   EXPECT_TRUE(h.record().find(std::string(i18n::tr("Préparer un enregistrement"))));
-  h.click(b->rect);
+  h.click(button);
   EXPECT_TRUE(clicked);
 }
 

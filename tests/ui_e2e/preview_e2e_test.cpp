@@ -84,6 +84,14 @@ bool black(const std::uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 0; 
 // orange (green about six tenths of red), at any coverage over black.
 bool red(const std::uint8_t* p) { return int(p[0]) > 90 && int(p[1]) * 10 < int(p[0]) * 4 && int(p[2]) * 10 < int(p[0]) * 4; }
 
+// Red pixels of a box of the Live screen's free area but for the record
+// corner at its top right, whose record button carries a red dot.
+int red_outside_record_corner(const gfx::Image& img, Box b) {
+  const Box corner{kLiveFree.x1 - 180, kLiveFree.y0, kLiveFree.x1, kLiveFree.y0 + 70};
+  return count(img, b, red) - count(img, {std::max(b.x0, corner.x0), std::max(b.y0, corner.y0),
+                                          std::min(b.x1, corner.x1), std::min(b.y1, corner.y1)}, red);
+}
+
 TEST(PreviewRuns, TheLiveScreenShowsTheBadgeTheReadoutAndTheEmptyPlaylistCard) {
   // The empty project's live scene is black: whatever is not black is drawn
   // by the preview.
@@ -109,8 +117,8 @@ TEST(PreviewRuns, TheLiveScreenShowsTheBadgeTheReadoutAndTheEmptyPlaylistCard) {
             0)
       << "the card's accent edge";
   EXPECT_EQ(count(img, {cx - 100, cy - 100, cx + 100, cy - 60}, ink), 0);
-  // Effects ready: no red line.
-  EXPECT_EQ(count(img, {f.x0, f.y0, f.x1, f.y1}, red), 0);
+  // Effects ready: no red line (the record button's red dot aside).
+  EXPECT_EQ(red_outside_record_corner(img, {f.x0, f.y0, f.x1, f.y1}), 0);
 }
 
 TEST(PreviewRuns, TheStudioPictureSitsBetweenBlackBarsWithTheGalaxyAtItsCentre) {
@@ -161,7 +169,7 @@ TEST(PreviewRuns, EffectsThatCannotBePreparedShowTheRedLineAboveThePicturesBotto
   // The line's middle is 70 points above the picture's bottom (y 362).
   const int line = f.y1 - 70;
   EXPECT_GT(count(s.image, {f.x0, line - 8, f.x1, line + 8}, red), 100);
-  EXPECT_EQ(count(s.image, {f.x0, f.y0, f.x1, line - 10}, red), 0);
+  EXPECT_EQ(red_outside_record_corner(s.image, {f.x0, f.y0, f.x1, line - 10}), 0);
   EXPECT_EQ(count(s.image, {f.x0, line + 10, f.x1, f.y1}, red), 0);
 }
 

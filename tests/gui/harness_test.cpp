@@ -54,9 +54,11 @@ TEST(Harness, ClicksAButtonAndACheckboxAndSeesTheirStateChange) {
     });
   };
   h.frames(2, body);
-  const gui::WidgetRecord* b = h.record().find("Lecture");
-  const gui::WidgetRecord* c = h.record().find("Boucle");
-  ASSERT_TRUE(b && c);
+  ASSERT_TRUE(h.record().find("Lecture") && h.record().find("Boucle"));
+  // Each frame writes a new record: the two entries are kept as copies.
+  const gui::WidgetRecord play = *h.record().find("Lecture"), loop_entry = *h.record().find("Boucle");
+  const gui::WidgetRecord* b = &play;
+  const gui::WidgetRecord* c = &loop_entry;
   EXPECT_EQ(b->kind, "button");
   EXPECT_GT(b->rect.width(), 0.0f);
   EXPECT_FALSE(c->on);

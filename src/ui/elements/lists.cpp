@@ -23,6 +23,21 @@ gui::TextRun one_line(gui::TextStyle style, float width) {
 
 float line_height(gui::Ui& ui, const gui::TextStyle& style) { return ui.text_size(style, "Ag").y; }
 
+// A selectable row or card in the test record.
+void record_entry(gui::Ui& ui, const char* kind, gui::Id id, std::string_view label, const gui::Rect& r,
+                  const gui::Response& resp, bool selected) {
+  if (!ui.record().enabled()) return;
+  gui::WidgetRecord w;
+  w.id = id.value;
+  w.kind = kind;
+  w.label = std::string(label);
+  w.rect = r;
+  w.hovered = resp.hovered;
+  w.clicked = resp.clicked;
+  w.on = selected;
+  ui.record().widget(std::move(w));
+}
+
 }  // namespace
 
 gui::Response list_row(gui::Ui& ui, std::string_view text, bool selected) {
@@ -36,17 +51,7 @@ gui::Response list_row(gui::Ui& ui, std::string_view text, bool selected) {
     p.rect_filled(r, kVeil12, gui::Rounding::all(5.0f));
   const gui::TextStyle st{gui::Family::Ui, 13.0f, selected ? kAccent : kText};
   p.text({r.x0 + 8.0f, r.cy() - line_height(ui, st) * 0.5f}, text, one_line(st, r.width() - 16.0f));
-  if (ui.record().enabled()) {
-    gui::WidgetRecord w;
-    w.id = id.value;
-    w.kind = "list_row";
-    w.label = std::string(text);
-    w.rect = r;
-    w.hovered = resp.hovered;
-    w.clicked = resp.clicked;
-    w.on = selected;
-    ui.record().widget(std::move(w));
-  }
+  record_entry(ui, "list_row", id, text, r, resp, selected);
   return resp;
 }
 
@@ -62,17 +67,7 @@ gui::Response list_card(gui::Ui& ui, std::string_view title, std::string_view su
   const float limit = r.width() - 20.0f - 28.0f * static_cast<float>(buttons);
   p.text({r.x0 + 12.0f, r.y0 + 8.0f}, title, one_line({gui::Family::Ui, 13.0f, selected ? kAccent : kText}, limit));
   p.text({r.x0 + 12.0f, r.y0 + 30.0f}, subtitle, one_line({gui::Family::Mono, 9.5f, kHint}, limit));
-  if (ui.record().enabled()) {
-    gui::WidgetRecord w;
-    w.id = id.value;
-    w.kind = "list_card";
-    w.label = std::string(title);
-    w.rect = r;
-    w.hovered = resp.hovered;
-    w.clicked = resp.clicked;
-    w.on = selected;
-    ui.record().widget(std::move(w));
-  }
+  record_entry(ui, "list_card", id, title, r, resp, selected);
   return resp;
 }
 

@@ -20,7 +20,7 @@
 
 namespace ui::hasard {
 
-// What a draw needs of a parameter (effect rows and scene specifications alike).
+// What a draw needs of a parameter (effect rows and scene kinds' parameters alike).
 struct ParamDesc {
   std::span<const std::string_view> choices;
   unsigned decimals = 0;

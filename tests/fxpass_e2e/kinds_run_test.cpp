@@ -123,8 +123,10 @@ TEST(EffectsRun, EveryKindOnTheLivePicture) {
       // part of each beat
       "flash", "zoom_pulse", "onde_choc", "stroboscope", "coup_fouet", "recul", "glissement", "puzzle", "ame",
       // swinging or turning with time: a capture may fall at the rest
-      // position or near a whole turn
-      "teinte_tournante", "balancier"};
+      // position or near a whole turn; the rotation turns 0.02 of a turn a
+      // second from angle 0, a degree or less on slow frames whose steps
+      // are capped
+      "teinte_tournante", "balancier", "rotation"};
   std::string unchanged;
   for (const effects::EffectKind& k : effects::KINDS) {
     const std::string id(k.id);

@@ -11,6 +11,7 @@
 #include "gui/testing.h"
 #include "gui/widgets.h"
 #include "ui/apprentissage/window.h"
+#include "ui/panneau_live/sound.h"
 #include "ui/studio/sound.h"
 
 namespace {
@@ -52,10 +53,10 @@ TEST(SoundSection, BarValuesAndColours) {
   EXPECT_EQ(st::bar_colour(0.5f), gui::Colour(172, 104, 21, 172));
   EXPECT_EQ(st::bar_colour(5.0f), gui::Colour(255, 154, 31, 255));
   EXPECT_EQ(st::bar_colour(std::nanf("")), st::bar_colour(0.0f));
-  EXPECT_FLOAT_EQ(st::level_value(1.0f), 0.7f);
-  EXPECT_FLOAT_EQ(st::level_value(2.0f), 1.0f);
-  EXPECT_FLOAT_EQ(st::level_value(-0.5f), 0.0f);
-  EXPECT_FLOAT_EQ(st::level_value(std::nanf("")), 0.0f);
+  EXPECT_FLOAT_EQ(ui::panneau_live::band_level(1.0f), 0.7f);
+  EXPECT_FLOAT_EQ(ui::panneau_live::band_level(2.0f), 1.0f);
+  EXPECT_FLOAT_EQ(ui::panneau_live::band_level(-0.5f), 0.0f);
+  EXPECT_FLOAT_EQ(ui::panneau_live::band_level(std::nanf("")), 0.0f);
 }
 
 struct SoundFixture {

@@ -10,6 +10,7 @@
 #include "ui/apprentissage/widgets.h"
 #include "ui/elements/lists.h"
 #include "ui/elements/look.h"
+#include "ui/elements/son/sound_setting.h"
 #include "ui/panneau_live/sound.h"
 #include "ui/studio/section.h"
 
@@ -23,11 +24,11 @@ constexpr gui::Colour kGrid{38, 38, 42};
 
 std::string glyph(gui::Ui& ui, std::string_view name) { return gui::icon_text(ui.fonts().icon_table().code(name)); }
 
-// stand-in until the shared widget lands: ui::elements::sound_setting (its
-// pictogram and frame); the learnable slider it wraps is the real one.
-void sound_setting(gui::Ui& ui, std::string_view label, float& value, float hi) {
+// The shared sound setting card; a value that is not finite is shown at the
+// slider's lower end and kept until the slider moves.
+void sound_setting(gui::Ui& ui, int kind, std::string_view label, float& value, float hi) {
   float v = std::isfinite(value) ? value : 0.0f;
-  if (ui::apprentissage::learnable_slider(ui, label, v, {0.0f, hi}, 2)) value = v;
+  if (el::sound_setting(ui, kind, label, v, {0.0f, hi})) value = v;
 }
 
 void spectrum(gui::Ui& ui, const analysis::Bands& bands) {
@@ -81,12 +82,6 @@ gui::Colour bar_colour(float v) {
   const float t = 0.35f + 0.65f * bar_value(v);
   auto c = [t](float x) { return static_cast<std::uint8_t>(std::fmin(255.0f, std::round(t * x))); };
   return {c(255.0f), c(154.0f), c(31.0f), c(255.0f)};
-}
-
-float level_value(float v) {
-  const float x = v * 0.7f;
-  if (!(x > 0.0f)) return 0.0f;
-  return std::fmin(x, 1.0f);
 }
 
 std::optional<std::string> input_choice_list(gui::Ui& ui, float width, const std::vector<std::string>& names,
@@ -154,17 +149,17 @@ void sound_section(gui::Ui& ui, SoundInputs& in) {
     const char* names[] = {"Basses", "Médiums", "Aigus"};
     for (std::size_t i = 0; i < 3; ++i)
       ui.row(22.0f, false, [&] {
-        panneau_live::bands_row(ui, glyph(ui, rows[i].first), i18n::tr(names[i]), level_value(rows[i].second));
+        panneau_live::bands_row(ui, glyph(ui, rows[i].first), i18n::tr(names[i]), panneau_live::band_level(rows[i].second));
       });
   });
   gui::inset(ui, {14.0f, 14.0f}, {14.0f, 14.0f}, [&] {
     section_header(ui, glyph(ui, "audio-lines"), i18n::tr("Réaction au son"));
     ui::apprentissage::set_current_str("son/sens");
-    sound_setting(ui, i18n::tr("Sensibilité"), in.settings.sens, kSensMax);
+    sound_setting(ui, 0, i18n::tr("Sensibilité"), in.settings.sens, kSensMax);
     ui::apprentissage::set_current_str("son/lissage");
-    sound_setting(ui, i18n::tr("Lissage"), in.settings.smooth, kSmoothMax);
+    sound_setting(ui, 1, i18n::tr("Lissage"), in.settings.smooth, kSmoothMax);
     ui::apprentissage::set_current_str("son/amplitude");
-    sound_setting(ui, i18n::tr("Amplitude"), in.settings.amp, kAmpMax);
+    sound_setting(ui, 2, i18n::tr("Amplitude"), in.settings.amp, kAmpMax);
   });
 }
 

@@ -48,8 +48,6 @@ std::array<float, 2> band_edges(int band);
 float bar_value(float v);
 // The bar's premultiplied fill: orange at the opacity 0.35 + 0.65 × v.
 gui::Colour bar_colour(float v);
-// A level row's value: the band level × 0.7, limited to 0 … 1 (NaN as 0).
-float level_value(float v);
 
 // The scale's labels and their fractions.
 inline constexpr std::array<std::string_view, 10> kScaleLabels{"20", "50", "100", "200", "500",

@@ -75,6 +75,7 @@
 #include "ui/studio/panels.h"
 #include "effects/update.h"
 #include "ui/styles/workshop.h"
+#include "ui/panneau_live/panel.h"
 #include "wave/wave.h"
 #include "catalogue/catalogue.h"
 
@@ -439,8 +440,10 @@ void bottom_panel(Frame& f) {
   f.layout.bottom = gui::panel(ui, spec, [&] {
     if (f.dressing_open)
       ui::habillage::workshop_panel(ui, f.project, f.state, f.overlay);
+    else if (f.styles_open)
+      ui::styles::styles_workshop(ui, f.project, f.state, ui::hasard::random_effects, f.ctx.res<effects::FxRuntime>());
     else
-      ui::styles::workshop(ui, f.styles_open, live_res, f.ctx.res<effects::FxRuntime>());
+      ui::panneau_live::live_panel(ui, live_res);
   });
 }
 

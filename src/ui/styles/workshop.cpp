@@ -14,7 +14,6 @@
 #include "ui/styles/chain.h"
 #include "ui/styles/library.h"
 #include "ui/styles/reactions.h"
-#include "ui/styles/standins.h"
 
 namespace ui::styles {
 
@@ -156,14 +155,6 @@ void styles_workshop(gui::Ui& ui, project::Project& project, UiState& state,
   if (auto f = column_separator(ui, gui::Id::of("atelier_separation", 1), sp.x2, R, W)) stored[1] = *f;
   state.workshop_columns = stored;
   ui.allocate({R.width(), R.height()});
-}
-
-void workshop(gui::Ui& ui, bool styles_open, const panneau_live::Resources& live, const effects::FxRuntime* runtime) {
-  if (!styles_open) {
-    panneau_live::live_panel(ui, live);
-    return;
-  }
-  styles_workshop(ui, live.project, live.state, standin::random_effects, runtime);
 }
 
 }  // namespace ui::styles

@@ -1,13 +1,13 @@
 #pragma once
-// The bottom panel's content of the Live screen and of the styles
-// workshop: with the workshop open, three columns (the effects library, the
+// The styles workshop in the bottom panel: three columns (the effects library, the
 // style's chain, the selected effect's settings) split by two draggable
-// separators; otherwise the live panel. The frame places each area, hands
+// separators (the main window draws the live panel there while it is
+// closed). The frame places each area, hands
 // it its state and applies what the areas ask once they are drawn: the
 // library's append and favourite, the chain's drop, remove-all and action,
 // always on the style found again by id.
 //
-//   ui::styles::workshop(ui, styles_open, live_resources);   // inside the bottom panel
+//   ui::styles::styles_workshop(ui, project, state);   // inside the bottom panel
 //
 // The pure parts are apart so tests reach them: the column splits, the
 // insertion position of a chain drop and where its line is drawn.
@@ -21,7 +21,7 @@
 #include "effects/update.h"
 #include "gui/ui.h"
 #include "project/project.h"
-#include "ui/panneau_live/panel.h"
+#include "ui/hasard/hasard.h"
 #include "ui/state/ui_state.h"
 
 namespace ui::styles {
@@ -49,13 +49,11 @@ float insertion_line_y(std::span<const gui::Rect> rows, std::size_t position, fl
 std::optional<float> column_separator(gui::Ui& ui, gui::Id id, float x, gui::Rect r, float W);
 
 // The styles workshop over the available area, on the style
-// `UiState::styles_workshop`; `random_chain` is the dice's new chain.
-// `runtime` gives the settings column's level bars (may be null).
+// `UiState::styles_workshop`; `random_chain` is the dice's new chain (the
+// shared randomiser's unless a test gives its own). `runtime` gives the
+// settings column's level bars (may be null).
 void styles_workshop(gui::Ui& ui, project::Project& project, UiState& state,
-                     const std::function<std::vector<project::EffectDef>()>& random_chain,
+                     const std::function<std::vector<project::EffectDef>()>& random_chain = hasard::random_effects,
                      const effects::FxRuntime* runtime = nullptr);
-
-// The bottom panel: the styles workshop while it is open, else the live panel.
-void workshop(gui::Ui& ui, bool styles_open, const panneau_live::Resources& live, const effects::FxRuntime* runtime);
 
 }  // namespace ui::styles

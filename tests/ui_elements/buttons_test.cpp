@@ -271,4 +271,65 @@ TEST(Buttons, DotsAndGlyphButtonsAsThePointerComesOver) {
   EXPECT_TRUE(glyph);
 }
 
+TEST(Buttons, ADisabledGlyphButtonIsDimmedNeverClickedYetExplainsItself) {
+  Harness h({400, 300});
+  ASSERT_TRUE(h.ok());
+  bool enabled = true;
+  gui::Response resp;
+  gui::Rect icon;
+  int clicks = 0;
+  auto body = [&](gui::Ui& ui) {
+    page(ui, [&] {
+      resp = el::icon_button(ui, "🗑", "Vider la playlist", enabled);
+      icon = resp.rect;
+      if (resp.clicked) ++clicks;
+    });
+  };
+  struct Case {
+    const char* what;
+    bool enabled, over;
+    gui::Colour glyph;
+    bool veil, tip;
+  };
+  const Case cases[] = {
+      {"enabled, away", true, false, el::kText, false, false},
+      {"enabled, under the pointer", true, true, el::kAccent, true, true},
+      {"disabled, away", false, false, el::scaled(el::kText, 0.4f), false, false},
+      {"disabled, under the pointer", false, true, el::scaled(el::kText, 0.4f), false, true},
+  };
+  h.frames(2, body);
+  ASSERT_FLOAT_EQ(icon.width(), 26.0f);
+  for (const Case& c : cases) {
+    enabled = c.enabled;
+    if (c.over) h.move(icon.cx(), icon.cy());
+    else h.move(350.0f, 280.0f);
+    h.frames(2, body);
+    bool glyph = false, veil = false, tip = false;
+    for (const ShapeRecord& s : h.record().shapes()) {
+      if (s.kind == ShapeRecord::Kind::Text && s.text == "🗑") {
+        EXPECT_EQ(s.colour, c.glyph) << c.what;
+        glyph = true;
+      }
+      if (s.kind == ShapeRecord::Kind::RectFilled && s.rect == icon && s.colour == el::kVeil12) veil = true;
+    }
+    const gui::WidgetRecord* w = nullptr;
+    for (const gui::WidgetRecord& r : h.record().widgets()) {
+      if (r.kind == "hover_text" && r.label == "Vider la playlist") tip = true;
+      if (r.kind == "icon_button" && r.label == "Vider la playlist") w = &r;
+    }
+    EXPECT_TRUE(glyph) << c.what;
+    EXPECT_EQ(veil, c.veil) << c.what;
+    EXPECT_EQ(tip, c.tip) << c.what;
+    ASSERT_NE(w, nullptr) << c.what;
+    EXPECT_EQ(w->enabled, c.enabled) << c.what;
+    EXPECT_EQ(resp.enabled, c.enabled) << c.what;
+    EXPECT_EQ(resp.hovered, c.over) << c.what;
+    // A click: counted only while enabled; a disabled press reaches nothing.
+    clicks = 0;
+    h.click(icon);
+    h.frame(body);
+    EXPECT_EQ(clicks, c.enabled ? 1 : 0) << c.what;
+  }
+}
+
 }  // namespace

@@ -13,6 +13,8 @@ namespace ui::elements {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+// The opacity of a disabled glyph button's glyph.
+constexpr float kDimmedGlyph = 0.4f;
 
 // The two column buttons: same size, same font; fill, text and outline given.
 bool column_button(gui::Ui& ui, const char* word, std::string_view hover, gui::Colour fill, gui::Colour text,
@@ -58,13 +60,29 @@ bool wide_button(gui::Ui& ui, std::string_view text, float width) {
   return gui::button(ui, text, look, ui.id(text).with("ui::wide_button")).clicked;
 }
 
-gui::Response icon_button(gui::Ui& ui, std::string_view glyph, std::string_view hover) {
+gui::Response icon_button(gui::Ui& ui, std::string_view glyph, std::string_view hover, bool enabled) {
   const gui::Id id = ui.id(glyph).with("ui::icon_button");
   const gui::Rect r = ui.allocate({26.0f, 26.0f}, id);
-  gui::Response resp = ui.interact(r, id, gui::Sense::Click);
+  // A disabled button still senses the pointer, for its hover text, but never a press.
+  gui::Response resp = ui.interact(r, id, enabled ? gui::Sense::Click : gui::Sense::Hover);
+  resp.enabled = enabled;
   gui::Painter p = ui.painter();
-  if (resp.hovered) p.rect_filled(r, kVeil12, gui::Rounding::all(6.0f));
-  p.text_centred({r.cx(), r.cy() + 2.04f}, glyph, gui::TextStyle{gui::Family::Ui, 17.0f, resp.hovered ? kAccent : kText});
+  const bool lit = enabled && resp.hovered;
+  if (lit) p.rect_filled(r, kVeil12, gui::Rounding::all(6.0f));
+  const gui::Colour ink = lit ? kAccent : enabled ? kText : scaled(kText, kDimmedGlyph);
+  p.text_centred({r.cx(), r.cy() + 2.04f}, glyph, gui::TextStyle{gui::Family::Ui, 17.0f, ink});
+  if (ui.record().enabled()) {
+    gui::WidgetRecord w;
+    w.id = id.value;
+    w.kind = "icon_button";
+    w.label = std::string(hover);
+    w.rect = r;
+    w.hovered = resp.hovered;
+    w.held = resp.held;
+    w.clicked = resp.clicked;
+    w.enabled = enabled;
+    ui.record().widget(std::move(w));
+  }
   ui.hover_text(hover);
   return resp;
 }

@@ -8,6 +8,7 @@
 //   if (el::add_button(ui, i18n::tr("Ajouter une scène"))) ...
 //   if (el::wide_button(ui, i18n::tr("Ouvrir le dossier"), ui.available().x)) ...
 //   if (el::icon_button(ui, glyph, i18n::tr("Renommer")).clicked) ...
+//   el::icon_button(ui, glyph, i18n::tr("Vider la playlist"), !scenes.empty());  // dimmed while empty
 //   const gui::Id salt = gui::Id::of("carte", key);       // one per card
 //   if (el::favourite_star(ui, salt, card.hovered, fav, {r.x1 - 14, r.y0 + 14})) el::toggle_favourite(...);
 //   if (el::dots_button(ui, salt, {r.x1 - 14, r.y1 - 12}, i18n::tr("Options")).clicked) open menu;
@@ -35,8 +36,10 @@ bool wide_button(gui::Ui& ui, std::string_view text, float width);
 
 // 26 x 26 at the cursor: the glyph at 17 (2.04 below the centre), accent on
 // a rounded veil under the pointer, else light. Its id comes from the glyph
-// under the current id stack.
-gui::Response icon_button(gui::Ui& ui, std::string_view glyph, std::string_view hover);
+// under the current id stack. Not enabled: the glyph light at 40 % with no
+// veil, no click ever reported, the hover text still shown (it says what the
+// button would do). Recorded as an "icon_button" labelled with its hover text.
+gui::Response icon_button(gui::Ui& ui, std::string_view glyph, std::string_view hover, bool enabled = true);
 // 24 x 24 centred on a point, its id from the salt and the glyph: the glyph
 // at 14 (1.68 below the centre), light on a veil under the pointer, else grey.
 bool round_icon_button(gui::Ui& ui, gui::Id salt, gui::Point centre, std::string_view glyph, std::string_view hover);

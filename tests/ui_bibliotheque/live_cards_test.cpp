@@ -219,6 +219,30 @@ TEST(LiveCards, LearnPathsOfTheThreeKinds) {
   for (const auto& p : paths) EXPECT_FALSE(p.starts_with("hab/") && p.find("aucun") != std::string::npos) << p;
 }
 
+TEST(LiveCards, FacesAreStyleCardsWithTheirIconsAndCount) {
+  Harness h({1140, 540});
+  ASSERT_TRUE(h.ok());
+  Cards k;
+  // Zoom: four enabled effects of a known kind, one disabled, one unknown:
+  // three icons and "+1" (neither of the last two counted).
+  project::StyleDef* zoom = project::find_style(k.project.styles, k.style_ids[1]);
+  ASSERT_NE(zoom, nullptr);
+  for (int i = 0; i < 4; ++i) zoom->effects.push_back(project::EffectDef{"zoom"});
+  zoom->effects.push_back(project::EffectDef{"zoom"});
+  zoom->effects.back().enabled = false;
+  zoom->effects.push_back(project::EffectDef{"inconnu"});
+  auto body = k.body();
+  h.frames(2, body);
+  EXPECT_TRUE(has_text(h, "+1"));
+  EXPECT_FALSE(has_text(h, "+2"));
+  EXPECT_FALSE(has_text(h, "+3"));
+  // "Aucun style" and Grain show no icon.
+  std::size_t raw = 0;
+  for (const auto& s : h.record().shapes())
+    if (s.kind == gui::ShapeRecord::Kind::Text && s.text == "sortie brute") ++raw;
+  EXPECT_EQ(raw, 2u);
+}
+
 TEST(LiveCards, BadInputsDrawFinite) {
   Harness h({1140, 540});
   ASSERT_TRUE(h.ok());

@@ -1,6 +1,9 @@
 #include "ui/bibliotheque/live_cards.h"
 
 #include <cstdio>
+#include <functional>
+
+#include <fmt/format.h>
 
 #include "gui/painter.h"
 #include "gui/widgets.h"
@@ -11,6 +14,7 @@
 #include "ui/bibliotheque/stand_ins.h"
 #include "ui/bibliotheque/strip.h"
 #include "ui/elements/look.h"
+#include "ui/styles/cards.h"
 
 namespace ui::bibliotheque {
 
@@ -41,24 +45,18 @@ struct Drawn {
   bool bar_clicked = false;
 };
 
-// The face (least form: stand-in until the style and dressing card faces
-// can be called from here), its strip, outline, veil and ring.
-Drawn draw_card(gui::Ui& ui, const LiveCard& k) {
+// A card's face is drawn by the caller (its response comes back); here its
+// strip, outline, drag veil and flash ring.
+Drawn draw_card(gui::Ui& ui, const LiveCard& k, const std::function<gui::Response(const gui::Rect&)>& face_of) {
   Drawn out;
   const gui::Rect face{k.at.x0, k.at.y0, k.at.x0 + kFaceW, k.at.y0 + kFaceH};
   const gui::Rect bar = strip_rect(face);
   gui::Response b;
   if (!k.bar_label.empty()) b = ui.interact(bar, k.id.with("modifier"), gui::Sense::Click);
-  out.face = ui.interact(face, k.id, gui::Sense::ClickAndDrag);
+  out.face = face_of(face);
   out.bar_clicked = b.clicked;
   if (!ui.rect_visible(card_rect(face))) return out;
   gui::Painter p = ui.painter();
-  CardPicture pic;
-  pic.title = k.title;
-  pic.badge = k.badge;
-  pic.selected = k.selected;
-  pic.hovered = out.face.hovered;
-  paint_card(p, face, pic);
   if (k.dragged) p.rect_filled(face, gui::Colour(7, 7, 8, 166), gui::Rounding::all(6));
   if (k.bar_label.empty()) {
     p.rect_filled(bar, gui::Colour(18, 18, 20), gui::Rounding::bottom(6));
@@ -69,6 +67,32 @@ Drawn draw_card(gui::Ui& ui, const LiveCard& k) {
   paint_outline(p, card_rect(face), k.selected, out.face.hovered);
   paint_flash(p, card_rect(face), k.flash);
   return out;
+}
+
+// The style card's own face. Its identity names the live card (position and
+// id), so a style listed twice, or shown by a library panel in the same
+// frame, keeps a response of its own.
+gui::Response style_face(gui::Ui& ui, Context& c, const gui::Rect& face, const LiveCard& k,
+                         const project::StyleDef* style, unsigned badge) {
+  const std::string identity = fmt::format("live:{}", k.id.value);
+  if (!style) return styles::style_card_at(ui, face, identity, k.title, {}, 0, badge, k.selected);
+  const styles::EffectIcons icons = styles::effect_icons(ui, c.state, style->effects);
+  return styles::style_card_at(ui, face, identity, k.title, icons.icons, icons.further, badge, k.selected);
+}
+
+// The dressing card's face: the least form (black, the name, the badge)
+// until the dressing card is drawn by a module the live panel may call.
+gui::Response habillage_face(gui::Ui& ui, const gui::Rect& face, const LiveCard& k) {
+  const gui::Response resp = ui.interact(face, k.id, gui::Sense::ClickAndDrag);
+  if (!ui.rect_visible(face)) return resp;
+  gui::Painter p = ui.painter();
+  CardPicture pic;
+  pic.title = k.title;
+  pic.badge = k.badge;
+  pic.selected = k.selected;
+  pic.hovered = resp.hovered;
+  paint_card(p, face, pic);
+  return resp;
 }
 
 float flash_of(const Context& c, const std::string& key) {
@@ -94,7 +118,7 @@ void live_style_cards(gui::Ui& ui, Context& c, ColumnRequests& req, CardRects& r
 
   LiveCard none{gui::Id::of("carte_style_live", "aucun"), layout[0], std::string(i18n::tr("Aucun style")),
                 two_digits(1), !pl->style, false, 0.0f, {}, {}};
-  const Drawn n = draw_card(ui, none);
+  const Drawn n = draw_card(ui, none, [&](const gui::Rect& f) { return style_face(ui, c, f, none, nullptr, 1); });
   mark(ui, n.face.rect, "action/brut");
   face_tooltip(ui, n.face, i18n::tr("Sortie sans style du live"));
   if (n.face.clicked) req.style = StyleAction{StyleAction::Select, std::nullopt};
@@ -107,7 +131,8 @@ void live_style_cards(gui::Ui& ui, Context& c, ColumnRequests& req, CardRects& r
                   drag && drag->kind == el::CardDrag::LiveStyle && drag->position == pos,
                   flash_of(c, "style:" + s->id), i18n::tr("Modifier"),
                   i18n::tr("Modifier le style : ses effets, dans l'atelier")};
-    const Drawn d = draw_card(ui, card);
+    const auto badge = static_cast<unsigned>(k + 2);
+    const Drawn d = draw_card(ui, card, [&](const gui::Rect& f) { return style_face(ui, c, f, card, s, badge); });
     rects.add(r, pos);
     mark(ui, d.face.rect, "style/" + s->id + "/activer");
     if (d.face.drag_started) ui.set_payload(el::CardDrag{el::CardDrag::LiveStyle, pos, s->name});
@@ -138,7 +163,7 @@ void live_habillage_cards(gui::Ui& ui, Context& c, ColumnRequests& req, CardRect
 
   LiveCard none{gui::Id::of("carte_habillage_live", "aucun"), layout[0], std::string(i18n::tr("Aucun habillage")),
                 "1", !pl->habillage, false, 0.0f, {}, {}};
-  const Drawn n = draw_card(ui, none);
+  const Drawn n = draw_card(ui, none, [&](const gui::Rect& f) { return habillage_face(ui, f, none); });
   face_tooltip(ui, n.face, i18n::tr("Rien par-dessus le live"));
   if (n.face.clicked) req.habillage = HabillageAction{HabillageAction::Select, std::nullopt};
 
@@ -148,7 +173,7 @@ void live_habillage_cards(gui::Ui& ui, Context& c, ColumnRequests& req, CardRect
     LiveCard card{gui::Id::of("carte_habillage_live", pos, h->id), r, h->name, std::to_string(k + 2),
                   pl->habillage == h->id, drag && drag->position == pos, flash_of(c, "habillage:" + h->id),
                   i18n::tr("Modifier"), i18n::tr("Modifier l'habillage dans l'atelier")};
-    const Drawn d = draw_card(ui, card);
+    const Drawn d = draw_card(ui, card, [&](const gui::Rect& f) { return habillage_face(ui, f, card); });
     rects.add(r, pos);
     mark(ui, d.face.rect, "hab/" + h->id + "/activer");
     if (d.face.drag_started) ui.set_payload(el::HabillageDrag{pos});

@@ -277,8 +277,76 @@ std::string plain_sidecar(const std::string& model_path) {
   return slashes(fs::path(model_path).replace_extension("react.json"));
 }
 
-core::Result<fs::path> import_model(const fs::path& project_folder, const fs::path& model, const SidecarOf& sidecar) {
-  auto d = into_medias(project_folder, model);
+namespace {
+
+bool regular(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The model and its present external files copied into a folder made for
+// them; the folder goes again when one copy fails.
+core::Status fill_model_folder(const fs::path& folder, const fs::path& model, const std::vector<std::string>& files) {
+  auto fail = [&](core::Status s) {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return s;
+  };
+  if (auto s = copy_to_new(model, folder / model.filename()); !s) return fail(s);
+  for (const std::string& rel : files) {
+    const fs::path from = model.parent_path() / rel, to = folder / rel;
+    if (!regular(from) || fs::path(rel) == model.filename()) continue;
+    std::error_code ec;
+    fs::create_directories(to.parent_path(), ec);
+    if (ec) return fail(core::err("copie impossible (" + slashes(to.parent_path()) + " : " + ec.message() + ")"));
+    if (auto s = copy_to_new(from, to); !s) return fail(s);
+  }
+  return {};
+}
+
+// A folder of an earlier import that holds the same model and the same
+// external files (those present at the source).
+bool same_model_folder(const fs::path& folder, const fs::path& model, const std::vector<std::string>& files) {
+  if (!regular(folder / model.filename()) || !same_bytes(folder / model.filename(), model)) return false;
+  for (const std::string& rel : files) {
+    const fs::path from = model.parent_path() / rel, to = folder / rel;
+    if (regular(from) && !(regular(to) && same_bytes(to, from))) return false;
+  }
+  return true;
+}
+
+core::Result<fs::path> model_folder_copy(const fs::path& project_folder, const fs::path& model,
+                                         const std::vector<std::string>& files) {
+  struct stat src {};
+  if (::lstat(model.c_str(), &src) != 0 || !S_ISREG(src.st_mode)) return core::err(slashes(model));
+  const fs::path medias = project_folder / "medias";
+  std::error_code ec;
+  fs::create_directories(medias, ec);
+  if (ec) return core::err("copie impossible (" + slashes(medias) + " : " + ec.message() + ")");
+  std::string stem = model.stem().string();
+  if (stem.empty() || stem == "." || stem == "..") stem = "modele";
+  for (unsigned long long n = 1;; ++n) {
+    const fs::path folder = medias / (n == 1 ? stem : stem + " (" + std::to_string(n) + ")");
+    // Made here, so no one else's files are in it: created exclusively.
+    if (::mkdir(folder.c_str(), 0777) == 0) {
+      if (auto s = fill_model_folder(folder, model, files); !s) return core::err(s.error());
+      return folder / model.filename();
+    }
+    if (errno != EEXIST) return core::err("copie impossible (" + slashes(folder) + " : " + errno_text(errno) + ")");
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && same_model_folder(folder, model, files))
+      return folder / model.filename();
+  }
+}
+
+}  // namespace
+
+core::Result<fs::path> import_model(const fs::path& project_folder, const fs::path& model, const SidecarOf& sidecar,
+                                    const ExternalsOf& externals) {
+  const bool inside = relative_to(project_folder, slashes(dossier::absolute(model))).has_value();
+  std::vector<std::string> files;
+  if (externals && !inside) files = externals(model);
+  auto d = files.empty() ? into_medias(project_folder, model) : model_folder_copy(project_folder, model, files);
   if (!d) return d;
   std::string from = sidecar(slashes(model)), to = sidecar(slashes(*d));
   if (from == to) return d;

@@ -51,11 +51,23 @@ using SidecarOf = std::function<std::string(const std::string&)>;
 // "react.json" (robot.glb gives robot.react.json).
 std::string plain_sidecar(const std::string& model_path);
 
+// The files a model reads from beside itself, relative to its folder with
+// "/" and never climbing out of it (model::gltf_external_files).
+using ExternalsOf = std::function<std::vector<std::string>(const std::filesystem::path&)>;
+
 // Brings a model into a project (`into_medias`) with its side-car reactions
-// file, which is copied only when the model's copy has none yet.
+// file, which is copied only when the model's copy has none yet. A model
+// with external files (a ".gltf" and its buffers and textures) from outside
+// the project goes with them into a folder of its own in "medias", named
+// after the model's stem ("robot", else "robot (2)"...), keeping their
+// layout; a folder already holding the same bytes of all of them is reused.
+// An external file that is not there is left out (the model lacked it
+// already); one that cannot be copied fails the import and nothing of this
+// folder stays.
 core::Result<std::filesystem::path> import_model(const std::filesystem::path& project_folder,
                                                  const std::filesystem::path& model,
-                                                 const SidecarOf& sidecar = plain_sidecar);
+                                                 const SidecarOf& sidecar = plain_sidecar,
+                                                 const ExternalsOf& externals = {});
 
 // The referenced paths that are missing (or that name a folder or a link),
 // sorted by bytes, each once.

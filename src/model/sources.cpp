@@ -1,8 +1,15 @@
 #include "model/sources.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
 
 #include "chemins/chemins.h"
+#include "gfx/gltf/gltf.h"
 
 namespace model {
 
@@ -67,6 +74,66 @@ std::optional<fs::path> react_json_path(std::string_view key, const fs::path& as
   }
   if (absolute) return fs::path(path);
   return assets / fs::path(path);
+}
+
+namespace {
+
+// The JSON text of a model file: the whole ".gltf", or the first chunk of
+// a ".glb" when it is the JSON one.
+std::string gltf_json(const fs::path& model) {
+  std::ifstream in(model, std::ios::binary);
+  if (!in) return {};
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 20 || bytes.compare(0, 4, "glTF") != 0) return bytes;
+  std::uint32_t length = 0, type = 0;
+  std::memcpy(&length, bytes.data() + 12, 4);
+  std::memcpy(&type, bytes.data() + 16, 4);
+  if (type != 0x4E4F534Au || length > bytes.size() - 20) return {};
+  return bytes.substr(20, length);
+}
+
+// A URI that names a file below the model's folder, as a "/" path.
+std::optional<std::string> beside(const std::string& uri) {
+  if (uri.empty() || gltf::is_data_uri(uri)) return std::nullopt;
+  std::string path = gltf::percent_decode(uri);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (is_absolute_path(path) || path.find(':') != std::string::npos || path.find('\0') != std::string::npos)
+    return std::nullopt;
+  std::string out;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string_view part = std::string_view(path).substr(start, slash - start);
+    if (part == "..") return std::nullopt;
+    if (!part.empty() && part != ".") {
+      if (!out.empty()) out += '/';
+      out += part;
+    }
+    start = slash + 1;
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> gltf_external_files(const fs::path& model) {
+  const nlohmann::json doc = nlohmann::json::parse(gltf_json(model), nullptr, false);
+  std::vector<std::string> out;
+  if (!doc.is_object()) return out;
+  for (const char* key : {"buffers", "images"}) {
+    auto list = doc.find(key);
+    if (list == doc.end() || !list->is_array()) continue;
+    for (const nlohmann::json& e : *list) {
+      if (!e.is_object()) continue;
+      auto uri = e.find("uri");
+      if (uri == e.end() || !uri->is_string()) continue;
+      auto path = beside(uri->get<std::string>());
+      if (path && std::find(out.begin(), out.end(), *path) == out.end()) out.push_back(std::move(*path));
+    }
+  }
+  return out;
 }
 
 }  // namespace model

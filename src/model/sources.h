@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace model {
 
@@ -26,6 +27,14 @@ bool is_absolute_path(std::string_view path);
 std::optional<std::filesystem::path> react_json_path(std::string_view key);
 // The same with an explicit assets folder (tests).
 std::optional<std::filesystem::path> react_json_path(std::string_view key, const std::filesystem::path& assets);
+
+// The files a glTF model (".gltf", or a ".glb" whose JSON names some)
+// reads from beside itself: the URIs of its buffers and images that are
+// neither "data:" nor absolute nor carry a scheme, percent-decoded, with "/",
+// each once in the file's order. A URI with a ".." part is left out: a copy
+// of the model could not keep it beside itself. Nothing for a file that
+// cannot be read or is not glTF.
+std::vector<std::string> gltf_external_files(const std::filesystem::path& model);
 
 // The part of a text after its last "/" (the whole text without one).
 std::string_view last_segment(std::string_view text);

@@ -149,6 +149,38 @@ TEST(Gather, TwoScenesOnOneFileAreCopiedOnceAndBothRewritten) {
   EXPECT_TRUE(fs::exists(out / "clip.mp4"));  // copied, not moved
 }
 
+TEST(Gather, ModelsComeWithTheirSideCarAndAGltfWithItsFilesInAFolderOfItsOwn) {
+  TempDir out;
+  write_file(out / "robot.glb", "glb");
+  write_file(out / "robot.react.json", "{}");
+  write_file(out / "m" / "danseur.gltf",
+             R"({"buffers":[{"uri":"danseur.bin"}],"images":[{"uri":"tex/peau.png"},{"uri":"../../fuite.png"}]})");
+  write_file(out / "m" / "danseur.bin", "bin");
+  write_file(out / "m" / "tex" / "peau.png", "png");
+  write_file(out / "fuite.png", "privé");
+  Fixture f({});
+  for (const fs::path& m : {out / "robot.glb", out / "m" / "danseur.gltf"}) {
+    project::SceneDef s;
+    s.id = "m" + std::to_string(f.p.scenes.size());
+    s.source = project::repr::Blender{m.string()};
+    f.p.scenes.push_back(s);
+  }
+  fi::start_gather(f.p, f.state, std::nullopt);
+  Window w;
+  w.click(f, "Copier");
+  ASSERT_TRUE(w.until_idle(f));
+  const fs::path medias = f.folder / "medias";
+  EXPECT_EQ(std::get<project::repr::Blender>(f.p.scenes[0].source).fichier, (medias / "robot.glb").string());
+  EXPECT_EQ(std::get<project::repr::Blender>(f.p.scenes[1].source).fichier,
+            (medias / "danseur" / "danseur.gltf").string());
+  EXPECT_EQ(read_file(medias / "robot.react.json"), "{}");
+  EXPECT_EQ(read_file(medias / "danseur" / "danseur.bin"), "bin");
+  EXPECT_EQ(read_file(medias / "danseur" / "tex" / "peau.png"), "png");
+  EXPECT_FALSE(fs::exists(medias / "fuite.png"));
+  EXPECT_FALSE(fs::exists(f.folder / "fuite.png"));
+  EXPECT_EQ(f.state.notice, "Fichiers rassemblés : 2");
+}
+
 TEST(Gather, TheConfirmationListsEveryFileAndEscapeDropsThePlan) {
   TempDir out;
   std::vector<std::string> files;

@@ -45,6 +45,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -68,6 +69,12 @@ std::string mesh_label(std::size_t mesh, std::size_t primitive);     // "Mesh0/P
 std::string material_label(std::size_t index);                       // "Material0"
 std::string texture_label(std::size_t index, bool srgb);             // "Texture0", "Texture0/srgb"
 std::string animation_label(std::size_t index);                      // "Animation0"
+
+// A URI of a buffer or image with its %XX escapes decoded (a "%" not
+// followed by two hex digits stays as it is).
+std::string percent_decode(std::string_view uri);
+// The data is inside the URI itself ("data:..."), not in a file beside.
+bool is_data_uri(std::string_view uri);
 
 // --- Components ------------------------------------------------------------
 

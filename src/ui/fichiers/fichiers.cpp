@@ -15,6 +15,7 @@
 #include "gui/widgets.h"
 #include "i18n/i18n.h"
 #include "journal/plantage.h"
+#include "model/sources.h"
 #include "project/project_io.h"
 #include "ui/dialogues/button_row.h"
 #include "ui/dialogues/help.h"
@@ -177,7 +178,8 @@ GatherAnswer gather_files(const fs::path& project_folder, const std::vector<std:
   GatherPairs pairs;
   pairs.reserve(files.size());
   for (const std::string& f : files) {
-    auto copy = is_model(f) ? dossier::import_model(project_folder, f, sidecar) : dossier::into_medias(project_folder, f);
+    auto copy = is_model(f) ? dossier::import_model(project_folder, f, sidecar, model::gltf_external_files)
+                            : dossier::into_medias(project_folder, f);
     if (!copy) return core::err(f + " : " + copy.error());
     pairs.emplace_back(f, dossier::slashes(*copy));
   }

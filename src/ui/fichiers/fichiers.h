@@ -35,7 +35,8 @@ void start_gather(project::Project& project, UiState& state, std::optional<std::
 void share_confirm(gui::Ui& ui, const GatherPlan& plan, bool& confirm, bool& cancel);
 
 // The gather thread's work: each file into "medias" (models with their
-// side-car), in order; the first failure ends it ("<path> : <error>").
+// side-car, a ".gltf" with its external files), in order; the first failure
+// ends it ("<path> : <error>").
 GatherAnswer gather_files(const std::filesystem::path& project_folder, const std::vector<std::string>& files,
                           const dossier::SidecarOf& sidecar = dossier::plain_sidecar);
 

@@ -15,8 +15,9 @@
 #include "ui/bibliotheque/columns.h"
 #include "ui/bibliotheque/live_columns.h"
 #include "ui/bibliotheque/playlist_list.h"
-#include "ui/bibliotheque/stand_ins.h"
 #include "web/params.h"
+
+#include "learn.h"
 
 namespace {
 
@@ -270,10 +271,19 @@ TEST(Headers, TheDressingEyeFlipsAndIsLearnable) {
   Columns col;
   auto body = col.body();
   h.frame(body);
-  const auto& marked = bib::marked_paths(h.ui());
-  EXPECT_NE(std::find(marked.begin(), marked.end(), "hab/on"), marked.end());
   const gui::Rect eye = icon_button_with(h, col, "Masquer l'habillage (H)");
   ASSERT_GT(eye.width(), 0.0f);
+  {  // in learn mode a press picks the eye's path and flips nothing
+    std::optional<std::string> picked;
+    auto learning = bib_test::in_learn_mode(body, picked);
+    h.frame(learning);
+    h.click(eye);
+    h.frame(learning);
+    EXPECT_EQ(picked, "hab/on");
+    EXPECT_TRUE(col.project.habillage_on);
+    body = bib_test::out_of_learn_mode(col.body());
+    h.frames(2, body);
+  }
   h.click(eye);
   h.frame(body);
   EXPECT_FALSE(col.project.habillage_on);

@@ -13,8 +13,9 @@
 #include "project/style_ops.h"
 #include "ui/bibliotheque/card_face.h"
 #include "ui/bibliotheque/live_columns.h"
-#include "ui/bibliotheque/stand_ins.h"
 #include "ui/elements/look.h"
+
+#include "learn.h"
 
 namespace {
 
@@ -209,14 +210,20 @@ TEST(LiveCards, LearnPathsOfTheThreeKinds) {
   Harness h({1140, 540});
   ASSERT_TRUE(h.ok());
   Cards k;
-  auto body = k.body();
+  std::optional<std::string> picked;
+  auto body = bib_test::in_learn_mode(k.body(), picked);
   h.frames(2, body);
-  const auto& paths = bib::marked_paths(h.ui());
-  auto has = [&](const std::string& p) { return std::find(paths.begin(), paths.end(), p) != paths.end(); };
-  EXPECT_TRUE(has("action/brut"));
-  EXPECT_TRUE(has("style/" + k.style_ids[0] + "/activer"));
-  EXPECT_TRUE(has("hab/" + k.hab_ids[1] + "/activer"));
-  for (const auto& p : paths) EXPECT_FALSE(p.starts_with("hab/") && p.find("aucun") != std::string::npos) << p;
+  const std::vector<std::pair<gui::Rect, std::optional<std::string>>> rows{
+      {face(kStyles, 0), "action/brut"},
+      {face(kStyles, 1), "style/" + k.style_ids[0] + "/activer"},
+      {face(kHabillages, 2), "hab/" + k.hab_ids[1] + "/activer"},
+      {face(kHabillages, 0), std::nullopt},  // "Aucun habillage" is not learnable
+  };
+  for (const auto& [r, path] : rows) {
+    picked.reset();
+    h.click(r);
+    EXPECT_EQ(picked, path) << r.x0 << "," << r.y0;
+  }
 }
 
 TEST(LiveCards, FacesAreStyleCardsWithTheirIconsAndCount) {

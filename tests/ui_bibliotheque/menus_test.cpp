@@ -13,7 +13,7 @@
 #include "overlay/overlay.h"
 #include "project/style_ops.h"
 #include "ui/bibliotheque/menus.h"
-#include "ui/bibliotheque/stand_ins.h"
+#include "ui/elements/buttons.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ struct Menu {
         habillage.reset();
         const gui::Id card = gui::Id::of("carte_essai");
         const gui::Response face = ui.interact(kFace, card, gui::Sense::ClickAndDrag);
-        const gui::Response dots = bib::dots_button(ui, card, kDots, "Options");
+        const gui::Response dots = ui::elements::dots_button(ui, card, kDots, "Options");
         bib::card_popup(ui, card, face, dots, 220.0f, [&] {
           if (which == Which::Scene) bib::scene_card_menu(ui, 3, "s1", "Ville", strip, state);
           if (which == Which::Style) bib::style_card_menu(ui, "st1", style);

@@ -14,9 +14,10 @@
 #include "project/scene_ops.h"
 #include "thumbs/paths.h"
 #include "ui/bibliotheque/card_face.h"
-#include "ui/bibliotheque/stand_ins.h"
 #include "ui/bibliotheque/strip.h"
 #include "ui/elements/look.h"
+
+#include "learn.h"
 
 namespace {
 
@@ -329,12 +330,21 @@ TEST(StripLearn, EachPictureIsRegisteredUnderItsLaunchPath) {
   Harness h({740, 540});
   ASSERT_TRUE(h.ok());
   Strip st({"a", "b", "a"});
-  auto body = st.body();
+  std::optional<std::string> picked;
+  auto body = bib_test::in_learn_mode(st.body(), picked);
   h.frames(2, body);
-  std::vector<std::string> launch;
-  for (const auto& p : bib::marked_paths(h.ui()))
-    if (p.ends_with("/lancer")) launch.push_back(p);
-  EXPECT_EQ(launch, (std::vector<std::string>{"scene/a/lancer", "scene/b/lancer", "scene/a/lancer"}));
+  // The third card is a's again: the same path (the learn overlay of a path
+  // is one control, so only the first card of a's stands for it).
+  const std::vector<std::string> expected{"scene/a/lancer", "scene/b/lancer"};
+  ASSERT_EQ(st.rects.rects.size(), 3u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const gui::Rect r = st.rects.rects[i];
+    picked.reset();
+    h.click({r.x0, r.y0, r.x0 + 160.0f, r.y0 + 90.0f});
+    EXPECT_EQ(picked, expected[i]) << i;
+  }
+  // In learn mode a press picks the control: the scene is not shown.
+  for (const auto& a : st.actions) EXPECT_NE(a.kind, bib::StripAction::Show);
 }
 
 TEST(StripBadInputs, ManyScenesLongNamesAndStrangeIds) {

@@ -27,31 +27,4 @@ void paint_flash(gui::Painter& p, const gui::Rect& card, float strength) {
                 gui::Stroke{3.0f, el::scaled(el::kAccent, strength)}, gui::Rounding::all(8));
 }
 
-void paint_card(gui::Painter& p, const gui::Rect& face, const CardPicture& card) {
-  p.rect_filled(face, el::kInk, gui::Rounding::top(6));
-  if (card.texture && *card.texture) {
-    const gui::Colour tint = card.dimmed ? el::scaled(gui::Colour(255, 255, 255), 0.35f) : gui::Colour(255, 255, 255);
-    const gui::Point uv0{0.0f, card.texture->bottom_up ? 1.0f : 0.0f}, uv1{1.0f, card.texture->bottom_up ? 0.0f : 1.0f};
-    p.image(*card.texture, face, uv0, uv1, tint, gui::Rounding::top(6));
-  }
-  // A shade under the title so it reads over any picture.
-  p.rect_filled({face.x0, face.y1 - 24.0f, face.x1, face.y1}, el::kShade170);
-  gui::TextRun title{{gui::Family::Ui, 12.5f, el::kText}};
-  title.max_width = face.width() - 16.0f;
-  title.align_bottom = true;
-  p.text({face.x0 + 8.0f, face.y1 - 5.0f}, card.title, title);
-  if (!card.caption.empty()) {
-    gui::TextRun cap{{gui::Family::Mono, 9.5f, el::kHint}};
-    cap.max_width = face.width() - 16.0f;
-    p.text({face.x0 + 8.0f, face.y0 + 6.0f}, el::upper_case(card.caption), cap);
-  }
-  if (card.badge) {
-    const gui::TextStyle st{gui::Family::Mono, 10.5f, card.selected ? el::kInk : el::kText};
-    const gui::Rect b{face.x0 + 6.0f, face.y0 + 6.0f, face.x0 + 30.0f, face.y0 + 22.0f};
-    p.rect_filled(b, card.selected ? el::kAccent : el::kShade190, gui::Rounding::all(4));
-    p.text_centred({b.cx(), b.cy()}, *card.badge, st);
-  }
-  p.rect_stroke(face, gui::Stroke{1.0f, card.hovered ? el::kHint : el::kOutline}, gui::Rounding::top(6), true);
-}
-
 }  // namespace ui::bibliotheque

@@ -5,12 +5,10 @@
 // the library panels' cards.
 //
 //   const gui::Rect face = ..., bar = strip_rect(face);
-//   paint_card(p, face, {name, {}, badge, live, hovered, texture, dimmed});
+//   el::paint_card(ui, p, face, {.title = name, .number = n, .selected = live, .square_bottom = true});
 //   paint_strip(p, bar, i18n::tr("Modifier"), live, bar_hovered);
 //   paint_outline(p, card_rect(face), live, hovered);
 //   paint_flash(p, card_rect(face), flash_strength(now - flash.at));
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include "gui/painter.h"
@@ -32,17 +30,5 @@ void paint_outline(gui::Painter& p, const gui::Rect& card, bool live, bool hover
 // The ring 2 points outside the card, 3 wide, corners 8, orange at the
 // strength (nothing at 0).
 void paint_flash(gui::Painter& p, const gui::Rect& card, float strength);
-
-// stand-in until the shared widget lands (ui::elements::paint_card).
-struct CardPicture {
-  std::string title;
-  std::string caption;
-  std::optional<std::string> badge;
-  bool selected = false;
-  bool hovered = false;
-  std::optional<gui::TextureRef> texture;
-  bool dimmed = false;
-};
-void paint_card(gui::Painter& p, const gui::Rect& face, const CardPicture& card);
 
 }  // namespace ui::bibliotheque

@@ -11,8 +11,10 @@
 #include "project/palette_colours.h"
 #include "project/scene_ops.h"
 #include "project/style_ops.h"
+#include "ui/hasard/hasard.h"
+#include "ui/elements/buttons.h"
+#include "ui/apprentissage/widgets.h"
 #include "ui/bibliotheque/playlist_list.h"
-#include "ui/bibliotheque/stand_ins.h"
 #include "ui/elements/look.h"
 #include "web/params.h"
 
@@ -23,16 +25,21 @@ namespace el = ui::elements;
 namespace {
 
 std::size_t random_index(std::size_t n) {
-  return std::min(static_cast<std::size_t>(hasard_u() * static_cast<float>(n)), n - 1);
+  return std::min(static_cast<std::size_t>(ui::hasard::draw() * static_cast<float>(n)), n - 1);
 }
 
 // The header row: title (and "+ NOUVEAU") from the left, then the button
 // group from the right edge leftwards.
-void header_row(gui::Ui& ui, const std::function<void()>& left, const std::function<void()>& right) {
+// Each column's header under an id of its own: the shared buttons take
+// their ids from their glyph or label, the same in every column.
+void header_row(gui::Ui& ui, std::string_view column, const std::function<void()>& left,
+                const std::function<void()>& right) {
+  ui.push_id(gui::Id::of("entete_colonne", column));
   ui.row(ui.style().interact_size.y, false, [&] {
     left();
     ui.row(0.0f, true, right);
   });
+  ui.pop_id();
 }
 
 }  // namespace
@@ -75,13 +82,13 @@ bool random_scene(Context& c, const project::Library& library) {
     project::Look& look = s->look;
     std::vector<project::ColourTriple> palettes = project::palette_colours();
     if (!palettes.empty()) look.palette = palettes[random_index(palettes.size())];
-    look.speed = std::fmin(0.5f + 1.1f * hasard_u(), kind == "cordes" ? 0.4f : 3.0f);
-    look.intensity = 0.6f + 0.8f * hasard_u();
-    look.rotation = (hasard_u() - 0.5f) * 0.6f;
-    look.pulse = 0.2f + 0.8f * hasard_u();
-    look.wire = hasard_u() < 0.5f;
+    look.speed = std::fmin(0.5f + 1.1f * ui::hasard::draw(), kind == "cordes" ? 0.4f : 3.0f);
+    look.intensity = 0.6f + 0.8f * ui::hasard::draw();
+    look.rotation = (ui::hasard::draw() - 0.5f) * 0.6f;
+    look.pulse = 0.2f + 0.8f * ui::hasard::draw();
+    look.wire = ui::hasard::draw() < 0.5f;
     for (const web::ParamSpec& spec : web::param_specs(kind))
-      if (spec.widget <= 2) look.params[std::string(spec.key)] = random_param(spec);
+      if (spec.widget <= 2) look.params[std::string(spec.key)] = ui::hasard::random_param(ui::hasard::of(spec));
   }
   if (project::PlaylistDef* pl = project::active_playlist(p)) pl->scenes.push_back(id);
   p.modified = true;
@@ -91,7 +98,7 @@ bool random_scene(Context& c, const project::Library& library) {
 }
 
 void random_style(Context& c) {
-  std::vector<project::EffectDef> chain = random_effects();
+  std::vector<project::EffectDef> chain = ui::hasard::random_effects();
   std::string name;
   for (const project::EffectDef& fx : chain) {
     const effects::EffectKind* k = effects::find_effect(fx.kind);
@@ -123,16 +130,16 @@ void scenes_column(gui::Ui& ui, Context& c, const project::Library& library) {
   const project::PlaylistDef* pl = project::active_playlist(c.project);
   const bool has_scenes = pl && !pl->scenes.empty();
   header_row(
-      ui, [&] { el::column_header(ui, ui.fonts().icon("image"), i18n::tr("Scènes")); },
+      ui, "scenes", [&] { el::column_header(ui, ui.fonts().icon("image"), i18n::tr("Scènes")); },
       [&] {
-        if (icon_button(ui, "trash-2", i18n::tr("Vider la playlist"), has_scenes).clicked && pl)
+        if (el::icon_button(ui, ui.fonts().icon("trash-2"), i18n::tr("Vider la playlist"), has_scenes).clicked && pl)
           c.state.playlist_confirm =
               PlaylistConfirm{PlaylistConfirm::Empty, std::min<std::uint64_t>(c.project.active,
                                                                                c.project.playlists.size() - 1),
                               pl->id};
-        if (icon_button(ui, "dices", i18n::tr("Nouvelle scène au hasard (scène, couleurs et réglages)")).clicked)
+        if (el::icon_button(ui, ui.fonts().icon("dices"), i18n::tr("Nouvelle scène au hasard (scène, couleurs et réglages)")).clicked)
           random_scene(c, library);
-        if (add_button(ui, i18n::tr("Choisir des scènes dans la bibliothèque")))
+        if (el::add_button(ui, i18n::tr("Choisir des scènes dans la bibliothèque")))
           c.state.scenes_library_open = !c.state.scenes_library_open;
         if (c.state.scene_clipboard)
           gui::label(ui,
@@ -143,38 +150,38 @@ void scenes_column(gui::Ui& ui, Context& c, const project::Library& library) {
 
 void styles_column(gui::Ui& ui, Context& c, const std::vector<const project::StyleDef*>& live_styles) {
   header_row(
-      ui,
+      ui, "styles",
       [&] {
         el::column_header(ui, ui.fonts().icon("wand-sparkles"), i18n::tr("Styles"));
-        if (new_button(ui, i18n::tr("Créer un style dans l'atelier"))) new_live_style(c);
+        if (el::new_button(ui, i18n::tr("Créer un style dans l'atelier"))) new_live_style(c);
       },
       [&] {
-        if (icon_button(ui, "trash-2", i18n::tr("Retirer tous les styles du live"), !live_styles.empty()).clicked)
+        if (el::icon_button(ui, ui.fonts().icon("trash-2"), i18n::tr("Retirer tous les styles du live"), !live_styles.empty()).clicked)
           c.state.playlist_confirm = PlaylistConfirm{PlaylistConfirm::RemoveLiveStyles, 0, {}};
-        if (icon_button(ui, "dices", i18n::tr("Nouveau style au hasard (1 à 3 effets, réglages au hasard)")).clicked)
+        if (el::icon_button(ui, ui.fonts().icon("dices"), i18n::tr("Nouveau style au hasard (1 à 3 effets, réglages au hasard)")).clicked)
           random_style(c);
-        if (add_button(ui, i18n::tr("Choisir des styles dans la bibliothèque")))
+        if (el::add_button(ui, i18n::tr("Choisir des styles dans la bibliothèque")))
           c.state.styles_library_open = !c.state.styles_library_open;
       });
 }
 
 void habillages_column(gui::Ui& ui, Context& c) {
   header_row(
-      ui,
+      ui, "habillages",
       [&] {
         el::column_header(ui, ui.fonts().icon("layers"), i18n::tr("Habillages"));
-        if (new_button(ui, i18n::tr("Créer un habillage dans l'atelier"))) new_live_habillage(c);
+        if (el::new_button(ui, i18n::tr("Créer un habillage dans l'atelier"))) new_live_habillage(c);
       },
       [&] {
         const bool on = c.project.habillage_on;
         const gui::Response eye =
-            icon_button(ui, on ? "eye" : "eye-off", i18n::tr(on ? "Masquer l'habillage (H)" : "Afficher l'habillage (H)"));
-        mark(ui, eye.rect, "hab/on");
+            el::icon_button(ui, ui.fonts().icon(on ? "eye" : "eye-off"), i18n::tr(on ? "Masquer l'habillage (H)" : "Afficher l'habillage (H)"));
+        ui::apprentissage::mark(ui, eye.rect, "hab/on");
         if (eye.clicked) {
           c.project.habillage_on = !on;
           c.project.modified = true;
         }
-        if (add_button(ui, i18n::tr("Choisir des habillages dans la bibliothèque")))
+        if (el::add_button(ui, i18n::tr("Choisir des habillages dans la bibliothèque")))
           c.state.habillages_library_open = !c.state.habillages_library_open;
       });
 }

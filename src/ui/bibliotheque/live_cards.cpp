@@ -1,6 +1,5 @@
 #include "ui/bibliotheque/live_cards.h"
 
-#include <cstdio>
 #include <functional>
 
 #include <fmt/format.h>
@@ -9,9 +8,10 @@
 #include "gui/widgets.h"
 #include "i18n/i18n.h"
 #include "project/style_ops.h"
+#include "ui/elements/buttons.h"
+#include "ui/apprentissage/widgets.h"
 #include "ui/bibliotheque/card_face.h"
 #include "ui/bibliotheque/menus.h"
-#include "ui/bibliotheque/stand_ins.h"
 #include "ui/bibliotheque/strip.h"
 #include "ui/elements/look.h"
 #include "ui/styles/cards.h"
@@ -22,17 +22,11 @@ namespace el = ui::elements;
 
 namespace {
 
-std::string two_digits(std::size_t n) {
-  char b[24];
-  std::snprintf(b, sizeof b, "%02zu", n);
-  return b;
-}
-
 struct LiveCard {
   gui::Id id;
   gui::Rect at;
   std::string title;
-  std::string badge;
+  unsigned badge = 1;
   bool selected = false;
   bool dragged = false;
   float flash = 0.0f;
@@ -73,25 +67,28 @@ Drawn draw_card(gui::Ui& ui, const LiveCard& k, const std::function<gui::Respons
 // id), so a style listed twice, or shown by a library panel in the same
 // frame, keeps a response of its own.
 gui::Response style_face(gui::Ui& ui, Context& c, const gui::Rect& face, const LiveCard& k,
-                         const project::StyleDef* style, unsigned badge) {
+                         const project::StyleDef* style) {
   const std::string identity = fmt::format("live:{}", k.id.value);
-  if (!style) return styles::style_card_at(ui, face, identity, k.title, {}, 0, badge, k.selected);
+  if (!style) return styles::style_card_at(ui, face, identity, k.title, {}, 0, k.badge, k.selected);
   const styles::EffectIcons icons = styles::effect_icons(ui, c.state, style->effects);
-  return styles::style_card_at(ui, face, identity, k.title, icons.icons, icons.further, badge, k.selected);
+  return styles::style_card_at(ui, face, identity, k.title, icons.icons, icons.further, k.badge, k.selected);
 }
 
-// The dressing card's face: the least form (black, the name, the badge)
-// until the dressing card is drawn by a module the live panel may call.
+// The dressing card's face in its least form (black 160 x 90, the badge,
+// the name on one row) until the dressing card is drawn by its own module.
 gui::Response habillage_face(gui::Ui& ui, const gui::Rect& face, const LiveCard& k) {
   const gui::Response resp = ui.interact(face, k.id, gui::Sense::ClickAndDrag);
   if (!ui.rect_visible(face)) return resp;
   gui::Painter p = ui.painter();
-  CardPicture pic;
-  pic.title = k.title;
-  pic.badge = k.badge;
-  pic.selected = k.selected;
-  pic.hovered = resp.hovered;
-  paint_card(p, face, pic);
+  p.rect_filled(face, gui::Colour(0, 0, 0), gui::Rounding::top(6));
+  const gui::Rect b{face.x0 + 6.0f, face.y0 + 6.0f, face.x0 + 28.0f, face.y0 + 22.0f};
+  p.rect_filled(b, k.selected ? el::kAccent : el::kShade190, gui::Rounding::all(4));
+  p.text_centred({b.cx(), b.cy()}, std::to_string(k.badge),
+                 {gui::Family::Mono, 10.0f, k.selected ? el::kInk : el::kHint});
+  gui::TextRun name{{gui::Family::Ui, 12.5f, el::kText}};
+  name.max_width = kFaceW - 18.0f;
+  name.align_bottom = true;
+  p.text({face.x0 + 9.0f, face.y1 - 9.0f}, k.title, name);
   return resp;
 }
 
@@ -117,28 +114,27 @@ void live_style_cards(gui::Ui& ui, Context& c, ColumnRequests& req, CardRects& r
   const auto* drag = ui.payload<el::CardDrag>();
 
   LiveCard none{gui::Id::of("carte_style_live", "aucun"), layout[0], std::string(i18n::tr("Aucun style")),
-                two_digits(1), !pl->style, false, 0.0f, {}, {}};
-  const Drawn n = draw_card(ui, none, [&](const gui::Rect& f) { return style_face(ui, c, f, none, nullptr, 1); });
-  mark(ui, n.face.rect, "action/brut");
+                1u, !pl->style, false, 0.0f, {}, {}};
+  const Drawn n = draw_card(ui, none, [&](const gui::Rect& f) { return style_face(ui, c, f, none, nullptr); });
+  ui::apprentissage::mark(ui, n.face.rect, "action/brut");
   face_tooltip(ui, n.face, i18n::tr("Sortie sans style du live"));
   if (n.face.clicked) req.style = StyleAction{StyleAction::Select, std::nullopt};
 
   for (std::size_t k = 0; k < cards.size(); ++k) {
     const auto& [pos, s] = cards[k];
     const gui::Rect& r = layout[k + 1];
-    LiveCard card{gui::Id::of("carte_style_live", pos, s->id), r, s->name, two_digits(k + 2),
+    LiveCard card{gui::Id::of("carte_style_live", pos, s->id), r, s->name, static_cast<unsigned>(k + 2),
                   pl->style == s->id,
                   drag && drag->kind == el::CardDrag::LiveStyle && drag->position == pos,
                   flash_of(c, "style:" + s->id), i18n::tr("Modifier"),
                   i18n::tr("Modifier le style : ses effets, dans l'atelier")};
-    const auto badge = static_cast<unsigned>(k + 2);
-    const Drawn d = draw_card(ui, card, [&](const gui::Rect& f) { return style_face(ui, c, f, card, s, badge); });
+    const Drawn d = draw_card(ui, card, [&](const gui::Rect& f) { return style_face(ui, c, f, card, s); });
     rects.add(r, pos);
-    mark(ui, d.face.rect, "style/" + s->id + "/activer");
+    ui::apprentissage::mark(ui, d.face.rect, "style/" + s->id + "/activer");
     if (d.face.drag_started) ui.set_payload(el::CardDrag{el::CardDrag::LiveStyle, pos, s->name});
-    const gui::Response dots = dots_button(ui, card.id, {r.x0 + kFaceW - 16.0f, r.y0 + 14.0f}, i18n::tr("Options du style"));
+    const gui::Response dots = el::dots_button(ui, card.id, {r.x0 + kFaceW - 16.0f, r.y0 + 14.0f}, i18n::tr("Options du style"));
     const std::string fav = "fxs:" + s->id;
-    if (favourite_star(ui, card.id, d.face.hovered, c.state.favourites.count(fav) > 0, {r.x0 + kFaceW - 46.0f, r.y0 + 14.0f}))
+    if (el::favourite_star(ui, card.id, d.face.hovered, c.state.favourites.count(fav) > 0, {r.x0 + kFaceW - 46.0f, r.y0 + 14.0f}))
       req.favourite = fav;
     if (d.bar_clicked) req.style = StyleAction{StyleAction::Edit, s->id};
     else if (d.face.clicked) req.style = StyleAction{StyleAction::Select, s->id};
@@ -162,7 +158,7 @@ void live_habillage_cards(gui::Ui& ui, Context& c, ColumnRequests& req, CardRect
   const auto* drag = ui.payload<el::HabillageDrag>();
 
   LiveCard none{gui::Id::of("carte_habillage_live", "aucun"), layout[0], std::string(i18n::tr("Aucun habillage")),
-                "1", !pl->habillage, false, 0.0f, {}, {}};
+                1u, !pl->habillage, false, 0.0f, {}, {}};
   const Drawn n = draw_card(ui, none, [&](const gui::Rect& f) { return habillage_face(ui, f, none); });
   face_tooltip(ui, n.face, i18n::tr("Rien par-dessus le live"));
   if (n.face.clicked) req.habillage = HabillageAction{HabillageAction::Select, std::nullopt};
@@ -170,15 +166,15 @@ void live_habillage_cards(gui::Ui& ui, Context& c, ColumnRequests& req, CardRect
   for (std::size_t k = 0; k < cards.size(); ++k) {
     const auto& [pos, h] = cards[k];
     const gui::Rect& r = layout[k + 1];
-    LiveCard card{gui::Id::of("carte_habillage_live", pos, h->id), r, h->name, std::to_string(k + 2),
+    LiveCard card{gui::Id::of("carte_habillage_live", pos, h->id), r, h->name, static_cast<unsigned>(k + 2),
                   pl->habillage == h->id, drag && drag->position == pos, flash_of(c, "habillage:" + h->id),
                   i18n::tr("Modifier"), i18n::tr("Modifier l'habillage dans l'atelier")};
     const Drawn d = draw_card(ui, card, [&](const gui::Rect& f) { return habillage_face(ui, f, card); });
     rects.add(r, pos);
-    mark(ui, d.face.rect, "hab/" + h->id + "/activer");
+    ui::apprentissage::mark(ui, d.face.rect, "hab/" + h->id + "/activer");
     if (d.face.drag_started) ui.set_payload(el::HabillageDrag{pos});
     const gui::Response dots =
-        dots_button(ui, card.id, {r.x0 + kFaceW - 16.0f, r.y0 + 14.0f}, i18n::tr("Options de l'habillage"));
+        el::dots_button(ui, card.id, {r.x0 + kFaceW - 16.0f, r.y0 + 14.0f}, i18n::tr("Options de l'habillage"));
     if (d.bar_clicked) req.habillage = HabillageAction{HabillageAction::Edit, h->id};
     else if (d.face.clicked) req.habillage = HabillageAction{HabillageAction::Select, h->id};
     const std::string id = h->id;

@@ -6,8 +6,8 @@
 #include "gui/painter.h"
 #include "gui/widgets.h"
 #include "i18n/i18n.h"
+#include "ui/apprentissage/widgets.h"
 #include "ui/bibliotheque/requests.h"
-#include "ui/bibliotheque/stand_ins.h"
 #include "ui/elements/look.h"
 
 namespace ui::panneau_live {
@@ -90,7 +90,7 @@ void playlist_list(gui::Ui& ui, const std::vector<project::PlaylistDef>& playlis
     if (opt.clicked) gui::open_popup(ui, menu);
     gui::popup_below(ui, menu, dots, 200.0f, [&] { chip_menu(ui, i, pl, playlists.size(), state, duplicate); });
 
-    ui::bibliotheque::mark(ui, chip, "playlist/" + pl.id + "/choisir");
+    ui::apprentissage::mark(ui, chip, "playlist/" + pl.id + "/choisir");
     x = chip.x1 + kGap;
   }
   // "+": a plain button after the last chip.

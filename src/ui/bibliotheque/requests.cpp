@@ -11,6 +11,7 @@
 #include "project/scene_ops.h"
 #include "project/style_ops.h"
 #include "ui/bibliotheque/stand_ins.h"
+#include "ui/elements/favourites.h"
 
 namespace ui::bibliotheque {
 
@@ -211,7 +212,7 @@ void apply_habillage_action(Context& c, const std::optional<HabillageAction>& ac
 }
 
 void apply_favourite(Context& c, const std::optional<std::string>& key) {
-  if (key) toggle_favourite(c.state, c.project, *key);
+  if (key) ui::elements::toggle_favourite(c.state, c.project, *key);
 }
 
 }  // namespace ui::bibliotheque

@@ -1,5 +1,7 @@
 #include "ui/bibliotheque/strip.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "gui/painter.h"
@@ -9,11 +11,13 @@
 #include "media/source_key.h"
 #include "project/scene_ops.h"
 #include "project/style_ops.h"
+#include "ui/elements/buttons.h"
+#include "ui/apprentissage/widgets.h"
 #include "thumbs/keys.h"
 #include "thumbs/paths.h"
 #include "ui/bibliotheque/card_face.h"
 #include "ui/bibliotheque/menus.h"
-#include "ui/bibliotheque/stand_ins.h"
+#include "ui/elements/lists.h"
 #include "ui/elements/look.h"
 #include "ui/elements/thumbnails.h"
 
@@ -72,14 +76,15 @@ FaceResult playlist_scene_face(gui::Ui& ui, gui::Id card, const gui::Rect& at, c
     return out;
   }
   gui::Painter p = ui.painter();
-  CardPicture pic;
+  el::CardFace pic;
   pic.title = scene.name;
-  pic.badge = std::to_string(position + 1);
+  pic.number = static_cast<int>(std::min<std::size_t>(position + 1, INT_MAX));
   pic.selected = live;
   pic.hovered = out.face.hovered;
-  pic.texture = texture;
+  pic.picture = texture;
   pic.dimmed = dragged;
-  paint_card(p, face, pic);
+  pic.square_bottom = true;  // the strip below; the outline is the card's
+  el::paint_card(ui, p, face, pic);
   paint_strip(p, bar, i18n::tr("Modifier"), live, b.hovered);
   if (b.hovered)  // the face is the last item: the strip's tooltip is shown by hand
     gui::tooltip(ui, [&] { gui::label(ui, i18n::tr("Modifier la scène : réglages et effets"), {}); });
@@ -116,10 +121,10 @@ void playlist_scene_row(gui::Ui& ui, Context& c, std::optional<StripAction>& act
     const FaceResult f = playlist_scene_face(ui, card, r, *scene, pos, live == pos, tex, dragged, flash);
     if (f.bar_clicked) action = StripAction{StripAction::Edit, pos};
     rects.add(r, pos);
-    mark(ui, f.face.rect, "scene/" + scene->id + "/lancer");
+    ui::apprentissage::mark(ui, f.face.rect, "scene/" + scene->id + "/lancer");
     if (f.face.drag_started) ui.set_payload(el::CardDrag{el::CardDrag::StripScene, pos, scene->name});
     const gui::Response dots =
-        dots_button(ui, card, {r.x0 + kFaceW - 16.0f, r.y0 + 14.0f}, visible ? i18n::tr("Options de la scène") : "");
+        el::dots_button(ui, card, {r.x0 + kFaceW - 16.0f, r.y0 + 14.0f}, visible ? i18n::tr("Options de la scène") : "");
     if (f.face.clicked) action = StripAction{StripAction::Show, pos};
     card_popup(ui, card, f.face, dots, 220.0f,
                [&] { scene_card_menu(ui, pos, scene->id, scene->name, action, c.state); });

@@ -528,6 +528,28 @@ bool popup_below(Ui& ui, Id id, Rect anchor, float min_width, const std::functio
   return true;
 }
 
+Response drop_down(Ui& ui, Id id, std::string_view face, const DropDownLook& look, const std::function<void()>& list) {
+  const float width = std::isfinite(look.width) ? std::fmax(look.width, 1.0f) : 1.0f;
+  const Rect box = ui.allocate({width, look.height}, id);
+  Response r = ui.interact(box, id, Sense::Click);
+  {
+    Painter p = ui.painter();
+    const StateLook& sl = ui.style().look(true, r.hovered, r.held);
+    p.rect_filled(box, sl.weak_bg_fill, Rounding::all(4.0f));
+    p.rect_stroke(box, sl.bg_stroke, Rounding::all(4.0f), true);
+    const float h = ui.text_size(look.text, "Ag").y;
+    p.text({box.x0 + 8.0f, box.cy() - h * 0.5f}, face, TextRun{look.text, 0.0f, std::fmax(width - 16.0f, 1.0f)});
+  }
+  if (ui.record().enabled()) ui.record().widget(rec("combo", face, r));
+  const Id pid = id.with("gui::liste");
+  if (r.clicked) {
+    if (is_popup_open(ui, pid)) close_popup(ui, pid);
+    else open_popup(ui, pid);
+  }
+  popup_below(ui, pid, box, width, [&] { scroll_area(ui, pid.with("defilement"), look.max_height, list); });
+  return r;
+}
+
 bool menu_button(Ui& ui, std::string_view label, const std::function<void()>& body, const ButtonLook& look) {
   const Response r = button(ui, label, look);
   const Id pid = r.id.with("gui::menu");

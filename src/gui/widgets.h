@@ -136,6 +136,17 @@ bool is_popup_open(Ui& ui, Id id);
 bool popup_below(Ui& ui, Id id, Rect anchor, float min_width, const std::function<void()>& body);
 void close_current_popup(Ui& ui);
 
+// A drop-down: a framed face showing `face` (cut with "…" to its width) that
+// opens and closes its list below it; the list at most `max_height` high,
+// scrolled beyond. The face is recorded as a "combo" labelled `face`.
+struct DropDownLook {
+  float width = 120.0f;
+  float height = 22.0f;
+  TextStyle text{};
+  float max_height = 320.0f;
+};
+Response drop_down(Ui& ui, Id id, std::string_view face, const DropDownLook& look, const std::function<void()>& list);
+
 // --- windows ---------------------------------------------------------------------------
 struct WindowSpec {
   std::string title;                    // shown and the window's identity

@@ -102,3 +102,62 @@ TEST(MoreWidgets, CollapsibleHeadersFoldAndGridsLayCellsInColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drop-down's face opens and closes its list; the list stops at its
+// maximum height, the rows past it scrolled away; a long face is cut.
+TEST(MoreWidgets, ADropDownTogglesItsListAndLimitsItsHeight) {
+  Harness h({360, 400});
+  ASSERT_TRUE(h.ok());
+  int picked = -1;
+  const std::string face = "une entrée au nom bien trop long pour sa case";
+  auto body = [&](gui::Ui& ui) {
+    in_area(ui, [&] {
+      gui::DropDownLook look;
+      look.width = 100.0f;
+      look.max_height = 90.0f;
+      gui::drop_down(ui, gui::Id::of("liste"), face, look, [&] {
+        for (int i = 0; i < 40; ++i)
+          if (gui::selectable(ui, "ligne " + std::to_string(i), i == picked).clicked) picked = i;
+      });
+    });
+  };
+  h.frames(2, body);
+  const gui::WidgetRecord* combo = h.record().find(face);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->kind, "combo");
+  EXPECT_FLOAT_EQ(combo->rect.width(), 100.0f);
+  const gui::Rect box = combo->rect;
+  EXPECT_EQ(h.record().find("ligne 0"), nullptr);
+  h.click(box);
+  h.frames(2, body);
+  const gui::WidgetRecord* first = h.record().find("ligne 0");
+  ASSERT_NE(first, nullptr);
+  EXPECT_GE(first->rect.y0, box.y1 - 0.5f);
+  // A click where an unlimited list would hold its eighth row falls outside
+  // the list: nothing picked, the list closed.
+  const gui::WidgetRecord* eighth = h.record().find("ligne 7");
+  ASSERT_NE(eighth, nullptr);
+  ASSERT_GT(eighth->rect.cy(), box.y1 + 100.0f);
+  h.click_at(eighth->rect.cx(), eighth->rect.cy());
+  h.frames(2, body);
+  EXPECT_EQ(picked, -1);
+  EXPECT_EQ(h.record().find("ligne 0"), nullptr);
+  h.click(box);
+  h.frames(2, body);
+  h.click(h.record().find("ligne 1")->rect);
+  h.frames(1, body);
+  EXPECT_EQ(picked, 1);
+  // A second click on the face closes the list.
+  h.click(box);
+  h.frames(2, body);
+  EXPECT_EQ(h.record().find("ligne 0"), nullptr);
+  // The face text is cut to the box: no text shape wider than it.
+  for (const auto& s : h.record().shapes())
+    if (s.kind == gui::ShapeRecord::Kind::Text && s.rect.x0 >= box.x0 && s.rect.y0 >= box.y0 - 1.0f && s.rect.y1 <= box.y1 + 1.0f) {
+      EXPECT_LE(s.rect.x1, box.x1 + 0.5f);
+    }
+}
+
+}  // namespace

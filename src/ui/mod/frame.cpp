@@ -474,6 +474,12 @@ void side_panels(Frame& f, studio::PanelReport& left, studio::PanelReport& right
   studio::PanelInputs in{f.state, f.project, shown, f.ctx.res<project::Library>(), f.overlay,
                          [&world](ecs::Entity e) { return world.get<model::Reactive>(e); }};
   in.edit = &f.edit;
+  ecs::World& world_mut = f.ctx.world();
+  in.reactive_edit = [&world_mut](ecs::Entity e) -> model::Reactive* {
+    auto m = world_mut.get_mut<model::Reactive>(e);
+    return m ? &m.bypass_change_detection() : nullptr;
+  };
+  in.give_reactive = [&f](ecs::Entity e, model::Reactive r) { f.ctx.commands().insert(e, std::move(r)); };
   in.studio = f.studio_shown;
   in.styles_workshop = f.styles_open;
   in.dressing_workshop = f.dressing_open;
@@ -498,6 +504,7 @@ void side_panels(Frame& f, studio::PanelReport& left, studio::PanelReport& right
                    std::fmax(0.3f * W, 720.0f), true, kFrameFill, gui::Vec2{0.0f, 0.0f}, kFrameStroke};
   r.default_size = gui::clamp_size(sizes.right, r.min_size, r.max_size);
   f.layout.right = gui::panel(ui, r, [&] { right = ui::studio::right_panel(ui, in); });
+  if (right.edited) f.edit_changed = true;
 }
 
 void camera_hint(Frame& f) {

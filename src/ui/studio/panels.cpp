@@ -423,6 +423,8 @@ PanelReport right_panel(gui::Ui& ui, PanelInputs& in) {
   gui::scroll_area(ui, gui::Id::of("droite", in.studio ? 1 : 0), spec, [&] {
     SettingsInputs settings{in.project, in.edit, in.state, in.reactive};
     settings.studio = in.studio;
+    settings.reactive_edit = in.reactive_edit;
+    settings.give_reactive = in.give_reactive;
     settings.live_section = in.live_section;
     scene_settings(ui, settings, report);
   });

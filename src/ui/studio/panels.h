@@ -35,6 +35,7 @@
 #include "ui/state/ui_state.h"
 #include "ui/habillage/dressing_list.h"
 #include "ui/studio/objects.h"
+#include "ui/studio/reactions.h"
 #include "ui/styles/list_requests.h"
 
 namespace ui::studio {
@@ -43,6 +44,7 @@ namespace ui::studio {
 struct PanelReport {
   bool changed = false;  // the scene was changed (the project becomes modified)
   bool rebuild = false;  // the studio scene must be rebuilt
+  bool edited = false;   // an object's reactions were retouched (model::Edit::edited raised)
 };
 
 // What the main window hands both panels each frame.
@@ -53,6 +55,8 @@ struct PanelInputs {
   const project::Library* library;   // null: no demo scenes
   overlay::Overlay& overlay;
   ReactiveLookup reactive;           // the objects' reaction components
+  ReactiveEdit reactive_edit;        // the same for editing (the right panel's reactions)
+  GiveReactive give_reactive;        // gives an object its first component (command queue)
   model::Edit* edit = nullptr;       // the studio's view (the scene settings write its speed and intensity)
   bool studio = false;               // outside the Live screen
   bool styles_workshop = false;

@@ -304,7 +304,8 @@ void scene_settings(gui::Ui& ui, SettingsInputs& in, PanelReport& report) {
     return;
   }
   if (starts_with(source, "video:")) return;
-  // place: ui::studio::object_reactions (the selected object's sound reactions)
+  ReactionsInputs reactions{in.project, edit, in.state, live_media_source(source), in.reactive_edit, in.give_reactive};
+  if (object_reactions(ui, reactions)) report.edited = true;
 }
 
 }  // namespace ui::studio

@@ -18,6 +18,7 @@
 #include "project/project.h"
 #include "ui/state/ui_state.h"
 #include "ui/studio/objects.h"
+#include "ui/studio/reactions.h"
 #include "web/params.h"
 
 namespace ui::studio {
@@ -30,6 +31,9 @@ struct SettingsInputs {
   UiState& state;
   ReactiveLookup reactive;
   bool studio = false;
+  // The objects' reaction components for editing, and the way to give one.
+  ReactiveEdit reactive_edit;
+  GiveReactive give_reactive;
   // The Live view's LIVE section (drawn by the live panel's code).
   std::function<void(gui::Ui&)> live_section;
 };

@@ -111,33 +111,18 @@ void sound_section(gui::Ui& ui, SoundInputs& in) {
     if (in.engine) ui.row(26.0f, false, [&] { panneau_live::audio_source(ui, active, *in.engine, st); });
     if (in.engine && std::holds_alternative<audio::Input>(in.engine->source)) {
       const float width = std::fmax(ui.available().x, 1.0f);
-      const gui::Id combo = gui::Id::of("studio::entree_son");
-      const gui::Rect face = ui.allocate({width, 24.0f}, combo);
-      const gui::Response r = ui.interact(face, combo, gui::Sense::Click);
-      gui::Painter p = ui.painter();
-      p.rect_filled(face, el::kCardPanel, gui::Rounding::all(4.0f));
-      p.rect_stroke(face, {1.0f, r.hovered ? el::kHint : el::kOutline}, gui::Rounding::all(4.0f), true);
-      gui::TextRun run{{gui::Family::Ui, 12.5f, el::kText}};
-      run.max_width = std::fmax(width - 28.0f, 1.0f);
-      const float h = ui.text_size(run.style, "Ag").y;
-      p.text({face.x0 + 8.0f, face.cy() - h * 0.5f}, st.first_input, run);
-      ui.hover_text(st.first_input);
-      if (ui.record().enabled()) {
-        gui::WidgetRecord w;
-        w.id = combo.value;
-        w.kind = "combo";
-        w.label = st.first_input;
-        w.rect = face;
-        ui.record().widget(std::move(w));
-      }
-      if (r.clicked) gui::open_popup(ui, combo);
-      gui::popup_below(ui, combo, face, width, [&] {
+      gui::DropDownLook look;
+      look.width = width;
+      look.height = 24.0f;
+      look.text = {gui::Family::Ui, 12.5f, el::kText};
+      (void)gui::drop_down(ui, gui::Id::of("studio::entree_son"), st.first_input, look, [&] {
         if (std::optional<std::string> chosen = input_choice_list(ui, width, st.input_devices, st.first_input)) {
           st.first_input = *chosen;
           in.engine->set_source(audio::Input{*chosen});
           gui::close_current_popup(ui);
         }
       });
+      ui.hover_text(st.first_input);
     }
     spectrum(ui, in.bands);
     ui.space(4.0f);

@@ -68,8 +68,27 @@ core::Status copy_to_new(const fs::path& src, const fs::path& dest) {
   ::fstat(in.fd, &st);
   Fd out(::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (out.fd < 0) return core::err("copie impossible (" + slashes(dest) + " : " + errno_text(errno) + ")");
-  std::vector<char> buf(1 << 20);
+  // The kernel copies (or shares the blocks, where the file system can)
+  // without the bytes passing through here; a pair of files it cannot copy
+  // between from the first byte goes through the buffer below.
+  off_t copied = 0;
   for (;;) {
+    ssize_t n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, std::size_t{1} << 30, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) {
+      copied += n;
+      continue;
+    }
+    if (n == 0) break;
+    const int e = errno;
+    if (copied == 0 && (e == EXDEV || e == ENOSYS || e == EINVAL || e == EOPNOTSUPP || e == EPERM)) break;
+    ::unlink(dest.c_str());
+    return core::err("copie impossible (" + slashes(src) + " : " + errno_text(e) + ")");
+  }
+  // Nothing copied yet also covers files whose size the kernel does not know
+  // (it then copies nothing): they are read to their end.
+  std::vector<char> buf(copied == 0 ? 1 << 20 : 0);
+  while (copied == 0) {
     ssize_t n = ::read(in.fd, buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 || (n > 0 && !write_all(out.fd, buf.data(), static_cast<std::size_t>(n)))) {

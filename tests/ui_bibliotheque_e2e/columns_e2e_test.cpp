@@ -1,0 +1,220 @@
+// End to end: the real program on a prepared project, its Live screen
+// captured at 1280 x 720 and probed where the live panel's layout puts the
+// playlist band, the scene strip and the style and dressing cards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gfx/image.h"
+#include "platform/process.h"
+#include "project/project.h"
+#include "project/project_io.h"
+#include "support/project_folder.h"
+#include "support/temp_dir.h"
+#include "thumbs/paths.h"
+#include "ui/panneau_live/panel.h"
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+constexpr Rgb kOrange{255, 154, 31};
+constexpr Rgb kChipOff{11, 11, 12};
+constexpr Rgb kStripDark{18, 18, 20};
+constexpr Rgb kVignette{40, 200, 90};
+
+// The bottom panel takes the lower 0.4 of the window's height (a fresh
+// data folder keeps no other size); no music file: the live source's strip.
+ui::panneau_live::Geometry panel_layout() {
+  return ui::panneau_live::geometry({0.0f, 432.0f, 1280.0f, 720.0f}, false);
+}
+
+// The cards under a column's header row (22 high, then the spacing of 8).
+constexpr float kCardsBelowHeader = 30.0f;
+
+project::Project base_project() {
+  project::Project p;
+  p.name = "Essai";
+  for (const char* id : {"s1", "s2", "s3"}) {
+    project::SceneDef s;
+    s.id = id;
+    s.name = std::string("Scène ") + id;
+    s.source = project::repr::Procedurale{"galaxie"};
+    p.scenes.push_back(s);
+  }
+  project::PlaylistDef a;
+  a.id = "p1";
+  a.name = "Principale";
+  a.scenes = {"s1", "s2", "s3"};
+  p.playlists = {a};
+  return p;
+}
+
+struct Shot {
+  std::optional<gfx::Image> image;
+  std::string log;
+};
+
+// One run over a data folder whose only project is `p` (written under the
+// name "Essai"); `prepare` may add files beside it first.
+Shot run(const testing_support::TempDir& dir, project::Project p, const Env& extra = {},
+         const std::function<void(const std::filesystem::path& project_file)>& prepare = {}) {
+  const std::filesystem::path file = dir / "donnees" / "Documents" / "kelvaro" / "Projects" / "Essai" / "Essai.kelvaro";
+  testing_support::PreparedRun prepared =
+      testing_support::prepared_data_folder(dir / "donnees", project::file_text(p, file), "Essai");
+  if (prepare) prepare(prepared.file);
+  const std::filesystem::path shot = dir / "shot.png";
+  platform::SpawnOptions o;
+  o.argv = {KELVARO_EXE};
+  o.env = prepared.env;
+  o.env.insert(o.env.end(), {{"TIRLUNE_CAPTURE", shot.string()},
+                             {"TIRLUNE_CAPTURE_AT", "1"},
+                             {"TIRLUNE_TAILLE", "1280x720"},
+                             {"SDL_VIDEODRIVER", "offscreen"}});
+  o.env.insert(o.env.end(), extra.begin(), extra.end());
+  Shot s;
+  // A limit for a run that hangs, far above a run's time on a loaded machine.
+  auto r = platform::run(o, std::chrono::minutes(4));
+  if (!r) {
+    s.log = r.error();
+    return s;
+  }
+  s.log = r->out + r->err;
+  if (r->timed_out || r->exit_code != 0) return s;
+  auto img = gfx::read_image(shot);
+  if (img && img->width == 1280 && img->height == 720) s.image = std::move(*img);
+  if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURE")) std::filesystem::copy_file(
+      shot, std::filesystem::path(keep) / (::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                           std::string(".png")), std::filesystem::copy_options::overwrite_existing);
+  return s;
+}
+
+bool near(const gfx::Image& img, float x, float y, Rgb want, int tolerance = 2) {
+  const std::uint8_t* p = img.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+  for (std::size_t c = 0; c < 3; ++c)
+    if (std::abs(int(p[c]) - want[c]) > tolerance) return false;
+  return true;
+}
+
+// The first x of a run of at least `length` pixels of that colour along a row.
+std::optional<float> run_along(const gfx::Image& img, float x0, float x1, float y, Rgb want, int length) {
+  int n = 0;
+  for (float x = x0; x < x1; x += 1.0f) {
+    n = near(img, x, y, want) ? n + 1 : 0;
+    if (n == length) return x - static_cast<float>(length - 1);
+  }
+  return std::nullopt;
+}
+
+// The brightest channel sum inside a rectangle (a glyph's ink on the panel).
+int brightest(const gfx::Image& img, const gui::Rect& r) {
+  int best = 0;
+  for (float y = r.y0; y < r.y1; y += 1.0f)
+    for (float x = r.x0; x < r.x1; x += 1.0f) {
+      const std::uint8_t* p = img.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+      best = std::max(best, p[0] + p[1] + p[2]);
+    }
+  return best;
+}
+
+TEST(LiveColumnsRun, TheBandShowsTheActiveChipAndTheHeadersTheirGlyphs) {
+  for (const char* lang : {"fr", "en"}) {
+    SCOPED_TRACE(lang);
+    testing_support::TempDir dir;
+    project::Project p = base_project();
+    project::PlaylistDef second;
+    second.id = "p2";
+    second.name = "Concert";
+    second.scenes = {"s2"};
+    p.playlists.push_back(second);
+    p.active = 1;
+    const Shot s = run(dir, p, {{"TIRLUNE_LANG", lang}});
+    ASSERT_TRUE(s.image) << s.log;
+    const auto g = panel_layout();
+    // A row through the chips above their names (a chip is 26 high, centred).
+    const float y = g.band_content.cy() - 9.0f;
+    // The first chip (not active) then the second (active), left to right.
+    const auto off = run_along(*s.image, g.band_content.x0, g.band_content.x1, y, kChipOff, 20);
+    const auto on = run_along(*s.image, g.band_content.x0, g.band_content.x1, y, kOrange, 20);
+    ASSERT_TRUE(off);
+    ASSERT_TRUE(on);
+    EXPECT_LT(*off, *on);
+    // Each column's header: its glyph's light ink at the start of the row.
+    for (const gui::Rect& c : g.column_content)
+      EXPECT_GT(brightest(*s.image, {c.x0, c.y0, c.x0 + 22.0f, c.y0 + 22.0f}), 500) << c.x0;
+  }
+}
+
+TEST(LiveColumnsRun, TheFirstSceneCardShowsItsOwnPictureAndTheLiveBar) {
+  testing_support::TempDir dir;
+  const Shot s = run(dir, base_project(), {{"TIRLUNE_LANG", "fr"}}, [](const std::filesystem::path& file) {
+    // The first scene's own picture, one plain colour, where the program looks for it.
+    gfx::Image img(64, 36);
+    for (std::size_t i = 0; i < img.rgba.size(); i += 4) {
+      img.rgba[i] = kVignette[0];
+      img.rgba[i + 1] = kVignette[1];
+      img.rgba[i + 2] = kVignette[2];
+      img.rgba[i + 3] = 255;
+    }
+    const auto key = thumbs::vignette_path(file, "s1");
+    ASSERT_TRUE(key);
+    const std::filesystem::path png = thumbs::thumb_path(*key);
+    std::filesystem::create_directories(png.parent_path());
+    ASSERT_TRUE(gfx::write_png(png, img).ok()) << png;
+  });
+  ASSERT_TRUE(s.image) << s.log;
+  const gui::Rect c = panel_layout().column_content[0];
+  const float x0 = c.x0, y0 = c.y0 + kCardsBelowHeader;  // the first card's face, 160 x 90
+  // The picture under the live card's light orange tint: still plainly its green.
+  const std::uint8_t* px = s.image->pixel(static_cast<std::uint32_t>(x0 + 100.0f), static_cast<std::uint32_t>(y0 + 40.0f));
+  EXPECT_GT(px[1], 170);
+  EXPECT_GT(px[1], px[0] + 80);
+  EXPECT_GT(px[1], px[2] + 80);
+  EXPECT_TRUE(near(*s.image, x0 + 130.0f, y0 + 90.0f + 13.0f, kOrange)) << "the live bar";
+  // The second card is not live: its bar is dark.
+  EXPECT_TRUE(near(*s.image, x0 + 170.0f + 130.0f, y0 + 90.0f + 13.0f, kStripDark)) << "the second bar";
+}
+
+TEST(LiveColumnsRun, StyleAndDressingCardsOfTheActivePlaylist) {
+  testing_support::TempDir dir;
+  project::Project p = base_project();
+  for (const char* id : {"st1", "st2"}) {
+    project::StyleDef st;
+    st.id = id;
+    st.name = std::string("Style ") + id;
+    p.styles.push_back(st);
+  }
+  project::Habillage h;
+  h.id = "h1";
+  h.name = "Titre";
+  p.habillages = {h};
+  p.playlists[0].styles = {"st1", "st2"};
+  p.playlists[0].style = "st2";
+  p.playlists[0].habillages = {"h1"};
+  const Shot s = run(dir, p, {{"TIRLUNE_LANG", "fr"}});
+  ASSERT_TRUE(s.image) << s.log;
+  const auto g = panel_layout();
+  const gui::Rect st = g.column_content[1], hab = g.column_content[2];
+  const float y0 = st.y0 + kCardsBelowHeader;
+  // "Aucun style": a black face over its plain dark strip.
+  EXPECT_TRUE(near(*s.image, st.x0 + 80.0f, y0 + 60.0f, {0, 0, 0}));
+  EXPECT_TRUE(near(*s.image, st.x0 + 80.0f, y0 + 90.0f + 13.0f, kStripDark));
+  // The applied style is the third card, on the second row (its top only
+  // inside the window): the orange badge of the selected card.
+  EXPECT_TRUE(near(*s.image, st.x0 + 17.0f, y0 + 126.0f + 14.0f, kOrange, 3));
+  // The dressing's card beside "Aucun habillage": its black face.
+  EXPECT_TRUE(near(*s.image, hab.x0 + 170.0f + 80.0f, y0 + 40.0f, {0, 0, 0}));
+  EXPECT_TRUE(near(*s.image, hab.x0 + 170.0f + 20.0f, y0 + 90.0f + 13.0f, kStripDark));
+}
+
+}  // namespace

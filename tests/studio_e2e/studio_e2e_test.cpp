@@ -1,0 +1,163 @@
+// kelvaro started for real at 1280 x 720 on a project holding a generated
+// model (a reacting ball, a lamp, a hidden child) and a procedural ocean:
+// the Live screen's sound section, the Studio's objects, render and accent
+// sections on the left and the selected object's reactions or the ocean's
+// settings on the right, probed on the captured window inside the side
+// panels' rectangles (their widths come from the program's log).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gfx/image.h"
+#include "gltf/gltf_writer.h"
+#include "platform/process.h"
+#include "support/project_folder.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using gltf_test::Writer;
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// A ball in the middle, a lamp, and a base with a child the scene hides.
+void write_model(const std::filesystem::path& file) {
+  Writer w;
+  const int mat = w.material({{"name", "Blanc"}, {"pbrMetallicRoughness", {{"baseColorFactor", {0.9, 0.9, 0.9, 1.0}}}}});
+  const int mesh = gltf_test::add_cube_mesh(w, "Boite", mat);
+  w.doc["extensionsUsed"] = {"KHR_lights_punctual"};
+  w.doc["extensions"]["KHR_lights_punctual"]["lights"] = {{{"type", "point"}, {"intensity", 20.0}}};
+  const int ball = w.node({{"name", "Boule"}, {"mesh", mesh}});
+  const int spot = w.node({{"name", "Spot"}, {"translation", {0.0, 3.0, 2.0}},
+                           {"extensions", {{"KHR_lights_punctual", {{"light", 0}}}}}});
+  const int child = w.node({{"name", "Cache"}, {"mesh", mesh}, {"translation", {0.0, 1.0, 0.0}}});
+  const int base = w.node({{"name", "Socle"}, {"mesh", mesh}, {"translation", {2.5, 0.0, 0.0}}, {"children", {child}}});
+  w.scene({ball, spot, base});
+  w.write_glb(file);
+}
+
+std::string project_text(const std::filesystem::path& model) {
+  return R"({"version":3,"name":"Atelier","scenes":[)"
+         R"({"id":"s1","name":"Boule","source":{"type":"blender","fichier":")" +
+         model.generic_string() +
+         R"("},"reactions":{"Boule":"bass scale 0.5"},"hidden":["Cache"]},)"
+         R"({"id":"s2","name":"Mer","source":{"type":"procedurale","nom":"ocean"}}],)"
+         R"("playlists":[{"id":"p1","name":"Principale","scenes":["s1","s2"],"styles":[],"style":null}]})";
+}
+
+struct Shot {
+  gfx::Image image;
+  float left = 0.0f, right = 0.0f;  // the side panels' widths
+  std::string log;
+  bool ok() const { return image.width == 1280 && image.height == 720 && left > 0.0f; }
+};
+
+Shot run(const testing_support::TempDir& dir, const std::string& name, Env extra) {
+  const testing_support::PreparedRun prep =
+      testing_support::prepared_data_folder(dir / ("donnees-" + name), project_text(dir / "boule.glb"), "Atelier");
+  const auto shot = dir / (name + ".png");
+  Env env = prep.env;
+  env.insert(env.end(), {{"TIRLUNE_CAPTURE", shot.string()},
+                         {"TIRLUNE_CAPTURE_AT", "3"},
+                         {"TIRLUNE_TAILLE", "1280x720"},
+                         {"TIRLUNE_DEBUG_PANELS", "1"},
+                         {"SDL_VIDEODRIVER", "offscreen"}});
+  env.insert(env.end(), extra.begin(), extra.end());
+  platform::SpawnOptions o;
+  o.argv = {KELVARO_EXE};
+  o.env = std::move(env);
+  // Only a guard against a hung run.
+  auto r = platform::run(o, std::chrono::minutes(4));
+  Shot s;
+  if (!r.ok()) {
+    s.log = r.error();
+    return s;
+  }
+  s.log = r->out + r->err;
+  const std::regex widths("panneaux : ([0-9.]+) ([0-9.]+)");
+  for (auto it = std::sregex_iterator(s.log.begin(), s.log.end(), widths); it != std::sregex_iterator(); ++it) {
+    s.left = std::stof((*it)[1]);
+    s.right = std::stof((*it)[2]);
+  }
+  if (r->timed_out || r->exit_code != 0) return s;
+  auto img = gfx::read_image(shot);
+  if (!img.ok()) return s;
+  s.image = std::move(*img);
+  if (const char* keep = std::getenv("KELVARO_E2E_SHOTS")) {
+    std::error_code ec;
+    std::filesystem::copy_file(shot, std::filesystem::path(keep) / ("studio-" + name + ".png"),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+  }
+  return s;
+}
+
+// Pixels within the rectangle [x0, x1) × [y0, y1) that pass the test.
+std::size_t count(const gfx::Image& img, float x0, float y0, float x1, float y1,
+                  const std::function<bool(int, int, int)>& pass) {
+  std::size_t n = 0;
+  for (int y = std::max(0, int(y0)); y < std::min(int(img.height), int(y1)); ++y)
+    for (int x = std::max(0, int(x0)); x < std::min(int(img.width), int(x1)); ++x) {
+      const std::uint8_t* p = img.pixel(std::uint32_t(x), std::uint32_t(y));
+      if (pass(p[0], p[1], p[2])) ++n;
+    }
+  return n;
+}
+
+bool near(int r, int g, int b, int R, int G, int B, int tol) {
+  return std::abs(r - R) <= tol && std::abs(g - G) <= tol && std::abs(b - B) <= tol;
+}
+// Orange of any strength (the spectrum's bars are orange at 35 to 100 %).
+bool orangeish(int r, int g, int b) { return r > 60 && g > r * 0.45 && g < r * 0.75 && b < r * 0.25; }
+
+TEST(StudioRuns, TheLiveScreenShowsTheSpectrumAndTheSoundReaction) {
+  testing_support::TempDir dir;
+  write_model(dir / "boule.glb");
+  const Shot s = run(dir, "live", {});
+  ASSERT_TRUE(s.ok()) << s.log;
+  // The spectrum sits under the source row: its bars orange.
+  EXPECT_GT(count(s.image, 10, 90, s.left - 10, 200, orangeish), 200u);
+  // Its frame's outline (52, 52, 58) on its left edge.
+  EXPECT_GT(count(s.image, 10, 90, 20, 200, [](int r, int g, int b) { return near(r, g, b, 52, 52, 58, 4); }), 40u);
+}
+
+TEST(StudioRuns, TheStudioOnAModelShowsItsObjectsRenderAndReactions) {
+  testing_support::TempDir dir;
+  write_model(dir / "boule.glb");
+  for (const char* lang : {"fr", "en"}) {
+    SCOPED_TRACE(lang);
+    const Shot s = run(dir, std::string("modele-") + lang,
+                       {{"TIRLUNE_MODE", "studio"}, {"TIRLUNE_EDIT", "scene:s1"}, {"TIRLUNE_SELECT", "Boule"},
+                        {"TIRLUNE_LANG", lang}});
+    ASSERT_TRUE(s.ok()) << s.log;
+    const float L = s.left, R0 = 1280.0f - s.right;
+    // Left: the hidden object's struck eye in red, the accent swatches
+    // (colour B of the last palette, (255, 94, 0), 16 x 16).
+    EXPECT_GT(count(s.image, 0, 40, L, 720, [](int r, int g, int b) { return near(r, g, b, 255, 61, 46, 12); }), 6u);
+    EXPECT_GT(count(s.image, 0, 40, L, 720, [](int r, int g, int b) { return near(r, g, b, 255, 94, 0, 3); }), 150u);
+    // Right: the ball's reaction card, outlined (52, 52, 58), with orange
+    // (the object's name, the source, the sliders' fill).
+    EXPECT_GT(count(s.image, R0, 40, 1280, 720, [](int r, int g, int b) { return near(r, g, b, 52, 52, 58, 3); }), 100u);
+    EXPECT_GT(count(s.image, R0, 40, 1280, 720, orangeish), 150u);
+  }
+}
+
+TEST(StudioRuns, TheStudioOnTheOceanShowsItsSettings) {
+  testing_support::TempDir dir;
+  write_model(dir / "boule.glb");
+  for (const char* lang : {"fr", "en"}) {
+    SCOPED_TRACE(lang);
+    const Shot s = run(dir, std::string("ocean-") + lang,
+                       {{"TIRLUNE_MODE", "studio"}, {"TIRLUNE_EDIT", "scene:s2"}, {"TIRLUNE_LANG", lang}});
+    ASSERT_TRUE(s.ok()) << s.log;
+    const float R0 = 1280.0f - s.right;
+    // The sliders' orange fills and knobs in the right panel's upper half.
+    EXPECT_GT(count(s.image, R0, 40, 1280, 400, orangeish), 200u);
+  }
+}
+
+}  // namespace

@@ -16,6 +16,11 @@ if(KELVARO_SANITIZE)
   target_compile_options(kelvaro_flags INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(kelvaro_flags INTERFACE -fsanitize=address,undefined)
+  # The undefined-behaviour checks keep a record of every check site, with a
+  # relocation each: a test executable came to 650 MB and the sanitizer folder
+  # to 19 GB, enough to fill a CI disk. Packed relocations store the relative
+  # ones in a few bits each (a third off every executable).
+  target_link_options(kelvaro_flags INTERFACE LINKER:-z,pack-relative-relocs)
 endif()
 # Leaks are checked in the sanitizer build's tests; the suppression file
 # names the third-party libraries whose leaks are not ours.

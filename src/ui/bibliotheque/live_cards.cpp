@@ -123,7 +123,14 @@ void live_style_cards(gui::Ui& ui, Context& c, ColumnRequests& req, CardRects& r
   for (std::size_t k = 0; k < cards.size(); ++k) {
     const auto& [pos, s] = cards[k];
     const gui::Rect& r = layout[k + 1];
-    LiveCard card{gui::Id::of("carte_style_live", pos, s->id), r, s->name, static_cast<unsigned>(k + 2),
+    const gui::Id card_id = gui::Id::of("carte_style_live", pos, s->id);
+    if (!ui.rect_visible(r)) {  // out of sight: its place for the drop, an open menu kept
+      rects.add(r, pos);
+      if (gui::is_popup_open(ui, card_popup_id(card_id)))
+        card_popup(ui, card_id, {}, {}, 220.0f, [&] { style_card_menu(ui, s->id, req.style); });
+      continue;
+    }
+    LiveCard card{card_id, r, s->name, static_cast<unsigned>(k + 2),
                   pl->style == s->id,
                   drag && drag->kind == el::CardDrag::LiveStyle && drag->position == pos,
                   flash_of(c, "style:" + s->id), i18n::tr("Modifier"),
@@ -166,7 +173,14 @@ void live_habillage_cards(gui::Ui& ui, Context& c, ColumnRequests& req, CardRect
   for (std::size_t k = 0; k < cards.size(); ++k) {
     const auto& [pos, h] = cards[k];
     const gui::Rect& r = layout[k + 1];
-    LiveCard card{gui::Id::of("carte_habillage_live", pos, h->id), r, h->name, static_cast<unsigned>(k + 2),
+    const gui::Id card_id = gui::Id::of("carte_habillage_live", pos, h->id);
+    if (!ui.rect_visible(r)) {
+      rects.add(r, pos);
+      if (gui::is_popup_open(ui, card_popup_id(card_id)))
+        card_popup(ui, card_id, {}, {}, 220.0f, [&] { habillage_card_menu(ui, h->id, req.habillage); });
+      continue;
+    }
+    LiveCard card{card_id, r, h->name, static_cast<unsigned>(k + 2),
                   pl->habillage == h->id, drag && drag->position == pos, flash_of(c, "habillage:" + h->id),
                   i18n::tr("Modifier"), i18n::tr("Modifier l'habillage dans l'atelier")};
     const Drawn d = draw_card(ui, card, [&](const gui::Rect& f) { return habillage_face(ui, f, card); });

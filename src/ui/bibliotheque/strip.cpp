@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "gui/painter.h"
 #include "gui/widgets.h"
@@ -24,6 +26,19 @@
 namespace ui::bibliotheque {
 
 namespace el = ui::elements;
+
+namespace {
+
+// The project's scenes by id, the first of an id kept (as find_scene does):
+// a long playlist looks each entry up once a frame.
+std::unordered_map<std::string_view, const project::SceneDef*> scenes_by_id(const std::vector<project::SceneDef>& scenes) {
+  std::unordered_map<std::string_view, const project::SceneDef*> out;
+  out.reserve(scenes.size());
+  for (const project::SceneDef& s : scenes) out.emplace(s.id, &s);
+  return out;
+}
+
+}  // namespace
 
 std::vector<gui::Rect> flow_layout(gui::Point origin, float width, std::size_t count) {
   std::vector<gui::Rect> out;
@@ -99,8 +114,9 @@ void playlist_scene_row(gui::Ui& ui, Context& c, std::optional<StripAction>& act
   if (!pl) return;
   // Which entries draw a card, in order.
   std::vector<std::pair<std::size_t, const project::SceneDef*>> cards;
+  const auto by_id = scenes_by_id(c.project.scenes);
   for (std::size_t i = 0; i < pl->scenes.size(); ++i)
-    if (const project::SceneDef* s = project::find_scene(c.project.scenes, pl->scenes[i])) cards.emplace_back(i, s);
+    if (auto it = by_id.find(pl->scenes[i]); it != by_id.end()) cards.emplace_back(i, it->second);
   rects.list_length = pl->scenes.size();
   const gui::Vec2 origin = ui.cursor();
   const std::vector<gui::Rect> layout = flow_layout({origin.x, origin.y}, ui.available().x, cards.size());
@@ -110,21 +126,25 @@ void playlist_scene_row(gui::Ui& ui, Context& c, std::optional<StripAction>& act
     const auto& [pos, scene] = cards[k];
     const gui::Rect& r = layout[k];
     const gui::Id card = gui::Id::of("carte_scene", pos, scene->id);
-    const bool visible = ui.rect_visible(r);
+    // Cards out of sight are laid out (their rectangles count for the drop)
+    // and keep an open menu, but are neither drawn nor asked for a picture.
+    if (!ui.rect_visible(r)) {
+      rects.add(r, pos);
+      if (gui::is_popup_open(ui, card_popup_id(card)))
+        card_popup(ui, card, {}, {}, 220.0f, [&] { scene_card_menu(ui, pos, scene->id, scene->name, action, c.state); });
+      continue;
+    }
     float flash = 0.0f;
     if (c.state.flash && c.state.flash->key == "scene:" + scene->id) flash = flash_strength(c.now - c.state.flash->at);
     const bool dragged = drag && drag->kind == el::CardDrag::StripScene && drag->position == pos;
-    // Cards out of sight are laid out (their rectangles count for the drop)
-    // but ask for no picture.
-    std::optional<gui::TextureRef> tex;
-    if (visible) tex = scene_picture(c.state, c.project.path, *scene);
+    const std::optional<gui::TextureRef> tex = scene_picture(c.state, c.project.path, *scene);
     const FaceResult f = playlist_scene_face(ui, card, r, *scene, pos, live == pos, tex, dragged, flash);
     if (f.bar_clicked) action = StripAction{StripAction::Edit, pos};
     rects.add(r, pos);
     ui::apprentissage::mark(ui, f.face.rect, "scene/" + scene->id + "/lancer");
     if (f.face.drag_started) ui.set_payload(el::CardDrag{el::CardDrag::StripScene, pos, scene->name});
     const gui::Response dots =
-        el::dots_button(ui, card, {r.x0 + kFaceW - 16.0f, r.y0 + 14.0f}, visible ? i18n::tr("Options de la scène") : "");
+        el::dots_button(ui, card, {r.x0 + kFaceW - 16.0f, r.y0 + 14.0f}, i18n::tr("Options de la scène"));
     if (f.face.clicked) action = StripAction{StripAction::Show, pos};
     card_popup(ui, card, f.face, dots, 220.0f,
                [&] { scene_card_menu(ui, pos, scene->id, scene->name, action, c.state); });

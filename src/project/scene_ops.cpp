@@ -1,6 +1,7 @@
 #include "project/scene_ops.h"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 
 #include <spdlog/spdlog.h>
@@ -134,6 +135,18 @@ void playlist_remove_scene(Project& p, std::size_t position) {
     if (std::find(other.scenes.begin(), other.scenes.end(), id) != other.scenes.end()) return;
   std::erase_if(p.scenes, [&](const SceneDef& s) { return s.id == id; });
   p.removed_scenes.push_back(id);
+}
+
+bool remove_unlisted_scenes(Project& p) {
+  std::set<std::string_view> listed;
+  for (const PlaylistDef& pl : p.playlists) listed.insert(pl.scenes.begin(), pl.scenes.end());
+  std::vector<std::string> gone;
+  for (const SceneDef& s : p.scenes)
+    if (!listed.contains(s.id)) gone.push_back(s.id);
+  if (gone.empty()) return false;
+  std::erase_if(p.scenes, [&](const SceneDef& s) { return !listed.contains(s.id); });
+  p.removed_scenes.insert(p.removed_scenes.end(), gone.begin(), gone.end());
+  return true;
 }
 
 void import_scene_model(const fs::path& project_file, SceneDef& scene) {

@@ -52,6 +52,10 @@ std::optional<std::string> duplicate_in_playlist(Project& p, std::string_view sc
 // removed from the project and its id recorded among the removed scenes.
 void playlist_remove_scene(Project& p, std::size_t position);
 
+// Removes every scene that no playlist lists any more, its id recorded among
+// the removed scenes; true when one was removed.
+bool remove_unlisted_scenes(Project& p);
+
 // Brings a scene's files into the folder of the project file: its model,
 // and the files named by the path parameters of its procedural kind.
 // Videos, cameras, screens and windows stay as they are.

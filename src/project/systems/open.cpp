@@ -118,15 +118,19 @@ bool switch_to(Project& current, live::Live& live, ui::UiState& ui, const fs::pa
     ui.pending_project_action = ui::ProjectAction::open(file);
     return true;
   }
+  return replace_with(current, live, file) == Replaced::Opened;
+}
+
+Replaced replace_with(Project& current, live::Live& live, const fs::path& file) {
   std::optional<Project> next = open(file);
-  if (!next) return false;
+  if (!next) return Replaced::NotAProject;
   const bool had_changes = current.modified;
-  if (!save(current) && had_changes) return false;  // its unsaved work stays open
+  if (!save(current) && had_changes) return Replaced::Kept;  // its unsaved work stays open
   current = std::move(*next);
   (void)save(current);  // a failure is reported by the save itself
   live.current.reset();
   live.restart = true;
-  return true;
+  return Replaced::Opened;
 }
 
 }  // namespace project

@@ -7,6 +7,7 @@
 //
 // Every failure of `open` reaches the user as exactly one notice
 // (project::NOTICES) and gives nothing.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -40,5 +41,10 @@ void upgrade_from_library(Project& p);
 // saved, replaced, the new one saved at once and the live mode restarted
 // on it. False when nothing was switched (pending aside).
 bool switch_to(Project& current, live::Live& live, ui::UiState& ui, const std::filesystem::path& file);
+
+// The replacement of switch_to without looking at the show (the main
+// window's confirmed "Ouvrir"): what became of the open project.
+enum class Replaced : std::uint8_t { Opened, NotAProject, Kept };
+Replaced replace_with(Project& current, live::Live& live, const std::filesystem::path& file);
 
 }  // namespace project

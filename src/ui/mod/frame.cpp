@@ -53,6 +53,7 @@
 #include "brand/brand.h"
 #include "ui/habillage/workshop.h"
 #include "ui/mod/commands.h"
+#include "ui/mod/confirmations.h"
 #include "ui/mod/crash_notice.h"
 #include "ui/mod/window_capture.h"
 #include "ui/mod/recordings_at_risk.h"
@@ -148,9 +149,11 @@ struct HelpSwitch {
 };
 
 bool dialog_open(const UiState& s) {
-  // place: window capture and deletion confirmations hold Escape too
+  // place: window capture holds Escape too
   return s.name_prompt.has_value() || s.missing_files.has_value() || s.shortcuts_open || s.obs_help_open ||
-         s.about_open;
+         s.about_open || s.pending_project_action.has_value() || s.playlist_confirm.has_value() ||
+         s.style_delete.has_value() || s.style_template_delete.has_value() || s.habillage_delete.has_value() ||
+         s.habillage_template_delete.has_value() || s.scene_template_delete.has_value();
 }
 
 // --- steps ---------------------------------------------------------------------------------
@@ -298,6 +301,23 @@ void command_queue(Frame& f) {
   if (had && midi) midi.mark_changed();
   if (had && engine) engine.mark_changed();
   if (had && recorder) recorder.mark_changed();
+}
+
+// "Spectacle en cours": a confirmed quit closes the main window (the close
+// handling lets it go now), a confirmed open replaces the project.
+void show_running_confirmation(Frame& f) {
+  if (!f.state.pending_project_action) return;
+  auto live = f.ctx.res_mut<live::Live>();
+  ConfirmTargets t{f.state, f.project, live ? &live.bypass_change_detection() : nullptr, &f.overlay};
+  const ShowRunningAnswer a = show_running_window(*f.ui, t);
+  if (a.project_changed) {
+    f.project_changed = true;
+    if (live) live.mark_changed();
+  }
+  if (a.close) {
+    if (const gfx::Display* display = f.ctx.res<gfx::Display>())
+      f.ctx.send(gfx::WindowCloseRequested{display->main_window()});
+  }
 }
 
 // Ctrl+M and Ctrl+K turn a learn mode on or off (in that order when both
@@ -1002,7 +1022,7 @@ void ui(ecs::SystemContext& ctx) {
   panels_and_strips(f);
   // 15. Studio edits autosave timer, panel sizes and sound source in the settings.
   persist(f);
-  // 16. The name prompt; place: deletion confirmations
+  // 16. The name prompt, then the deletion confirmations.
   {
     auto live = ctx.res_mut<live::Live>();
     auto view = ctx.res_mut<model::ModelState>();
@@ -1014,17 +1034,21 @@ void ui(ecs::SystemContext& ctx) {
       f.edit_changed = true;
       if (view) view.mark_changed();
     }
-    if (live && live->restart != restart) live.mark_changed();
+    ConfirmTargets c{f.state, f.project, live ? &live.bypass_change_detection() : nullptr, &f.overlay};
+    const std::optional<std::size_t> current = live ? live->current : std::nullopt;
+    if (deletion_confirmations(ui, c)) f.project_changed = true;
+    if (live && (live->restart != restart || live->current != current)) live.mark_changed();
   }
   // 17. The files tool: gather confirmation, running gather and zip.
   if (fichiers::files_window(ui, f.state, f.project)) f.project_changed = true;
   // 18. Windows: shortcuts, OBS help, about, notices, the update window, the crash notice, the
-  //     notice queue, window capture, recordings at risk; place: show-running confirmation
+  //     notice queue, window capture, recordings at risk, the show-running confirmation
   help_windows(ui, f.state, ctx.local<HelpSwitch>().read, process_env);
   update_and_crash(f);
   notice_queue(ui, f.state);
   if (window_capture_window(ui, f.state, f.project, list_open_windows)) f.project_changed = true;
   recordings_at_risk(f);
+  show_running_confirmation(f);
   // 19. The preview (picture area, status texts, badge and readout); place: record corner, video
   //     framing, dressing handles, learn area, stream framing
   preview(f);

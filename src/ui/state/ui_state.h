@@ -144,13 +144,15 @@ struct UiState {
   // What the workshops' lists show: 0 the project's styles or dressings, 1 the templates.
   unsigned workshop_list_origin = 0;
   unsigned dressing_list_origin = 0;
-  // Removals asked for by the workshops' lists, confirmed by the main window:
-  // a project style's id, a style template's id and name, a project
-  // dressing's id, a dressing template's name.
+  // Removals asked for by the workshops' lists and the library, confirmed by
+  // the main window: a project style's id, a style template's id and name, a
+  // project dressing's id, a dressing template's name, a scene template's
+  // folder and name.
   std::optional<std::string> style_delete;
   std::optional<std::pair<std::string, std::string>> style_template_delete;
   std::optional<std::string> habillage_delete;
   std::optional<std::string> habillage_template_delete;
+  std::optional<std::pair<std::filesystem::path, std::string>> scene_template_delete;
   // A source key chosen in the source cards, tried in the studio once the
   // side panels are drawn.
   std::optional<std::string> try_source;

@@ -1,0 +1,255 @@
+// The main window's confirmations: the playlist questions and what their
+// answers remove, and "Spectacle en cours" holding back a new project, an
+// open and quitting while the show runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dossier/fichier.h"
+#include "i18n/i18n.h"
+#include "live/live.h"
+#include "project/project_io.h"
+#include "ui/mod/confirmations.h"
+#include "window.h"
+
+namespace {
+
+using ui::PlaylistConfirm;
+using ui::ProjectAction;
+using ui_mod_testing::click_settled;
+using ui_mod_testing::Window;
+
+// Whether the last frame showed a window of that title (a button of the
+// panels may carry the same words).
+bool window_shown(const gui::testing::Harness& h, const std::string& title) {
+  for (const gui::WidgetRecord& r : h.record().widgets())
+    if (r.kind == "window" && r.label == title) return true;
+  return false;
+}
+
+project::PlaylistDef playlist(const char* id, const char* name, std::vector<std::string> scenes) {
+  project::PlaylistDef pl;
+  pl.id = id;
+  pl.name = name;
+  pl.scenes = std::move(scenes);
+  return pl;
+}
+
+struct Confirmations : ::testing::Test {
+  Window w;
+  void SetUp() override {
+    i18n::LANGUE = i18n::FR;
+    ecs::World& world = w.h.app().world();
+    world.insert_resource(live::Live{project::Config{}});
+    for (const char* id : {"s3", "s4"}) {
+      project::SceneDef s;
+      s.id = id;
+      project().scenes.push_back(s);
+    }
+    project().playlists = {playlist("p1", "Concert", {"s1", "s2"}), playlist("p2", "Rappel", {"s2", "s3"}),
+                           playlist("p3", "Fin", {"s4"})};
+    w.frame();
+  }
+  project::Project& project() { return *w.h.app().world().res_mut<project::Project>(); }
+  live::Live& live() { return *w.h.app().world().res_mut<live::Live>(); }
+  ui::UiState& state() { return w.state(); }
+  const gui::WidgetRecord* find(const std::string& label) { return w.h.record().find(label); }
+  void ask(PlaylistConfirm c) {
+    state().playlist_confirm = std::move(c);
+    w.frame();
+    w.frame();
+  }
+  void click(const std::string& label) {
+    click_settled(w.h, label, [&] { w.frame(); });
+    w.frame();
+  }
+  std::vector<std::string> scene_ids() {
+    std::vector<std::string> ids;
+    for (const project::SceneDef& s : project().scenes) ids.push_back(s.id);
+    return ids;
+  }
+};
+
+TEST_F(Confirmations, PlaylistQuestionsUseTheSingularUpToOneScene) {
+  struct Row {
+    std::vector<std::string> scenes;
+    PlaylistConfirm::Kind kind;
+    const char* title;
+    const char* question;
+  };
+  const Row rows[] = {
+      {{}, PlaylistConfirm::Empty, "Vider la playlist", "Retirer 0 scène de « Concert » ?"},
+      {{"s1"}, PlaylistConfirm::Empty, "Vider la playlist", "Retirer 1 scène de « Concert » ?"},
+      {{"s1", "s2"}, PlaylistConfirm::Empty, "Vider la playlist", "Retirer les 2 scènes de « Concert » ?"},
+      {{"s1"}, PlaylistConfirm::Delete, "Supprimer la playlist", "Supprimer « Concert » (1 scène) ?"},
+      {{"s1", "s2"}, PlaylistConfirm::Delete, "Supprimer la playlist", "Supprimer « Concert » et ses 2 scènes ?"},
+  };
+  for (const Row& r : rows) {
+    project().playlists[0].scenes = r.scenes;
+    ask(PlaylistConfirm{r.kind, 0, "p1"});
+    EXPECT_TRUE(window_shown(w.h, r.title)) << r.question;
+    EXPECT_NE(find(r.question), nullptr) << r.question;
+    w.escape();
+    EXPECT_FALSE(state().playlist_confirm.has_value());
+  }
+  // Nothing was removed by the cancelled questions.
+  EXPECT_EQ(project().playlists.size(), 3u);
+  EXPECT_FALSE(project().modified);
+}
+
+TEST_F(Confirmations, DeletingAPlaylistRemovesOnlyTheScenesItAloneListed) {
+  live().current = 1;
+  ask(PlaylistConfirm{PlaylistConfirm::Delete, 1, "p2"});
+  click("Supprimer");
+  EXPECT_FALSE(state().playlist_confirm.has_value());
+  ASSERT_EQ(project().playlists.size(), 2u);
+  EXPECT_EQ(project().playlists[1].id, "p3");
+  // s3 was listed by the removed playlist alone; s2 stays with "Concert".
+  EXPECT_EQ(scene_ids(), (std::vector<std::string>{"s1", "s2", "s4"}));
+  EXPECT_TRUE(project().modified);
+  EXPECT_FALSE(live().current.has_value());
+}
+
+TEST_F(Confirmations, EmptyingAPlaylistKeepsItAndItsSharedScenes) {
+  ask(PlaylistConfirm{PlaylistConfirm::Empty, 0, "p1"});
+  click("Vider");
+  ASSERT_EQ(project().playlists.size(), 3u);
+  EXPECT_TRUE(project().playlists[0].scenes.empty());
+  EXPECT_EQ(scene_ids(), (std::vector<std::string>{"s2", "s3", "s4"}));
+}
+
+TEST_F(Confirmations, TheActivePlaylistAfterADeletion) {
+  struct Row {
+    std::uint64_t active, removed, after;
+  };
+  // Before the removed one: kept; the removed one itself: kept unless it was
+  // last; after it: one less.
+  const Row rows[] = {{0, 1, 0}, {1, 1, 1}, {2, 2, 1}, {2, 0, 1}, {1, 0, 0}};
+  for (const Row& r : rows) {
+    project().playlists = {playlist("p1", "A", {"s1"}), playlist("p2", "B", {"s2"}), playlist("p3", "C", {"s3"})};
+    project().active = r.active;
+    project().removed_scenes.clear();
+    project().scenes.resize(3);
+    for (std::size_t i = 0; i < 3; ++i) project().scenes[i].id = "s" + std::to_string(i + 1);
+    ui::ConfirmTargets t{state(), project(), &live()};
+    EXPECT_TRUE(ui::carry_out_playlist(PlaylistConfirm{PlaylistConfirm::Delete, r.removed, ""}, t));
+    EXPECT_EQ(project().active, r.after) << r.active << " " << r.removed;
+    // The removed playlist's own scene is recorded for the clean-up of the frame's end.
+    EXPECT_EQ(project().removed_scenes, (std::vector<std::string>{"s" + std::to_string(r.removed + 1)}));
+  }
+}
+
+TEST_F(Confirmations, TheOnlyPlaylistIsKeptButTheLiveSceneIsCleared) {
+  project().playlists = {playlist("p1", "Concert", {"s1", "s2"})};
+  live().current = 0;
+  ask(PlaylistConfirm{PlaylistConfirm::Delete, 0, "p1"});
+  click("Supprimer");
+  ASSERT_EQ(project().playlists.size(), 1u);
+  EXPECT_EQ(project().playlists[0].scenes.size(), 2u);
+  EXPECT_EQ(project().scenes.size(), 4u);
+  EXPECT_FALSE(live().current.has_value());
+}
+
+TEST_F(Confirmations, AQuestionWhosePlaylistWentAwayIsDroppedUnseen) {
+  // Another playlist now at that position (an undo, a removal meanwhile).
+  ask(PlaylistConfirm{PlaylistConfirm::Empty, 1, "p9"});
+  EXPECT_FALSE(state().playlist_confirm.has_value());
+  EXPECT_FALSE(window_shown(w.h, "Vider la playlist"));
+  ask(PlaylistConfirm{PlaylistConfirm::Delete, 7, "p1"});
+  EXPECT_FALSE(state().playlist_confirm.has_value());
+  EXPECT_EQ(project().playlists.size(), 3u);
+  EXPECT_EQ(project().playlists[1].scenes.size(), 2u);
+}
+
+TEST_F(Confirmations, RemovingTheLiveStylesKeepsThemInTheProject) {
+  project::StyleDef b;
+  b.id = "st2";
+  project().styles.push_back(b);
+  project().active = 9;  // clamped to the last playlist
+  project().playlists[2].styles = {"st1", "st2"};
+  project().playlists[2].style = "st2";
+  project().playlists[0].styles = {"st1"};
+  ask(PlaylistConfirm{PlaylistConfirm::RemoveLiveStyles, 0, {}});
+  EXPECT_TRUE(window_shown(w.h, "Retirer les styles du live"));
+  EXPECT_NE(find("Retirer les 2 styles du live de « Fin » ?"), nullptr);
+  click("Retirer");
+  EXPECT_TRUE(project().playlists[2].styles.empty());
+  EXPECT_FALSE(project().playlists[2].style.has_value());
+  EXPECT_EQ(project().playlists[0].styles, (std::vector<std::string>{"st1"}));
+  EXPECT_EQ(project().styles.size(), 2u);
+}
+
+TEST_F(Confirmations, TheShowRunningWindowGivesTheOutputReasonFirst) {
+  live().output_window = gfx::WindowId(7);
+  state().pending_project_action = ProjectAction::new_project();
+  w.frame();
+  w.frame();
+  EXPECT_TRUE(state().show_running);
+  EXPECT_TRUE(window_shown(w.h, "Spectacle en cours"));
+  EXPECT_NE(find("Créer un nouveau projet ?"), nullptr);
+  EXPECT_NE(find("La sortie plein écran est allumée : l'image va changer."), nullptr);
+  EXPECT_EQ(find("Un morceau est en lecture."), nullptr);
+  // Cancelled: nothing else happens, the show goes on.
+  w.escape();
+  EXPECT_FALSE(state().pending_project_action.has_value());
+  EXPECT_FALSE(state().name_prompt.has_value());
+  w.frame();
+  EXPECT_FALSE(window_shown(w.h, "Spectacle en cours"));
+  // Confirmed: the name prompt opens for a new project, with no name.
+  state().pending_project_action = ProjectAction::new_project();
+  w.frame();
+  click("Nouveau projet");
+  EXPECT_FALSE(state().pending_project_action.has_value());
+  ASSERT_TRUE(state().name_prompt.has_value());
+  EXPECT_EQ(state().name_prompt->kind.index(), 0u);
+  EXPECT_EQ(state().name_prompt->text, "");
+}
+
+TEST_F(Confirmations, AConfirmedQuitLetsTheWindowClose) {
+  state().pending_project_action = ProjectAction::quit();
+  w.frame();
+  EXPECT_NE(find("Quitter kelvaro ?"), nullptr);
+  w.escape();  // "Annuler": the program runs on, nothing confirmed
+  EXPECT_FALSE(state().quit_confirmed);
+  state().pending_project_action = ProjectAction::quit();  // closed again: asked again
+  w.frame();
+  click("Quitter");
+  EXPECT_TRUE(state().quit_confirmed);
+  EXPECT_FALSE(state().pending_project_action.has_value());
+}
+
+TEST_F(Confirmations, AConfirmedOpenOfAFileWithoutProjectKeepsTheProject) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kelvaro-confirm-open";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(dossier::write_atomic(dir / "notes.kelvaro", "pas un projet").ok());
+  const std::uint64_t serial = project().serial;
+  state().pending_project_action = ProjectAction::open(dir / "notes.kelvaro");
+  w.frame();
+  EXPECT_NE(find("Ouvrir le projet « notes » ?"), nullptr);
+  click("Ouvrir");
+  EXPECT_EQ(project().serial, serial);
+  ASSERT_TRUE(state().notice.has_value());
+  EXPECT_EQ(*state().notice, "Ce fichier ne contient pas de projet.");
+
+  // A real project replaces it and the live show starts again on it.
+  project::Project other = project::new_project("Autre");
+  ASSERT_TRUE(project::save(other));
+  live().restart = false;
+  state().pending_project_action = ProjectAction::open(other.path);
+  w.frame();
+  click("Ouvrir");
+  EXPECT_EQ(project().name, "Autre");
+  EXPECT_TRUE(live().restart);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ConfirmationTexts, TheProjectNameOfAFile) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"/p/Mon live.kelvaro", "Mon live"}, {"x", "x"}, {"/p/a.b.kelvaro", "a.b"}, {"/p/", ""}};
+  for (const auto& [file, name] : rows) EXPECT_EQ(ui::project_stem(file), name) << file;
+}
+
+}  // namespace

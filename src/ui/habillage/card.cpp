@@ -5,7 +5,10 @@
 #include <filesystem>
 
 #include "core/utf8.h"
+#include "gui/painter.h"
 #include "i18n/i18n.h"
+#include "ui/elements/look.h"
+#include "ui/elements/vignettes.h"
 
 namespace ui::habillage {
 
@@ -55,7 +58,7 @@ std::string layer_name(const project::Calque& layer) {
 }
 
 std::uint8_t miniature_tint(std::optional<float> opacite) {
-  float a = opacite && !std::isnan(*opacite) ? *opacite : 1.0f;
+  float a = opacite && std::isfinite(*opacite) ? *opacite : 1.0f;
   a = std::clamp(a, 0.2f, 1.0f);
   const float v = std::clamp(a * 255.0f + 0.5f, 0.0f, 255.0f);
   return static_cast<std::uint8_t>(v);
@@ -70,34 +73,104 @@ std::string_view first_line(std::string_view text) {
 std::vector<MiniItem> miniature(const project::Habillage& dressing, const gui::Rect& area,
                                 const std::optional<std::string>& base, const ThumbnailAspect& aspect) {
   std::vector<MiniItem> items;
+  miniature_into(items, dressing, area, base, aspect);
+  return items;
+}
+
+void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dressing, const gui::Rect& area,
+                    const std::optional<std::string>& base, const ThumbnailAspect& aspect) {
   const auto defs = image_defs();
+  std::size_t n = 0;
+  // The next entry, reused when the vector already holds one.
+  auto next = [&]() -> MiniItem& {
+    if (n == items.size()) items.emplace_back();
+    return items[n++];
+  };
+  std::string path;
   for (std::size_t i = dressing.calques.size(); i-- > 0;) {
     const project::Calque& c = dressing.calques[i];
     if (!c.visible) continue;
     if (const auto* img = std::get_if<project::sorte::Image>(&c.sorte)) {
       if (!img->effet.image || img->effet.image->empty()) continue;
-      std::string path = *img->effet.image;
-      if (base && !absolute(path)) path = (std::filesystem::path(*base) / path).generic_string();
+      if (base && !absolute(*img->effet.image))
+        path = (std::filesystem::path(*base) / *img->effet.image).generic_string();
+      else
+        path.assign(*img->effet.image);
       const std::optional<float> a = aspect ? aspect(path) : std::nullopt;
       if (!a) continue;  // still loading: left out of this frame
-      MiniItem m;
+      MiniItem& m = next();
       m.kind = MiniItem::Kind::Image;
       m.box = layer_box(area, img->effet.params, defs, *a);
-      m.image = std::move(path);
+      m.image.assign(path);
+      m.text.clear();
       const auto op = img->effet.params.find("opacite");
       m.tint = miniature_tint(op == img->effet.params.end() ? std::nullopt : std::optional<float>(op->second));
-      items.push_back(std::move(m));
     } else if (const auto* t = std::get_if<project::sorte::Texte>(&c.sorte)) {
-      MiniItem m;
+      MiniItem& m = next();
       m.kind = MiniItem::Kind::Text;
       m.box = layer_box(area, t->effet.params, defs, 3.0f);
-      m.text = std::string(first_line(t->texte));
-      m.text_size = std::clamp(1.2f * m.box.hh, 5.0f, 11.0f);
+      m.image.clear();
+      m.text.assign(first_line(t->texte));
+      m.text_size = std::isfinite(m.box.hh) ? std::clamp(1.2f * m.box.hh, 5.0f, 11.0f) : 5.0f;
       m.colour = t->style.couleur;
-      items.push_back(std::move(m));
     }
   }
-  return items;
+  items.resize(n);
+}
+
+gui::Response card(gui::Ui& ui, std::string_view key, const project::Habillage& dressing,
+                   const std::optional<std::string>& base, std::optional<std::uint32_t> badge, bool selected) {
+  namespace el = ui::elements;
+  constexpr float kW = 160.0f, kH = 90.0f, kBand = 26.0f;
+  const gui::Id id = gui::Id::of("carte_habillage", key);
+  const gui::Rect r = ui.allocate({kW, kH}, id);
+  const gui::Response resp = ui.interact(r, id, gui::Sense::ClickAndDrag);
+  if (!ui.rect_visible(r)) return resp;
+  gui::Painter p = ui.painter();
+  p.rect_filled(r, gui::Colour(0, 0, 0), gui::Rounding::top(6.0f));
+  if (selected) p.rect_filled(r, el::kOrangeTintCard, gui::Rounding::top(6.0f));
+  const gui::Rect area{r.x0, r.y0, r.x1, r.y1 - kBand};
+
+  // Scratch lists kept from card to card (the interface draws on one
+  // thread): the items, and the textures of the ready thumbnails in the
+  // order asked, which is the order of the image items.
+  thread_local std::vector<MiniItem> items;
+  thread_local std::vector<gui::TextureRef> textures;
+  textures.clear();
+  const ThumbnailAspect aspect = [&](const std::string& path) -> std::optional<float> {
+    const auto tex = image_vignette(ui.memory(), ui.textures(), path);
+    if (!tex || !*tex) return std::nullopt;
+    textures.push_back(*tex);
+    return static_cast<float>(tex->width) / static_cast<float>(std::max<std::uint32_t>(tex->height, 1));
+  };
+  miniature_into(items, dressing, area, base, aspect);
+  std::size_t next_texture = 0;
+  for (const MiniItem& m : items) {
+    const gui::Rect box{m.box.cx - m.box.hw, m.box.cy - m.box.hh, m.box.cx + m.box.hw, m.box.cy + m.box.hh};
+    if (m.kind == MiniItem::Kind::Image) {
+      if (next_texture >= textures.size()) continue;
+      const gui::TextureRef& tex = textures[next_texture++];
+      p.image(tex, box, {0.0f, 0.0f}, {1.0f, 1.0f}, gui::Colour(m.tint, m.tint, m.tint, m.tint));
+    } else {
+      p.text_centred({m.box.cx, m.box.cy}, m.text,
+                     gui::TextStyle{gui::Family::Ui, m.text_size, gui::Colour(m.colour[0], m.colour[1], m.colour[2])});
+    }
+  }
+  if (dressing.calques.empty())
+    p.text_centred({area.cx(), area.cy()}, i18n::tr("vide"), gui::TextStyle{gui::Family::Ui, 10.0f, el::kHint});
+  if (badge) {
+    const gui::Rect b{r.x0 + 6.0f, r.y0 + 6.0f, r.x0 + 28.0f, r.y0 + 22.0f};
+    p.rect_filled(b, selected ? el::kAccent : el::kShade190, gui::Rounding::all(4.0f));
+    p.text_centred({b.cx(), b.cy()}, std::to_string(*badge),
+                   gui::TextStyle{gui::Family::Ui, 10.0f, selected ? el::kInk : el::kHint});
+  }
+  p.line({r.x0, area.y1}, {r.x1, area.y1}, gui::Stroke{1.0f, gui::Colour(38, 38, 42)});
+  gui::TextRun name{gui::TextStyle{gui::Family::Ui, 12.5f, el::kText}};
+  name.max_width = kW - 18.0f;
+  const std::string shown = gui::fit_text(ui, name, dressing.name);
+  const float th = ui.text_size(name.style, shown.empty() ? std::string_view("M") : std::string_view(shown)).y;
+  p.text({r.x0 + 9.0f, r.y1 - 13.0f - th * 0.5f}, shown, name);
+  return resp;
 }
 
 }  // namespace ui::habillage

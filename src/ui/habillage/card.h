@@ -1,10 +1,12 @@
 #pragma once
-// A dressing's names and its card's miniature: the name a layer goes by in
-// the layer list and in undo descriptions, and what the card's 160 x 90
-// miniature shows of each layer (bottom layer first).
+// A dressing's names and its card: the name a layer goes by in the layer
+// list and in undo descriptions, the 160 x 90 card that stands for a
+// dressing in the library's columns and panels, and what its miniature
+// shows of each layer (bottom layer first).
 //
 //   std::string n = ui::habillage::layer_name(calque);
-//   auto items = ui::habillage::miniature(dressing, preview_area, thumbnail_aspect);
+//   gui::Response r = ui::habillage::card(ui, dressing.id, dressing, project_folder, badge, selected);
+//   auto items = ui::habillage::miniature(dressing, preview_area, base, thumbnail_aspect);
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/ui.h"
 #include "project/habillage.h"
 #include "ui/habillage/geometry.h"
 
@@ -46,9 +49,23 @@ using ThumbnailAspect = std::function<std::optional<float>(const std::string& pa
 // Text layers are placed with the aspect 3.
 std::vector<MiniItem> miniature(const project::Habillage& dressing, const gui::Rect& area,
                                 const std::optional<std::string>& base, const ThumbnailAspect& aspect);
+// The same into `items`, whose entries (and their texts' storage) are
+// reused from one call to the next; `items` ends as long as what is shown.
+void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dressing, const gui::Rect& area,
+                    const std::optional<std::string>& base, const ThumbnailAspect& aspect);
 
-// The tint of an image layer of opacity `opacite`: clamped to 0.2 .. 1, times
-// 255, plus 0.5, truncated.
+// The card: black, its top corners rounded 6 (orange at alpha 20 over it
+// when selected), the miniature above the 26-point bottom band ("vide" for
+// a dressing without layers), the badge when given, the name cut with "…".
+// It senses clicks and drags under ("carte_habillage", key); what they do
+// is the caller's. Thumbnails come from ui::image_vignette: a layer whose
+// picture is still loading is left out of that frame. Nothing is painted
+// outside the clip rectangle.
+gui::Response card(gui::Ui& ui, std::string_view key, const project::Habillage& dressing,
+                   const std::optional<std::string>& base, std::optional<std::uint32_t> badge, bool selected);
+
+// The tint of an image layer of opacity `opacite` (absent or not finite: 1):
+// clamped to 0.2 .. 1, times 255, plus 0.5, truncated.
 std::uint8_t miniature_tint(std::optional<float> opacite);
 
 // The first line of a text: up to the first line feed, without a carriage

@@ -60,7 +60,8 @@ PlacementGrid placement_grid(float s, float A) {
 }
 
 float grid_size(const std::map<std::string, float>& params, std::span<const effects::ParamDef> defs) {
-  if (auto it = params.find("taille"); it != params.end()) return it->second;
+  // A stored size that is not finite counts as absent.
+  if (auto it = params.find("taille"); it != params.end() && std::isfinite(it->second)) return it->second;
   for (const effects::ParamDef& d : defs)
     if (d.name == "taille") return d.def;
   return 0.25f;

@@ -48,8 +48,8 @@ struct PlacementGrid {
   std::array<float, 3> rows;
 };
 PlacementGrid placement_grid(float taille, float aspect);
-// `taille` for the grid: the effect's value, else the definition's default,
-// else 0.25 when the definitions have none.
+// `taille` for the grid: the effect's value (when finite), else the
+// definition's default, else 0.25 when the definitions have none.
 float grid_size(const std::map<std::string, float>& params, std::span<const effects::ParamDef> defs);
 // Whether a cell is the layer's position ("x" and "y", 0.5 when absent,
 // within 0.005).

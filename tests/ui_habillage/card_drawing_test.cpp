@@ -1,0 +1,252 @@
+// The dressing card drawn through the harness: "vide", the miniature's
+// layers (hidden ones absent, first lines as typed, pictures once their
+// thumbnail is ready, read back from the window), the badge, the name's
+// ellipsis and bad dressings drawing no NaN.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "gfx/image.h"
+#include "gui/painter.h"
+#include "gui/panels.h"
+#include "gui/testing.h"
+#include "i18n/i18n.h"
+#include "ui/elements/look.h"
+#include "ui/habillage/card.h"
+
+namespace {
+
+namespace el = ui::elements;
+namespace hb = ui::habillage;
+namespace fs = std::filesystem;
+using gui::ShapeRecord;
+using gui::testing::Harness;
+
+// A folder of its own for the test's pictures, removed afterwards.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() /
+           ("kelvaro_carte_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(path);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+void write_picture(const fs::path& p, std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 3> rgb) {
+  gfx::Image img(w, h);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::uint8_t* px = img.pixel(x, y);
+      px[0] = rgb[0], px[1] = rgb[1], px[2] = rgb[2], px[3] = 255;
+    }
+  ASSERT_TRUE(gfx::write_png(p, img).ok()) << p;
+}
+
+project::Calque text_layer(std::string text, bool visible = true) {
+  project::Calque c;
+  c.id = "c1";
+  c.nom = "Votre texte";
+  c.visible = visible;
+  project::sorte::Texte t;
+  t.texte = std::move(text);
+  t.style.couleur = {10, 200, 30};
+  t.effet = effects::new_effect("image");
+  c.sorte = std::move(t);
+  return c;
+}
+
+project::Calque image_layer(std::string path, float opacite) {
+  project::Calque c;
+  c.id = "c2";
+  c.nom = "Logo";
+  project::sorte::Image i;
+  i.effet = effects::new_effect("image");
+  i.effet.image = std::move(path);
+  i.effet.params["opacite"] = opacite;
+  c.sorte = std::move(i);
+  return c;
+}
+
+// The card at (10, 10) of a (18, 18, 20) page.
+struct Page {
+  project::Habillage dressing;
+  std::optional<std::string> base;
+  std::optional<std::uint32_t> badge;
+  bool selected = false;
+  gui::Response response;
+  Harness::Body body() {
+    return [this](gui::Ui& ui) {
+      ui.painter(gui::Layer::Background).rect_filled({0, 0, 1000, 1000}, gui::Colour(18, 18, 20));
+      gui::area(ui, gui::Id::of("page"), {10, 10}, gui::Layer::Middle,
+                [&] { response = hb::card(ui, "h1", dressing, base, badge, selected); });
+    };
+  }
+};
+
+std::vector<ShapeRecord> of_kind(const Harness& h, ShapeRecord::Kind k) {
+  std::vector<ShapeRecord> out;
+  for (const ShapeRecord& s : h.record().shapes())
+    if (s.kind == k) out.push_back(s);
+  return out;
+}
+
+const ShapeRecord* text_shape(const Harness& h, const std::string& text) {
+  for (const ShapeRecord& s : h.record().shapes())
+    if (s.kind == ShapeRecord::Kind::Text && s.text == text) return &s;
+  return nullptr;
+}
+
+TEST(DressingCard, AnEmptyDressingShowsVideAndTheFrameOfTheCard) {
+  Harness h({200, 140});
+  ASSERT_TRUE(h.ok());
+  Page f;
+  f.dressing.name = "Titres";
+  h.frames(2, f.body());
+  EXPECT_EQ(f.response.rect, (gui::Rect{10, 10, 170, 100}));
+  const ShapeRecord* vide = text_shape(h, std::string(i18n::tr("vide")));
+  ASSERT_NE(vide, nullptr);
+  EXPECT_EQ(vide->colour, el::kHint);
+  EXPECT_EQ(vide->size, 10.0f);
+  EXPECT_NEAR(vide->rect.cx(), 90.0f, 0.6f);
+  EXPECT_NEAR(vide->rect.cy(), 42.0f, 0.6f) << "centred in the 64-point preview";
+  bool line = false;
+  for (const ShapeRecord& s : of_kind(h, ShapeRecord::Kind::Line))
+    line = line || (s.colour == gui::Colour(38, 38, 42) && s.points[0].y == 74.0f && s.points[0].x == 10.0f &&
+                    s.points[1].x == 170.0f);
+  EXPECT_TRUE(line);
+  const ShapeRecord* name = text_shape(h, "Titres");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->rect.x0, 19.0f);
+  EXPECT_NEAR(name->rect.cy(), 87.0f, 0.6f);
+  // Black card, its bottom band too.
+  const std::uint8_t* px = h.picture().pixel(20, 50);
+  EXPECT_LE(px[0] + px[1] + px[2], 3);
+  h.click(f.response.rect, 0);
+  EXPECT_TRUE(f.response.clicked) << "the card senses clicks; what they do is the caller's";
+}
+
+TEST(DressingCard, TextLayersShowTheirFirstLineAsTypedAndHiddenOnesNothing) {
+  Harness h({200, 140});
+  ASSERT_TRUE(h.ok());
+  Page f;
+  f.dressing.calques = {text_layer("Bonsoir\r\nà tous"), text_layer("{heure}"), text_layer("Caché", false)};
+  h.frames(2, f.body());
+  const ShapeRecord* first = text_shape(h, "Bonsoir");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->colour, gui::Colour(10, 200, 30));
+  EXPECT_NE(text_shape(h, "{heure}"), nullptr);
+  EXPECT_EQ(text_shape(h, "Caché"), nullptr);
+  EXPECT_EQ(text_shape(h, std::string(i18n::tr("vide"))), nullptr);
+  // The bottom layer first: the later layer of the list is painted first.
+  std::size_t at_first = 0, at_second = 0, i = 0;
+  for (const ShapeRecord& s : h.record().shapes()) {
+    if (s.text == "Bonsoir") at_first = i;
+    if (s.text == "{heure}") at_second = i;
+    ++i;
+  }
+  EXPECT_LT(at_second, at_first);
+}
+
+TEST(DressingCard, PicturesAppearOnceTheirThumbnailIsReadyAtTheirOpacity) {
+  TempDir dir;
+  write_picture(dir.path / "rouge.png", 64, 32, {230, 20, 20});
+  write_picture(dir.path / "fin.png", 1, 1000, {20, 20, 230});
+  Harness h({200, 140});
+  ASSERT_TRUE(h.ok());
+  struct Case {
+    float opacite;
+    std::uint8_t tint;
+  };
+  for (const Case& c : {Case{1.0f, 255}, Case{0.0f, 51}, Case{std::nanf(""), 255}}) {
+    Page f;
+    f.base = dir.path.generic_string();
+    f.dressing.calques = {image_layer("rouge.png", c.opacite), image_layer((dir.path / "fin.png").generic_string(), 1.0f)};
+    h.frame(f.body());
+    int frames = 0;
+    while (of_kind(h, ShapeRecord::Kind::Image).size() < 2 && frames++ < 3000) h.frame(f.body());
+    const auto images = of_kind(h, ShapeRecord::Kind::Image);
+    ASSERT_EQ(images.size(), 2u) << "both thumbnails ready";
+    const ShapeRecord& red = images[1];  // the top layer, drawn last
+    EXPECT_EQ(red.colour, gui::Colour(c.tint, c.tint, c.tint, c.tint)) << c.opacite;
+    // The layer's box in the 160 x 64 preview: 0.25 of its height, aspect 2, centred.
+    EXPECT_NEAR(red.rect.height(), 16.0f, 0.01f);
+    EXPECT_NEAR(red.rect.width(), 32.0f, 0.01f);
+    EXPECT_NEAR(red.rect.cx(), 90.0f, 0.01f);
+    EXPECT_NEAR(red.rect.cy(), 42.0f, 0.01f);
+    if (c.tint == 255) {
+      const std::uint8_t* px = h.picture().pixel(90, 42);
+      EXPECT_NEAR(px[0], 230, 4);
+      EXPECT_NEAR(px[1], 20, 4);
+      EXPECT_NEAR(px[2], 20, 4);
+    }
+    EXPECT_EQ(h.bad_vertices(), 0u);
+  }
+}
+
+TEST(DressingCard, BadgeByStateAndALongNameOnOneRow) {
+  Harness h({200, 140});
+  ASSERT_TRUE(h.ok());
+  for (bool selected : {true, false}) {
+    Page f;
+    f.dressing.name = std::string(300, 'x');
+    f.badge = 3;
+    f.selected = selected;
+    h.frames(2, f.body());
+    const ShapeRecord* box = nullptr;
+    for (const ShapeRecord& s : of_kind(h, ShapeRecord::Kind::RectFilled))
+      if (s.rect == gui::Rect{16, 16, 38, 32}) box = &s;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->colour, selected ? el::kAccent : el::kShade190);
+    EXPECT_EQ(box->radius, 4.0f);
+    const ShapeRecord* digits = text_shape(h, "3");
+    ASSERT_NE(digits, nullptr);
+    EXPECT_EQ(digits->colour, selected ? el::kInk : el::kHint);
+    EXPECT_NEAR(digits->rect.cx(), 27.0f, 0.6f);
+    bool tint = false;
+    for (const ShapeRecord& s : of_kind(h, ShapeRecord::Kind::RectFilled))
+      tint = tint || (s.colour == el::kOrangeTintCard && s.rect == gui::Rect{10, 10, 170, 100});
+    EXPECT_EQ(tint, selected);
+    const ShapeRecord* name = nullptr;
+    for (const ShapeRecord& s : of_kind(h, ShapeRecord::Kind::Text))
+      if (s.size == 12.5f) name = &s;
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->text.ends_with("…"));
+    EXPECT_LE(name->rect.width(), 142.0f);
+    EXPECT_LT(name->rect.height(), 20.0f) << "one row";
+  }
+  Page f;
+  h.frames(2, f.body());
+  EXPECT_EQ(text_shape(h, "3"), nullptr) << "no badge unless asked";
+}
+
+TEST(DressingCard, BadDressingsDrawNoNaN) {
+  Harness h({200, 140});
+  ASSERT_TRUE(h.ok());
+  Page f;
+  for (int i = 0; i < 10000; ++i) {
+    project::Calque c = text_layer("Ligne " + std::to_string(i));
+    std::get<project::sorte::Texte>(c.sorte).effet.params["taille"] = i % 3 == 0 ? std::nanf("") : 1e30f;
+    std::get<project::sorte::Texte>(c.sorte).effet.params["x"] = -1.0f;
+    f.dressing.calques.push_back(std::move(c));
+  }
+  h.frames(2, f.body());
+  EXPECT_EQ(h.bad_vertices(), 0u);
+  // A card in an area of no width: laid out, nothing non-finite.
+  Page g;
+  g.dressing.calques = {text_layer("Bonsoir")};
+  auto narrow = [&](gui::Ui& ui) {
+    gui::area(ui, gui::Id::of("page"), {10, 10}, gui::Layer::Middle, [&] {
+      ui.child(gui::Id::of("etroit"), {10, 10, 10, 100}, [&] { hb::card(ui, "h2", g.dressing, {}, 1, true); });
+    });
+  };
+  h.frames(2, narrow);
+  EXPECT_EQ(h.bad_vertices(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The card and chip menus on the composed interface: the main window's
+// frame (ui::ui over its own small world) with the live panel at the
+// bottom, pressed through the harness where the panel's layout puts the
+// cards. KELVARO_GARDER_CAPTURE=<folder> keeps each picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "gfx/image.h"
+#include "live/live.h"
+#include "project/playlist.h"
+#include "project/scene_ops.h"
+#include "ui/panneau_live/panel.h"
+#include "ui_mod/window.h"
+
+namespace {
+
+using ui_mod_testing::Window;
+
+// The panel's cards under a column's header row (22 high, then the spacing of 8).
+constexpr float kCardsBelowHeader = 30.0f;
+
+struct LiveWindow : Window {
+  LiveWindow() {
+    ecs::World& w = h.app().world();
+    project::Project& p = *w.res_mut<project::Project>();
+    p.scenes.clear();
+    for (const char* id : {"s1", "s2", "s3"}) {
+      project::SceneDef s;
+      s.id = id;
+      s.name = std::string("Scène ") + id;
+      s.source = project::repr::Procedurale{"galaxie"};
+      p.scenes.push_back(s);
+    }
+    p.styles[0].name = "Grain doux";
+    project::PlaylistDef a;
+    a.id = "p1";
+    a.name = "Principale";
+    a.scenes = {"s1", "s2", "s3"};
+    a.styles = {"st1"};
+    project::PlaylistDef b;
+    b.id = "p2";
+    b.name = "Concert";
+    p.playlists = {a, b};
+    p.active = 0;
+    live::Live live;
+    live::set_scenes(live, project::playlist_entries(p));
+    w.insert_resource(std::move(live));
+  }
+  ui::panneau_live::Geometry panel() { return ui::panneau_live::geometry(layout().bottom, false); }
+  bool menu_shows(const std::string& label) {
+    for (const auto& w : h.record().widgets())
+      if (w.kind == "menu_item" && w.label == label) return true;
+    return false;
+  }
+  void keep(const std::string& name) {
+    if (const char* dir = std::getenv("KELVARO_GARDER_CAPTURE"))
+      (void)gfx::write_png(std::filesystem::path(dir) / (name + ".png"), h.picture());
+  }
+};
+
+TEST(MenusOnTheInterface, TheActiveChipsOptionsOpenItsMenu) {
+  LiveWindow win;
+  win.frame();
+  win.frame();
+  const gui::Rect band = win.panel().band_content;
+  // The active chip is the orange run along the band; its options button
+  // is the last 24 points of it.
+  const float y = band.cy() - 9.0f;
+  std::optional<float> end;
+  for (float x = band.x0; x < band.x1; x += 1.0f)
+    if (win.pixel_near(x, y, 255, 154, 31)) end = x;
+  ASSERT_TRUE(end);
+  win.h.click_at(*end - 14.0f, band.cy());
+  win.frame();
+  for (const char* e : {"Renommer…", "Dupliquer", "Vider…", "Supprimer…"}) EXPECT_TRUE(win.menu_shows(e)) << e;
+  win.keep("menu-playlist");
+}
+
+TEST(MenusOnTheInterface, ARightClickOnTheFirstSceneCardOpensItsMenu) {
+  LiveWindow win;
+  win.frame();
+  win.frame();
+  const gui::Rect c = win.panel().column_content[0];
+  win.h.click_at(c.x0 + 60.0f, c.y0 + kCardsBelowHeader + 50.0f, 1);
+  win.frame();
+  for (const char* e : {"Afficher à l'écran", "Modifier…", "Renommer…", "Dupliquer", "Copier",
+                        "Retirer de la playlist"})
+    EXPECT_TRUE(win.menu_shows(e)) << e;
+  win.keep("menu-scene");
+}
+
+TEST(MenusOnTheInterface, ARightClickOnAStyleCardOpensItsMenu) {
+  LiveWindow win;
+  win.frame();
+  win.frame();
+  // The first style card, beside "Aucun style".
+  const gui::Rect c = win.panel().column_content[1];
+  win.h.click_at(c.x0 + 170.0f + 60.0f, c.y0 + kCardsBelowHeader + 50.0f, 1);
+  win.frame();
+  EXPECT_TRUE(win.menu_shows("Enregistrer comme modèle…"));
+  EXPECT_TRUE(win.menu_shows("Retirer de la playlist"));
+  EXPECT_FALSE(win.menu_shows("Copier"));
+  win.keep("menu-style");
+}
+
+}  // namespace

@@ -3,9 +3,14 @@
 // duplicates make.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "gfx/image.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
 #include "gui/widgets.h"
@@ -59,6 +64,12 @@ struct Menu {
   }
 };
 
+// KELVARO_GARDER_CAPTURE=<folder> keeps the picture of an open menu.
+void keep(const Harness& h, const std::string& name) {
+  if (const char* dir = std::getenv("KELVARO_GARDER_CAPTURE"))
+    (void)gfx::write_png(std::filesystem::path(dir) / ("menu-" + name + ".png"), h.picture());
+}
+
 std::vector<std::string> items(const Harness& h) {
   std::vector<std::string> out;
   for (const auto& w : h.record().widgets())
@@ -77,6 +88,7 @@ TEST(CardMenus, SameEntriesUnderTheDotsAndAtThePointer) {
     h.frame(body);
     const auto under = items(h);
     ASSERT_FALSE(under.empty());
+    keep(h, w == Which::Scene ? "scene" : w == Which::Style ? "style" : "habillage");
     const gui::WidgetRecord* first = h.record().find(under[0]);
     EXPECT_GE(first->rect.y0, kDots.y + 8.0f);
     EXPECT_GE(first->rect.width(), 200.0f);
@@ -137,6 +149,190 @@ TEST(CardMenus, EachEntryAsksExactlyItsRequest) {
     if (w == Which::Style) EXPECT_EQ(m.styles, (std::vector<bib::StyleAction>{{bib::StyleAction::Duplicate, "st1"}}));
     else EXPECT_EQ(m.habillages, (std::vector<bib::HabillageAction>{{bib::HabillageAction::Duplicate, "h1"}}));
   }
+}
+
+// --- the library panels' cards -----------------------------------------------------------
+
+enum class Library { SceneTemplate, StyleTemplate, Style, HabillageTemplate, Habillage };
+
+struct LibraryMenu {
+  Library which;
+  project::Project project;
+  ui::UiState state;
+  overlay::Overlay overlay;
+  std::string style_id, habillage_id;
+  // The card stands for the record it was drawn from; `gone` draws a copy
+  // whose id the project no longer holds.
+  bool gone = false;
+
+  explicit LibraryMenu(Library w) : which(w) {
+    style_id = project::new_style(project, "Titre", {});
+    habillage_id = project::add_habillage(project, "Titre", {});
+    project.modified = false;
+  }
+  Harness::Body body() {
+    return [this](gui::Ui& ui) {
+      gui::area(ui, gui::Id::of("page"), {0, 0}, gui::Layer::Middle, [&] {
+        ui.set_cursor({0, 0});
+        ui.allocate({500, 400});
+        const gui::Id card = gui::Id::of("carte_bibliotheque");
+        const gui::Response face = ui.interact(kFace, card, gui::Sense::ClickAndDrag);
+        const gui::Response dots = ui::elements::dots_button(ui, card, kDots, "Options");
+        project::StyleDef style = project.styles[0];
+        project::Habillage hab = project.habillages[0];
+        if (gone) style.id = hab.id = "disparu";
+        bib::card_popup(ui, card, face, dots, 0.0f, [&] {
+          switch (which) {
+            case Library::SceneTemplate:
+              bib::scene_template_menu(ui, "/modeles/scenes/ville", "Ville", state.scene_template_delete);
+              break;
+            case Library::StyleTemplate:
+              bib::style_template_menu(ui, "mst1", "Grain", state.style_template_delete);
+              break;
+            case Library::Style: bib::library_style_menu(ui, state, style, project); break;
+            case Library::HabillageTemplate:
+              bib::habillage_template_menu(ui, "bandeau", state.habillage_template_delete);
+              break;
+            case Library::Habillage:
+              bib::library_habillage_menu(ui, overlay.request, hab, project, state.habillage_delete);
+              break;
+          }
+        });
+      });
+    };
+  }
+  // Nothing asked and nothing changed.
+  bool untouched() const {
+    return !state.scene_template_delete && !state.style_template_delete && !state.styles_workshop_request &&
+           !state.style_delete && !state.name_prompt && !state.habillage_template_delete && !overlay.request &&
+           !state.habillage_delete && project.styles.size() == 1 && project.habillages.size() == 1 &&
+           !project.modified;
+  }
+};
+
+void open_under_dots(Harness& h, const Harness::Body& body) {
+  h.frames(2, body);
+  h.click_at(kDots.x, kDots.y);
+  h.frame(body);
+}
+
+TEST(LibraryMenus, EntriesInOrderTheSameBothWaysAndNoMinimumWidth) {
+  const std::vector<std::pair<Library, std::vector<std::string>>> rows = {
+      {Library::SceneTemplate, {"Supprimer le modèle…"}},
+      {Library::StyleTemplate, {"Supprimer le modèle…"}},
+      {Library::Style, {"Modifier dans l'atelier…", "Dupliquer", "Enregistrer comme modèle…", "Supprimer du projet…"}},
+      {Library::HabillageTemplate, {"Supprimer le modèle…"}},
+      {Library::Habillage, {"Modifier dans l'atelier…", "Dupliquer", "Supprimer du projet…"}},
+  };
+  for (const auto& [which, want] : rows) {
+    SCOPED_TRACE(want.size());
+    Harness h({500, 400});
+    ASSERT_TRUE(h.ok());
+    LibraryMenu m(which);
+    auto body = m.body();
+    open_under_dots(h, body);
+    EXPECT_EQ(items(h), want);
+    keep(h, "bibliotheque-" + std::to_string(static_cast<int>(which)));
+    const float width = h.record().find(want[0])->rect.width();
+    if (want.size() == 1) {
+      EXPECT_LT(width, 200.0f);  // as wide as its one entry
+    }
+    h.click_at(450, 380);
+    h.frames(2, body);
+    h.click_at(60, 100, 1);
+    h.frame(body);
+    EXPECT_EQ(items(h), want);
+    EXPECT_TRUE(m.untouched());  // nothing before a click
+  }
+}
+
+TEST(LibraryMenus, EachEntryLeavesItsRequestOrActsAtOnce) {
+  struct Row {
+    Library which;
+    std::string entry;
+    std::function<void(LibraryMenu&)> check;
+  };
+  const std::vector<Row> rows = {
+      {Library::SceneTemplate, "Supprimer le modèle…",
+       [](LibraryMenu& m) {
+         EXPECT_EQ(m.state.scene_template_delete,
+                   (std::pair<std::filesystem::path, std::string>{"/modeles/scenes/ville", "Ville"}));
+       }},
+      {Library::StyleTemplate, "Supprimer le modèle…",
+       [](LibraryMenu& m) { EXPECT_EQ(m.state.style_template_delete, (std::pair<std::string, std::string>{"mst1", "Grain"})); }},
+      {Library::Style, "Modifier dans l'atelier…",
+       [](LibraryMenu& m) { EXPECT_EQ(m.state.styles_workshop_request, m.style_id); }},
+      {Library::Style, "Dupliquer",
+       [](LibraryMenu& m) {
+         ASSERT_EQ(m.project.styles.size(), 2u);
+         EXPECT_EQ(m.project.styles[1].name, "Titre (copie)");
+         EXPECT_TRUE(m.project.modified);
+         EXPECT_TRUE(m.project.playlists.empty() || m.project.playlists[0].styles.empty());
+       }},
+      {Library::Style, "Enregistrer comme modèle…",
+       [](LibraryMenu& m) {
+         ASSERT_TRUE(m.state.name_prompt);
+         EXPECT_EQ(m.state.name_prompt->kind, ui::PromptKind{ui::prompt::StyleAsTemplate{m.style_id}});
+         EXPECT_EQ(m.state.name_prompt->text, "Titre");
+       }},
+      {Library::Style, "Supprimer du projet…", [](LibraryMenu& m) { EXPECT_EQ(m.state.style_delete, m.style_id); }},
+      {Library::HabillageTemplate, "Supprimer le modèle…",
+       [](LibraryMenu& m) { EXPECT_EQ(m.state.habillage_template_delete, "bandeau"); }},
+      {Library::Habillage, "Modifier dans l'atelier…", [](LibraryMenu& m) { EXPECT_EQ(m.overlay.request, m.habillage_id); }},
+      {Library::Habillage, "Dupliquer",
+       [](LibraryMenu& m) {
+         ASSERT_EQ(m.project.habillages.size(), 2u);
+         EXPECT_EQ(m.project.habillages[1].name, "Titre (copie)");
+         EXPECT_TRUE(m.project.modified);
+       }},
+      {Library::Habillage, "Supprimer du projet…",
+       [](LibraryMenu& m) { EXPECT_EQ(m.state.habillage_delete, m.habillage_id); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.entry);
+    Harness h({500, 400});
+    ASSERT_TRUE(h.ok());
+    LibraryMenu m(r.which);
+    auto body = m.body();
+    open_under_dots(h, body);
+    const gui::WidgetRecord* e = h.record().find(r.entry);
+    ASSERT_TRUE(e);
+    h.click(e->rect);
+    h.frame(body);
+    r.check(m);
+    EXPECT_TRUE(items(h).empty());  // closed
+  }
+}
+
+TEST(LibraryMenus, ASecondDeleteReplacesTheFirstAndGoneIdsDuplicateNothing) {
+  Harness h({500, 400});
+  ASSERT_TRUE(h.ok());
+  LibraryMenu m(Library::Style);
+  m.state.style_delete = "st_autre";  // asked earlier, not taken yet
+  auto body = m.body();
+  open_under_dots(h, body);
+  h.click(h.record().find("Supprimer du projet…")->rect);
+  h.frame(body);
+  EXPECT_EQ(m.state.style_delete, m.style_id);
+
+  m.gone = true;
+  for (const char* e : {"Dupliquer", "Enregistrer comme modèle…"}) {
+    open_under_dots(h, body);
+    h.click(h.record().find(e)->rect);
+    h.frame(body);
+  }
+  EXPECT_EQ(m.project.styles.size(), 1u);
+  ASSERT_TRUE(m.state.name_prompt);
+  EXPECT_EQ(m.state.name_prompt->text, "");  // the prompt opens with an empty name
+
+  LibraryMenu d(Library::Habillage);
+  d.gone = true;
+  auto dbody = d.body();
+  open_under_dots(h, dbody);
+  h.click(h.record().find("Dupliquer")->rect);
+  h.frame(dbody);
+  EXPECT_EQ(d.project.habillages.size(), 1u);
+  EXPECT_FALSE(d.project.modified);
 }
 
 TEST(CardMenus, DuplicatesOfDressingsAndStyles) {

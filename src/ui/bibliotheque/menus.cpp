@@ -2,6 +2,8 @@
 
 #include "gui/widgets.h"
 #include "i18n/i18n.h"
+#include "project/style_ops.h"
+#include "ui/bibliotheque/stand_ins.h"
 
 namespace ui::bibliotheque {
 
@@ -72,6 +74,40 @@ void habillage_card_menu(gui::Ui& ui, const std::string& habillage_id, std::opti
   if (entry(ui, "Dupliquer")) action = HabillageAction{HabillageAction::Duplicate, habillage_id};
   gui::menu_separator(ui);
   if (entry(ui, "Retirer de la playlist")) action = HabillageAction{HabillageAction::Remove, habillage_id};
+}
+
+void scene_template_menu(gui::Ui& ui, const std::filesystem::path& folder, const std::string& scene_name,
+                         std::optional<std::pair<std::filesystem::path, std::string>>& to_delete) {
+  if (entry(ui, "Supprimer le modèle…")) to_delete = std::pair{folder, scene_name};
+}
+
+void style_template_menu(gui::Ui& ui, const std::string& id, const std::string& name,
+                         std::optional<std::pair<std::string, std::string>>& to_delete) {
+  if (entry(ui, "Supprimer le modèle…")) to_delete = std::pair{id, name};
+}
+
+void library_style_menu(gui::Ui& ui, UiState& state, const project::StyleDef& style, project::Project& project) {
+  // The record may live in the project's list, which a duplicate grows.
+  const std::string id = style.id;
+  if (entry(ui, "Modifier dans l'atelier…")) state.styles_workshop_request = id;
+  if (entry(ui, "Dupliquer")) (void)project::duplicate_style(project, id);
+  if (entry(ui, "Enregistrer comme modèle…")) prompt_style_template(state, project, id);
+  gui::menu_separator(ui);
+  if (entry(ui, "Supprimer du projet…")) state.style_delete = id;
+}
+
+void habillage_template_menu(gui::Ui& ui, const std::string& stem, std::optional<std::string>& to_delete) {
+  if (entry(ui, "Supprimer le modèle…")) to_delete = stem;
+}
+
+void library_habillage_menu(gui::Ui& ui, std::optional<std::string>& workshop_request,
+                            const project::Habillage& habillage, project::Project& project,
+                            std::optional<std::string>& to_delete) {
+  const std::string id = habillage.id;
+  if (entry(ui, "Modifier dans l'atelier…")) workshop_request = id;
+  if (entry(ui, "Dupliquer")) (void)project::duplicate_habillage(project, id);
+  gui::menu_separator(ui);
+  if (entry(ui, "Supprimer du projet…")) to_delete = id;
 }
 
 }  // namespace ui::bibliotheque

@@ -13,7 +13,7 @@
 #include "effects/table.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
-#include "ui/habillage/workshop.h"
+#include "ui/habillage/atelier/workshop.h"
 #include "ui/styles/workshop.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "gui/painter.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
-#include "ui/habillage/workshop.h"
+#include "ui/habillage/atelier/workshop.h"
 
 namespace {
 

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "effects/table.h"
+#include "ui/apprentissage/rules.h"
+#include "ui/apprentissage/widgets.h"
+#include "ui/apprentissage/window.h"
 #include "ui/styles/reactions.h"
 #include "support.h"
 
@@ -141,6 +144,75 @@ TEST(ReactionEditor, RemovingTheFirstOfThreeAndBadValues) {
   ASSERT_EQ(e.react.size(), 2u);
   EXPECT_EQ(e.react[0].src, "mid");
   EXPECT_EQ(e.react[1].src, "spec:ab");
+}
+
+}  // namespace
+
+namespace {
+
+// The settings column in learn mode (MIDI) when asked, the pick taken after.
+struct LearnColumn : Column {
+  bool learning = false;
+  std::optional<std::string> picked;
+  Harness::Body learn_body() {
+    return [this](gui::Ui& ui) {
+      ui::apprentissage::take_current();
+      ui::apprentissage::LearnView v;
+      if (learning) v.mode = midi::Learn::Midi;
+      ui::apprentissage::publish_view(ui, v);
+      body()(ui);
+      if (auto p = ui::apprentissage::take_chosen(ui)) picked = *p;
+    };
+  }
+};
+
+TEST(SettingsColumn, ParametersUseTheSharedControlsLearnedUnderTheEffectPath) {
+  Harness h({400, 1200});
+  ASSERT_TRUE(h.ok());
+  LearnColumn c;
+  project::StyleDef s;
+  s.id = "st1";
+  s.effects = {fx("oscilloscope"), fx("miroir")};
+  s.effects[0].id = "e1";
+  s.effects[1].id = "e2";
+  s.effects[0].params["amplitude"] = std::nanf("");
+  c.project.styles.push_back(s);
+  c.state.styles_workshop = "st1";
+  c.state.selected_effect = 0;
+  h.frames(2, c.learn_body());
+  std::size_t sliders = 0, colours = 0;
+  for (const auto& w : h.record().widgets()) {
+    sliders += w.kind == "slider";
+    colours += w.kind == "colour_button";
+  }
+  EXPECT_EQ(colours, 1u) << "the colour parameter has its button";
+  EXPECT_EQ(sliders, 3u);
+  EXPECT_TRUE(std::isnan(c.project.styles[0].effects[0].params.at("amplitude"))) << "shown as the default, kept";
+  EXPECT_FALSE(c.project.modified);
+  // In learn mode each parameter's outline picks "style/st1/fx/e1/<key>".
+  c.learning = true;
+  h.frames(2, c.learn_body());
+  std::vector<gui::Rect> outlines;
+  for (const auto& sh : h.record().shapes())
+    if (sh.kind == gui::ShapeRecord::Kind::Rect && sh.radius == 5.0f &&
+        sh.colour == ui::apprentissage::mode_colour(midi::Learn::Midi))
+      outlines.push_back(sh.rect);
+  const auto params = effects::find_effect("oscilloscope")->params;
+  ASSERT_GE(outlines.size(), params.size());
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    c.picked.reset();
+    h.click({outlines[i].x0 + 3, outlines[i].y0 + 3, outlines[i].x0 + 6, outlines[i].y0 + 6});
+    h.frame(c.learn_body());
+    EXPECT_EQ(c.picked, "style/st1/fx/e1/" + std::string(params[i].name));
+  }
+  // The mirror's layouts as three preview buttons.
+  c.learning = false;
+  c.state.selected_effect = 1;
+  h.frames(2, c.learn_body());
+  std::size_t previews = 0;
+  for (const auto& sh : h.record().shapes())
+    previews += sh.kind == gui::ShapeRecord::Kind::Rect && sh.radius == 6.0f && std::fabs(sh.rect.height() - 64.0f) < 0.01f;
+  EXPECT_EQ(previews, 3u);
 }
 
 }  // namespace

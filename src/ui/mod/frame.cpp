@@ -51,7 +51,7 @@
 #include "project/folders.h"
 #include "project/systems/open.h"
 #include "brand/brand.h"
-#include "ui/habillage/workshop.h"
+#include "ui/habillage/atelier/workshop.h"
 #include "ui/mod/commands.h"
 #include "ui/mod/confirmations.h"
 #include "ui/mod/crash_notice.h"

@@ -13,12 +13,15 @@
 #include "ui/apprentissage/widgets.h"
 #include "ui/elements/lists.h"
 #include "ui/elements/look.h"
+#include "ui/elements/vignettes.h"
+#include "ui/habillage/param_controls.h"
 #include "ui/styles/chain.h"
 
 namespace ui::styles {
 
 namespace el = ui::elements;
 namespace ap = ui::apprentissage;
+namespace hb = ui::habillage;
 
 namespace {
 
@@ -86,6 +89,15 @@ float amount_range(std::span<const effects::ParamDef> params, std::string_view p
 }
 
 float shown_value(float v, float lo) { return std::isfinite(v) ? v : lo; }
+
+// The width over the height of the effect's picture once its preview is
+// ready (1 without one, or while it loads).
+float picture_aspect(gui::Ui& ui, const project::EffectDef& effect) {
+  if (!effect.image || effect.image->empty()) return 1.0f;
+  const auto tex = ui::image_vignette(ui.memory(), ui.textures(), *effect.image);
+  if (!tex || !*tex || tex->height == 0) return 1.0f;
+  return static_cast<float>(tex->width) / static_cast<float>(tex->height);
+}
 
 void source_choices(gui::Ui& ui, std::string& src, bool& changed) {
   for (std::size_t i = 0; i < std::size(kWords); ++i)
@@ -208,17 +220,7 @@ void effect_settings(gui::Ui& ui, project::EffectDef& effect, bool ignored, std:
       ui.space(4.0f);
     }
     const std::string prefix = fmt::format("{}/fx/{}", style_path, effect.id.value_or(""));
-    // place: ui::habillage::quick_placement draws these once the parameter controls are drawn
-    for (const effects::ParamDef& p : kind.params) {
-      if (p.colour) continue;
-      auto it = effect.params.find(std::string(p.name));
-      float v = shown_value(it != effect.params.end() ? it->second : p.def, p.min);
-      ap::set_current(fmt::format("{}/{}", prefix, p.name));
-      if (ap::learnable_slider(ui, i18n::tr(p.label), v, {p.min, p.max}, p.decimals)) {
-        effect.params[std::string(p.name)] = v;
-        changed = true;
-      }
-    }
+    if (hb::quick_placement(ui, effect, kind.params, picture_aspect(ui, effect), std::nullopt, prefix)) changed = true;
   });
 }
 

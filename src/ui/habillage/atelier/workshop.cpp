@@ -1,4 +1,4 @@
-#include "ui/habillage/workshop.h"
+#include "ui/habillage/atelier/workshop.h"
 
 #include <algorithm>
 #include <cmath>

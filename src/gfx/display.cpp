@@ -170,6 +170,18 @@ std::optional<int> Display::display_index(WindowId id) const {
   return i;
 }
 
+std::vector<Monitor> Display::monitors() const {
+  std::vector<Monitor> out;
+  if (!video_) return out;
+  const int n = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < n; ++i) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(i, &mode) != 0) continue;
+    out.push_back({i, {static_cast<std::uint32_t>(std::max(mode.w, 0)), static_cast<std::uint32_t>(std::max(mode.h, 0))}});
+  }
+  return out;
+}
+
 bool Display::minimised(WindowId id) const {
   const Slot* s = find(id);
   if (!s) return false;

@@ -21,6 +21,13 @@ struct SDL_Window;
 
 namespace gfx {
 
+// A display the windowing layer reports: SDL's index and its desktop size in pixels.
+struct Monitor {
+  int index = 0;
+  Size size;
+  bool operator==(const Monitor&) const = default;
+};
+
 class Display {
 public:
   Display();
@@ -50,6 +57,9 @@ public:
   void set_title(WindowId id, const std::string& title);
   // The display (SDL's index) the window is on; none when unknown.
   std::optional<int> display_index(WindowId id) const;
+  // The displays in SDL's order (empty before the video starts); the output
+  // window's display choice is one of their indexes.
+  std::vector<Monitor> monitors() const;
 
   // A minimised window shows nothing: true when SDL says so or since the
   // window's last "minimised" event (until it is restored, shown again or

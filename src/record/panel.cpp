@@ -95,8 +95,12 @@ void quit_mode(Recorder& rec) {
   save_options(rec);
 }
 
+std::filesystem::path recordings_folder(const Recorder& rec) {
+  return rec.tools.recordings.empty() ? chemins::recordings_dir() : rec.tools.recordings;
+}
+
 void open_recordings_folder(const Recorder& rec) {
-  const std::filesystem::path dir = rec.tools.recordings.empty() ? chemins::recordings_dir() : rec.tools.recordings;
+  const std::filesystem::path dir = recordings_folder(rec);
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   liens::open_folder(dir);

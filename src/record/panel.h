@@ -66,6 +66,8 @@ std::string quit_tooltip(RecState s, bool spout);
 // Leaves the record mode: `enr_mode` false with the three options written.
 void quit_mode(Recorder& rec);
 
+// The recordings folder: the recorder's own, else chemins::recordings_dir().
+std::filesystem::path recordings_folder(const Recorder& rec);
 // Opens the recordings folder (made when missing) with the desktop's file
 // manager, not waited for; a failure is ignored.
 void open_recordings_folder(const Recorder& rec);

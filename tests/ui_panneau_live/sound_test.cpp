@@ -77,7 +77,7 @@ struct Section {
     frames(2);
     const gui::WidgetRecord* row = nullptr;
     for (const auto& w : h.record().widgets())
-      if (w.kind == "selectable" && w.label.size() >= label.size() &&
+      if (w.kind == "list_row" && w.label.size() >= label.size() &&
           w.label.compare(w.label.size() - label.size(), label.size(), label) == 0)
         row = &w;
     ASSERT_TRUE(row) << label;
@@ -153,10 +153,9 @@ TEST(SourceRow, DropDownWidthAndHover) {
     s.frames(2);
     int rows = 0;
     for (const auto& w : s.h.record().widgets()) {
-      if (w.kind != "selectable") continue;
+      if (w.kind != "list_row") continue;
       ++rows;
-      // A list row's rectangle reaches half the item gap beyond each side.
-      EXPECT_NEAR(w.rect.width() - spacing, r.width, 1.0f) << w.label;
+      EXPECT_NEAR(w.rect.width(), r.width, 1.0f) << w.label;
       EXPECT_EQ(w.on, w.label.find(std::string(i18n::tr("Démo"))) != std::string::npos) << w.label;
     }
     EXPECT_EQ(rows, 4);

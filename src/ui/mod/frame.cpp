@@ -37,6 +37,7 @@
 #include "project/style_ops.h"
 #include "stream/stream.h"
 #include "record/record.h"
+#include "ui/panneau_live/live_section.h"
 #include "fxpass/fxpass.h"
 #include "thumbs/paths.h"
 #include "thumbs/shot.h"
@@ -523,8 +524,25 @@ void side_panels(Frame& f, studio::PanelReport& left, studio::PanelReport& right
   gui::PanelSpec r{gui::Side::Right, workshop ? kRightWorkshopPanelId : kRightPanelId, 0.0f, 260.0f,
                    std::fmax(0.3f * W, 720.0f), true, kFrameFill, gui::Vec2{0.0f, 0.0f}, kFrameStroke};
   r.default_size = gui::clamp_size(sizes.right, r.min_size, r.max_size);
+  // The LIVE section the right panel draws in the Live screen; each resource
+  // it wrote is marked changed after the panel.
+  auto show = f.ctx.res_mut<live::Live>();
+  auto stream = f.ctx.res_mut<stream::Stream>();
+  auto recorder = f.ctx.res_mut<record::Recorder>();
+  ui::panneau_live::SectionReport section;
+  in.live_section = [&](gui::Ui& u) {
+    ui::panneau_live::SectionInputs s{f.state};
+    s.live = show ? &show.bypass_change_detection() : nullptr;
+    s.stream = stream ? &stream.bypass_change_detection() : nullptr;
+    s.recorder = recorder ? &recorder.bypass_change_detection() : nullptr;
+    if (const gfx::Display* display = f.ctx.res<gfx::Display>()) s.monitors = display->monitors();
+    section = ui::panneau_live::live_section(u, s);
+  };
   f.layout.right = gui::panel(ui, r, [&] { right = ui::studio::right_panel(ui, in); });
   if (right.edited) f.edit_changed = true;
+  if (section.live && show) show.mark_changed();
+  if (section.stream && stream) stream.mark_changed();
+  if (section.recorder && recorder) recorder.mark_changed();
 }
 
 void camera_hint(Frame& f) {

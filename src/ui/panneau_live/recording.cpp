@@ -11,6 +11,8 @@
 #include "record/record.h"
 #include "stream/stream.h"
 #include "ui/apprentissage/widgets.h"
+#include "ui/elements/lists.h"
+#include "ui/panneau_live/parts.h"
 #include "ui/elements/look.h"
 
 namespace ui::panneau_live {
@@ -21,25 +23,6 @@ namespace el = ui::elements;
 
 constexpr gui::Colour kOrange{255, 170, 70};
 constexpr gui::Colour kHighlight = gui::Colour::white(14);
-
-std::string glyph(gui::Ui& ui, const char* name) { return gui::icon_text(ui.fonts().icon_table().code(name)); }
-
-void record_widget(gui::Ui& ui, const gui::Response& r, const std::string& label, bool enabled = true) {
-  if (!ui.record().enabled()) return;
-  gui::WidgetRecord w;
-  w.id = r.id.value;
-  w.kind = "button";
-  w.label = label;
-  w.rect = r.rect;
-  w.hovered = r.hovered;
-  w.enabled = enabled;
-  ui.record().widget(std::move(w));
-}
-
-void tip(gui::Ui& ui, const gui::Response& r, std::string_view text) {
-  if (!r.hovered || text.empty()) return;
-  gui::tooltip(ui, [&] { gui::label(ui, text, gui::TextStyle{gui::Family::Ui, 12.5f, el::kText}); });
-}
 
 // The ring of radius 7.5 (1.3 stroke) and the disc of radius 4.5.
 void ring_and_dot(gui::Painter& p, gui::Point c, gui::Colour ring, gui::Colour dot) {
@@ -56,7 +39,7 @@ gui::Response icon_button(gui::Ui& ui, const char* id, const char* icon, float s
   gui::Painter p = ui.painter();
   if (highlight && enabled && resp.hovered) p.rect_filled(r, kHighlight, gui::Rounding::all(14.0f));
   p.text_centred({r.cx(), r.cy() + dy}, glyph(ui, icon), gui::TextStyle{gui::Family::Ui, size, colour});
-  record_widget(ui, resp, id, enabled);
+  record_widget(ui, resp, id, "button", enabled);
   return resp;
 }
 
@@ -66,8 +49,7 @@ void toggle_popup(gui::Ui& ui, const gui::Response& r, gui::Id popup) {
   else gui::open_popup(ui, popup);
 }
 
-// stand-in until the shared widget lands: ui::elements::list_row
-bool list_row(gui::Ui& ui, std::string_view label, bool selected) { return gui::selectable(ui, label, selected).clicked; }
+bool list_row(gui::Ui& ui, std::string_view label, bool selected) { return el::list_row(ui, label, selected).clicked; }
 
 void camera_popup(gui::Ui& ui, record::Recorder& rec, stream::Stream& s, gui::Rect anchor, gui::Id popup) {
   record::StreamChoice current{s.format, s.fps, s.crop_x, s.crop_y, s.crop_zoom};

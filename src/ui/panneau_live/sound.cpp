@@ -10,7 +10,9 @@
 #include "gui/widgets.h"
 #include "i18n/i18n.h"
 #include "live/live.h"
+#include "ui/elements/lists.h"
 #include "ui/elements/look.h"
+#include "ui/panneau_live/parts.h"
 #include "ui/panneau_live/waveform.h"
 #include "ui/state/action.h"
 
@@ -19,8 +21,6 @@ namespace ui::panneau_live {
 namespace {
 
 namespace el = ui::elements;
-
-std::string glyph(gui::Ui& ui, const char* name) { return gui::icon_text(ui.fonts().icon_table().code(name)); }
 
 // A text drawn centred in a box of the row.
 void boxed_text(gui::Ui& ui, gui::Vec2 box, std::string_view text, const gui::TextStyle& style) {
@@ -63,15 +63,7 @@ gui::Response drop_down(gui::Ui& ui, gui::Id id, float width, std::string_view t
   const gui::TextStyle style{gui::Family::Ui, 12.5f, el::kText};
   const gui::Vec2 s = ui.text_size(style, text);
   p.text({box.x0 + 8.0f, box.cy() - s.y * 0.5f}, text, gui::TextRun{style, 0.0f, std::max(width - 16.0f, 1.0f)});
-  if (ui.record().enabled()) {
-    gui::WidgetRecord w;
-    w.id = id.value;
-    w.kind = "combo";
-    w.label = std::string(text);
-    w.rect = box;
-    w.hovered = r.hovered;
-    ui.record().widget(std::move(w));
-  }
+  record_widget(ui, r, text, "combo");
   const gui::Id popup = id.with("liste");
   if (r.clicked) {
     if (gui::is_popup_open(ui, popup)) gui::close_popup(ui, popup);
@@ -97,9 +89,9 @@ float band_level(float value) {
 
 void source_list(gui::Ui& ui, float width, const std::array<SourceEntry, 4>& entries, std::size_t current,
                  std::optional<std::size_t>& chosen) {
+  ui.allocate({width, 0.0f});  // the rows fill the pop-up, which is this wide
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    // stand-in until the shared widget lands: ui::elements::list_row
-    if (gui::selectable(ui, shown(entries[i], i18n::tr(entries[i].label)), i == current, {width, 0.0f}).clicked) chosen = i;
+    if (el::list_row(ui, shown(entries[i], i18n::tr(entries[i].label)), i == current).clicked) chosen = i;
   }
 }
 
@@ -189,8 +181,9 @@ void sound_rows(gui::Ui& ui, audio::AudioEngine& engine, const live::Live& live,
       const float width = std::clamp(ui.available().x, 120.0f, 240.0f);
       std::optional<std::string> picked;
       drop_down(ui, gui::Id::of("panneau_live", "entrees"), width, in->name, [&] {
+        ui.allocate({width, 0.0f});
         for (const std::string& name : state.input_devices)
-          if (gui::selectable(ui, name, name == in->name, {width, 0.0f}).clicked) picked = name;
+          if (el::list_row(ui, name, name == in->name).clicked) picked = name;
         if (picked) gui::close_current_popup(ui);
       });
       if (picked) {

@@ -1,5 +1,6 @@
 #include "maj/maj.h"
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -122,82 +123,130 @@ void Maj::start_download() {
 
 namespace {
 
-// Writes and hashes the body's pieces on a thread of its own, so that the
-// network is read while the disk and the digest work (hashing is the
-// slowest of the three on small machines). At most kWaiting pieces wait.
+// Writes and hashes the body on two threads of their own, so that the network
+// is read while the disk and the digest work side by side: done one after
+// the other on one thread they came to less than two thirds of the plain
+// transfer's speed. The pieces the network hands over (a few KiB each) are
+// gathered into blocks, so that the threads wake once a block, not once a
+// piece; a block is given back for reuse once both have passed it. At most
+// kWaiting blocks wait.
 class Spool {
 public:
-  explicit Spool(std::FILE* f) : file_(f), worker_([this] { run(); }) {}
+  explicit Spool(std::FILE* f)
+      : file_(f), writer_([this] { run(Writer); }), hasher_([this] { run(Hasher); }) {}
   ~Spool() { finish(); }
   Spool(const Spool&) = delete;
   Spool& operator=(const Spool&) = delete;
 
   // False once a write has failed.
   bool push(std::string_view bytes) {
-    std::unique_lock lock(mutex_);
-    room_.wait(lock, [&] { return waiting_.size() < kWaiting || failed_; });
-    if (failed_) return false;
-    // Pieces are copied into buffers the writer gave back: a fresh 256 KiB
-    // string each time would be mapped and faulted in page by page.
-    std::string piece;
-    if (!spare_.empty()) {
-      piece = std::move(spare_.back());
-      spare_.pop_back();
+    while (!bytes.empty()) {
+      if (filling_.capacity() < kBlock) filling_.reserve(kBlock);
+      const std::size_t take = std::min(bytes.size(), kBlock - filling_.size());
+      filling_.append(bytes.substr(0, take));
+      bytes.remove_prefix(take);
+      if (filling_.size() == kBlock && !hand_over()) return false;
     }
-    piece.assign(bytes);
-    waiting_.push_back(std::move(piece));
-    ready_.notify_one();
-    return true;
+    return !failed();
   }
-  // Waits until every piece is written; true when all writes worked.
+  // Waits until every byte is written and hashed; true when all writes worked.
   bool finish() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
+    if (!finished_) {
+      finished_ = true;
+      if (!filling_.empty()) hand_over();
+      {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+      }
+      ready_.notify_all();
+      if (writer_.joinable()) writer_.join();
+      if (hasher_.joinable()) hasher_.join();
     }
-    ready_.notify_one();
-    if (worker_.joinable()) worker_.join();
-    return !failed_;
+    return !failed();
   }
   // The digest of what was written (after finish).
   std::string hex() { return sha_.hex(); }
 
 private:
-  static constexpr std::size_t kWaiting = 16;
+  static constexpr std::size_t kBlock = 1 << 20;
+  static constexpr std::size_t kWaiting = 8;
+  enum Role { Writer = 0, Hasher = 1 };
 
-  void run() {
+  bool failed() {
+    std::lock_guard lock(mutex_);
+    return failed_;
+  }
+
+  bool hand_over() {
+    std::string next;
+    {
+      std::unique_lock lock(mutex_);
+      room_.wait(lock, [&] { return blocks_.size() < kWaiting || failed_; });
+      if (failed_) return false;
+      blocks_.push_back(std::move(filling_));
+      if (!spare_.empty()) {
+        next = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    ready_.notify_all();
+    // A given-back block keeps its capacity: a fresh 1 MiB string each time
+    // would be mapped and faulted in page by page.
+    filling_ = std::move(next);
+    filling_.clear();
+    return true;
+  }
+
+  void run(Role role) {
     for (;;) {
-      std::string piece;
+      const std::string* block = nullptr;
       {
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return !waiting_.empty() || done_; });
-        if (waiting_.empty()) return;
-        piece = std::move(waiting_.front());
-        waiting_.pop_front();
+        ready_.wait(lock, [&] { return failed_ || next_[role] < first_ + blocks_.size() || done_; });
+        if (failed_ || next_[role] == first_ + blocks_.size()) return;
+        // A deque keeps its elements in place while others are added at its
+        // end; this one leaves the front only once both threads passed it.
+        block = &blocks_[next_[role] - first_];
       }
-      room_.notify_one();
-      if (std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size()) {
+      bool ok = true;
+      if (role == Writer)
+        ok = std::fwrite(block->data(), 1, block->size(), file_) == block->size();
+      else
+        sha_.update(*block);
+      {
         std::lock_guard lock(mutex_);
-        failed_ = true;
-        waiting_.clear();
-        room_.notify_all();
+        if (!ok) {
+          failed_ = true;
+        } else {
+          ++next_[role];
+          while (!blocks_.empty() && first_ < std::min(next_[Writer], next_[Hasher])) {
+            spare_.push_back(std::move(blocks_.front()));
+            blocks_.pop_front();
+            ++first_;
+          }
+        }
+      }
+      room_.notify_all();
+      if (!ok) {
+        ready_.notify_all();
         return;
       }
-      sha_.update(piece);
-      std::lock_guard lock(mutex_);
-      spare_.push_back(std::move(piece));
     }
   }
 
   std::FILE* file_;
   catalogue::Sha256 sha_;
+  std::string filling_;  // the block being gathered (network thread only)
+  bool finished_ = false;
   std::mutex mutex_;
   std::condition_variable ready_, room_;
-  std::deque<std::string> waiting_;
-  std::vector<std::string> spare_;  // written pieces' buffers, for the next ones
+  std::deque<std::string> blocks_;  // handed over, not yet passed by both threads
+  std::size_t first_ = 0;           // number of the block at blocks_.front()
+  std::size_t next_[2] = {0, 0};    // next block each thread takes
+  std::vector<std::string> spare_;  // passed blocks' buffers, for the next ones
   bool done_ = false;
   bool failed_ = false;
-  std::thread worker_;  // last: starts once everything above exists
+  std::thread writer_, hasher_;  // last: they start once everything above exists
 };
 
 }  // namespace

@@ -337,6 +337,28 @@ TEST_F(MajService, DamagedOrMissingInstallersAreNotKept) {
   EXPECT_EQ(download(), (DownloadState{DownloadState::Failed, 0.0f, {}, FailureKind::Network}));
 }
 
+// Several MiB reach the writer and the digest in blocks gathered from the
+// network's small pieces: every byte must land once and in order, and a
+// disk that refuses the bytes part-way must end the download, not hang it.
+TEST_F(MajService, ALargeInstallerLandsWholeAndAFullDiskEndsTheDownload) {
+  std::string big((3 << 20) + 12345, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 13);
+  const std::string url = net_.serve("Setup-0.2.0.tar.gz", big);
+  m_.settings.check_allowed = [] { return false; };  // no check to replace the offer below
+  m_.manifest = offer("0.2.0", url);
+  m_.manifest->taille = big.size();
+  m_.manifest->sha256 = catalogue::sha256_hex(big);
+  const DownloadState d = download();
+  ASSERT_EQ(d.kind, DownloadState::Ready);
+  EXPECT_TRUE(read_file(d.path) == big);
+
+  fs::remove(d.path);
+  fs::create_symlink("/dev/full", m_.settings.folder / "Setup-0.2.0.tar.gz.part");
+  m_.download = DownloadState{};
+  EXPECT_EQ(download(), (DownloadState{DownloadState::Failed, 0.0f, {}, FailureKind::Network}));
+  EXPECT_FALSE(fs::exists(m_.settings.folder / "Setup-0.2.0.tar.gz"));
+}
+
 TEST_F(MajService, WithoutASizeTheDeclaredLengthGivesTheProgress) {
   const std::string url = net_.serve("sans-taille.tar.gz", INSTALLER);
   m_.manifest = offer("0.2.0", url);

@@ -2,6 +2,7 @@
 // answers remove, and "Spectacle en cours" holding back a new project, an
 // open and quitting while the show runs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -221,7 +222,8 @@ TEST_F(Confirmations, AConfirmedQuitLetsTheWindowClose) {
 }
 
 TEST_F(Confirmations, AConfirmedOpenOfAFileWithoutProjectKeepsTheProject) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kelvaro-confirm-open";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kelvaro-confirm-open-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   ASSERT_TRUE(dossier::write_atomic(dir / "notes.kelvaro", "pas un projet").ok());

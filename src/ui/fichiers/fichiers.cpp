@@ -1,5 +1,7 @@
 #include "ui/fichiers/fichiers.h"
 
+#include "ui/fichiers/missing.h"
+
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -236,6 +238,7 @@ bool files_window(gui::Ui& ui, UiState& state, project::Project& project) {
   }
   if (state.gather_job) changed = follow_gather(ui, state, project);
   if (state.zip_job) follow_zip(ui, state);
+  missing_files_window(ui, state);
   return changed;
 }
 

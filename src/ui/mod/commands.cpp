@@ -282,9 +282,11 @@ void run_one(CommandTargets& t, const Action& a, CommandReport& r) {
     case Action::ShareProject:
       dialogues::file_dialog(st, {FileRequest::Kind::SaveShared, p.name});
       break;
-    default:
-      // place: the commands whose parts are not built yet (file dialogs, files tool)
-      break;
+    // The chosen files are taken at step 1 of a later frame (ui/mod/file_results.h).
+    case Action::OpenProject: dialogues::file_dialog(st, {FileRequest::Kind::ProjectFile, {}}); break;
+    case Action::OpenSharedProject: dialogues::file_dialog(st, {FileRequest::Kind::OpenShared, {}}); break;
+    case Action::AddModel: dialogues::file_dialog(st, {FileRequest::Kind::GltfScenes, {}}); break;
+    case Action::AudioSourceFile: dialogues::file_dialog(st, {FileRequest::Kind::Audio, {}}); break;
   }
 }
 

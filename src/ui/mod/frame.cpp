@@ -55,6 +55,7 @@
 #include "ui/habillage/atelier/workshop.h"
 #include "ui/mod/commands.h"
 #include "ui/mod/confirmations.h"
+#include "ui/mod/file_results.h"
 #include "ui/mod/crash_notice.h"
 #include "ui/mod/window_capture.h"
 #include "ui/mod/recordings_at_risk.h"
@@ -302,6 +303,23 @@ void command_queue(Frame& f) {
   if (had && midi) midi.mark_changed();
   if (had && engine) engine.mark_changed();
   if (had && recorder) recorder.mark_changed();
+}
+
+// Step 1: the chosen files by the kind of their dialog, then the answers of
+// the jobs they started.
+void file_results(Frame& f) {
+  auto live = f.ctx.res_mut<live::Live>();
+  auto engine = f.ctx.res_mut<audio::AudioEngine>();
+  auto midi = f.ctx.res_mut<midi::Midi>();
+  ResultTargets t{f.state, f.project, live ? &live.bypass_change_detection() : nullptr,
+                  engine ? &engine.bypass_change_detection() : nullptr, midi ? &midi.bypass_change_detection() : nullptr};
+  ResultReport r;
+  if (std::optional<FileAnswer> answer = dialogues::poll_file_dialog(f.state)) r = take_dialog_answer(*answer, t);
+  const ResultReport jobs = follow_file_jobs(t);
+  if (r.project_changed || jobs.project_changed) f.project_changed = true;
+  if (live && (r.live_changed || jobs.live_changed)) live.mark_changed();
+  if (engine && r.audio_changed) engine.mark_changed();
+  if (midi && jobs.midi_changed) midi.mark_changed();
 }
 
 // "Spectacle en cours": a confirmed quit closes the main window (the close
@@ -965,12 +983,9 @@ void ui(ecs::SystemContext& ctx) {
   f.live_scene_id = live->scene_id;
   PendingCapture& pending = ctx.local<PendingCapture>();
 
-  // 1. Start-of-frame work: the file dialog's answer (the share's archive
-  //    path starts the gather; place: the other kinds' results), ...
-  if (std::optional<FileAnswer> answer = dialogues::poll_file_dialog(f.state)) {
-    if (answer->request.kind == FileRequest::Kind::SaveShared)
-      fichiers::start_gather(f.project, f.state, std::filesystem::path(answer->paths.front()));
-  }
+  // 1. Start-of-frame work: the file dialog's answer and the answers of the
+  //    shared project's import and the missing-files search, ...
+  file_results(f);
   input_devices(f);
   if (take_project_favourites(f.state, f.project)) f.project_changed = true;
   read_recent_projects(f.state, f.project);
@@ -1059,6 +1074,7 @@ void ui(ecs::SystemContext& ctx) {
   }
   // 17. The files tool: gather confirmation, running gather and zip.
   if (fichiers::files_window(ui, f.state, f.project)) f.project_changed = true;
+  file_jobs_hint(ui, f.state);
   // 18. Windows: shortcuts, OBS help, about, notices, the update window, the crash notice, the
   //     notice queue, window capture, recordings at risk, the show-running confirmation
   help_windows(ui, f.state, ctx.local<HelpSwitch>().read, process_env);

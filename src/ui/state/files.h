@@ -3,6 +3,7 @@
 // confirmation, the running gather and the running zip (ui::fichiers).
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,6 +33,20 @@ struct GatherJob {
 struct ZipJob {
   core::Receiver<core::Status> answer;
   std::filesystem::path destination;
+};
+
+// The import of a shared project: the project file moved into the projects
+// folder, or the failure's text.
+struct ImportJob {
+  core::Receiver<core::Result<std::filesystem::path>> answer;
+};
+
+// The missing-files search in a chosen folder: lower-cased file name → the
+// first file of that name found.
+using FoundFiles = std::map<std::string, std::string>;
+struct SearchJob {
+  core::Receiver<FoundFiles> answer;
+  std::uint64_t serial = 0;  // the project searched for: another one opened meanwhile drops the answer
 };
 
 }  // namespace ui

@@ -261,6 +261,10 @@ struct UiState {
   std::optional<GatherPlan> gather_plan;
   std::optional<GatherJob> gather_job;
   std::optional<ZipJob> zip_job;
+  // A shared project being unpacked and the missing-files search of a
+  // chosen folder (each on a thread of its own, one at a time).
+  std::optional<ImportJob> import_job;
+  std::optional<SearchJob> search_job;
   std::vector<std::string> pending_notices;
   bool shortcuts_open = false;
   bool obs_help_open = false;

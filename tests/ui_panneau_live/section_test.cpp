@@ -20,6 +20,7 @@
 #include "project/config.h"
 #include "record/record.h"
 #include "stream/stream.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 #include "ui/apprentissage/rules.h"
 #include "ui/apprentissage/window.h"
@@ -436,7 +437,12 @@ TEST(RecordingsWindow, RowsTicksAndTheComparison) {
   ASSERT_TRUE(compare && compare->enabled);
   const gui::Rect c = compare->rect;
   w.h.click(c);
-  w.frames(1);
+  // The worker writes the picture; a later frame takes its answer and the button is offered again.
+  EXPECT_TRUE(testing_support::eventually([&] {
+    w.frames(1);
+    const gui::WidgetRecord* b = w.h.record().find(tr("Comparer les deux cochés"));
+    return b && b->enabled;
+  }, std::chrono::minutes(2)));
   EXPECT_TRUE(fs::exists(w.f.dir / "comparaison 2025-03-01 20-00-00 + 2025-03-02 21-30-00.png"));
   EXPECT_TRUE(w.rec.outcome.is_none());
   // The comparison picture is not listed, even after the window opens again.
@@ -456,8 +462,10 @@ TEST(RecordingsWindow, AFailedComparisonIsTheRecordersError) {
   ASSERT_TRUE(compare);
   const gui::Rect c = compare->rect;
   w.h.click(c);
-  w.frames(1);
-  EXPECT_TRUE(w.rec.outcome.is_error());
+  EXPECT_TRUE(testing_support::eventually([&] {
+    w.frames(1);
+    return w.rec.outcome.is_error();
+  }, std::chrono::minutes(2)));
   EXPECT_FALSE(w.rec.outcome.error.empty());
   EXPECT_TRUE(w.rec.comparison.has_value());
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <thread>
+
+#include "core/channel.h"
 
 #include "core/utf8.h"
 #include "gfx/image.h"
@@ -28,6 +31,12 @@ namespace el = ui::elements;
 constexpr std::uint8_t kGap[3] = {60, 62, 68};
 
 // The listing kept while the window is drawn, with the frame it was last used in.
+// A comparison on its worker: the slot it answers in, while it runs.
+struct CompareJob {
+  using Slot = core::ResultSlot<core::Result<fs::path>>;
+  std::shared_ptr<Slot> slot;
+};
+
 struct Listing {
   std::vector<fs::path> paths;
   std::uint64_t frame = 0;
@@ -132,20 +141,37 @@ void recordings_compare(gui::Ui& ui, Ticked& ticked, const fs::path& picture, co
 }
 
 void recording_actions(gui::Ui& ui, const fs::path& folder, Ticked& ticked, RecordingsResult& result) {
+  // Stacking and writing two pictures takes longer than a frame: a worker
+  // does it and leaves its answer in the job's slot, taken here.
+  CompareJob& job = ui.memory().get_or_insert_temp(gui::Id::of("panneau_live", "comparaison"), CompareJob{});
+  if (job.slot) {
+    if (std::optional<core::Result<fs::path>> done = job.slot->take()) {
+      job.slot.reset();
+      if (*done) {
+        liens::open_folder(**done);
+        result = **done;
+      } else {
+        result = done->error();
+      }
+    }
+  }
   ui.row(28.0f, false, [&] {
     const float w = std::fmax((ui.available().x - 8.0f) * 0.5f, 1.0f);
     gui::ButtonLook look;
     look.exact_size = gui::Vec2{w, 28.0f};
     look.text = {gui::Family::Ui, 12.5f, el::kText};
-    look.enabled = ticked.size() == 2;
-    if (gui::button(ui, i18n::tr("Comparer les deux cochés"), look, ui.id("comparer")).clicked && ticked.size() == 2) {
-      core::Result<fs::path> made = compare_recordings(ticked[0], ticked[1], folder);
-      if (made) {
-        liens::open_folder(*made);
-        result = *made;
-      } else {
-        result = made.error();
-      }
+    look.enabled = ticked.size() == 2 && !job.slot;
+    if (gui::button(ui, i18n::tr("Comparer les deux cochés"), look, ui.id("comparer")).clicked && look.enabled) {
+      job.slot = std::make_shared<CompareJob::Slot>();
+      std::thread([slot = job.slot, a = ticked[0], b = ticked[1], folder] {
+        try {
+          slot->put(compare_recordings(a, b, folder));
+        } catch (const std::exception& e) {
+          slot->put(core::err(e.what()));
+        } catch (...) {
+          slot->put(core::err(std::string(i18n::tr("Comparaison impossible"))));
+        }
+      }).detach();
     }
     if (el::wide_button(ui, i18n::tr("Ouvrir le dossier"), w)) {
       std::error_code ec;
@@ -165,7 +191,14 @@ void recordings_list(gui::Ui& ui, const fs::path& folder, Ticked& ticked, Record
   l.frame = frame;
   if (l.paths.empty()) el::hint(ui, i18n::tr("Aucun enregistrement pour l'instant."));
   gui::scroll_area(ui, gui::Id::of("panneau_live", "enregistrements"), 360.0f, [&] {
+    const float width = std::fmax(ui.available().x, 1.0f);
     for (const fs::path& p : l.paths) {
+      // Only the rows in sight are drawn (and test for their video).
+      const gui::Vec2 at = ui.cursor();
+      if (!gui::rect_visible(ui, {at.x, at.y, at.x + width, at.y + 28.0f})) {
+        ui.allocate({width, 28.0f});
+        continue;
+      }
       ui.push_id(gui::Id::of(p.native()));
       recordings_compare(ui, ticked, p, stem_text(p));
       ui.pop_id();

@@ -42,7 +42,8 @@ core::Result<std::filesystem::path> compare_recordings(const std::filesystem::pa
 void recordings_list(gui::Ui& ui, const std::filesystem::path& folder, Ticked& ticked, RecordingsResult& result);
 // One recording's row.
 void recordings_compare(gui::Ui& ui, Ticked& ticked, const std::filesystem::path& picture, const std::string& name);
-// The actions row, carrying out both actions.
+// The actions row, carrying out both actions (the comparison on a worker
+// whose answer a later frame takes; the button waits for it meanwhile).
 void recording_actions(gui::Ui& ui, const std::filesystem::path& folder, Ticked& ticked, RecordingsResult& result);
 
 // The window "Enregistrements" over the recorder: an error of its content

@@ -1,6 +1,7 @@
 #include "ui/panneau_live/waveform.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 
@@ -123,6 +124,21 @@ Records choose_records(gui::Ui& ui, const TimelineFrame& f, const Timeline& tl,
     return Records{keep->frames, keep->start, keep->hop, 1.0f};
   return analysis;
 }
+
+// What a frame's columns were reduced from; the same key, the same columns.
+struct ColumnKey {
+  std::string path;  // the song (a frame pointer alone could be a freed one's)
+  const wave::Frame* frames = nullptr;
+  std::size_t count = 0;
+  float first = 0.0f, step = 0.0f, scale = 0.0f, start = 0.0f, span = 0.0f, duration = 0.0f, width = 0.0f,
+        half_height = 0.0f;
+  bool operator==(const ColumnKey&) const = default;
+};
+struct ColumnCache {
+  ColumnKey key;
+  std::shared_ptr<const wave::DetailWave> detail;  // kept alive while its frames are the key's
+  std::vector<Column> columns;  // at full brightness
+};
 
 // Step 8: the section breaks.
 void breaks(gui::Ui& ui, const TimelineFrame& f, const Timeline& tl, std::string& tooltip) {
@@ -290,12 +306,24 @@ void waveform(gui::Ui& ui, const Timeline& tl, std::string& tooltip) {
   // Steps 4 and 5: the columns.
   std::shared_ptr<const wave::DetailWave> keep;
   const Records records = choose_records(ui, f, tl, keep);
-  std::vector<Column>& columns = ui.memory().get_or_insert_temp(gui::Id::of("panneau_live", "colonnes"), std::vector<Column>{});
-  reduce_columns(records, f.start, f.span, f.D, f.t, f.W.width(), f.W.height() * 0.5f, columns);
+  // The columns at full brightness are reduced again only when what they
+  // are made of changed; the playhead's split is applied as they are drawn.
+  ColumnCache& cache = ui.memory().get_or_insert_temp(gui::Id::of("panneau_live", "colonnes"), ColumnCache{});
+  const ColumnKey key{tl.analysis.path, records.frames.data(), records.frames.size(), records.first, records.step, records.scale,
+                      f.start, f.span, f.D, f.W.width(), f.W.height() * 0.5f};
+  if (!(cache.key == key)) {
+    reduce_columns(records, f.start, f.span, f.D, std::numeric_limits<float>::infinity(), f.W.width(),
+                   f.W.height() * 0.5f, cache.columns);
+    cache.key = key;
+    cache.detail = keep && records.frames.data() == keep->frames.data() ? keep : nullptr;
+  }
   const float ym = f.W.cy();
-  for (std::size_t i = 0; i < columns.size(); ++i) {
+  const float per = f.span / std::max(f.W.width(), 1e-6f);
+  for (std::size_t i = 0; i < cache.columns.size(); ++i) {
     const float x = f.W.x0 + static_cast<float>(i) + 0.5f;
-    p.line({x, ym - columns[i].half}, {x, ym + columns[i].half}, gui::Stroke{1.0f, columns[i].colour});
+    const float ta = std::clamp(f.start + static_cast<float>(i) * per, 0.0f, f.D);
+    const Column& c = cache.columns[i];
+    p.line({x, ym - c.half}, {x, ym + c.half}, gui::Stroke{1.0f, f.t >= ta ? c.colour : c.colour.scaled(0.45f)});
   }
   // Step 6: the marker rows' backgrounds.
   p.rect_filled(scene_row, kRowFill, gui::Rounding::all(4.0f));

@@ -18,6 +18,7 @@
 #include "gfx/image.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
+#include "support/gui_frames.h"
 #include "ui/elements/vignettes.h"
 #include "ui/habillage/card.h"
 #include "ui/habillage/param_controls.h"
@@ -29,12 +30,7 @@ namespace fs = std::filesystem;
 
 void run(benchmark::State& state, const std::function<void(gui::Ui&)>& draw, const std::function<bool()>& ready) {
   gui::testing::Harness h({1720, 1000});
-  if (!h.ok()) {
-    state.SkipWithError("pas d'affichage");
-    return;
-  }
-  h.set_read_back(false);
-  h.gui().record().set_enabled(false);
+  if (!bench_support::open_for_timing(state, h)) return;
   auto body = [&](gui::Ui& ui) { gui::area(ui, gui::Id::of("banc"), {0, 0}, gui::Layer::Middle, [&] { draw(ui); }); };
   h.frames(3, body);
   // The thumbnails load on threads of their own: frames until they are in.
@@ -43,17 +39,10 @@ void run(benchmark::State& state, const std::function<void(gui::Ui&)>& draw, con
     state.SkipWithError("vignettes pas prêtes");
     return;
   }
-  h.frames(3, body);
-  for (auto _ : state) {
-    h.frame(body);
-    state.SetIterationTime(h.gui().frame_cpu_seconds());
-  }
+  bench_support::time_frames(state, h, body);
 }
 
-void BM_EmptyFrame(benchmark::State& state) {
-  run(state, [](gui::Ui&) {}, [] { return true; });
-  state.SetLabel("GUI frame, nothing drawn");
-}
+void BM_EmptyFrame(benchmark::State& state) { bench_support::empty_frame(state); }
 BENCHMARK(BM_EmptyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 void BM_DressingCards(benchmark::State& state) {

@@ -19,6 +19,7 @@
 #include "gfx/image.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
+#include "support/gui_frames.h"
 #include "live/live.h"
 #include "overlay/overlay.h"
 #include "platform/system.h"
@@ -36,22 +37,7 @@ namespace {
 
 namespace bib = ui::bibliotheque;
 
-void BM_EmptyFrame(benchmark::State& state) {
-  gui::testing::Harness h({1280, 720});
-  if (!h.ok()) {
-    state.SkipWithError("pas d'affichage");
-    return;
-  }
-  h.set_read_back(false);
-  h.gui().record().set_enabled(false);
-  auto body = [](gui::Ui&) {};
-  h.frames(3, body);
-  for (auto _ : state) {
-    h.frame(body);
-    state.SetIterationTime(h.gui().frame_cpu_seconds());
-  }
-  state.SetLabel("GUI frame, no interface");
-}
+void BM_EmptyFrame(benchmark::State& state) { bench_support::empty_frame(state); }
 BENCHMARK(BM_EmptyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // What must not happen once the first frames are drawn.
@@ -62,12 +48,7 @@ bool quiet_since(const ui::UiState& s, std::size_t textures, const gui::testing:
 
 void BM_Strip(benchmark::State& state) {
   gui::testing::Harness h({1280, 720});
-  if (!h.ok()) {
-    state.SkipWithError("pas d'affichage");
-    return;
-  }
-  h.set_read_back(false);
-  h.gui().record().set_enabled(false);
+  if (!bench_support::open_for_timing(state, h)) return;
   project::Project project;
   project.path = "/banc/Soir/Soir.kelvaro";
   project::PlaylistDef pl;
@@ -117,12 +98,7 @@ BENCHMARK(BM_Strip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(
 
 void BM_LiveCards(benchmark::State& state) {
   gui::testing::Harness h({1280, 720});
-  if (!h.ok()) {
-    state.SkipWithError("pas d'affichage");
-    return;
-  }
-  h.set_read_back(false);
-  h.gui().record().set_enabled(false);
+  if (!bench_support::open_for_timing(state, h)) return;
   project::Project project;
   project::PlaylistDef pl;
   pl.id = "p1";

@@ -19,6 +19,7 @@
 #include "gfx/image.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
+#include "support/gui_frames.h"
 #include "gui/widgets.h"
 #include "ui/styles/cards.h"
 #include "ui/styles/chain.h"
@@ -27,24 +28,9 @@ namespace {
 
 [[maybe_unused]] const int kOffscreen = ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
 
-bool open(benchmark::State& state, gui::testing::Harness& h) {
-  if (!h.ok()) {
-    state.SkipWithError("pas d'affichage");
-    return false;
-  }
-  h.set_read_back(false);
-  h.gui().record().set_enabled(false);
-  return true;
-}
-
 void run(benchmark::State& state, const gui::testing::Harness::Body& body) {
   gui::testing::Harness h({1280, 720});
-  if (!open(state, h)) return;
-  h.frames(3, body);
-  for (auto _ : state) {
-    h.frame(body);
-    state.SetIterationTime(h.gui().frame_cpu_seconds());
-  }
+  if (bench_support::open_for_timing(state, h)) bench_support::time_frames(state, h, body);
 }
 
 void in_area(gui::Ui& ui, const std::function<void()>& body) {
@@ -54,10 +40,7 @@ void in_area(gui::Ui& ui, const std::function<void()>& body) {
   });
 }
 
-void BM_EmptyFrame(benchmark::State& state) {
-  run(state, [](gui::Ui&) {});
-  state.SetLabel("GUI frame, nothing drawn");
-}
+void BM_EmptyFrame(benchmark::State& state) { bench_support::empty_frame(state); }
 BENCHMARK(BM_EmptyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 void BM_Chain96(benchmark::State& state) {
@@ -116,7 +99,7 @@ void BM_FirstIcons116(benchmark::State& state) {
     kinds.emplace_back(k.id);
   }
   gui::testing::Harness h({1280, 720});
-  if (!open(state, h)) return;
+  if (!bench_support::open_for_timing(state, h)) return;
   thumbs::TextureMap cache;
   auto body = [&](gui::Ui& ui) {
     in_area(ui, [&] {

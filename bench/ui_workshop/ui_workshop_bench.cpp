@@ -13,6 +13,7 @@
 #include "effects/table.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
+#include "support/gui_frames.h"
 #include "ui/habillage/atelier/workshop.h"
 #include "ui/styles/workshop.h"
 
@@ -22,27 +23,14 @@ namespace {
 
 void run(benchmark::State& state, const std::function<void(gui::Ui&)>& draw) {
   gui::testing::Harness h({1280, 720});
-  if (!h.ok()) {
-    state.SkipWithError("pas d'affichage");
-    return;
-  }
-  h.set_read_back(false);
-  h.gui().record().set_enabled(false);
-  auto body = [&](gui::Ui& ui) {
+  if (!bench_support::open_for_timing(state, h)) return;
+  bench_support::time_frames(state, h, [&](gui::Ui& ui) {
     gui::area(ui, gui::Id::of("banc"), {0, 0}, gui::Layer::Middle,
               [&] { ui.child(gui::Id::of("panneau"), {0, 300, 1280, 720}, [&] { draw(ui); }); });
-  };
-  h.frames(3, body);
-  for (auto _ : state) {
-    h.frame(body);
-    state.SetIterationTime(h.gui().frame_cpu_seconds());
-  }
+  });
 }
 
-void BM_EmptyFrame(benchmark::State& state) {
-  run(state, [](gui::Ui&) {});
-  state.SetLabel("GUI frame, nothing drawn");
-}
+void BM_EmptyFrame(benchmark::State& state) { bench_support::empty_frame(state); }
 BENCHMARK(BM_EmptyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 void BM_StylesWorkshop(benchmark::State& state) {

@@ -528,6 +528,40 @@ bool popup_below(Ui& ui, Id id, Rect anchor, float min_width, const std::functio
   return true;
 }
 
+Flow::Flow(Ui& ui, Vec2 gap)
+    : ui_(ui), gap_(gap), origin_(ui.cursor()), width_(std::fmax(ui.available().x, 1.0f)), x_(origin_.x), y_(origin_.y) {}
+
+Rect Flow::next(Vec2 size) {
+  const float w = std::isfinite(size.x) ? std::fmax(size.x, 0.0f) : 0.0f;
+  const float h = std::isfinite(size.y) ? std::fmax(size.y, 0.0f) : 0.0f;
+  if (any_ && x_ > origin_.x && x_ + w > origin_.x + width_ + 0.5f) {
+    x_ = origin_.x;
+    y_ += line_ + gap_.y;
+    line_ = 0.0f;
+  }
+  const Rect r{x_, y_, x_ + w, y_ + h};
+  x_ = r.x1 + gap_.x;
+  line_ = std::fmax(line_, h);
+  any_ = true;
+  return r;
+}
+
+void Flow::end() {
+  ui_.set_cursor({origin_.x, any_ ? y_ + line_ : origin_.y});
+  ui_.allocate({0.0f, 0.0f});
+}
+
+Response flow_button(Ui& ui, Flow& flow, std::string_view label, const ButtonLook& look) {
+  const Style& st = ui.style();
+  const Vec2 ts = ui.text_size(look.text, label);
+  const Vec2 pad = look.padding.value_or(st.button_padding);
+  const Vec2 size{std::fmax(ts.x + pad.x * 2.0f, look.min_size.x),
+                  std::fmax(std::fmax(ts.y + pad.y * 2.0f, st.interact_size.y), look.min_size.y)};
+  ButtonLook placed = look;
+  placed.place = flow.next(size);
+  return button(ui, label, placed);
+}
+
 Response drop_down(Ui& ui, Id id, std::string_view face, const DropDownLook& look, const std::function<void()>& list) {
   const float width = std::isfinite(look.width) ? std::fmax(look.width, 1.0f) : 1.0f;
   const Rect box = ui.allocate({width, look.height}, id);

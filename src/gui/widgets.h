@@ -82,6 +82,28 @@ void grid(Ui& ui, Id id, int columns, int count, const std::function<void(int)>&
 // colour is written and `changed` raised while the user picks.
 Response colour_button(Ui& ui, Id id, std::array<std::uint8_t, 3>& rgb, Vec2 size = {22.0f, 22.0f});
 
+// A wrapping layout: items placed left to right with `gap` between them, a
+// new line when the next one would pass the available width (a line holds
+// at least one item). The caller draws at the rectangles it is given (they
+// are not allocated); end() moves the cursor under the last line.
+class Flow {
+public:
+  Flow(Ui& ui, Vec2 gap);
+  Rect next(Vec2 size);
+  void end();
+  float width() const { return width_; }
+
+private:
+  Ui& ui_;
+  Vec2 gap_;
+  Vec2 origin_;
+  float width_;
+  float x_, y_, line_ = 0.0f;
+  bool any_ = false;
+};
+// A button placed by a flow at its natural size (text and the style's padding).
+Response flow_button(Ui& ui, Flow& flow, std::string_view label, const ButtonLook& look = {});
+
 // --- pictures --------------------------------------------------------------------------
 Response image(Ui& ui, const TextureRef& tex, Vec2 size, Point uv0 = {0, 0}, Point uv1 = {1, 1},
                Colour tint = Colour(255, 255, 255), Rounding round = {});

@@ -161,3 +161,39 @@ TEST(MoreWidgets, ADropDownTogglesItsListAndLimitsItsHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+// A flow lays items left to right and starts a line when the next one would
+// pass the width; a line always holds one item, however wide; end() leaves
+// the cursor under the tallest item of the last line.
+TEST(MoreWidgets, AFlowWrapsItsItems) {
+  Harness h({360, 300});
+  ASSERT_TRUE(h.ok());
+  std::vector<gui::Rect> got;
+  float after = 0.0f;
+  h.frames(2, [&](gui::Ui& ui) {
+    gui::area(ui, gui::Id::of("zone"), {10, 10}, gui::Layer::Middle, [&] {
+      ui.child(gui::Id::of("c"), {10, 10, 260, 290}, [&] {
+        got.clear();
+        gui::Flow flow(ui, {6.0f, 4.0f});
+        for (gui::Vec2 s : {gui::Vec2{100, 20}, gui::Vec2{100, 30}, gui::Vec2{100, 20}, gui::Vec2{400, 10},
+                            gui::Vec2{std::nanf(""), 10}})
+          got.push_back(flow.next(s));
+        flow.end();
+        after = ui.cursor().y;
+      });
+    });
+  });
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_FLOAT_EQ(got[1].x0, got[0].x1 + 6.0f);
+  EXPECT_FLOAT_EQ(got[1].y0, got[0].y0);
+  EXPECT_FLOAT_EQ(got[2].x0, got[0].x0);                  // 100 + 6 + 100 + 6 + 100 > 250
+  EXPECT_FLOAT_EQ(got[2].y0, got[0].y0 + 30.0f + 4.0f);   // under the taller of the first line
+  EXPECT_FLOAT_EQ(got[3].x0, got[0].x0);                  // too wide for any line: one of its own
+  EXPECT_FLOAT_EQ(got[3].width(), 400.0f);
+  EXPECT_FLOAT_EQ(got[4].width(), 0.0f);                  // a size that is not a number is none
+  EXPECT_GE(after, got[4].y1);
+}
+
+}  // namespace

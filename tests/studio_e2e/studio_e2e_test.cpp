@@ -46,8 +46,10 @@ std::string project_text(const std::filesystem::path& model) {
          R"({"id":"s1","name":"Boule","source":{"type":"blender","fichier":")" +
          model.generic_string() +
          R"("},"reactions":{"Boule":"bass scale 0.5"},"hidden":["Cache"]},)"
-         R"({"id":"s2","name":"Mer","source":{"type":"procedurale","nom":"ocean"}}],)"
-         R"("playlists":[{"id":"p1","name":"Principale","scenes":["s1","s2"],"styles":[],"style":null}]})";
+         R"({"id":"s2","name":"Mer","source":{"type":"procedurale","nom":"ocean"}},)"
+         R"({"id":"s3","name":"Spirale","source":{"type":"procedurale","nom":"galaxie"},)"
+         R"("look":{"palette":["#07071a","#00e5ff","#ff2bd6"]}}],)"
+         R"("playlists":[{"id":"p1","name":"Principale","scenes":["s1","s2","s3"],"styles":[],"style":null}]})";
 }
 
 struct Shot {
@@ -157,6 +159,27 @@ TEST(StudioRuns, TheStudioOnTheOceanShowsItsSettings) {
     const float R0 = 1280.0f - s.right;
     // The sliders' orange fills and knobs in the right panel's upper half.
     EXPECT_GT(count(s.image, R0, 40, 1280, 400, orangeish), 200u);
+  }
+}
+
+TEST(StudioRuns, TheStudioOnAProceduralSceneShowsItsColoursAndPalettes) {
+  testing_support::TempDir dir;
+  write_model(dir / "boule.glb");
+  for (const char* lang : {"fr", "en"}) {
+    SCOPED_TRACE(lang);
+    const Shot s = run(dir, std::string("couleurs-") + lang,
+                       {{"TIRLUNE_MODE", "studio"}, {"TIRLUNE_EDIT", "scene:s3"}, {"TIRLUNE_LANG", lang}});
+    ASSERT_TRUE(s.ok()) << s.log;
+    const float L = s.left;
+    auto exact = [](int R, int G, int B) {
+      return [=](int r, int g, int b) { return near(r, g, b, R, G, B, 2); };
+    };
+    // The scene's box: the three bands of "Néon" (the box's swatch and the
+    // palette's own card), and the box's orange outline.
+    EXPECT_GT(count(s.image, 0, 40, L, 720, exact(0x07, 0x07, 0x1a)), 2000u);
+    EXPECT_GT(count(s.image, 0, 40, L, 720, exact(0x00, 0xe5, 0xff)), 1000u);
+    EXPECT_GT(count(s.image, 0, 40, L, 720, exact(0xff, 0x2b, 0xd6)), 1000u);
+    EXPECT_GT(count(s.image, 0, 40, L, 720, exact(255, 154, 31)), 300u);
   }
 }
 

@@ -297,6 +297,8 @@ struct UiState {
   // The palette open in the palette editor; forgotten by an undo or a redo
   // that takes it away.
   std::optional<std::string> edited_palette;
+  // The studio's palette cards: 0 every palette ("Toutes"), 1 the favourites.
+  unsigned palette_filter = 0;
   // The card that blinks after an item was added to the playlist.
   std::optional<CardFlash> flash;
   // The template library's scenes as last read; none makes the next reader

@@ -18,6 +18,7 @@
 #include "ui/elements/search_key.h"
 #include "ui/elements/thumbnails.h"
 #include "ui/habillage/dressing_list.h"
+#include "ui/studio/colours.h"
 #include "ui/studio/render.h"
 #include "ui/studio/section.h"
 #include "ui/studio/settings.h"
@@ -88,9 +89,9 @@ void studio_left(gui::Ui& ui, PanelInputs& in, PanelReport& report) {
   if (procedural || media_key(source)) {
     gui::ScrollSpec spec;
     gui::scroll_area(ui, gui::Id::of("studio::couleurs"), spec, [&] {
-      // place: ui::studio::colours_section(state, project, scene id, render wanted = !video,
-      //        colours wanted = procedural, colours changed): report.changed / report.rebuild
-      (void)video;
+      const bool before = in.project.modified;
+      colours_section(ui, !video, procedural, in.project, in.shown.scene_id, report.rebuild, in.state);
+      if (in.project.modified && !before) report.changed = true;
     });
     return;
   }
@@ -330,22 +331,11 @@ void source_filter_chips(gui::Ui& ui, const std::vector<const project::SourceIte
 void source_cards(gui::Ui& ui, const std::vector<const project::SourceItem*>& entries, unsigned chip,
                   std::string_view folded_filter, UiState& state) {
   constexpr gui::Vec2 kCard{132.0f, 74.0f};
-  constexpr float kGap = 8.0f;
-  const gui::Vec2 origin = ui.cursor();
-  const float width = std::fmax(ui.available().x, kCard.x);
-  float x = origin.x, y = origin.y;
-  bool any = false;
+  gui::Flow flow(ui, {8.0f, 8.0f});
   for (const project::SourceItem* s : entries) {
     if (!demo_entry_shown(*s, chip, folded_filter)) continue;
-    if (any && x + kCard.x > origin.x + width + 0.5f) {
-      x = origin.x;
-      y += kCard.y + kGap;
-    }
-    any = true;
-    ui.set_cursor({x, y});
     const gui::Id id = gui::Id::of("studio::carte_demo", s->key);
-    const gui::Rect r = ui.allocate(kCard, id);
-    x = r.x1 + kGap;
+    const gui::Rect r = flow.next(kCard);
     if (!gui::rect_visible(ui, r)) continue;
     std::optional<gui::TextureRef> picture;
     for (const std::string& key : thumbs::thumb_key(s->key)) {
@@ -374,8 +364,7 @@ void source_cards(gui::Ui& ui, const std::vector<const project::SourceItem*>& en
     }
     if (resp.clicked) state.try_source = s->key;
   }
-  ui.set_cursor({origin.x, any ? y + kCard.y : origin.y});
-  ui.allocate({0.0f, 0.0f});
+  flow.end();
 }
 
 std::optional<float> right_scroll_offset(const char* text) {

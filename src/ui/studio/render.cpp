@@ -80,17 +80,10 @@ void accent_target(gui::Ui& ui, std::array<std::uint8_t, 3> colour, std::optiona
 }
 
 void accent_swatches(gui::Ui& ui, std::string_view text, std::optional<std::string>& accent, bool& changed) {
-  const gui::Vec2 origin = ui.cursor();
-  const float width = std::fmax(ui.available().x, 16.0f);
-  float x = origin.x, y = origin.y;
+  gui::Flow flow(ui, {4.0f, 4.0f});
   for (const std::string& c : accent_swatch_colours()) {
-    if (x > origin.x && x + 16.0f > origin.x + width) {
-      x = origin.x;
-      y += 20.0f;
-    }
-    ui.set_cursor({x, y});
     const gui::Id id = gui::Id::of("studio::pastille", c);
-    const gui::Rect r = ui.allocate({16.0f, 16.0f}, id);
+    const gui::Rect r = flow.next({16.0f, 16.0f});
     const gui::Response resp = ui.interact(r, id, gui::Sense::Click);
     const std::array<std::uint8_t, 3> b = accent_bytes(c);
     gui::Painter p = ui.painter();
@@ -111,10 +104,8 @@ void accent_swatches(gui::Ui& ui, std::string_view text, std::optional<std::stri
       accent = c;
       changed = true;
     }
-    x = r.x1 + 4.0f;
   }
-  ui.set_cursor({origin.x, y + 16.0f});
-  ui.allocate({0.0f, 0.0f});
+  flow.end();
 }
 
 void render_section(gui::Ui& ui, project::Project& project, const std::string& scene_id) {

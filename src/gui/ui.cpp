@@ -264,11 +264,14 @@ Response Ui::interact(Rect rect, Id id, Sense sense, bool over_previous) {
     const Rect c{std::fmax(rect.x0, clip.Min.x), std::fmax(rect.y0, clip.Min.y), std::fmin(rect.x1, clip.Max.x),
                  std::fmin(rect.y1, clip.Max.y)};
     if (c.x1 > c.x0 && c.y1 > c.y0) claims_now_.push_back(c);
-  } else if (!claims_last_.empty() && ImGui::GetActiveID() != iid) {
-    // Under a region that lies over it, this one stays out of reach.
+  } else if (!claims_last_.empty() && ImGui::GetActiveID() != iid &&
+             rect.contains(ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y)) {
+    // Under a region that lies over it, this one stays out of reach. Only a
+    // region under the pointer looks through the claims: a page of hundreds
+    // of outlined controls would otherwise compare every pair.
     const ImVec2 m = ImGui::GetIO().MousePos;
     for (const Rect& c : claims_last_)
-      if (c.contains(m.x, m.y) && rect.contains(m.x, m.y)) {
+      if (c.contains(m.x, m.y)) {
         ImGui::KeepAliveID(iid);
         ImGui::ItemAdd(bb, iid);
         return r;

@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "gfx/image.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
 #include "gui/widgets.h"
 #include "ui/apprentissage/widgets.h"
 #include "ui/apprentissage/window.h"
+#include "ui/elements/buttons.h"
 #include "ui/elements/look.h"
 
 namespace {
@@ -483,6 +487,88 @@ TEST(Learnables, BadInputsDrawNoNaN) {
   int grid = 0;
   for (const auto& w : h.record().widgets()) grid += w.kind == "grid_button" && w.label.empty();
   EXPECT_EQ(grid, 3) << "0 columns read as 1";
+}
+
+// One page of every shared button and learnable control, in each mode:
+// each learnable outlined in the mode's colour (and nothing else), a badge on
+// exactly the controls bound with the mode's kind. KELVARO_GARDER_CAPTURES=dir
+// keeps the three pictures.
+TEST(Marking, APageOfEveryWidgetInEachMode) {
+  Harness h({340, 440});
+  ASSERT_TRUE(h.ok());
+  Page page;
+  page.bindings = {cc_binding("w/curseur", 7), key_binding("w/bascule", "KeyB"), cc_binding("w/pilule", 20),
+                   key_binding("w/tuile", "Digit3"), cc_binding("w/grille", 11), key_binding("w/grille", "KeyG")};
+  float value = 1.25f, plain = 0.4f;
+  bool on = true, sw = false, plain_on = true;
+  const std::vector<std::string> labels = {"Doux", "Moyen", "Fort"};
+  auto body = [&](gui::Ui& ui) {
+    ui.painter(gui::Layer::Background).rect_filled({0, 0, 340, 440}, gui::Colour(18, 18, 20));
+    page(ui, [&] {
+      ui.row(0.0f, false, [&] {
+        el::add_button(ui, "Ajouter");
+        el::new_button(ui, "Nouveau");
+        el::icon_button(ui, ui.fonts().icon("pencil"), "Renommer");
+        el::icon_button(ui, ui.fonts().icon("trash-2"), "Vider", false);
+        el::switch_(ui, on, gui::Id::of("page", "interrupteur"));
+      });
+      el::wide_button(ui, "Ouvrir le dossier", 300.0f);
+      const gui::Rect card = ui.allocate({300.0f, 40.0f});
+      ui.painter().rect_filled(card, el::kCardPanel, gui::Rounding::all(8.0f));
+      el::favourite_star(ui, gui::Id::of("page", "carte"), true, true, {card.x1 - 14.0f, card.cy()});
+      el::dots_button(ui, gui::Id::of("page", "carte"), {card.x1 - 44.0f, card.cy()}, "Options");
+      el::round_icon_button(ui, gui::Id::of("page", "carte"), {card.x0 + 16.0f, card.cy()}, ui.fonts().icon("image"), "Lancer");
+      ap::slider_widget(ui, "Vitesse", plain, {0.0f, 1.0f}, 2, "x", true);
+      ap::switch_row(ui, "Boucle", std::nullopt, plain_on);
+      ap::set_current_str("w/curseur");
+      ap::learnable_slider(ui, "Sensibilité", value, {0.0f, 3.0f}, 2);
+      ap::set_current_str("w/bascule");
+      ap::learnable_switch(ui, "Automatique", std::nullopt, sw);
+      ap::set_current_str("w/pilule");
+      ap::learnable_toggle(ui, "Figer la scène (P)", true, true);
+      ap::set_current_str("w/pilule_grise");
+      ap::learnable_toggle(ui, "Italique", false, false);
+      ui.row(60.0f, false, [&] {
+        ap::set_current_str("w/tuile");
+        ap::learnable_choice(ui, 90.0f, 50.0f, true);
+        ap::set_current_str("w/tuile_2");
+        ap::learnable_choice(ui, 90.0f, 50.0f, false);
+      });
+      ap::set_current_str("w/grille");
+      ap::learnable_row(ui, "intensite", labels, 1, 3);
+    });
+  };
+  struct Case {
+    const char* name;
+    midi::Learn mode;
+    std::vector<std::string> badges;
+  };
+  const Case cases[] = {
+      {"off", midi::Learn::None, {}},
+      {"midi", midi::Learn::Midi, {"CC 7 · 1", "CC 20 · 1", "CC 11 · 1"}},
+      {"clavier", midi::Learn::Keyboard, {"B", "3", "G"}},
+  };
+  constexpr int kLearnables = 7;
+  for (const Case& c : cases) {
+    page.midi.learn = c.mode;
+    h.move(335.0f, 435.0f);
+    h.frames(3, body);
+    EXPECT_EQ(h.bad_vertices(), 0u) << c.name;
+    int midi_strokes = 0, key_strokes = 0;
+    std::vector<std::string> badges;
+    for (const ShapeRecord& s : h.record().shapes()) {
+      if (s.kind == ShapeRecord::Kind::Rect && s.radius == 5.0f) {
+        midi_strokes += s.colour == kMidi;
+        key_strokes += s.colour == kKeys;
+      }
+      if (s.kind == ShapeRecord::Kind::Text && s.colour == el::kInk && s.size == 9.5f) badges.push_back(s.text);
+    }
+    EXPECT_EQ(midi_strokes, c.mode == midi::Learn::Midi ? kLearnables : 0) << c.name;
+    EXPECT_EQ(key_strokes, c.mode == midi::Learn::Keyboard ? kLearnables : 0) << c.name;
+    EXPECT_EQ(badges, c.badges) << c.name;
+    if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))
+      (void)gfx::write_png(std::filesystem::path(keep) / (std::string("widgets-") + c.name + ".png"), h.picture());
+  }
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ LearnView build_view(const midi::Midi& m, const std::vector<project::Assoc>& bin
   v.mode = m.learn;
   if (m.learn == midi::Learn::None) return v;
   auto badges = std::make_shared<Badges>();
+  badges->reserve(bindings.size());
   const bool keys = m.learn == midi::Learn::Keyboard;
   for (const project::Assoc& a : bindings)
     if (is_key_binding(a) == keys) (*badges)[a.chemin] = ctl_label(a.ctl);

@@ -176,9 +176,9 @@ std::optional<std::size_t> button_row(gui::Ui& ui, std::string_view salt, std::s
 
 bool learnable_slider(gui::Ui& ui, std::string_view label, float& value, Bounds range, unsigned decimals) {
   const std::optional<std::string> path = take_current();
-  bool changed = false;
-  const gui::Rect r = ui.scope([&] { changed = slider_widget(ui, label, value, range, decimals, {}, false); });
-  mark(ui, r, path);
+  // The slider draws itself as one group: its rectangle is the last one, no wrapper needed.
+  const bool changed = slider_widget(ui, label, value, range, decimals, {}, false);
+  mark(ui, ui.last_rect(), path);
   return changed;
 }
 

@@ -22,6 +22,7 @@
 #include "gui/panels.h"
 #include "gui/testing.h"
 #include "platform/system.h"
+#include "support/gui_frames.h"
 #include "project/project.h"
 #include "ui/apprentissage/rules.h"
 #include "ui/apprentissage/widgets.h"
@@ -41,12 +42,7 @@ enum class Page { Plain, Off, Midi };
 
 void BM_LearnMarks(benchmark::State& state) {
   gui::testing::Harness h({2000, 2300});
-  if (!h.ok()) {
-    state.SkipWithError("pas d'affichage");
-    return;
-  }
-  h.set_read_back(false);
-  h.gui().record().set_enabled(false);
+  if (!bench_support::open_for_timing(state, h)) return;
 
   std::vector<std::string> labels, paths;
   std::vector<float> values(kCount);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -410,6 +412,54 @@ TEST(FilterBar, NewButtonOriginChoiceAndTheFieldAcrossTheWidth) {
   ASSERT_TRUE(h.record().find("\u2605 Favoris  2"));
   h.click(h.record().find("\u2605 Favoris  2")->rect);
   EXPECT_TRUE(favourites);
+}
+
+// A library column as a panel builds it: the header, rows, cards and a
+// strip of picture cards, each below the one before (nothing drawn over
+// another). KELVARO_GARDER_CAPTURES=dir keeps the picture.
+TEST(ListPage, HeaderRowsAndCardsStackDownTheColumn) {
+  Harness h({500, 400});
+  ASSERT_TRUE(h.ok());
+  unsigned origin = 0;
+  bool favourites = false;
+  std::string filter = "fo";
+  auto body = [&](gui::Ui& ui) {
+    page(ui, [&] {
+      el::filter_bar(ui, "origine_styles", ui.fonts().icon("layers"), "Styles", "Nouveau style", origin, favourites, 2,
+                     filter);
+      el::list_row(ui, "Forêt de nuit", true);
+      el::list_row(ui, "Fondu lent au noir sur toute la longueur de la rangée", false);
+      el::list_card(ui, "Folie douce", "3 effets · bloom, grain, vignette", true, 2);
+      el::list_card(ui, "Fort contraste", "1 effet · courbes", false, 2);
+      const gui::Rect strip = ui.allocate({300.0f, 70.0f});
+      const gui::TextureRef tex = ui.textures().put("blanc", white(16, 9));
+      gui::Painter p = ui.painter();
+      const float w = (strip.width() - 16.0f) / 3.0f;
+      el::paint_card(ui, p, {strip.x0, strip.y0, strip.x0 + w, strip.y1},
+                     {.title = "Forêt", .kind = "vidéo", .number = 1, .selected = true, .picture = tex});
+      el::paint_card(ui, p, {strip.x0 + w + 8.0f, strip.y0, strip.x0 + 2.0f * w + 8.0f, strip.y1},
+                     {.title = "Galaxie", .kind = "procédurale", .number = 2});
+      el::paint_card(ui, p, {strip.x1 - w, strip.y0, strip.x1, strip.y1},
+                     {.title = "Sommeil", .kind = "vidéo", .picture = tex, .dimmed = true});
+    });
+  };
+  h.frames(3, body);
+  EXPECT_EQ(h.bad_vertices(), 0u);
+  std::vector<gui::Rect> stack;
+  ASSERT_TRUE(widget(h, "text_field"));
+  stack.push_back(widget(h, "text_field")->rect);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(widget(h, "list_row", i)) << i;
+    stack.push_back(widget(h, "list_row", i)->rect);
+  }
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(widget(h, "list_card", i)) << i;
+    stack.push_back(widget(h, "list_card", i)->rect);
+  }
+  for (std::size_t i = 1; i < stack.size(); ++i) EXPECT_LE(stack[i - 1].y1, stack[i].y0) << i;
+  EXPECT_LT(stack.back().y1, 400.0f) << "the whole column fits the page";
+  if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))
+    (void)gfx::write_png(std::filesystem::path(keep) / "listes.png", h.picture());
 }
 
 }  // namespace

@@ -497,7 +497,7 @@ void video_strips(Frame& f) {
   if (!f.edit.scene_id) return;
   gui::PanelSpec strip{gui::Side::Top, kStyleStripId, 60.0f, 60.0f, 60.0f, false, gui::Colour(0, 0, 0),
                        gui::Vec2{24.0f, 12.0f}, kFrameStroke};
-  gui::panel(ui, strip, [&] { ui::studio::style_column(ui, f.state); });
+  gui::panel(ui, strip, [&] { ui::studio::style_column(ui, f.project, f.state, f.edit.scene_id); });
   f.strip_offset = kTopBarHeight + 60.0f;
 }
 

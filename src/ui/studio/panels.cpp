@@ -23,6 +23,7 @@
 #include "ui/studio/section.h"
 #include "ui/studio/settings.h"
 #include "ui/studio/sound.h"
+#include "ui/studio/style_picker.h"
 #include "ui/styles/list_requests.h"
 
 namespace ui::studio {
@@ -83,7 +84,9 @@ void studio_left(gui::Ui& ui, PanelInputs& in, PanelReport& report) {
   if (in.shown.scene_id) {
     section_frame(ui, [&] {
       el::section_title(ui, i18n::tr("Style"));
-      // place: ui::studio::style_picker, two-row form, for the scene id (report.changed on a choice)
+      const bool before = in.project.modified;
+      style_picker(ui, in.project, in.state, *in.shown.scene_id, false);
+      if (in.project.modified && !before) report.changed = true;
     });
   }
   if (procedural || media_key(source)) {
@@ -419,8 +422,6 @@ PanelReport right_panel(gui::Ui& ui, PanelInputs& in) {
   });
   return report;
 }
-
-void style_column(gui::Ui&, UiState&) {}
 
 bool viewport_overlay(gui::Ui&, const model::Edit&, bool own_camera, UiState&) { return own_camera; }
 

@@ -36,6 +36,7 @@
 #include "ui/habillage/dressing_list.h"
 #include "ui/studio/objects.h"
 #include "ui/studio/reactions.h"
+#include "ui/studio/style_picker.h"
 #include "ui/styles/list_requests.h"
 
 namespace ui::studio {
@@ -73,7 +74,6 @@ struct PanelInputs {
 
 PanelReport left_panel(gui::Ui& ui, PanelInputs& in);
 PanelReport right_panel(gui::Ui& ui, PanelInputs& in);
-void style_column(gui::Ui& ui, UiState& state);
 // `own_camera`: the view follows the camera the scene brings itself; the
 // value the overlay's chips leave is returned.
 bool viewport_overlay(gui::Ui& ui, const model::Edit& edit, bool own_camera, UiState& state);

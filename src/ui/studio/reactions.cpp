@@ -186,9 +186,7 @@ void target_choices(gui::Ui& ui, std::string& target, const std::vector<std::str
 
 void reaction_row(gui::Ui& ui, std::string& source, std::string& target, const std::vector<std::string>& morphs,
                   std::size_t i, bool& changed, bool& remove) {
-  const float spacing = ui.style().item_spacing.x;
-  ui.style().item_spacing.x = 6.0f;
-  ui.row(24.0f, false, [&] {
+  ui.with_spacing({6.0f, ui.style().item_spacing.y}, [&] { ui.row(24.0f, false, [&] {
     gui::DropDownLook src;
     src.width = 96.0f;
     src.text = {gui::Family::Ui, 11.0f, el::kAccent};
@@ -202,8 +200,7 @@ void reaction_row(gui::Ui& ui, std::string& source, std::string& target, const s
     gui::drop_down(ui, gui::Id::of("studio::reaction_cible", i), target_label(target), tgt,
                    [&] { target_choices(ui, target, morphs, changed); });
     if (remove_button(ui, i)) remove = true;
-  });
-  ui.style().item_spacing.x = spacing;
+  }); });
 }
 
 void reaction_colour(gui::Ui& ui, std::optional<std::string>& colour, std::string_view accent, std::size_t i,

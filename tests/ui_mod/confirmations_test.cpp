@@ -12,6 +12,9 @@
 #include "i18n/i18n.h"
 #include "live/live.h"
 #include "project/project_io.h"
+#include "modeles/names.h"
+#include "modeles/style_template.h"
+#include "ui/elements/style_usages.h"
 #include "ui/mod/confirmations.h"
 #include "window.h"
 
@@ -252,6 +255,173 @@ TEST(ConfirmationTexts, TheProjectNameOfAFile) {
   const std::pair<const char*, const char*> rows[] = {
       {"/p/Mon live.kelvaro", "Mon live"}, {"x", "x"}, {"/p/a.b.kelvaro", "a.b"}, {"/p/", ""}};
   for (const auto& [file, name] : rows) EXPECT_EQ(ui::project_stem(file), name) << file;
+}
+
+}  // namespace
+
+namespace {
+
+project::Assoc binding(const std::string& path) {
+  project::Assoc a;
+  a.chemin = path;
+  return a;
+}
+
+std::vector<std::string> binding_paths(const project::Project& p) {
+  std::vector<std::string> out;
+  for (const project::Assoc& a : p.midi) out.push_back(a.chemin);
+  return out;
+}
+
+TEST(StyleUsages, TheUsesInAFewWords) {
+  i18n::LANGUE = i18n::FR;
+  project::ProjectRecord p;
+  p.scenes.resize(3);
+  p.playlists.resize(2);
+  struct Row {
+    int scenes;
+    bool live;
+    std::optional<std::string> text;
+  };
+  const Row rows[] = {{0, false, std::nullopt}, {1, false, "1 scène"}, {3, false, "3 scènes"},
+                      {0, true, "le live"},      {1, true, "1 scène, le live"}};
+  for (const Row& r : rows) {
+    for (int i = 0; i < 3; ++i) p.scenes[i].style = i < r.scenes ? std::optional<std::string>("st2") : "st9";
+    p.playlists[1].styles = r.live ? std::vector<std::string>{"st1", "st2"} : std::vector<std::string>{"st1"};
+    EXPECT_EQ(ui::elements::style_usages(p, "st2"), r.text) << r.scenes << r.live;
+  }
+}
+
+TEST_F(Confirmations, AStyleUsedNowhereGoesAtOnceAUsedOneAfterTheQuestion) {
+  project::StyleDef a, b;
+  a.id = "st2";
+  a.name = "Aube";
+  b.id = "st22";
+  b.name = "Brume";
+  project().styles.push_back(a);
+  project().styles.push_back(b);
+  state().style_delete = "st22";
+  w.frame();
+  EXPECT_FALSE(state().style_delete.has_value());
+  EXPECT_FALSE(window_shown(w.h, "Supprimer du projet"));
+  ASSERT_EQ(project().styles.size(), 2u);
+
+  project().scenes[0].style = "st2";
+  project().playlists[1].styles = {"st2", "st1"};
+  project().playlists[1].style = "st2";
+  project().midi = {binding("style/st2/fx0/force"), binding("style/st22/fx0/force"), binding("style/st1/a")};
+  state().styles_workshop = "st2";
+  state().selected_effect = 1;
+  state().style_delete = "st2";
+  w.frame();
+  w.frame();
+  EXPECT_TRUE(window_shown(w.h, "Supprimer du projet"));
+  EXPECT_NE(find("Supprimer le style « Aube » du projet ?"), nullptr);
+  EXPECT_NE(find("Il est débranché partout : 1 scène, le live."), nullptr);
+  click("Supprimer");
+  ASSERT_EQ(project().styles.size(), 1u);
+  EXPECT_FALSE(project().scenes[0].style.has_value());
+  EXPECT_EQ(project().playlists[1].styles, (std::vector<std::string>{"st1"}));
+  EXPECT_FALSE(project().playlists[1].style.has_value());
+  // The binding of a style whose id merely begins the same stays.
+  EXPECT_EQ(binding_paths(project()), (std::vector<std::string>{"style/st22/fx0/force", "style/st1/a"}));
+  EXPECT_EQ(state().styles_workshop, std::string());
+  EXPECT_FALSE(state().selected_effect.has_value());
+}
+
+TEST_F(Confirmations, ARemovedDressingLeavesItsPlaylistsBindingsAndWorkshop) {
+  for (const char* id : {"h1", "h12"}) {
+    project::Habillage h;
+    h.id = id;
+    h.name = std::string("Habillage ") + id;
+    project().habillages.push_back(h);
+  }
+  ecs::World& world = w.h.app().world();
+  overlay::Overlay& workshop = *world.res_mut<overlay::Overlay>();
+  // Used by no playlist: the question alone.
+  state().habillage_delete = "h1";
+  w.frame();
+  w.frame();
+  EXPECT_TRUE(window_shown(w.h, "Supprimer l'habillage"));
+  EXPECT_NE(find("Supprimer « Habillage h1 » du projet ?"), nullptr);
+  for (const gui::WidgetRecord& r : w.h.record().widgets()) EXPECT_EQ(r.label.find("Il est utilisé"), std::string::npos);
+  w.escape();
+  EXPECT_EQ(project().habillages.size(), 2u);
+  // Used by one playlist: the hint keeps its plural.
+  project().playlists[0].habillages = {"h1", "h12"};
+  project().playlists[0].habillage = "h1";
+  project().midi = {binding("hab/h1/l0/opacite"), binding("hab/h12/l0/opacite")};
+  workshop.habillage = "h1";
+  workshop.layer = 2;
+  state().habillage_delete = "h1";
+  w.frame();
+  w.frame();
+  EXPECT_NE(find("Il est utilisé par 1 playlists : il en sera retiré."), nullptr);
+  click("Supprimer");
+  ASSERT_EQ(project().habillages.size(), 1u);
+  EXPECT_EQ(project().playlists[0].habillages, (std::vector<std::string>{"h12"}));
+  EXPECT_FALSE(project().playlists[0].habillage.has_value());
+  EXPECT_EQ(binding_paths(project()), (std::vector<std::string>{"hab/h12/l0/opacite"}));
+  EXPECT_EQ(workshop.habillage, std::optional<std::string>("h12"));
+  EXPECT_FALSE(workshop.layer.has_value());
+  // A dressing gone meanwhile: no window.
+  state().habillage_delete = "h7";
+  w.frame();
+  EXPECT_FALSE(state().habillage_delete.has_value());
+}
+
+TEST_F(Confirmations, TemplateRemovalsTakeTheirFilesAndOnlyTheirs) {
+  namespace fs = std::filesystem;
+  auto touch = [](const fs::path& p) {
+    fs::create_directories(p.parent_path());
+    ASSERT_TRUE(dossier::write_atomic(p, "{}").ok());
+  };
+  // A style template and its backup; an id outside the grammar names no file.
+  touch(modeles::styles_dir() / "stm5.json");
+  touch(modeles::styles_dir() / "stm5.json.bak");
+  touch(modeles::styles_dir().parent_path() / "x.json");
+  for (const char* id : {"../x", "stm5"}) {
+    state().style_template_delete = std::pair<std::string, std::string>{id, "Néon"};
+    w.frame();
+    w.frame();
+    EXPECT_NE(find("Supprimer le modèle « Néon » ?"), nullptr);
+    click("Supprimer");
+  }
+  EXPECT_FALSE(fs::exists(modeles::styles_dir() / "stm5.json"));
+  EXPECT_FALSE(fs::exists(modeles::styles_dir() / "stm5.json.bak"));
+  EXPECT_TRUE(fs::exists(modeles::styles_dir().parent_path() / "x.json"));
+
+  // A dressing template: its file, backup and images.
+  const fs::path file = modeles::habillage_file("Cadre");
+  touch(file);
+  touch(fs::path(file).replace_extension("json.bak"));
+  touch(modeles::habillage_images_folder("Cadre") / "a.png");
+  state().habillage_template_delete = "Cadre";
+  w.frame();
+  w.frame();
+  EXPECT_NE(find("Supprimer « Cadre » et ses images ?"), nullptr);
+  click("Supprimer");
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(fs::path(file).replace_extension("json.bak")));
+  EXPECT_FALSE(fs::exists(modeles::habillage_images_folder("Cadre")));
+
+  // A scene template: its folder inside the library, never one outside.
+  const fs::path inside = modeles::scenes_dir() / "Ville";
+  const fs::path outside = fs::temp_directory_path() / ("kelvaro-hors-" + std::to_string(::getpid()));
+  touch(inside / "scene.json");
+  touch(outside / "scene.json");
+  state().template_cache = std::vector<modeles::SceneTemplate>{};
+  for (const fs::path& folder : {outside, inside}) {
+    state().scene_template_delete = std::pair<fs::path, std::string>{folder, "Ville"};
+    w.frame();
+    w.frame();
+    EXPECT_NE(find("Supprimer le modèle « Ville » et ses fichiers ?"), nullptr);
+    click("Supprimer");
+  }
+  EXPECT_FALSE(fs::exists(inside));
+  EXPECT_TRUE(fs::exists(outside / "scene.json"));
+  EXPECT_FALSE(state().template_cache.has_value());
+  fs::remove_all(outside);
 }
 
 }  // namespace

@@ -33,9 +33,21 @@ std::string project_stem(const std::filesystem::path& file);
 // Carries out a confirmed playlist question. True when the project changed.
 bool carry_out_playlist(const PlaylistConfirm& c, ConfirmTargets& t);
 
-// The playlist question (and later the other removals) of this frame. True
-// when the project changed.
+// The removal questions of this frame, in this order: dressing, dressing
+// template, playlist, style (removed at once when used nowhere), style
+// template, scene template. True when the project changed. Template files
+// are removed ignoring errors; a style template id outside the id grammar
+// or a scene template folder outside the library removes nothing (logged).
 bool deletion_confirmations(gui::Ui& ui, ConfirmTargets& t);
+
+// Removes a style from the project: from the playlists' live styles and
+// selections, the scenes, the bindings under "style/{id}/"; the styles
+// workshop showing it stays open on no style.
+void delete_style(project::Project& project, UiState& state, const std::string& id);
+
+// Removes a dressing from the project, its playlists and the bindings under
+// "hab/{id}/"; the workshop showing it shows the first one left, no layer selected.
+void delete_habillage(project::Project& project, overlay::Overlay* workshop, const std::string& id);
 
 struct ShowRunningAnswer {
   bool project_changed = false;  // a confirmed open replaced the project

@@ -11,7 +11,7 @@
 #include "project/scene_ops.h"
 #include "project/style_ops.h"
 #include "ui/dialogues/name_prompt.h"
-#include "ui/elements/template_lists.h"
+#include "ui/elements/favourites.h"
 #include "ui/habillage/list_state.h"
 #include "ui/mod/style.h"
 

@@ -292,6 +292,18 @@ TEST(StyleUsages, TheUsesInAFewWords) {
   }
 }
 
+TEST(StyleTemplatePrompt, OpensOverAnyPromptWithTheStylesName) {
+  ui::UiState st;
+  st.name_prompt = ui::NamePrompt{ui::prompt::NewPlaylist{}, "Live"};
+  project::StyleDef s;
+  s.id = "st4";
+  s.name = "Néon";
+  ui::elements::prompt_style_template({s}, st, "st4");
+  EXPECT_EQ(st.name_prompt, (ui::NamePrompt{ui::prompt::StyleAsTemplate{"st4"}, "Néon"}));
+  ui::elements::prompt_style_template({s}, st, "st9");
+  EXPECT_EQ(st.name_prompt, (ui::NamePrompt{ui::prompt::StyleAsTemplate{"st9"}, ""}));
+}
+
 TEST_F(Confirmations, AStyleUsedNowhereGoesAtOnceAUsedOneAfterTheQuestion) {
   project::StyleDef a, b;
   a.id = "st2";

@@ -255,3 +255,28 @@ TEST(PromptKinds, TitlesAndClashes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PromptKinds, LongAndControlCharacterNamesNeverLoseTheProject) {
+  Window w;
+  project::Project& p = *w.h.app().world().res_mut<project::Project>();
+  p = project::new_project("Long");
+  ASSERT_TRUE(project::save(p));
+  ui::UiState& st = w.state();
+  live::Live live{project::Config{}};
+  ui::PromptTargets t{st, p, &live};
+  std::string long_name;
+  while (long_name.size() < 500) long_name += "é";
+  for (const std::string& name : {long_name, std::string("a\tb\x01" "c"), std::string("../x")}) {
+    st.notice.reset();
+    (void)ui::carry_out(prompt::RenameProject{}, name, t);
+    // Renamed or refused with a notice: the project's file is always there.
+    EXPECT_TRUE(std::filesystem::exists(p.path)) << name.size();
+    EXPECT_TRUE(p.name == name || st.notice.has_value()) << name.size();
+    EXPECT_TRUE(ui::carry_out(prompt::NewPlaylist{}, name, t));
+    EXPECT_EQ(p.playlists.back().name, name);
+  }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "i18n/i18n.h"
+#include "project/style_ops.h"
 
 namespace ui::elements {
 
@@ -21,6 +22,11 @@ std::optional<std::string> style_usages(const project::ProjectRecord& p, std::st
   }
   if (out.empty()) return std::nullopt;
   return out;
+}
+
+void prompt_style_template(const std::vector<project::StyleDef>& styles, UiState& state, const std::string& style_id) {
+  const project::StyleDef* s = project::find_style(styles, style_id);
+  state.name_prompt = NamePrompt{prompt::StyleAsTemplate{style_id}, s ? s->name : std::string()};
 }
 
 }  // namespace ui::elements

@@ -93,6 +93,8 @@ SDL_Cursor* make(Cursor c) {
     case Cursor::NotAllowed: return SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_NO);
     case Cursor::Wait: return SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
     case Cursor::Crosshair: return SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+    case Cursor::ResizeNwSe: return SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZENWSE);
+    case Cursor::ResizeNeSw: return SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZENESW);
     case Cursor::OpenHand:
     case Cursor::ClosedHand:
     case Cursor::Alias: return make_picture_cursor(cursor_picture(c));

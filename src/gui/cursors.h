@@ -24,8 +24,10 @@ enum class Cursor : std::uint8_t {
   OpenHand,
   ClosedHand,
   Alias,
+  ResizeNwSe,  // diagonal: top-left to bottom-right
+  ResizeNeSw,  // diagonal: top-right to bottom-left
 };
-inline constexpr std::size_t kCursorCount = 12;
+inline constexpr std::size_t kCursorCount = 14;
 
 // A cursor picture: 16 x 16, one character a pixel (' ' transparent, 'X'
 // black, 'o' white) and its hot spot.

@@ -60,6 +60,7 @@
 #include "ui/mod/window_capture.h"
 #include "ui/mod/recordings_at_risk.h"
 #include "ui/mod/update_window.h"
+#include "ui/mod/preview_handles.h"
 #include "ui/mod/stream_frame.h"
 #include "ui/mod/help_windows.h"
 #include "ui/mod/notices.h"
@@ -128,6 +129,7 @@ struct Frame {
   bool project_changed = false;
   bool edit_changed = false;
   bool live_request_changed = false;
+  bool pointer_taken = false;  // the stream framing or the layer handles use the pointer
   PanelLayout layout;
   float strip_offset = kTopBarHeight;  // the top of the studio's picture
 };
@@ -912,7 +914,7 @@ void end_of_frame(Frame& f) {
   // no widget dragged and nothing of the interface under it.
   const gui::Vec2 at = ui.input().pointer();
   const bool on_picture = f.layout.picture.contains(at.x, at.y);
-  st.pointer_on_ui = !on_picture || ui.widget_holds_pointer() || ui.pointer_over_gui();
+  st.pointer_on_ui = !on_picture || ui.widget_holds_pointer() || ui.pointer_over_gui() || f.pointer_taken;
   live_captions(f);
   short_notice(ui, st, f.layout.picture);
   st.typing = ui.wants_keyboard();
@@ -1084,12 +1086,23 @@ void ui(ecs::SystemContext& ctx) {
   recordings_at_risk(f);
   show_running_confirmation(f);
   // 19. The preview (picture area, status texts, badge and readout); place: record corner, video
-  //     framing, dressing handles, learn area, stream framing
+  //     framing, learn area; the dressing handles and the stream framing below
   preview(f);
   video_framing(f);
+  if (f.dressing_open) {
+    const HandlesResult handles = layer_handles(ui, f.project, f.overlay, ctx.res<texte::Texts>(), f.layout.picture,
+                                                ctx.local<LayerHandles>());
+    if (handles.changed) {
+      f.project.modified = true;
+      f.project_changed = true;
+    }
+    f.pointer_taken |= handles.pointer;
+  }
   if (auto stream = ctx.res_mut<stream::Stream>())
-    stream_framing(ui, f.state, &stream.bypass_change_detection(), ctx.res<record::Recorder>(), f.layout.picture,
-                   !f.studio_shown);
+    f.pointer_taken |= stream_framing(ui, f.state, &stream.bypass_change_detection(), ctx.res<record::Recorder>(),
+                                      f.layout.picture, !f.studio_shown, [](const stream::Stream& s) {
+                                        save_stream_settings(s, project::Config::path());
+                                      });
   else
     f.state.stream_frame.reset();
   // 20. Removed scenes and preview status, undo and redo, short notice; then the end of the frame.

@@ -40,7 +40,10 @@ void mark(gui::Ui& ui, gui::Rect rect, std::optional<std::string_view> path) {
   const gui::Rect o{rect.x0 - 2.0f, rect.y0 - 2.0f, rect.x1 + 2.0f, rect.y1 + 2.0f};
   const gui::Response r = ui.interact(o, gui::Id::of("ui::apprentissage::contour", *path), gui::Sense::ClickAndDrag, true);
   const float strength = chosen ? 0.45f : r.hovered ? 0.25f : 0.12f;
-  gui::Painter p = ui.painter(gui::Layer::Foreground);
+  // Painted in the control's own window, after it: over the control, and
+  // clipped with it where a scroll area hides it (the foreground layer drew
+  // the outlines of scrolled-away controls over the panels below).
+  gui::Painter p = ui.painter();
   p.rect_filled(o, c.scaled(strength), gui::Rounding::all(5.0f));
   p.rect_stroke(o, gui::Stroke{chosen ? 2.0f : 1.0f, c}, gui::Rounding::all(5.0f));
   if (view->badges) {

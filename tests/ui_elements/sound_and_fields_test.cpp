@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "gfx/image.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
 #include "gui/widgets.h"
@@ -82,6 +85,8 @@ TEST(SoundSetting, ThreeCardsKeepTheirPictogramsInTheMargin) {
     if (s.kind == ShapeRecord::Kind::Line && s.colour == el::kOutline) lines.push_back(&s);
     if (s.kind == ShapeRecord::Kind::Polyline && s.thickness == 1.6f) polys.push_back(&s);
   }
+  if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))
+    (void)gfx::write_png(std::filesystem::path(keep) / "cartes-son.png", h.picture());
   ASSERT_EQ(cards.size(), 3u);
   ASSERT_EQ(lines.size(), 3u);
   ASSERT_EQ(polys.size(), 3u);
@@ -148,6 +153,8 @@ TEST(InsertFieldMenu, EntriesAndWhatAClickAppends) {
   const gui::Rect button = h.record().find("Insérer")->rect;
   h.click(button);
   h.frames(2, body);
+  if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))
+    (void)gfx::write_png(std::filesystem::path(keep) / "menu-insertion.png", h.picture());
   const gui::WidgetRecord* first = h.record().find("Heure   {heure}");
   ASSERT_TRUE(first) << "the translated label, three spaces, the placeholder";
   EXPECT_GE(first->rect.width(), 200.0f - 20.0f);

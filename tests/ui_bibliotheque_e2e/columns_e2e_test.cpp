@@ -7,17 +7,22 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "chemins/chemins.h"
 #include "gfx/image.h"
 #include "platform/process.h"
 #include "project/project.h"
 #include "project/project_io.h"
+#include "project/scene_model.h"
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
 #include "thumbs/paths.h"
@@ -215,6 +220,53 @@ TEST(LiveColumnsRun, StyleAndDressingCardsOfTheActivePlaylist) {
   // The dressing's card beside "Aucun habillage": its black face.
   EXPECT_TRUE(near(*s.image, hab.x0 + 170.0f + 80.0f, y0 + 40.0f, {0, 0, 0}));
   EXPECT_TRUE(near(*s.image, hab.x0 + 170.0f + 20.0f, y0 + 90.0f + 13.0f, kStripDark));
+}
+
+TEST(LiveColumnsRun, TheSceneLibraryOpensOverTheScenesColumnWithATemplateCard) {
+  testing_support::TempDir dir;
+  const std::filesystem::path data = dir / "donnees";
+  // The template library and the settings of that data folder, found as the program finds them.
+  const char* before = std::getenv("KELVARO_DONNEES");
+  const std::string kept = before ? before : "";
+  ::setenv("KELVARO_DONNEES", data.c_str(), 1);
+  const std::filesystem::path folder = chemins::library_dir() / "scenes" / "Ville";
+  const std::filesystem::path settings = chemins::settings_file();
+  ::setenv("KELVARO_DONNEES", kept.c_str(), 1);
+  std::filesystem::create_directories(folder);
+  project::SceneModel model;
+  model.scene.id = "s9";
+  model.scene.name = "Ville";
+  model.scene.source = project::repr::Procedurale{"galaxie"};
+  std::string text;
+  model.to_json(text);
+  testing_support::write_file(folder / "scene.json", text);
+  gfx::Image img(64, 36);
+  for (std::size_t i = 0; i < img.rgba.size(); i += 4) {
+    img.rgba[i] = kVignette[0];
+    img.rgba[i + 1] = kVignette[1];
+    img.rgba[i + 2] = kVignette[2];
+    img.rgba[i + 3] = 255;
+  }
+  ASSERT_TRUE(gfx::write_png(folder / "vignette.png", img).ok());
+  std::filesystem::create_directories(settings.parent_path());
+  testing_support::write_file(settings, R"({"origine_bibliotheque":2,"catalogue_vu":1000})");
+
+  const Shot s = run(dir, base_project(), {{"TIRLUNE_LANG", "fr"}, {"TIRLUNE_VOLET", "scenes"}});
+  ASSERT_TRUE(s.image) << s.log;
+  const gui::Rect column = panel_layout().columns[0];
+  const float p = std::round(column.width() * 2.0f / 3.0f);
+  const float x = column.x1 - p;
+  // The panel's fill over the right two thirds, the dimmed third darker than the column.
+  EXPECT_TRUE(near(*s.image, column.x1 - 8.0f, column.y1 - 8.0f, kStripDark));
+  const std::uint8_t* dim = s.image->pixel(static_cast<std::uint32_t>(column.x0 + 4.0f), static_cast<std::uint32_t>(column.y1 - 4.0f));
+  EXPECT_LT(dim[0] + dim[1] + dim[2], 18 + 18 + 20);
+  // The template's card: its picture's green in its face.
+  EXPECT_TRUE(near(*s.image, x + 14.0f + 100.0f, column.y0 + 10.0f + 40.0f, kVignette, 3));
+  // The program stored a newer "catalogue_vu" than the one it found.
+  std::ifstream in(settings);
+  const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(after.find("\"catalogue_vu\": 1000"), std::string::npos) << after;
+  EXPECT_NE(after.find("catalogue_vu"), std::string::npos);
 }
 
 }  // namespace

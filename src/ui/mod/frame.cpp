@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "core/rng.h"
 #include "gfx/display.h"
@@ -1082,6 +1083,7 @@ void ui(ecs::SystemContext& ctx) {
   help_windows(ui, f.state, ctx.local<HelpSwitch>().read, process_env);
   update_and_crash(f);
   notice_queue(ui, f.state);
+  if (std::exchange(f.state.window_listing_asked, false)) f.state.window_capture = list_open_windows();
   if (window_capture_window(ui, f.state, f.project, list_open_windows)) f.project_changed = true;
   recordings_at_risk(f);
   show_running_confirmation(f);

@@ -11,6 +11,7 @@
 #include "project/library.h"
 #include "project/project.h"
 #include "ui/bibliotheque/live_columns.h"
+#include "ui/bibliotheque/scene_library.h"
 #include "ui/panneau_live/history.h"
 #include "ui/panneau_live/transport.h"
 #include "ui/panneau_live/waveform.h"
@@ -123,8 +124,7 @@ void live_panel(gui::Ui& ui, const Resources& r) {
   if (r.live && r.overlay) c.emplace(bibliotheque::Context{r.project, *r.live, r.state, *r.overlay, ui.time()});
   bibliotheque::ColumnRequests req;
   band_and_columns(ui, r, g, c ? &*c : nullptr, req);
-  // place: stamp the first opening of the scene library panel
-  // place: the scene library panel and its results; the catalogue items waiting for their download
+  if (c) bibliotheque::scene_library_panel(ui, g.columns[0], *c, r.library, r.catalogue);
   // place: the styles library panel, then the dressings library panel, and their results
   // place: the drag picture that follows the pointer
   if (c) bibliotheque::finish_live_columns(*c, req);  // the strip's drop, then its card's action

@@ -141,6 +141,13 @@ struct UiState {
   std::string object_filter;
   // The filter text shared by the scene library panel and the studio's demo scenes.
   std::string scene_filter;
+  // The scene library: only favourite cards; the catalogue items to add once
+  // downloaded (ids, in order); the "catalogue_vu" read at its first
+  // opening this run (the time then when none was stored).
+  bool scene_favourites_only = false;
+  std::vector<std::string> catalogue_requested;
+  std::optional<std::uint64_t> catalogue_seen;
+  bool catalogue_seen_read = false;
   // What the workshops' lists show: 0 the project's styles or dressings, 1 the templates.
   unsigned workshop_list_origin = 0;
   unsigned dressing_list_origin = 0;
@@ -279,6 +286,9 @@ struct UiState {
   // its end); none: at the end. Set with the listing by an opener (the
   // scene library panel), dropped when the window closes.
   std::optional<std::size_t> window_capture_at;
+  // Raised by the scene library's "Fenêtre…" card: the main window starts
+  // the listing (window_capture) in its next pass.
+  bool window_listing_asked = false;
   // Raised by the menu's undo and redo, consumed by the frame that carries them out.
   bool undo_requested = false;
   bool redo_requested = false;

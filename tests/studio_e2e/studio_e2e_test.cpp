@@ -17,6 +17,7 @@
 #include "gfx/image.h"
 #include "gltf/gltf_writer.h"
 #include "platform/process.h"
+#include "platform_audio/pulse_daemon.h"
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
 
@@ -125,6 +126,33 @@ TEST(StudioRuns, TheLiveScreenShowsTheSpectrumAndTheSoundReaction) {
   EXPECT_GT(count(s.image, 10, 90, s.left - 10, 200, orangeish), 200u);
   // Its frame's outline (52, 52, 58) on its left edge.
   EXPECT_GT(count(s.image, 10, 90, 20, 200, [](int r, int g, int b) { return near(r, g, b, 52, 52, 58, 4); }), 40u);
+}
+
+// The top of the spectrum's frame: the first row of its left outline.
+int spectrum_top(const gfx::Image& img) {
+  for (std::uint32_t y = 60; y < 300; ++y) {
+    const std::uint8_t* p = img.pixel(14, y);
+    if (near(p[0], p[1], p[2], 52, 52, 58, 4)) return int(y);
+  }
+  return -1;
+}
+
+// The computer's sound on the test's own null sink: no input choice, so the
+// spectrum sits where it does for the demo signal.
+TEST(StudioRuns, TheComputersSoundShowsNoInputChoice) {
+  if (!testing_support::pulseaudio_present()) GTEST_SKIP() << "pulseaudio n'est pas installé";
+  testing_support::PulseDaemon pulse;
+  ASSERT_TRUE(pulse.ok()) << pulse.log();
+  testing_support::TempDir dir;
+  write_model(dir / "boule.glb");
+  const Shot demo = run(dir, "demo", {});
+  Env env = pulse.env();
+  env.emplace_back("TIRLUNE_SOURCE", "system");
+  const Shot system = run(dir, "systeme", env);
+  ASSERT_TRUE(demo.ok() && system.ok()) << system.log;
+  const int top = spectrum_top(demo.image);
+  ASSERT_GT(top, 0);
+  EXPECT_NEAR(spectrum_top(system.image), top, 2);
 }
 
 TEST(StudioRuns, TheStudioOnAModelShowsItsObjectsRenderAndReactions) {

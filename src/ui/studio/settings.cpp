@@ -14,6 +14,7 @@
 #include "ui/apprentissage/widgets.h"
 #include "ui/dialogues/picked.h"
 #include "ui/elements/look.h"
+#include "ui/habillage/param_controls.h"
 #include "ui/studio/panels.h"
 #include "ui/studio/section.h"
 #include "web/kinds.h"
@@ -29,36 +30,6 @@ bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.
 
 std::string path_of(std::string_view scene, std::string_view tail) {
   return "scene/" + std::string(scene) + "/" + std::string(tail);
-}
-
-// stand-in until the shared widget lands: ui::habillage::param_control (a
-// row of choices, an on/off switch for 0..1 without decimals, else a
-// learnable slider)
-bool param_control(gui::Ui& ui, const web::ParamSpec& spec, float& value) {
-  const std::string label(i18n::tr(spec.label));
-  if (!spec.choices.empty()) {
-    std::vector<std::string> labels;
-    for (std::string_view c : spec.choices) labels.emplace_back(i18n::tr(c));
-    gui::label(ui, label, {gui::Family::Ui, 12.5f, el::kText});
-    const std::size_t current = static_cast<std::size_t>(std::fmax(0.0f, std::round(std::isfinite(value) ? value : 0.0f)));
-    if (auto picked = ap::learnable_row(ui, spec.key, labels, current, 3)) {
-      value = static_cast<float>(*picked);
-      return true;
-    }
-    return false;
-  }
-  if (spec.min == 0.0f && spec.max == 1.0f && spec.decimals == 0) {
-    bool on = value >= 0.5f;
-    if (ap::learnable_switch(ui, label, std::nullopt, on)) {
-      value = on ? 1.0f : 0.0f;
-      return true;
-    }
-    return false;
-  }
-  float v = std::isfinite(value) ? value : spec.default_value;
-  if (!ap::learnable_slider(ui, label, v, {spec.min, spec.max}, spec.decimals)) return false;
-  value = v;
-  return true;
 }
 
 // The image picker on its own thread; its file is taken below once chosen.
@@ -102,7 +73,7 @@ void parameters_section(gui::Ui& ui, project::SceneDef& scene, std::string_view 
       switch (spec.widget) {
         case 0:
           ap::set_current(path_of(scene.id, "param/" + key));
-          if (param_control(ui, spec, value)) {
+          if (ui::habillage::param_control(ui, spec, value)) {
             look.params[key] = value;
             changed = true;
             if (spec.rebuild) rebuild = true;

@@ -97,6 +97,9 @@ struct Project : ProjectRecord {
   bool save_failed = false;    // a failed save was reported; later failures stay quiet
   std::vector<std::string> removed_scenes;  // ids of scenes taken out since made or read
   std::uint64_t serial = 0;                 // from PROJECT_SERIAL
+  // Read from its ".bak" because the file was damaged (the damaged file,
+  // kept aside, may name media the older copy does not).
+  bool from_backup = false;
   // Asks the project systems to copy the show settings into the live mode
   // and the analysis settings once (raised in every project made or read).
   bool push = false;

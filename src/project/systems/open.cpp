@@ -102,6 +102,7 @@ std::optional<Project> open(const fs::path& file) {
                            "est gardée à côté.",
                            {{"nom", nom}}));
       p = load(file);
+      if (p) p->from_backup = true;
     }
     if (!p) return std::nullopt;
   }

@@ -20,6 +20,7 @@
 #include "model/sources.h"
 #include "project/project_io.h"
 #include "ui/dialogues/button_row.h"
+#include "ui/dialogues/file_dialog.h"
 #include "ui/dialogues/help.h"
 #include "ui/elements/look.h"
 
@@ -225,8 +226,11 @@ std::string import_image(const fs::path& project_folder, const std::string& path
   return dossier::slashes(path);
 }
 
-bool files_window(gui::Ui& ui, UiState& state, project::Project& project) {
+bool files_window(gui::Ui& ui, UiState& state, project::Project& project, const texte::Texts* texts,
+                  catalogue::Catalogue* catalogue, midi::Rebuilds* rebuilds) {
   bool changed = false;
+  if (catalogue && !state.redownloads.empty()) changed |= take_redownloads(state, project, *catalogue, rebuilds);
+  if (project.serial != state.files_generation) upkeep(state, project, texts);
   if (state.gather_plan) {
     GatherPlan plan = std::move(*state.gather_plan);
     state.gather_plan.reset();
@@ -236,9 +240,9 @@ bool files_window(gui::Ui& ui, UiState& state, project::Project& project) {
     if (confirm) start_gather_job(state, project, std::move(plan));
     else if (!cancel) state.gather_plan = std::move(plan);
   }
-  if (state.gather_job) changed = follow_gather(ui, state, project);
+  if (state.gather_job) changed |= follow_gather(ui, state, project);
   if (state.zip_job) follow_zip(ui, state);
-  missing_files_window(ui, state);
+  missing_files_window(ui, state, project, texts, catalogue);
   return changed;
 }
 

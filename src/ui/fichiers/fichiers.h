@@ -8,16 +8,27 @@
 //
 // Copies and the zip run on threads of their own; a frame only polls them.
 // Every result is said in the short notice (UiState::notice).
+//
+// The same step also tidies the "medias" folder of every project made or
+// read (once per Project::serial), opens the missing-files window by itself,
+// draws it while UiState::missing_files is set, and relinks the scenes whose
+// catalogue items were downloaded again (UiState::redownloads).
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.h"
+#include "core/result.h"
 #include "dossier/fichier.h"
 #include "gui/ui.h"
+#include "midi/values.h"
 #include "project/project.h"
+#include "texte/texts.h"
 #include "ui/state/ui_state.h"
 
 namespace ui::fichiers {
@@ -52,8 +63,37 @@ void busy_popup(gui::Ui& ui, std::string_view french);
 // and a warning.
 std::string import_image(const std::filesystem::path& project_folder, const std::string& path);
 
-// Once a frame: the gather confirmation, the running gather, the running
-// zip. True when the project's references were rewritten.
-bool files_window(gui::Ui& ui, UiState& state, project::Project& project);
+// --- The media folder's upkeep ---------------------------------------------------------
+
+// Used paths: each reference (and its side-car, and a glTF model's external
+// files) made absolute with "/", lower-cased, and resolved to its canonical form.
+struct UsedPaths {
+  std::set<std::string> lowered;
+  std::set<std::string> canonical;
+};
+UsedPaths used_paths(const std::vector<std::string>& references);
+
+// The entries of "medias" that nothing uses: regular files (not folders,
+// not links), neither a used path by their lower-cased text nor by their
+// canonical path, and not fonts (".ttf", ".otf"); sorted.
+std::vector<std::filesystem::path> unused_media_files(const std::vector<std::filesystem::path>& entries,
+                                                      const UsedPaths& used);
+
+// Where an unused file goes (the user's trash; tests give their own).
+using Trash = std::function<core::Result<std::filesystem::path>(const std::filesystem::path&)>;
+void set_trash(Trash trash);  // empty: the user's trash again
+
+// The upkeep of a new project (its serial differs from files_generation):
+// unused media to the trash (not when several projects share the folder,
+// nor for a project read from its ".bak"), the fonts of "medias" handed to
+// the text service, the missing-files window opened when files are missing.
+void upkeep(UiState& state, const project::Project& project, const texte::Texts* texts);
+
+// Once a frame: the pending catalogue downloads, the upkeep of a new
+// project, the gather confirmation, the running gather, the running zip,
+// the missing-files window. True when the project's references were
+// rewritten. The services are optional (tests of one step).
+bool files_window(gui::Ui& ui, UiState& state, project::Project& project, const texte::Texts* texts = nullptr,
+                  catalogue::Catalogue* catalogue = nullptr, midi::Rebuilds* rebuilds = nullptr);
 
 }  // namespace ui::fichiers

@@ -1,29 +1,75 @@
 #pragma once
 // The missing-files window of the files tool, open while
-// `UiState::missing_files` holds a list (possibly empty):
+// `UiState::missing_files` holds a list (possibly empty), and the catalogue
+// recovery of missing files:
 //
-//   bool search = false, close = false;
-//   ui::fichiers::missing_files(ui, *state.missing_files, search, close);
+//   ui::fichiers::missing_files_window(ui, state, project, texts, catalogue);   // from files_window
+//   ui::fichiers::take_redownloads(state, project, catalogue, rebuilds);        // first step of files_window
 //
 // "Chercher dans un dossier…" asks the desktop's folder dialog; its answer is
 // searched by the main window (ui/mod/file_results.h), which refreshes the
-// list, or clears it once nothing is missing.
+// list, or clears it once nothing is missing. "Télécharger depuis le
+// catalogue" queues the items of the missing model and video scenes and
+// keeps (path, id) pairs in UiState::redownloads until their files are here.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "gui/ui.h"
+#include "midi/values.h"
+#include "project/project.h"
+#include "texte/texts.h"
 #include "ui/state/ui_state.h"
 
 namespace ui::fichiers {
 
-// The body (380 wide): "Fichiers introuvables : {n}" and every missing path
-// as stored in a scroll area of at most 220, or "Aucun fichier ne manque.";
-// then "Chercher dans un dossier…" (only while files are missing) and "Fermer"
-// (also Escape).
-void missing_files(gui::Ui& ui, const std::vector<std::string>& missing, bool& search, bool& close);
+// The next text layer from `at` on whose font family this computer lacks
+// (the default family "" never counts; nor does any before the text service
+// has listed its fonts); `at` is left after it.
+std::optional<std::string> next_missing_font(const texte::Texts& texts, std::vector<project::Calque>::const_iterator& at,
+                                             std::vector<project::Calque>::const_iterator end);
 
-// Once a frame from files_window: the window, "Fermer" clearing the list,
-// the search asking the folder dialog.
-void missing_files_window(gui::Ui& ui, UiState& state);
+// A scene's catalogue item for a missing file: one per missing path.
+struct CatalogueEntry {
+  std::string path;  // as stored
+  std::string id;
+  std::string line;  // the item's name and its state
+};
+
+// What the window shows, made each frame while it is open (no folder read).
+struct MissingView {
+  std::vector<std::string> files;   // missing, as UiState::missing_files
+  std::vector<std::string> fonts;   // absent families, sorted, each once
+  std::vector<CatalogueEntry> entries;
+  bool download_enabled = true;     // false while the catalogue's service is unreachable
+};
+MissingView prepare_missing(const UiState& state, const project::Project& project, const texte::Texts* texts,
+                            catalogue::Catalogue* catalogue);
+
+// The line of a catalogue entry: the name, then "  ·  " and "en attente",
+// "37 %", "échec, réessayez"; or the name alone.
+std::string catalogue_line(const std::string& name, const catalogue::ItemState& state, bool pending);
+
+// The scrolled list's rows: each path as stored, 11.5, in the hint colour.
+void missing_rows(gui::Ui& ui, const std::vector<std::string>& files);
+
+struct MissingAnswer {
+  bool download = false, search = false, close = false;
+};
+// The window's body (380 wide): absent fonts in red, the missing files in a
+// scroll area of at most 220 with the hint (or "Aucun fichier ne manque."),
+// the catalogue lines and "Télécharger depuis le catalogue", the row.
+void missing_files(gui::Ui& ui, const MissingView& view, MissingAnswer& answer);
+
+// The first step of the files tool: the pending catalogue downloads whose
+// file is here relink the project; true when any did.
+bool take_redownloads(UiState& state, project::Project& project, const catalogue::Catalogue& catalogue,
+                      midi::Rebuilds* rebuilds);
+
+// Once a frame from files_window while the list is set: the window, then
+// its answer (download, search, "Fermer" or Escape clearing the list).
+void missing_files_window(gui::Ui& ui, UiState& state, const project::Project& project, const texte::Texts* texts,
+                          catalogue::Catalogue* catalogue);
 
 }  // namespace ui::fichiers

@@ -25,6 +25,7 @@
 #include "gui/textures.h"
 #include "gfx/render/renderer.h"
 #include "midi/input.h"
+#include "texte/texts.h"
 #include "analysis/analysis.h"
 #include "audio/engine.h"
 #include "media/stream.h"
@@ -1075,8 +1076,18 @@ void ui(ecs::SystemContext& ctx) {
     if (deletion_confirmations(ui, c)) f.project_changed = true;
     if (live && (live->restart != restart || live->current != current)) live.mark_changed();
   }
-  // 17. The files tool: gather confirmation, running gather and zip.
-  if (fichiers::files_window(ui, f.state, f.project)) f.project_changed = true;
+  // 17. The files tool: catalogue recoveries, the media upkeep of a new project, gather
+  //     confirmation, running gather and zip, the missing-files window.
+  {
+    auto catalogue = ctx.res_mut<catalogue::Catalogue>();
+    auto midi = ctx.res_mut<midi::Midi>();
+    if (fichiers::files_window(ui, f.state, f.project, ctx.res<texte::Texts>(),
+                               catalogue ? &catalogue.bypass_change_detection() : nullptr,
+                               midi ? &midi.bypass_change_detection().rebuilds : nullptr)) {
+      f.project_changed = true;
+      if (midi) midi.mark_changed();
+    }
+  }
   file_jobs_hint(ui, f.state);
   // 18. Windows: shortcuts, OBS help, about, notices, the update window, the crash notice, the
   //     notice queue, window capture, recordings at risk, the show-running confirmation

@@ -260,6 +260,11 @@ struct UiState {
   std::optional<PlaylistConfirm> playlist_confirm;
   // Files the project refers to that are missing (shown by the files window).
   std::optional<std::vector<std::string>> missing_files;
+  // Catalogue downloads asked for by the missing-files window: (missing path
+  // as stored, content id), each path once, until the item's file is here.
+  std::vector<std::pair<std::string, std::string>> redownloads;
+  // The project serial the media folder's upkeep last ran for (0: none yet).
+  std::uint64_t files_generation = 0;
   // The answer channel of the last file dialog asked for (a new request
   // replaces it; a cancelled dialog sends nothing).
   std::optional<core::Receiver<FileAnswer>> file_dialog;

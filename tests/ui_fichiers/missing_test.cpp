@@ -1,0 +1,386 @@
+// The missing-files window, the catalogue recovery of missing files and the
+// media folder's upkeep, on temporary projects.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "dossier/chemin.h"
+#include "gui/testing.h"
+#include "project/project.h"
+#include "support/eventually.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "texte/texts.h"
+#include "ui/fichiers/fichiers.h"
+#include "ui/fichiers/missing.h"
+#include "ui/state/ui_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fi = ui::fichiers;
+using gui::testing::Harness;
+using testing_support::eventually;
+using testing_support::LogCapture;
+using testing_support::read_file;
+using testing_support::TempDir;
+using testing_support::write_file;
+
+// A text service whose worker only notes the font files sent to it; the
+// font lists are published by the test.
+struct Fonts {
+  std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
+  std::shared_ptr<std::vector<std::string>> sent = std::make_shared<std::vector<std::string>>();
+  texte::Texts texts{[lock = lock, sent = sent](core::Receiver<texte::TextJob> jobs, std::shared_ptr<texte::Shared>) {
+    while (auto j = jobs.recv())
+      if (auto* f = std::get_if<texte::FontJob>(&*j)) {
+        std::lock_guard g(*lock);
+        sent->push_back(f->path);
+      }
+  }};
+  void publish(std::vector<std::string> all) {
+    std::lock_guard g(texts.shared()->families_lock);
+    texts.shared()->families.all = std::move(all);
+  }
+  std::vector<std::string> sent_fonts() {
+    std::lock_guard g(*lock);
+    return *sent;
+  }
+};
+
+project::Calque text_layer(const std::string& family) {
+  project::Calque c;
+  project::sorte::Texte t;
+  t.style.police = family;
+  c.sorte = t;
+  return c;
+}
+
+// A project in <tmp>/projet, its serial as a project read from its file.
+struct Fixture {
+  TempDir tmp;
+  fs::path folder = tmp / "projet";
+  fs::path medias = folder / "medias";
+  project::Project p;
+  ui::UiState state;
+  Fixture() {
+    fs::create_directories(medias);
+    p.path = folder / "concert.kelvaro";
+    write_file(p.path, "{}");
+    p.serial = project::next_project_serial();
+  }
+  void video(const std::string& path, std::optional<std::string> contenu = std::nullopt) {
+    project::SceneDef s;
+    s.id = "s" + std::to_string(p.scenes.size() + 1);
+    s.source = project::repr::Video{path};
+    s.contenu = std::move(contenu);
+    p.scenes.push_back(s);
+  }
+  void model(const std::string& path, std::optional<std::string> contenu = std::nullopt) {
+    video(path, std::move(contenu));
+    p.scenes.back().source = project::repr::Blender{path};
+  }
+};
+
+// Trashed files go to <tmp>/corbeille (or fail for the names given).
+struct TrashBin {
+  fs::path folder;
+  std::set<std::string> refuse;
+  std::vector<std::string> moved;
+  explicit TrashBin(fs::path f) : folder(std::move(f)) {
+    fs::create_directories(folder);
+    fi::set_trash([this](const fs::path& p) -> core::Result<fs::path> {
+      if (refuse.count(p.filename().string())) return core::err("Permission non accordée");
+      moved.push_back(p.filename().string());
+      fs::rename(p, folder / p.filename());
+      return folder / p.filename();
+    });
+  }
+  ~TrashBin() { fi::set_trash({}); }
+};
+
+TEST(Upkeep, UnusedFilesGoToTheTrashWhatIsUsedStays) {
+  Fixture f;
+  TrashBin bin(f.tmp / "corbeille");
+  Fonts fonts;
+  for (const char* name : {"old.png", "clip.mp4", "robot.glb", "robot.react.json", "Police.TTF", "autre.otf",
+                           "danse.gltf", "danse.bin", "par-lien.png", "dehors.png"})
+    write_file(f.medias / name, name);
+  write_file(f.medias / "danse.gltf", R"({"buffers":[{"uri":"danse.bin"}]})");
+  write_file(f.medias / "sous" / "x.png", "x");
+  write_file(f.tmp / "ailleurs.png", "ailleurs");
+  fs::create_symlink(f.tmp / "ailleurs.png", f.medias / "lien.png");
+  fs::create_symlink(f.folder, f.tmp / "lien-projet");
+  f.video((f.medias / "CLIP.mp4").string());                         // only the letter case differs
+  f.model((f.medias / "robot.glb").string());                        // side-car beside it
+  f.model((f.medias / "danse.gltf").string());                       // its buffer beside it
+  f.video((f.tmp / "lien-projet" / "medias" / "par-lien.png").string());  // through a linked folder
+  LogCapture log(spdlog::level::info);
+
+  fi::upkeep(f.state, f.p, &fonts.texts);
+
+  EXPECT_EQ(f.state.files_generation, f.p.serial);
+  EXPECT_EQ(bin.moved, (std::vector<std::string>{"dehors.png", "old.png"}));
+  for (const char* kept : {"clip.mp4", "robot.glb", "robot.react.json", "Police.TTF", "autre.otf", "danse.gltf",
+                           "danse.bin", "par-lien.png", "sous/x.png"})
+    EXPECT_TRUE(fs::exists(f.medias / kept)) << kept;
+  EXPECT_TRUE(fs::is_symlink(f.medias / "lien.png"));  // never followed, never removed
+  EXPECT_EQ(read_file(f.tmp / "ailleurs.png"), "ailleurs");
+  EXPECT_EQ(log.count("fichier inutilisé mis à la corbeille : " + dossier::slashes(f.medias / "old.png")), 1u);
+  EXPECT_TRUE(eventually([&] { return fonts.sent_fonts().size() == 2; }));
+  // The same project again: nothing more; a project read again: the fonts are not sent twice.
+  fi::upkeep(f.state, f.p, &fonts.texts);
+  EXPECT_EQ(bin.moved.size(), 2u);
+  EXPECT_EQ(fonts.sent_fonts().size(), 2u);
+  // On a system whose names tell letter cases apart, the reference itself is missing.
+  ASSERT_TRUE(f.state.missing_files);
+  EXPECT_EQ(*f.state.missing_files, std::vector<std::string>{(f.medias / "CLIP.mp4").string()});
+}
+
+TEST(Upkeep, NothingIsDeletedBesideAnotherProjectOrAfterARecoveryFromTheBackup) {
+  struct Row {
+    const char* name;
+    bool second_project;
+    bool from_backup;
+    const char* log;
+  };
+  const Row rows[] = {
+      {"second project", true, false, "plusieurs projets dans {} : medias/ n'est pas nettoyé"},
+      {"from .bak", false, true, "projet repris de sa copie .bak dans {} : medias/ n'est pas nettoyé"},
+  };
+  for (const Row& r : rows) {
+    Fixture f;
+    TrashBin bin(f.tmp / "corbeille");
+    write_file(f.medias / "old.png", "x");
+    if (r.second_project) write_file(f.folder / "Autre.KELVARO", "{}");
+    f.p.from_backup = r.from_backup;
+    LogCapture log(spdlog::level::info);
+    fi::upkeep(f.state, f.p, nullptr);
+    EXPECT_TRUE(bin.moved.empty()) << r.name;
+    EXPECT_TRUE(fs::exists(f.medias / "old.png")) << r.name;
+    std::string line = r.log;
+    line.replace(line.find("{}"), 2, dossier::slashes(f.folder));
+    EXPECT_EQ(log.count(line), 1u) << r.name;
+  }
+}
+
+TEST(Upkeep, AFileThatCannotBeMovedStaysWithAWarningAndTheNextGoesOn) {
+  Fixture f;
+  TrashBin bin(f.tmp / "corbeille");
+  write_file(f.medias / "a.png", "a");
+  write_file(f.medias / "b.png", "b");
+  bin.refuse = {"a.png"};
+  LogCapture log;
+  fi::upkeep(f.state, f.p, nullptr);
+  EXPECT_TRUE(fs::exists(f.medias / "a.png"));
+  EXPECT_FALSE(fs::exists(f.medias / "b.png"));
+  EXPECT_EQ(log.count("fichier inutilisé non supprimé (" + dossier::slashes(f.medias / "a.png") +
+                      ") : Permission non accordée"),
+            1u);
+}
+
+TEST(Upkeep, AnUnreadableOrFileMediasFolderIsSkipped) {
+  for (bool medias_is_a_file : {true, false}) {
+    Fixture f;
+    TrashBin bin(f.tmp / "corbeille");
+    fs::remove_all(f.medias);
+    if (medias_is_a_file) write_file(f.medias, "pas un dossier");
+    fi::upkeep(f.state, f.p, nullptr);
+    EXPECT_TRUE(bin.moved.empty());
+    EXPECT_EQ(f.state.files_generation, f.p.serial);
+    if (medias_is_a_file) {
+      EXPECT_EQ(read_file(f.medias), "pas un dossier");
+    }
+  }
+}
+
+TEST(Upkeep, MissingFilesOpenTheWindowACompleteProjectLeavesItOpen) {
+  Fixture f;
+  TrashBin bin(f.tmp / "corbeille");
+  f.video((f.tmp / "absent.mp4").string());
+  fi::upkeep(f.state, f.p, nullptr);
+  ASSERT_TRUE(f.state.missing_files);
+  EXPECT_EQ(*f.state.missing_files, std::vector<std::string>{(f.tmp / "absent.mp4").string()});
+  // A complete project opened while the window shows: it stays.
+  Fixture g;
+  g.state.missing_files = std::vector<std::string>{"/x"};
+  fi::upkeep(g.state, g.p, nullptr);
+  EXPECT_EQ(*g.state.missing_files, std::vector<std::string>{"/x"});
+  // The same project read again (a new serial) runs the upkeep again.
+  write_file(f.medias / "old.png", "x");
+  f.p.serial = project::next_project_serial();
+  Harness h({800, 600});
+  h.frame([&](gui::Ui& ui) { (void)fi::files_window(ui, f.state, f.p); });
+  EXPECT_EQ(f.state.files_generation, f.p.serial);
+  EXPECT_EQ(bin.moved, std::vector<std::string>{"old.png"});
+}
+
+TEST(MissingWindow, CatalogueLines) {
+  using S = catalogue::ItemState;
+  struct Row {
+    S state;
+    bool pending;
+    const char* want;
+  };
+  const Row rows[] = {
+      {{S::Queued}, false, "Clip  ·  en attente"},   {{S::Downloading, 0.379f}, false, "Clip  ·  37 %"},
+      {{S::Downloading, -0.2f}, false, "Clip  ·  0 %"}, {{S::Failed}, false, "Clip  ·  échec, réessayez"},
+      {{S::Absent}, true, "Clip  ·  en attente"},    {{S::Current}, false, "Clip"},
+      {{S::Outdated}, false, "Clip"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(fi::catalogue_line("Clip", r.state, r.pending), r.want) << r.want;
+}
+
+TEST(MissingWindow, OneRedLinePerAbsentFamilyOnceTheFontsAreListed) {
+  Fixture f;
+  Fonts fonts;
+  project::Habillage a, b;
+  a.calques = {text_layer("Absente"), text_layer(""), text_layer("Inter")};
+  b.calques = {text_layer("Absente"), text_layer("Zèbre")};
+  f.p.habillages = {a, b};
+  f.state.missing_files = std::vector<std::string>{};
+  EXPECT_TRUE(fi::prepare_missing(f.state, f.p, &fonts.texts, nullptr).fonts.empty());  // not listed yet
+  fonts.publish({"Inter"});
+  EXPECT_EQ(fi::prepare_missing(f.state, f.p, &fonts.texts, nullptr).fonts,
+            (std::vector<std::string>{"Absente", "Zèbre"}));
+}
+
+// The window in the toolkit's harness.
+struct Window {
+  Harness h{{1000, 800}};
+  void frame(Fixture& f, const texte::Texts* texts = nullptr, catalogue::Catalogue* c = nullptr,
+             midi::Rebuilds* r = nullptr) {
+    h.frame([&](gui::Ui& ui) { (void)fi::files_window(ui, f.state, f.p, texts, c, r); });
+  }
+  void click(Fixture& f, const std::string& label, catalogue::Catalogue* c = nullptr) {
+    for (int i = 0; i < 3; ++i) frame(f, nullptr, c);
+    const gui::WidgetRecord* b = h.record().find(label);
+    ASSERT_TRUE(b) << label;
+    const gui::Rect r = b->rect;
+    h.move(r.cx(), r.cy());
+    frame(f, nullptr, c);
+    h.press();
+    frame(f, nullptr, c);
+    h.release();
+    frame(f, nullptr, c);
+  }
+};
+
+TEST(MissingWindow, ACompleteProjectSaysSoWithOnlyFermer) {
+  Fixture f;
+  f.state.files_generation = f.p.serial;
+  f.state.missing_files = std::vector<std::string>{};
+  Window w;
+  for (int i = 0; i < 3; ++i) w.frame(f);
+  EXPECT_TRUE(w.h.record().find("Aucun fichier ne manque."));
+  EXPECT_TRUE(w.h.record().find("Fermer"));
+  EXPECT_FALSE(w.h.record().find("Chercher dans un dossier…"));
+  w.click(f, "Fermer");
+  EXPECT_FALSE(f.state.missing_files);
+}
+
+TEST(MissingWindow, AHundredMissingFilesScrollWithin220) {
+  Fixture f;
+  f.state.files_generation = f.p.serial;
+  std::vector<std::string> many;
+  for (int i = 0; i < 100; ++i) many.push_back("/perdu/fichier-" + std::to_string(i) + ".mp4");
+  f.state.missing_files = many;
+  Window w;
+  for (int i = 0; i < 3; ++i) w.frame(f);
+  const gui::WidgetRecord* title = w.h.record().find("Retrouver les fichiers manquants");
+  ASSERT_TRUE(title);
+  EXPECT_LT(title->rect.height(), 420.0f);
+  EXPECT_TRUE(w.h.record().find("Fichiers introuvables : 100"));
+  EXPECT_TRUE(w.h.record().find("/perdu/fichier-0.mp4"));
+  EXPECT_TRUE(w.h.record().find("Chercher dans un dossier…"));
+  // Escape closes it.
+  w.h.key(SDLK_ESCAPE);
+  w.frame(f);
+  w.frame(f);
+  EXPECT_FALSE(f.state.missing_files);
+}
+
+catalogue::Contenu item(const std::string& id, const std::string& famille, const std::string& nom) {
+  catalogue::Contenu c;
+  c.id = id;
+  c.famille = famille;
+  c.nom = nom;
+  return c;
+}
+
+TEST(MissingWindow, CatalogueItemsAreQueuedOnceAndRelinkedWhenDownloaded) {
+  Fixture f;
+  f.state.files_generation = f.p.serial;
+  catalogue::Catalogue c;
+  c.places = catalogue::Places::below(f.tmp / "donnees");
+  c.items = {item("clip-01", "video", "Vagues"), item("robot-02", "3d", "Robot")};
+  const std::string lost_clip = (f.tmp / "autre-pc" / "vagues.mp4").string();
+  const std::string lost_model = (f.tmp / "autre-pc" / "robot.glb").string();
+  f.video(lost_clip, "clip-01");
+  f.video(lost_clip, "clip-01");  // the same item and file: one line
+  f.model(lost_model, "robot-02");
+  f.video((f.tmp / "autre-pc" / "sans.mp4").string(), "inconnu-9");  // not in the list: no line
+  f.state.missing_files = dossier::missing_files(project::referenced_paths(f.p));
+
+  fi::MissingView view = fi::prepare_missing(f.state, f.p, nullptr, &c);
+  ASSERT_EQ(view.entries.size(), 2u);
+  EXPECT_EQ(view.entries[0].line, "Vagues");
+  EXPECT_TRUE(view.download_enabled);
+
+  Window w;
+  w.click(f, "Télécharger depuis le catalogue", &c);
+  w.click(f, "Télécharger depuis le catalogue", &c);
+  ASSERT_EQ(c.queue.size(), 2u);
+  EXPECT_EQ(c.queue[0].id, "clip-01");
+  EXPECT_EQ(f.state.redownloads,
+            (std::vector<std::pair<std::string, std::string>>{{lost_clip, "clip-01"}, {lost_model, "robot-02"}}));
+  EXPECT_TRUE(w.h.record().find("Vagues  ·  en attente"));
+
+  // Not downloaded yet: the pairs wait, also with the window closed.
+  midi::Rebuilds rebuilds;
+  EXPECT_FALSE(fi::take_redownloads(f.state, f.p, c, &rebuilds));
+  EXPECT_EQ(f.state.redownloads.size(), 2u);
+
+  // Both files arrive.
+  const fs::path content = c.places.content;
+  write_file(content / c.places.videos / "clip-01.mp4", "vidéo");
+  write_file(content / c.places.models / "robot-02.glb", "glb");
+  write_file(content / c.places.models / "robot-02.react.json", "{}");
+  ASSERT_TRUE(fi::take_redownloads(f.state, f.p, c, &rebuilds));
+  EXPECT_TRUE(f.state.redownloads.empty());
+  const std::string clip_now = std::get<project::repr::Video>(f.p.scenes[0].source).fichier;
+  EXPECT_EQ(clip_now, *catalogue::local_file(c.places, c.items[0]));
+  EXPECT_EQ(std::get<project::repr::Video>(f.p.scenes[1].source).fichier, clip_now);
+  EXPECT_EQ(std::get<project::repr::Blender>(f.p.scenes[2].source).fichier,
+            dossier::slashes(f.medias / "robot-02.glb"));
+  EXPECT_EQ(read_file(f.medias / "robot-02.react.json"), "{}");
+  EXPECT_TRUE(f.p.modified);
+  EXPECT_EQ(rebuilds, (midi::Rebuilds{{"s1", 0.0f}, {"s2", 0.0f}, {"s3", 0.0f}, {"s4", 0.0f}}));
+  EXPECT_EQ(f.state.notice, "Contenus du catalogue retrouvés : 2");
+  ASSERT_TRUE(f.state.missing_files);
+  EXPECT_EQ(*f.state.missing_files, std::vector<std::string>{(f.tmp / "autre-pc" / "sans.mp4").string()});
+}
+
+TEST(MissingWindow, AnUnreachableServiceDisablesTheDownloadWithItsHoverText) {
+  Fixture f;
+  f.state.files_generation = f.p.serial;
+  catalogue::Catalogue c;
+  c.places = catalogue::Places::below(f.tmp / "donnees");
+  c.items = {item("clip-01", "video", "Vagues")};
+  c.list_unavailable = true;
+  f.video((f.tmp / "vagues.mp4").string(), "clip-01");
+  f.state.missing_files = dossier::missing_files(project::referenced_paths(f.p));
+  Window w;
+  w.click(f, "Télécharger depuis le catalogue", &c);
+  EXPECT_TRUE(c.queue.empty());
+  EXPECT_TRUE(f.state.redownloads.empty());
+  EXPECT_TRUE(w.h.record().find("Le site est injoignable : réessayez une fois connecté."));
+}
+
+}  // namespace

@@ -79,10 +79,9 @@ TEST(Lot2E2e, StringsAndCurvesShowAndMove) {
 
 // Each kind shows its lines (or strips) over the background at 1 s (the
 // bubbles, blown from below the picture, at 6 s); the kinds are split over
-// three tests so that they run side by side. A scene's clock takes at most
-// 0.1 s a frame, so on a loaded machine drawing a few frames a second it runs
-// at half the capture's pace or less: kinds whose shapes come in from outside
-// the view are given the time to arrive at that pace.
+// three tests so that they run side by side. The capture counts the scenes'
+// own clock, so the bubbles' 6 s hold on a machine drawing a few frames a
+// second as well.
 struct Shot {
   const char* kind;
   double at;

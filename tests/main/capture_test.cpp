@@ -87,6 +87,48 @@ TEST(Capture, CapturesAfterTheTimeFromTheFirstShownFrameAndExitsTwoSecondsLater)
   EXPECT_EQ(h.requested.size(), 1u) << "one picture per run";
 }
 
+// A scene kind's run counts the scenes' own clock: frames of a quarter
+// second move it by the scenes' capped step of 0.1 s, so the capture at 1 s
+// waits for ten of them (wall time would have taken it after four, with the
+// scene not half-way). Frames of several seconds are bounded by a third of
+// wall time: the capture after three seconds, not ten frames.
+TEST(Capture, ASceneRunCountsTheScenesCappedStepsBoundedByAThirdOfWallTime) {
+  EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
+  EnvVar at("TIRLUNE_CAPTURE_AT", "1");
+  EnvVar scene_time("KELVARO_TEST_TEMPS_SCENES", "1");
+  struct Row {
+    double frame;
+    int least, most;  // frames from the start to the capture
+  };
+  for (const Row& r : {Row{0.25, 10, 11}, Row{2.0, 2, 2}}) {
+    Harness h;
+    double t = 0.0;
+    ASSERT_FALSE(h.frame_at(t));  // shown
+    ASSERT_FALSE(h.frame_at(t += r.frame));  // the run starts
+    int frames = 0;
+    while (h.requested.empty() && frames < 100) {
+      ASSERT_FALSE(h.frame_at(t += r.frame));
+      ++frames;
+    }
+    EXPECT_GE(frames, r.least) << r.frame;
+    EXPECT_LE(frames, r.most) << r.frame;
+  }
+  // The end, two seconds later by the same clock: about twenty short frames.
+  Harness h;
+  double t = 0.0;
+  h.frame_at(t);
+  h.frame_at(t += 0.25);
+  std::optional<int> code;
+  int frames = 0;
+  while (!code && frames < 200) {
+    code = h.frame_at(t += 0.25);
+    ++frames;
+  }
+  EXPECT_EQ(code, std::optional<int>(0));
+  EXPECT_GE(frames, 30);
+  EXPECT_LE(frames, 31);
+}
+
 // A text still being drawn or a picture still loading holds the capture back
 // (on a busy machine they come late), but never past the settle limit.
 TEST(Capture, WaitsForTextsAndPicturesOnTheirWay) {

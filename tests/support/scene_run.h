@@ -19,7 +19,8 @@ namespace testing_support {
 using EnvList = std::vector<std::pair<std::string, std::string>>;
 
 // Runs the program with `model` as its live scene (320 x 180, the picture
-// alone) until its capture at `at` seconds, with `extra` added to its
+// alone) until its capture at `at` seconds of the scenes' own clock (frame
+// steps capped as the scenes cap them), with `extra` added to its
 // environment (TIRLUNE_SOURCE for a sound file); the picture, or nothing
 // after a failure reported to the test. `name` names the picture and the
 // run's own data folder inside `dir`.
@@ -30,6 +31,9 @@ inline std::optional<gfx::Image> capture_scene(const TempDir& dir, const std::st
   const std::string shot = (dir.path() / (name + ".png")).string();
   app.env = {{"KELVARO_DONNEES", (dir.path() / ("donnees-" + name)).string()},
              {"SDL_VIDEODRIVER", "offscreen"}, {"KELVARO_TEST_IMAGE_SEULE", "1"},
+             // The capture time counts the scenes' own (capped) steps, so a
+             // slow machine captures a scene as far along as on a fast one.
+             {"KELVARO_TEST_TEMPS_SCENES", "1"},
              {"TIRLUNE_MODEL", model},
              {"TIRLUNE_TAILLE", "320x180"},
              {"TIRLUNE_CAPTURE", shot},

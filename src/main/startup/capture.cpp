@@ -20,6 +20,7 @@
 #include "live/systems/output.h"
 #include "main/startup/args.h"
 #include "main/startup/watchdog.h"
+#include "procedural/views.h"
 #include "effects/slots.h"
 #include "record/record.h"
 #include "texte/texts.h"
@@ -240,8 +241,19 @@ void test_capture(ecs::SystemContext& ctx) {
                                                      : fxpass::EFFECTS_READY.load() || fxpass::EFFECTS_FAILED.load();
     if (!shown) return;
     st.start = now;
+  } else {
+    st.scene_clock += procedural::scene_step(ctx.time().delta(), false);
   }
-  const double t = now - *st.start;
+  // With KELVARO_TEST_TEMPS_SCENES (the scene kinds' own runs) the run's
+  // clock is the scenes': each frame's step capped as theirs is, so that a
+  // machine drawing a few frames a second still captures a scene as far
+  // along as asked, not behind it. A third of wall time bounds the wait for
+  // scenes drawn at a frame in several seconds (heavy kinds on a software
+  // renderer under load). Other runs count wall time (sound, videos, timers
+  // and recordings go by it).
+  const bool scene_time = env_set("KELVARO_TEST_TEMPS_SCENES") != nullptr;
+  const double wall = now - *st.start;
+  const double t = scene_time ? std::max(st.scene_clock, wall / kSceneTimeSlowest) : wall;
 
   // The output window, opened early so its picture is captured too: on the
   // first frame past 0.5 s (a busy machine's frames may step over the
@@ -349,6 +361,10 @@ void add_capture_harness(ecs::App& app) {
     limit = capture_time(env_set("TIRLUNE_CAPTURE_AT"), kDefaultEffectsCaptureAt) +
             kEffectWatchdogSeconds * static_cast<double>(effect_run_names(fx).size()) + 1.0 + kCaptureWatchdogGrace;
   if (env_set("TIRLUNE_TEST_REC")) limit += kRecordingFinishGrace + capture_time(env_set("TIRLUNE_CAPTURE_AT"));
+  // Counted in the scenes' capped steps, a run's time goes at most
+  // kSceneTimeSlowest times slower than the wall's.
+  if (env_set("KELVARO_TEST_TEMPS_SCENES"))
+    limit += (kSceneTimeSlowest - 1.0) * (capture_time(env_set("TIRLUNE_CAPTURE_AT")) + kCaptureExitDelay);
   app.world().insert_resource(CaptureWatchdog{std::make_unique<Watchdog>(limit, [limit] {
     spdlog::error("capture : délai dépassé ({} s), arrêt", limit);
     spdlog::default_logger()->flush();

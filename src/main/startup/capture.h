@@ -37,6 +37,8 @@ namespace startup {
 inline constexpr double kCaptureExitDelay = 2.0;
 inline constexpr double kLiveRunEnd = 14.0;
 inline constexpr double kCaptureWatchdogGrace = 60.0;
+// A scene-time run's clock goes at most this many times slower than wall time.
+inline constexpr double kSceneTimeSlowest = 3.0;
 inline constexpr int kCaptureFailed = 1;
 inline constexpr int kCaptureTimedOut = 3;
 // The capture waits, past its time, for texts and pictures still being made
@@ -58,6 +60,7 @@ enum class CapturePhase { Running, Captured, Finished };
 // What the harness keeps from frame to frame (the system's own state).
 struct CaptureState {
   std::optional<double> start;  // clock at the first shown frame
+  double scene_clock = 0.0;     // a scene-alone run: the scenes' capped steps since the start
   CapturePhase phase = CapturePhase::Running;
   std::filesystem::path path;   // the picture requested
   bool written = false;

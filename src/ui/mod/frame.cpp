@@ -62,6 +62,7 @@
 #include "ui/mod/window_capture.h"
 #include "ui/mod/recordings_at_risk.h"
 #include "ui/mod/update_window.h"
+#include "ui/mod/clip_timeline.h"
 #include "ui/mod/preview_handles.h"
 #include "ui/mod/stream_frame.h"
 #include "ui/mod/help_windows.h"
@@ -496,7 +497,17 @@ void video_strips(Frame& f) {
   gui::PanelSpec timeline{gui::Side::Bottom, kClipTimelineId, 255.0f, 0.0f, 255.0f, false, kFrameFill,
                           gui::Vec2{18.0f, 9.0f}, kFrameStroke};
   f.layout.bottom = gui::panel(ui, timeline, [&] {
-    // place: ui::clip_timeline (a change it reports marks the project modified)
+    auto video = f.ctx.res_mut<media::VideoCtl>();
+    auto grabber = f.ctx.res_mut<media::FrameGrabber>();
+    if (!video || !grabber) return;
+    project::SceneDef* scene = f.edit.scene_id ? project::find_scene(f.project.scenes, *f.edit.scene_id) : nullptr;
+    const std::optional<float> seek = video->seek;
+    if (clip_timeline(ui, f.state, video.bypass_change_detection(), frame_source(grabber.bypass_change_detection()),
+                      scene)) {
+      f.project.modified = true;
+      f.project_changed = true;
+    }
+    if (video->seek != seek) video.mark_changed();
   });
   if (!f.edit.scene_id) return;
   gui::PanelSpec strip{gui::Side::Top, kStyleStripId, 60.0f, 60.0f, 60.0f, false, gui::Colour(0, 0, 0),

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -190,6 +191,21 @@ struct UiState {
   std::vector<project::StyleDef> style_templates;
   // The clip timeline's view range (seconds), preset by TIRLUNE_TL_VIEW.
   std::optional<std::pair<float, float>> clip_view;
+  // A press on its ruler and strip: 0 scrubbing the playhead, 1 and 2 the
+  // loop's start and end handles, 9 the loop just placed by Ctrl+click; and
+  // the time under the pointer.
+  struct ClipDrag {
+    std::uint8_t kind = 0;
+    float time = 0.0f;
+  };
+  std::optional<ClipDrag> clip_drag;
+  // Its frames: the video they belong to, and per frame key (milliseconds)
+  // the texture "tl" + key, or none for a grab that failed.
+  struct ClipFrames {
+    std::string source;
+    std::map<std::uint32_t, std::optional<gui::TextureRef>> frames;
+  };
+  ClipFrames clip_frames;
   // Filled on first use from the settings key "panneaux".
   std::optional<PanelSizes> panel_sizes;
   // Screen height at the last check of the start-up bottom-panel reset.

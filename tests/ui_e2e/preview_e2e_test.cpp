@@ -173,4 +173,44 @@ TEST(PreviewRuns, EffectsThatCannotBePreparedShowTheRedLineAboveThePicturesBotto
   EXPECT_EQ(count(s.image, {f.x0, line + 10, f.x1, f.y1}, red), 0);
 }
 
+// The share on in portrait from the settings: the stream's frame over the
+// live galaxy, darker outside, outlined in orange, its size on a label box.
+TEST(PreviewRuns, ThePortraitStreamFrameIsOutlinedOverADimmedLivePicture) {
+  testing_support::TempDir dir;
+  fs::create_directories(dir / "donnees" / "AppData" / "kelvaro");
+  std::ofstream(dir / "donnees" / "AppData" / "kelvaro" / "kelvaro.json") << R"({"spout": true, "flux_format": 2})";
+  const Shot s = run(dir, {{"TIRLUNE_MODEL", "proc:galaxie"}}, "cadre-portrait");
+  ASSERT_TRUE(s.ok) << s.log;
+  const gfx::Image& img = s.image;
+  const Box f = kLiveFree;
+  auto orange = [](const std::uint8_t* p) {
+    return int(p[0]) > 200 && int(p[1]) > 110 && int(p[1]) < 190 && int(p[2]) < 90;
+  };
+  // The frame's two sides on the middle row.
+  const int y = (f.y0 + f.y1) / 2;
+  std::vector<int> sides;
+  for (int x = f.x0; x < f.x1; ++x)
+    if (orange(img.pixel(x, y)) && (sides.empty() || x > sides.back() + 4)) sides.push_back(x);
+  ASSERT_EQ(sides.size(), 2u) << "the outline's left and right sides";
+  const int xl = sides[0], xr = sides[1];
+  // Portrait: much narrower than the free area, roughly centred.
+  EXPECT_LT(xr - xl, (f.x1 - f.x0) / 2);
+  EXPECT_NEAR((xl + xr) / 2, (f.x0 + f.x1) / 2, 12);
+  // Just outside each side darker than just inside, on every row of the middle third.
+  auto mean = [&](int x0, int x1) {
+    long sum = 0, n = 0;
+    for (int yy = f.y0 + (f.y1 - f.y0) / 3; yy < f.y1 - (f.y1 - f.y0) / 3; ++yy)
+      for (int x = x0; x < x1; ++x, ++n) sum += brightest(img.pixel(x, yy));
+    return double(sum) / double(std::max(n, 1L));
+  };
+  EXPECT_LT(mean(xl - 14, xl - 3), 0.7 * mean(xl + 4, xl + 15));
+  EXPECT_LT(mean(xr + 4, xr + 15), 0.7 * mean(xr - 14, xr - 3));
+  // The label box holds white text: "1080 × 1920", inside the frame when it
+  // fills the picture's height, else above or below it.
+  const int white = count(img, {xl, f.y0, xl + 110, f.y1}, [](const std::uint8_t* p) {
+    return std::min({p[0], p[1], p[2]}) > 200;
+  });
+  EXPECT_GT(white, 15);
+}
+
 }  // namespace

@@ -198,10 +198,10 @@ TEST(DressingCard, BadgeByStateAndALongNameOnOneRow) {
     f.badge = 3;
     f.selected = selected;
     h.frames(2, f.body());
-    const ShapeRecord* box = nullptr;
+    std::optional<ShapeRecord> box;
     for (const ShapeRecord& s : of_kind(h, ShapeRecord::Kind::RectFilled))
-      if (s.rect == gui::Rect{16, 16, 38, 32}) box = &s;
-    ASSERT_NE(box, nullptr);
+      if (s.rect == gui::Rect{16, 16, 38, 32}) box = s;
+    ASSERT_TRUE(box);
     EXPECT_EQ(box->colour, selected ? el::kAccent : el::kShade190);
     EXPECT_EQ(box->radius, 4.0f);
     const ShapeRecord* digits = text_shape(h, "3");
@@ -212,10 +212,10 @@ TEST(DressingCard, BadgeByStateAndALongNameOnOneRow) {
     for (const ShapeRecord& s : of_kind(h, ShapeRecord::Kind::RectFilled))
       tint = tint || (s.colour == el::kOrangeTintCard && s.rect == gui::Rect{10, 10, 170, 100});
     EXPECT_EQ(tint, selected);
-    const ShapeRecord* name = nullptr;
+    std::optional<ShapeRecord> name;
     for (const ShapeRecord& s : of_kind(h, ShapeRecord::Kind::Text))
-      if (s.size == 12.5f) name = &s;
-    ASSERT_NE(name, nullptr);
+      if (s.size == 12.5f) name = s;
+    ASSERT_TRUE(name);
     EXPECT_TRUE(name->text.ends_with("…"));
     EXPECT_LE(name->rect.width(), 142.0f);
     EXPECT_LT(name->rect.height(), 20.0f) << "one row";

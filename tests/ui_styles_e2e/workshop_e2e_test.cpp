@@ -1,7 +1,8 @@
 // End to end: the real program at 1280 x 720 with a workshop open at start
 // (the bottom panel at its default half height, y 360..720), read back from
 // its capture: the styles workshop's separators at 0.4 and 0.7 of the
-// panel with the chain's orange count pill, the dressing workshop's at 0.35.
+// panel with the chain's orange count pill, the dressing workshop's at 0.35;
+// the style list of the left panel, one card per style, the open one orange.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,9 +26,17 @@ const std::string kProject = R"({"version":3,"name":"Soir",
  "styles":[{"id":"st1","name":"Nuit","effects":[{"kind":"zoom"},{"kind":"miroir"},{"kind":"neon"}]}],
  "habillages":[{"id":"h1","name":"Titres","calques":[]}]})";
 
-std::optional<gfx::Image> run(const testing_support::TempDir& dir, Env extra, const std::string& keep_as) {
+const std::string kThreeStyles = R"({"version":3,"name":"Soir",
+ "playlists":[{"id":"p1","name":"Principale","scenes":[],"styles":["st1","st2","st3"],"style":null}],
+ "styles":[{"id":"st1","name":"Aube","effects":[{"kind":"zoom"}]},
+           {"id":"st2","name":"Nuit","effects":[{"kind":"echo"},{"kind":"miroir"}]},
+           {"id":"st3","name":"Midi","effects":[]}],
+ "habillages":[]})";
+
+std::optional<gfx::Image> run(const testing_support::TempDir& dir, Env extra, const std::string& keep_as,
+                              const std::string& project = kProject) {
   const fs::path shot = dir / "shot.png";
-  Env env = testing_support::prepared_data_folder(dir / "donnees", kProject, "Soir").env;
+  Env env = testing_support::prepared_data_folder(dir / "donnees", project, "Soir").env;
   env.insert(env.end(), {{"TIRLUNE_CAPTURE", shot.string()}, {"TIRLUNE_CAPTURE_AT", "0.5"},
                          {"TIRLUNE_TAILLE", "1280x720"}, {"TIRLUNE_LANG", "fr"}, {"SDL_VIDEODRIVER", "offscreen"}});
   env.insert(env.end(), extra.begin(), extra.end());
@@ -73,6 +82,42 @@ TEST(WorkshopRuns, TheDressingWorkshopSplitsItsPanelAtAThird) {
   ASSERT_TRUE(img);
   EXPECT_TRUE(separator_at(*img, 448, 400, 700));
   EXPECT_FALSE(separator_at(*img, 512, 400, 700));
+}
+
+// The rows of the workshop's style list in the left panel: list cards of
+// the panel's width, 50 high, the open style's outlined orange.
+TEST(WorkshopRuns, TheStyleListShowsTheProjectsStylesWithTheOpenOneOutlined) {
+  for (const char* lang : {"fr", "en"}) {
+    testing_support::TempDir dir;
+    const auto img = run(dir, {{"TIRLUNE_ATELIER", "st2"}, {"TIRLUNE_LANG", lang}},
+                         std::string("atelier-liste-styles-") + lang + ".png", kThreeStyles);
+    ASSERT_TRUE(img) << lang;
+    // Down the cards' left edges: one long run of outline per card, the
+    // open style's orange.
+    struct Run {
+      int y0, y1;
+      bool orange;
+    };
+    std::vector<Run> runs;
+    for (int y = 170; y < 360; ++y) {
+      const std::uint8_t* p = nullptr;
+      for (int x = 13; x <= 17 && !p; ++x)
+        if (near(img->pixel(x, y), 31, 31, 35, 4) || near(img->pixel(x, y), 255, 154, 31, 12)) p = img->pixel(x, y);
+      if (!p) continue;
+      const bool orange = near(p, 255, 154, 31, 12);
+      if (!runs.empty() && runs.back().y1 == y - 1 && runs.back().orange == orange)
+        runs.back().y1 = y;
+      else
+        runs.push_back({y, y, orange});
+    }
+    std::vector<Run> cards;
+    for (const Run& r : runs)
+      if (r.y1 - r.y0 > 30) cards.push_back(r);
+    ASSERT_EQ(cards.size(), 3u) << lang;
+    EXPECT_FALSE(cards[0].orange);
+    EXPECT_TRUE(cards[1].orange) << "the open style, second";
+    EXPECT_FALSE(cards[2].orange);
+  }
 }
 
 }  // namespace

@@ -152,6 +152,9 @@ struct UiState {
   // What the workshops' lists show: 0 the project's styles or dressings, 1 the templates.
   unsigned workshop_list_origin = 0;
   unsigned dressing_list_origin = 0;
+  // The styles workshop's list: favourites only, and its filter text.
+  bool workshop_list_favourites_only = false;
+  std::string workshop_list_filter;
   // Removals asked for by the workshops' lists and the library, confirmed by
   // the main window: a project style's id, a style template's id and name, a
   // project dressing's id, a dressing template's name, a scene template's
@@ -178,6 +181,8 @@ struct UiState {
   std::string effects_filter;
   std::string effects_category;
   bool effects_favourites_only = false;
+  // The styles side panel of the live view: favourite styles only.
+  bool styles_favourites_only = false;
   // The styles workshop's two column fractions and the dressing workshop's
   // one, for the run (0: not set yet, the starting splits apply).
   std::array<float, 2> workshop_columns{};

@@ -25,6 +25,7 @@
 #include "ui/studio/sound.h"
 #include "ui/studio/style_picker.h"
 #include "ui/styles/list_requests.h"
+#include "ui/styles/style_list.h"
 
 namespace ui::studio {
 
@@ -111,7 +112,7 @@ void style_list_requests(gui::Ui& ui, PanelInputs& in) {
   gui::ScrollSpec spec;
   spec.fill = true;
   gui::scroll_area(ui, gui::Id::of("studio::liste_styles"), spec, [&] {
-    // place: ui::styles::style_list(ui, project, state, r)
+    styles::style_list(ui, p, st, r);
   });
   carry_out_style_requests(p, st, r);
 }

@@ -14,8 +14,8 @@ namespace {
 
 // Sorted by name. Add a name here before drawing its icon; a test checks
 // that the font holds each.
-constexpr std::array<std::string_view, 31> kUsed = {
-    "app-window", "audio-lines", "bookmark-plus", "chart-no-axes-column", "chevron-down", "chevron-right", "circle-check", "copy", "dices", "eye", "eye-off", "folder", "image", "layers", "list", "list-music", "mic", "monitor", "music", "pencil", "plus", "refresh-cw", "settings", "sparkles", "star", "trash-2", "triangle-alert", "video", "volume-2", "wand-sparkles", "x",
+constexpr std::array<std::string_view, 32> kUsed = {
+    "app-window", "audio-lines", "bookmark-plus", "chart-no-axes-column", "chevron-down", "chevron-right", "circle-check", "copy", "dices", "eye", "eye-off", "folder", "image", "layers", "list", "list-music", "mic", "monitor", "music", "pencil", "plus", "refresh-cw", "settings", "shuffle", "sparkles", "star", "trash-2", "triangle-alert", "video", "volume-2", "wand-sparkles", "x",
 };
 
 // The icons of the effect kinds (the effect table's icon names): the chain,

@@ -300,6 +300,15 @@ void step_scene(Live& live, std::int32_t offset);
 void next_scene(Live& live, const char* why);
 // Requests a scene from the shuffle bag: every scene once a round, never the one shown.
 void random_scene(Live& live, const char* why);
+// The hand changes of the keys 1, 2 and 0 and of the LIVE section's buttons:
+// a random other scene; a random style of the playlist (the project
+// synchronisation carries it out); with two scenes or more a random scene
+// with a style change bound to its switch, else the style change alone.
+void random_style(Live& live);
+void random_scene_and_style(Live& live);
+// The key A and the section's start/stop button: flips the automatic
+// sequencing and counts the time since a change from 0.
+void toggle_automatic(Live& live);
 // The request every operation above ends in: `index` becomes pending, the
 // warm-up tour stops, the style to apply at the switch is cleared, the phase
 // becomes 2; the change is manual exactly when the reason is "manuel".

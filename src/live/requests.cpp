@@ -77,6 +77,22 @@ void next_scene(Live& live, const char* why) {
   request_scene(live, i, why);
 }
 
+void random_style(Live& live) { live.fx_change_manual = true; }
+
+void random_scene_and_style(Live& live) {
+  if (live.scenes.size() < 2) {
+    random_style(live);
+    return;
+  }
+  random_scene(live, reason::MANUAL);
+  live.fx_at_switch |= 2;
+}
+
+void toggle_automatic(Live& live) {
+  live.automatic = !live.automatic;
+  live.since_change = 0.0f;
+}
+
 void random_scene(Live& live, const char* why) {
   const std::size_t n = live.scenes.size();
   if (n < 2) return;

@@ -250,15 +250,9 @@ private:
           } else if constexpr (std::is_same_v<T, RandomScene>) {
             if (l != nullptr) live::random_scene(*l, live::reason::MANUAL);
           } else if constexpr (std::is_same_v<T, RandomStyle>) {
-            if (l != nullptr) l->fx_change_manual = true;
+            if (l != nullptr) live::random_style(*l);
           } else if constexpr (std::is_same_v<T, RandomBoth>) {
-            if (l == nullptr) return;
-            if (l->scenes.size() > 1) {
-              live::random_scene(*l, live::reason::MANUAL);
-              l->fx_at_switch |= 2;
-            } else {
-              l->fx_change_manual = true;
-            }
+            if (l != nullptr) live::random_scene_and_style(*l);
           } else if constexpr (std::is_same_v<T, Fullscreen>) {
             if (l != nullptr && !l->output_window) out.open_output = true;
           } else if constexpr (std::is_same_v<T, Record>) {

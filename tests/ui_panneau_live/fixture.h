@@ -13,6 +13,7 @@
 #include "audio/engine.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
+#include "i18n/i18n.h"
 #include "project/project.h"
 #include "ui/panneau_live/panel.h"
 #include "ui/panneau_live/waveform.h"
@@ -110,6 +111,15 @@ struct Song : Panel {
     frame();
   }
 };
+
+// A French text as shown (translated).
+inline std::string tr(const char* s) { return std::string(i18n::tr(s)); }
+// The text drawn in the last frame, or null.
+inline const gui::ShapeRecord* text_shape(const gui::testing::Harness& h, const std::string& text) {
+  for (const auto& s : h.record().shapes())
+    if (s.kind == gui::ShapeRecord::Kind::Text && s.text == text) return &s;
+  return nullptr;
+}
 
 // The texts shown in the last frame's tooltips and labels.
 inline bool shows_label(const gui::Record& r, const std::string& text) { return r.find(text) != nullptr; }

@@ -14,6 +14,7 @@
 #include "gfx/image.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
+#include "fixture.h"
 #include "i18n/i18n.h"
 #include "live/live.h"
 #include "platform/spout.h"
@@ -35,13 +36,8 @@ namespace fs = std::filesystem;
 namespace pl = ui::panneau_live;
 using gui::testing::Harness;
 
-std::string tr(const char* s) { return std::string(i18n::tr(s)); }
-
-const gui::ShapeRecord* text_shape(const Harness& h, const std::string& text) {
-  for (const auto& s : h.record().shapes())
-    if (s.kind == gui::ShapeRecord::Kind::Text && s.text == text) return &s;
-  return nullptr;
-}
+using panneau_live_testing::text_shape;
+using panneau_live_testing::tr;
 
 bool text_starting(const Harness& h, const std::string& start) {
   for (const auto& s : h.record().shapes())

@@ -143,10 +143,7 @@ void run_one(CommandTargets& t, const Action& a, CommandReport& r) {
       break;
     }
     case Action::ToggleAutoSequencing:
-      if (t.live) {
-        t.live->automatic = !t.live->automatic;
-        t.live->since_change = 0.0f;
-      }
+      if (t.live) live::toggle_automatic(*t.live);
       break;
     case Action::NextScene:
       if (t.live) live::step_scene(*t.live, +1);
@@ -158,16 +155,10 @@ void run_one(CommandTargets& t, const Action& a, CommandReport& r) {
       if (t.live) live::random_scene(*t.live, "manuel");
       break;
     case Action::RandomStyle:
-      if (t.live) t.live->fx_change_manual = true;
+      if (t.live) live::random_style(*t.live);
       break;
     case Action::RandomSceneAndStyle:
-      if (!t.live) break;
-      if (t.live->scenes.size() >= 2) {
-        live::random_scene(*t.live, "manuel");
-        t.live->fx_at_switch = 2;
-      } else {
-        t.live->fx_change_manual = true;
-      }
+      if (t.live) live::random_scene_and_style(*t.live);
       break;
     case Action::PlayPause:
       if (t.audio && t.audio->transport) t.audio->transport->playing.store(!t.audio->transport->playing.load());

@@ -562,12 +562,14 @@ void side_panels(Frame& f, studio::PanelReport& left, studio::PanelReport& right
   auto show = f.ctx.res_mut<live::Live>();
   auto stream = f.ctx.res_mut<stream::Stream>();
   auto recorder = f.ctx.res_mut<record::Recorder>();
+  auto song = f.ctx.res_mut<wave::Wave>();
   ui::panneau_live::SectionReport section;
   in.live_section = [&](gui::Ui& u) {
     ui::panneau_live::SectionInputs s{f.state};
     s.live = show ? &show.bypass_change_detection() : nullptr;
     s.stream = stream ? &stream.bypass_change_detection() : nullptr;
     s.recorder = recorder ? &recorder.bypass_change_detection() : nullptr;
+    s.wave = song ? &song.bypass_change_detection() : nullptr;
     if (const gfx::Display* display = f.ctx.res<gfx::Display>()) s.monitors = display->monitors();
     section = ui::panneau_live::live_section(u, s);
   };
@@ -576,6 +578,7 @@ void side_panels(Frame& f, studio::PanelReport& left, studio::PanelReport& right
   if (section.live && show) show.mark_changed();
   if (section.stream && stream) stream.mark_changed();
   if (section.recorder && recorder) recorder.mark_changed();
+  if (section.wave && song) song.mark_changed();
 }
 
 void camera_hint(Frame& f) {

@@ -16,6 +16,7 @@
 #include "ui/elements/lists.h"
 #include "ui/panneau_live/parts.h"
 #include "ui/panneau_live/recordings.h"
+#include "ui/panneau_live/sequencing.h"
 #include "ui/state/action.h"
 
 namespace ui::panneau_live {
@@ -210,7 +211,13 @@ SectionReport live_section(gui::Ui& ui, SectionInputs& in) {
       if (recordings_window(ui, *in.recorder)) report.recorder = true;
     }
     ui.space(14.0f);
-    // place: the sequencing blocks ("Enchaînement", then "Réglages avancés")
+    if (in.live) {
+      if (sequencing_block(ui, *in.live, in.wave)) {
+        report.live = true;
+        report.wave = in.wave != nullptr;
+      }
+      if (advanced_settings(ui, *in.live)) report.live = true;
+    }
   });
   return report;
 }

@@ -84,6 +84,7 @@ struct SectionReport {
   bool live = false;
   bool stream = false;
   bool recorder = false;
+  bool wave = false;
 };
 SectionReport live_section(gui::Ui& ui, SectionInputs& in);
 

@@ -433,13 +433,15 @@ TEST(RecordingsWindow, RowsTicksAndTheComparison) {
   ASSERT_TRUE(compare && compare->enabled);
   const gui::Rect c = compare->rect;
   w.h.click(c);
-  // The worker writes the picture; a later frame takes its answer and the button is offered again.
+  // The worker writes the picture; a later frame takes its answer and the
+  // button is offered again (the frame right after the click may still offer
+  // it, before the work started: the picture is waited for too).
+  const fs::path picture = w.f.dir / "comparaison 2025-03-01 20-00-00 + 2025-03-02 21-30-00.png";
   EXPECT_TRUE(testing_support::eventually([&] {
     w.frames(1);
     const gui::WidgetRecord* b = w.h.record().find(tr("Comparer les deux cochés"));
-    return b && b->enabled;
+    return b && b->enabled && fs::exists(picture);
   }, std::chrono::minutes(2)));
-  EXPECT_TRUE(fs::exists(w.f.dir / "comparaison 2025-03-01 20-00-00 + 2025-03-02 21-30-00.png"));
   EXPECT_TRUE(w.rec.outcome.is_none());
   // The comparison picture is not listed, even after the window opens again.
   w.rec.comparison.reset();

@@ -78,6 +78,14 @@ Shot run(const testing_support::TempDir& dir, project::Project p, const Env& ext
   testing_support::PreparedRun prepared =
       testing_support::prepared_data_folder(dir / "donnees", project::file_text(p, file), "Essai");
   if (prepare) prepare(prepared.file);
+  // The demo signal as the source (unless the test wrote settings of its
+  // own): without a setting the demo track plays where it is installed, and
+  // a song's timeline strip moves the band down.
+  const std::filesystem::path settings = dir / "donnees" / "AppData" / "kelvaro" / "kelvaro.json";
+  if (!std::filesystem::exists(settings)) {
+    std::filesystem::create_directories(settings.parent_path());
+    std::ofstream(settings, std::ios::binary) << R"({"audio": "demo"})";
+  }
   const std::filesystem::path shot = dir / "shot.png";
   platform::SpawnOptions o;
   o.argv = {KELVARO_EXE};
@@ -249,7 +257,7 @@ TEST(LiveColumnsRun, TheSceneLibraryOpensOverTheScenesColumnWithATemplateCard) {
   }
   ASSERT_TRUE(gfx::write_png(folder / "vignette.png", img).ok());
   std::filesystem::create_directories(settings.parent_path());
-  testing_support::write_file(settings, R"({"origine_bibliotheque":2,"catalogue_vu":1000})");
+  testing_support::write_file(settings, R"({"audio":"demo","origine_bibliotheque":2,"catalogue_vu":1000})");
 
   const Shot s = run(dir, base_project(), {{"TIRLUNE_LANG", "fr"}, {"TIRLUNE_VOLET", "scenes"}});
   ASSERT_TRUE(s.image) << s.log;

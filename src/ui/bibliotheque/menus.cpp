@@ -3,7 +3,7 @@
 #include "gui/widgets.h"
 #include "i18n/i18n.h"
 #include "project/style_ops.h"
-#include "ui/bibliotheque/stand_ins.h"
+#include "ui/elements/style_usages.h"
 
 namespace ui::bibliotheque {
 
@@ -91,7 +91,7 @@ void library_style_menu(gui::Ui& ui, UiState& state, const project::StyleDef& st
   const std::string id = style.id;
   if (entry(ui, "Modifier dans l'atelier…")) state.styles_workshop_request = id;
   if (entry(ui, "Dupliquer")) (void)project::duplicate_style(project, id);
-  if (entry(ui, "Enregistrer comme modèle…")) prompt_style_template(state, project, id);
+  if (entry(ui, "Enregistrer comme modèle…")) ui::elements::prompt_style_template(project.styles, state, id);
   gui::menu_separator(ui);
   if (entry(ui, "Supprimer du projet…")) state.style_delete = id;
 }

@@ -10,7 +10,7 @@
 #include "project/ids.h"
 #include "project/scene_ops.h"
 #include "project/style_ops.h"
-#include "ui/bibliotheque/stand_ins.h"
+#include "ui/elements/style_usages.h"
 #include "ui/elements/favourites.h"
 
 namespace ui::bibliotheque {
@@ -173,7 +173,7 @@ void apply_style_action(Context& c, const std::optional<StyleAction>& action) {
       project::playlist_remove_style(p, id);
       break;
     case StyleAction::StoreTemplate:
-      prompt_style_template(c.state, p, id);
+      ui::elements::prompt_style_template(p.styles, c.state, id);
       break;
   }
 }

@@ -16,6 +16,7 @@
 #include "ui/elements/lists.h"
 #include "ui/elements/look.h"
 #include "ui/elements/search_key.h"
+#include "ui/elements/style_usages.h"
 #include "ui/elements/thumbnails.h"
 #include "ui/habillage/dressing_list.h"
 #include "ui/studio/colours.h"
@@ -40,11 +41,6 @@ bool media_key(std::string_view key) {
          starts_with(key, "window:");
 }
 
-// stand-in until the shared widget lands: ui::elements::prompt_style_template
-void prompt_style_template(UiState& state, const project::Project& p, const std::string& id) {
-  const project::StyleDef* s = project::find_style(p.styles, id);
-  state.name_prompt = NamePrompt{prompt::StyleAsTemplate{id}, s ? s->name : std::string()};
-}
 
 // --- left panel --------------------------------------------------------------------------
 
@@ -204,7 +200,7 @@ void carry_out_style_requests(project::Project& p, UiState& st, const styles::St
     st.name_prompt = NamePrompt{prompt::RenameStyle{*r.rename}, current};
   }
   if (r.store_template) {
-    prompt_style_template(st, p, *r.store_template);
+    ui::elements::prompt_style_template(p.styles, st, *r.store_template);
   }
   if (r.remove) st.style_delete = *r.remove;
   if (r.delete_template) st.style_template_delete = *r.delete_template;

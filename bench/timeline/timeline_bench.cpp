@@ -17,6 +17,7 @@
 #include "audio/engine.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
+#include "support/gui_frames.h"
 #include "platform/system.h"
 #include "project/project.h"
 #include "ui/panneau_live/waveform.h"
@@ -65,32 +66,12 @@ void BM_Reduce(benchmark::State& state) {
 }
 BENCHMARK(BM_Reduce)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-void BM_EmptyFrame(benchmark::State& state) {
-  gui::testing::Harness h({1700, 400});
-  if (!h.ok()) {
-    state.SkipWithError("pas d'affichage");
-    return;
-  }
-  h.set_read_back(false);
-  h.gui().record().set_enabled(false);
-  auto body = [](gui::Ui&) {};
-  h.frames(3, body);
-  for (auto _ : state) {
-    h.frame(body);
-    state.SetIterationTime(h.gui().frame_cpu_seconds());
-  }
-  state.SetLabel("GUI frame, no interface");
-}
+void BM_EmptyFrame(benchmark::State& state) { bench_support::empty_frame(state); }
 BENCHMARK(BM_EmptyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 void BM_Waveform(benchmark::State& state) {
   gui::testing::Harness h({1700, 400});
-  if (!h.ok()) {
-    state.SkipWithError("pas d'affichage");
-    return;
-  }
-  h.set_read_back(false);
-  h.gui().record().set_enabled(false);
+  if (!bench_support::open_for_timing(state, h)) return;
   project::Project project;
   ui::UiState ui_state;
   audio::Transport transport;

@@ -21,6 +21,7 @@
 
 #include "gui/painter.h"
 #include "gui/testing.h"
+#include "support/gui_frames.h"
 #include "overlay/overlay.h"
 #include "platform/system.h"
 #include "project/project.h"
@@ -74,12 +75,7 @@ void BM_WorkshopFrame(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
   const bool handles = mode >= 1;
   gui::testing::Harness h({1280, 720});
-  if (!h.ok()) {
-    state.SkipWithError("pas d'affichage");
-    return;
-  }
-  h.set_read_back(false);
-  h.gui().record().set_enabled(false);
+  if (!bench_support::open_for_timing(state, h)) return;
   texte::Texts texts{[](core::Receiver<texte::TextJob>, std::shared_ptr<texte::Shared>) {}};
   project::Project project = sixteen_layers(texts);
   overlay::Overlay overlay;

@@ -20,6 +20,7 @@
 #include "gfx/image.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
+#include "support/gui_frames.h"
 #include "live/live.h"
 #include "platform/system.h"
 #include "project/config.h"
@@ -56,32 +57,12 @@ gfx::Image picture(std::uint32_t w, std::uint32_t h, std::uint8_t shade) {
   return img;
 }
 
-void BM_EmptyFrame(benchmark::State& state) {
-  gui::testing::Harness h({1280, 720});
-  if (!h.ok()) {
-    state.SkipWithError("pas d'affichage");
-    return;
-  }
-  h.set_read_back(false);
-  h.gui().record().set_enabled(false);
-  auto body = [](gui::Ui&) {};
-  h.frames(3, body);
-  for (auto _ : state) {
-    h.frame(body);
-    state.SetIterationTime(h.gui().frame_cpu_seconds());
-  }
-  state.SetLabel("GUI frame, no interface");
-}
+void BM_EmptyFrame(benchmark::State& state) { bench_support::empty_frame(state); }
 BENCHMARK(BM_EmptyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 void BM_Section(benchmark::State& state) {
   gui::testing::Harness h({1280, 720});
-  if (!h.ok()) {
-    state.SkipWithError("pas d'affichage");
-    return;
-  }
-  h.set_read_back(false);
-  h.gui().record().set_enabled(false);
+  if (!bench_support::open_for_timing(state, h)) return;
   Folder folder;
   const std::vector<std::uint8_t> png = *gfx::encode_png(picture(4, 4, 9));
   for (int i = 0; i < 500; ++i) {

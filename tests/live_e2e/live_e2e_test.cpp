@@ -21,6 +21,7 @@
 #include "platform_audio/pulse_daemon.h"
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
+#include "support/window_shot.h"
 #include "ui/panneau_live/panel.h"
 
 namespace {
@@ -37,11 +38,7 @@ constexpr gui::Rect kBottom{0.0f, 432.0f, 1280.0f, 720.0f};
 constexpr Box kLeft{0, 48, 384, 432};
 constexpr Box kRight{896, 48, 1280, 432};
 
-struct Shot {
-  bool ok = false;
-  gfx::Image image;
-  std::string log;
-};
+using Shot = testing_support::WindowShot;
 
 // The run's settings file: what the test writes before the start.
 void write_settings(const fs::path& donnees, const std::string& json) {
@@ -51,34 +48,12 @@ void write_settings(const fs::path& donnees, const std::string& json) {
 }
 
 Shot run(const fs::path& dir, const std::string& settings, Env extra, double at, const char* keep_as) {
-  const fs::path shot = dir / "shot.png";
   const fs::path donnees = dir / "donnees";
   Env env = testing_support::prepared_data_folder(donnees).env;
   write_settings(donnees, settings);
-  env.insert(env.end(), {{"TIRLUNE_CAPTURE", shot.string()},
-                         {"TIRLUNE_CAPTURE_AT", std::to_string(at)},
-                         {"TIRLUNE_TAILLE", "1280x720"},
-                         {"TIRLUNE_LANG", "fr"},
-                         {"SDL_VIDEODRIVER", "offscreen"}});
-  env.insert(env.end(), extra.begin(), extra.end());
-  platform::SpawnOptions o;
-  o.argv = {KELVARO_EXE};
-  o.env = std::move(env);
-  auto r = platform::run(o, std::chrono::minutes(4));
-  Shot s;
-  if (!r.ok()) {
-    s.log = r.error();
-    return s;
-  }
-  s.log = r->out + r->err;
-  if (r->timed_out || r->exit_code != 0) return s;
-  auto img = gfx::read_image(shot);
-  if (!img.ok()) return s;
-  s.image = std::move(*img);
-  s.ok = s.image.width == 1280 && s.image.height == 720;
-  if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))
-    (void)gfx::write_png(fs::path(keep) / (std::string("live-") + keep_as + ".png"), s.image);
-  return s;
+  env.emplace_back("TIRLUNE_LANG", "fr");
+  return testing_support::capture_window(dir / "shot.png", std::move(env), extra, std::to_string(at),
+                                         std::string("live-") + keep_as);
 }
 
 int count(const gfx::Image& img, Box b, const std::function<bool(const std::uint8_t*)>& test) {

@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
+#include "support/window_shot.h"
 
 namespace {
 
@@ -26,39 +27,13 @@ const std::string kProject =
     R"("midi":[{"ctl":{"type":"Touche","nom":"Space"},"chemin":"live/auto"},)"
     R"({"ctl":{"type":"Touche","nom":"KeyQ"},"chemin":"son/sens"}]})";
 
-struct Shot {
-  bool ok = false;
-  gfx::Image image;
-  std::string log;
-};
+using Shot = testing_support::WindowShot;
 
 Shot run(const testing_support::TempDir& dir, const char* mode, const char* lang) {
-  const fs::path shot = dir / "shot.png";
-  Env env = testing_support::prepared_data_folder(dir / "donnees", kProject, "Appr").env;
-  env.insert(env.end(), {{"TIRLUNE_CAPTURE", shot.string()},
-                         {"TIRLUNE_CAPTURE_AT", "0.5"},
-                         {"TIRLUNE_TAILLE", "1280x720"},
-                         {"TIRLUNE_LANG", lang},
-                         {"TIRLUNE_MIDI", mode},
-                         {"SDL_VIDEODRIVER", "offscreen"}});
-  platform::SpawnOptions o;
-  o.argv = {KELVARO_EXE};
-  o.env = std::move(env);
-  auto r = platform::run(o, std::chrono::minutes(3));
-  Shot s;
-  if (!r.ok()) {
-    s.log = r.error();
-    return s;
-  }
-  s.log = r->out + r->err;
-  if (r->timed_out || r->exit_code != 0) return s;
-  auto img = gfx::read_image(shot);
-  if (!img.ok()) return s;
-  s.image = std::move(*img);
-  s.ok = s.image.width == 1280 && s.image.height == 720;
-  if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))
-    (void)gfx::write_png(fs::path(keep) / (std::string("apprentissage-") + mode + "-" + lang + ".png"), s.image);
-  return s;
+  return testing_support::capture_window(dir / "shot.png",
+                                         testing_support::prepared_data_folder(dir / "donnees", kProject, "Appr").env,
+                                         {{"TIRLUNE_LANG", lang}, {"TIRLUNE_MIDI", mode}}, "0.5",
+                                         std::string("apprentissage-") + mode + "-" + lang);
 }
 
 struct Box {

@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
+#include "support/window_shot.h"
 #include "record/raw.h"
 #include "ui/mod/crash_notice.h"
 #include "ui/mod/help_windows.h"
@@ -27,42 +28,17 @@ namespace {
 using Env = std::vector<std::pair<std::string, std::string>>;
 using Rgb = std::array<int, 3>;
 
-struct Shot {
-  bool ok = false;
-  gfx::Image image;
-  std::string log;
-};
+using Shot = testing_support::WindowShot;
 
 // One run at 1280 x 720 over a fresh data folder with an empty project.
 Shot run(const testing_support::TempDir& dir, Env extra, const std::string& settings = {}) {
-  const auto shot = dir / "shot.png";
   Env env = testing_support::prepared_data_folder(dir / "donnees").env;
   if (!settings.empty()) {
     const std::filesystem::path file = dir / "donnees" / "AppData" / "kelvaro" / "kelvaro.json";
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << settings;
   }
-  env.insert(env.end(), {{"TIRLUNE_CAPTURE", shot.string()},
-                         {"TIRLUNE_CAPTURE_AT", "0.5"},
-                         {"TIRLUNE_TAILLE", "1280x720"},
-                         {"SDL_VIDEODRIVER", "offscreen"}});
-  env.insert(env.end(), extra.begin(), extra.end());
-  platform::SpawnOptions o;
-  o.argv = {KELVARO_EXE};
-  o.env = std::move(env);
-  auto r = platform::run(o, std::chrono::minutes(3));
-  Shot s;
-  if (!r.ok()) {
-    s.log = r.error();
-    return s;
-  }
-  s.log = r->out + r->err;
-  if (r->timed_out || r->exit_code != 0) return s;
-  auto img = gfx::read_image(shot);
-  if (!img.ok()) return s;
-  s.image = std::move(*img);
-  s.ok = s.image.width == 1280 && s.image.height == 720;
-  return s;
+  return testing_support::capture_window(dir / "shot.png", std::move(env), extra);
 }
 
 bool near(const gfx::Image& img, int x, int y, Rgb want) {

@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
+#include "support/window_shot.h"
 
 namespace {
 
@@ -33,39 +34,13 @@ constexpr Box kLiveFree{384, 48, 896, 432};
 constexpr Box kStudioFree{384, 48, 896, 720};
 constexpr Box kStudioPicture{384, 240, 896, 528};
 
-struct Shot {
-  bool ok = false;
-  gfx::Image image;
-  std::string log;
-};
+using Shot = testing_support::WindowShot;
 
 Shot run(const testing_support::TempDir& dir, Env extra, const char* keep_as) {
-  const fs::path shot = dir / "shot.png";
   Env env = testing_support::prepared_data_folder(dir / "donnees").env;
-  env.insert(env.end(), {{"TIRLUNE_CAPTURE", shot.string()},
-                         {"TIRLUNE_CAPTURE_AT", "0.5"},
-                         {"TIRLUNE_TAILLE", "1280x720"},
-                         {"TIRLUNE_LANG", "fr"},
-                         {"SDL_VIDEODRIVER", "offscreen"}});
-  env.insert(env.end(), extra.begin(), extra.end());
-  platform::SpawnOptions o;
-  o.argv = {KELVARO_EXE};
-  o.env = std::move(env);
-  auto r = platform::run(o, std::chrono::minutes(3));
-  Shot s;
-  if (!r.ok()) {
-    s.log = r.error();
-    return s;
-  }
-  s.log = r->out + r->err;
-  if (r->timed_out || r->exit_code != 0) return s;
-  auto img = gfx::read_image(shot);
-  if (!img.ok()) return s;
-  s.image = std::move(*img);
-  s.ok = s.image.width == 1280 && s.image.height == 720;
-  if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))
-    (void)gfx::write_png(fs::path(keep) / (std::string("apercu-") + keep_as + ".png"), s.image);
-  return s;
+  env.emplace_back("TIRLUNE_LANG", "fr");
+  return testing_support::capture_window(dir / "shot.png", std::move(env), extra, "0.5",
+                                         std::string("apercu-") + keep_as);
 }
 
 int brightest(const std::uint8_t* p) { return std::max({int(p[0]), int(p[1]), int(p[2])}); }

@@ -26,7 +26,15 @@ endif()
 # names the third-party libraries whose leaks are not ours.
 set(KELVARO_TEST_LSAN "")
 if(KELVARO_SANITIZE)
-  set(KELVARO_TEST_LSAN "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+  # The address checker's record of each thread's dynamic thread-local
+  # blocks guesses their bounds from a header the C library no longer
+  # writes: a block that happens to start 16 bytes into a page gets garbage
+  # bounds, and the leak checker's pass then crashes reading them ("Tracer
+  # caught signal 11", once in a while, wherever the allocations fall). With
+  # no such record the pass reads no guessed bounds; the blocks themselves are
+  # ordinary heap blocks, and no test reports them as leaks.
+  set(KELVARO_TEST_LSAN "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0"
+    "ASAN_OPTIONS=abort_on_error=0:intercept_tls_get_addr=0")
   # Every executable keeps the libraries it loads at run time (see the file).
   add_library(kelvaro_keep_loaded OBJECT ${PROJECT_SOURCE_DIR}/cmake/sanitizer_keep_loaded.c)
   target_link_libraries(kelvaro_flags INTERFACE $<TARGET_OBJECTS:kelvaro_keep_loaded>)

@@ -21,6 +21,7 @@
 #include "ui/apprentissage/widgets.h"
 #include "ui/habillage/controls.h"
 #include "ui/habillage/param_controls.h"
+#include "learn_page.h"
 
 namespace {
 
@@ -29,28 +30,11 @@ namespace el = ui::elements;
 namespace hb = ui::habillage;
 using gui::ShapeRecord;
 using gui::testing::Harness;
+using habillage_testing::cells;
+using habillage_testing::Page;
+using habillage_testing::shapes;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-// A 300-point column at (10, 10) over a (18, 18, 20) page, the learn view
-// published first and the pick taken after, as the main window does.
-struct Page {
-  bool learning = false;
-  std::optional<std::string> picked;
-  void operator()(gui::Ui& ui, const std::function<void()>& body) {
-    ui.style().interact_size.y = 22.0f;
-    ap::take_current();
-    ap::LearnView v;
-    if (learning) v.mode = midi::Learn::Midi;
-    ap::publish_view(ui, v);
-    ui.painter(gui::Layer::Background).rect_filled({0, 0, 1000, 1000}, gui::Colour(18, 18, 20));
-    gui::area(ui, gui::Id::of("page"), {10, 10}, gui::Layer::Middle, [&] {
-      ui.allocate({300, 0});
-      body();
-    });
-    if (auto p = ap::take_chosen(ui)) picked = *p;
-  }
-};
 
 const effects::EffectKind& kind(std::string_view id) {
   const effects::EffectKind* k = effects::find_effect(id);
@@ -63,13 +47,6 @@ const effects::ParamDef& def_of(std::string_view kind_id, std::string_view key) 
     if (d.name == key) return d;
   ADD_FAILURE() << key;
   return kind(kind_id).params.front();
-}
-
-std::vector<ShapeRecord> shapes(const Harness& h, ShapeRecord::Kind k) {
-  std::vector<ShapeRecord> out;
-  for (const ShapeRecord& s : h.record().shapes())
-    if (s.kind == k) out.push_back(s);
-  return out;
 }
 
 // Buttons of the choice row: the stroked rectangles of radius 6.
@@ -307,17 +284,6 @@ struct Placement {
     };
   }
 };
-
-// The grid's cells: stroked rectangles of radius 3 and 30 x 18, in drawing order.
-std::vector<ShapeRecord> cells(const Harness& h) {
-  std::vector<ShapeRecord> out;
-  for (const ShapeRecord& s : shapes(h, ShapeRecord::Kind::Rect)) {
-    const gui::Rect r = rect_of(s);
-    if (s.radius == 3.0f && std::fabs(r.width() - 30.0f) < 0.01f && std::fabs(r.height() - 18.0f) < 0.01f)
-      out.push_back(s);
-  }
-  return out;
-}
 
 TEST(QuickPlacement, TheGridOfAnImageLayerAndItsClicks) {
   Harness h({340, 900});

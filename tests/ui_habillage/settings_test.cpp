@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/eventually.h"
+#include "ui/habillage/insert_field.h"
 #include "ui/habillage/settings.h"
 
 namespace {
@@ -64,12 +65,12 @@ TEST(Settings, TextAspectIsTheWorkshopSlotsRatioOrThree) {
 TEST(Settings, InsertedTagsGoAtTheEnd) {
   std::string t = "Il est ";
   bool changed = false;
-  insert_field(t, kLiveFields[0], changed);
-  insert_field(t, kLiveFields[0], changed);
+  insert_field(t, live_fields()[0], changed);
+  insert_field(t, live_fields()[0], changed);
   EXPECT_EQ(t, "Il est {heure}{heure}");
   EXPECT_TRUE(changed);
   const char* tags[] = {"{heure}", "{date}", "{titre}", "{bpm}", "{scene}"};
-  for (std::size_t i = 0; i < kLiveFields.size(); ++i) EXPECT_EQ(kLiveFields[i].tag, tags[i]);
+  for (std::size_t i = 0; i < live_fields().size(); ++i) EXPECT_EQ(live_fields()[i].tag, tags[i]);
 }
 
 TEST(Settings, FontSourcesLeaveEmptyOnesOut) {

@@ -49,10 +49,15 @@ std::optional<std::string> take_picked_file(gui::Memory& memory, gui::Id widget)
 void pick_image_thread(std::uint64_t number) { pick(number, "Images", {"png", "jpg", "jpeg", "webp"}); }
 void pick_fonts_thread(std::uint64_t number) { pick(number, "Polices", {"ttf", "otf"}); }
 
-void pick_image(gui::Memory& memory, gui::Id widget) {
+namespace {
+void start_pick(gui::Memory& memory, gui::Id widget, void (*body)(std::uint64_t)) {
   const std::uint64_t n = next_pick_number();
   memory.insert_temp(widget, PendingPick{n});
-  (void)journal::spawn_detached("selecteur", [n] { pick_image_thread(n); });
+  (void)journal::spawn_detached("selecteur", [n, body] { body(n); });
 }
+}  // namespace
+
+void pick_image(gui::Memory& memory, gui::Id widget) { start_pick(memory, widget, pick_image_thread); }
+void pick_fonts(gui::Memory& memory, gui::Id widget) { start_pick(memory, widget, pick_fonts_thread); }
 
 }  // namespace ui::dialogues

@@ -43,6 +43,8 @@ std::optional<std::string> take_picked_file(gui::Memory& memory, gui::Id widget)
 // Opens the image picker ("Images": png, jpg, jpeg, webp) for the widget on
 // a thread of its own; a second click waits with the newer number.
 void pick_image(gui::Memory& memory, gui::Id widget);
+// The same with the font picker ("Polices": ttf, otf).
+void pick_fonts(gui::Memory& memory, gui::Id widget);
 // The picker threads' bodies (the font chooser starts the second with a
 // number it took from next_pick_number).
 void pick_image_thread(std::uint64_t number);

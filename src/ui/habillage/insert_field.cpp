@@ -7,24 +7,25 @@ namespace ui::habillage {
 
 const std::array<LiveField, 5>& live_fields() {
   static const std::array<LiveField, 5> fields = {{
-      {"heure", "Heure"},
-      {"date", "Date"},
-      {"titre", "Titre du morceau"},
-      {"bpm", "Tempo (BPM)"},
-      {"scene", "Nom de la scène"},
+      {"{heure}", "Heure"},
+      {"{date}", "Date"},
+      {"{titre}", "Titre du morceau"},
+      {"{bpm}", "Tempo (BPM)"},
+      {"{scene}", "Nom de la scène"},
   }};
   return fields;
+}
+
+void insert_field(std::string& text, const LiveField& field, bool& changed) {
+  text.append(field.tag);
+  changed = true;
 }
 
 void insert_field_menu(std::string& text, bool& changed, gui::Ui& ui) {
   ui.allocate({200.0f, 0.0f});
   for (const LiveField& f : live_fields()) {
-    const std::string placeholder = "{" + std::string(f.key) + "}";
-    const std::string label = std::string(i18n::tr(f.label)) + "   " + placeholder;
-    if (gui::menu_item(ui, gui::MenuItem{label})) {
-      text += placeholder;
-      changed = true;
-    }
+    const std::string label = std::string(i18n::tr(f.label)) + "   " + std::string(f.tag);
+    if (gui::menu_item(ui, gui::MenuItem{label})) insert_field(text, f, changed);
   }
 }
 

@@ -13,14 +13,17 @@
 namespace ui::habillage {
 
 struct LiveField {
-  std::string_view key;    // "heure", ...
+  std::string_view tag;    // "{heure}", ...
   std::string_view label;  // French
 };
 // In menu order: heure, date, titre, bpm, scene.
 const std::array<LiveField, 5>& live_fields();
 
+// Appends the field's tag at the text's very end (not at the cursor).
+void insert_field(std::string& text, const LiveField& field, bool& changed);
+
 // At least 200 wide; an entry reads the translated label, three spaces and
-// "{key}"; a click appends "{key}" at the text's very end and raises `changed`.
+// the tag; a click appends the tag and raises `changed`.
 void insert_field_menu(std::string& text, bool& changed, gui::Ui& ui);
 
 }  // namespace ui::habillage

@@ -53,13 +53,8 @@ bool colour_control(gui::Ui& ui, const effects::ParamDef& def, float shown, floa
   const std::optional<std::string> path = ap::take_current();
   std::array<std::uint8_t, 3> rgb = colour_of(shown);
   bool changed = false;
-  const gui::Rect r = ui.scope([&] {
-    ui.row(22.0f, false, [&] {
-      block_label(ui, i18n::tr(def.label));
-      ui.space(std::fmax(ui.available().x - 22.0f - ui.style().item_spacing.x, 0.0f));
-      if (gui::colour_button(ui, ui.id(def.name).with("ui::habillage::couleur"), rgb).changed) changed = true;
-    });
-  });
+  const gui::Rect r =
+      ui.scope([&] { changed = colour_row(ui, i18n::tr(def.label), rgb, ui.id(def.name).with("ui::habillage::couleur")); });
   ap::mark(ui, r, path);
   if (changed) value = packed_colour(rgb);
   return changed;
@@ -117,6 +112,18 @@ bool param_control(gui::Ui& ui, const effects::ParamDef& def, float& value) {
     }
   }
   return false;
+}
+
+bool colour_row(gui::Ui& ui, std::string_view label, std::array<std::uint8_t, 3>& rgb, gui::Id id,
+                std::string_view hover) {
+  bool changed = false;
+  ui.row(22.0f, false, [&] {
+    block_label(ui, label);
+    ui.space(std::fmax(ui.available().x - 22.0f - ui.style().item_spacing.x, 0.0f));
+    changed = gui::colour_button(ui, id, rgb).changed;
+    if (!hover.empty()) ui.hover_text(hover);
+  });
+  return changed;
 }
 
 bool param_control(gui::Ui& ui, const web::ParamSpec& spec, float& value) {

@@ -37,6 +37,12 @@ effects::ParamDef as_param_def(const web::ParamSpec& spec);
 bool param_control(gui::Ui& ui, const effects::ParamDef& def, float& value);
 bool param_control(gui::Ui& ui, const web::ParamSpec& spec, float& value);
 
+// One row: the label (12.5, light) and a 22-point colour button (sRGB, no
+// alpha) at the row's right end, with its hover text; true while the user
+// picks a new colour.
+bool colour_row(gui::Ui& ui, std::string_view label, std::array<std::uint8_t, 3>& rgb, gui::Id id,
+                std::string_view hover = {});
+
 // The choice buttons side by side, 6 apart, each `width` by 28 (64 with the
 // mirror previews); a click on a choice other than `chosen` writes its index
 // into `value` and raises `changed`.

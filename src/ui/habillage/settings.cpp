@@ -36,19 +36,6 @@ float text_aspect(const texte::Texts& texts, std::size_t index) {
   return r ? *r : kUnrenderedTextAspect;
 }
 
-const std::array<LiveField, 5> kLiveFields = {{
-    {"Heure", "{heure}"},
-    {"Date", "{date}"},
-    {"Titre du morceau", "{titre}"},
-    {"Tempo (BPM)", "{bpm}"},
-    {"Nom de la scène", "{scene}"},
-}};
-
-void insert_field(std::string& texte, const LiveField& field, bool& changed) {
-  texte.append(field.tag);
-  changed = true;
-}
-
 std::vector<FontSource> font_sources(const texte::FontLists& lists, const std::vector<std::string>& added) {
   std::vector<FontSource> out;
   auto add = [&](std::string_view heading, const std::vector<std::string>& families) {

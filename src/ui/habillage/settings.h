@@ -1,8 +1,8 @@
 #pragma once
 // The layer settings column's rules apart from drawing: keys and control
 // prefixes, the image preview's size and the aspect placement uses, and the
-// text controls' font lists, live-field tags and which rows show.
-#include <array>
+// text controls' font lists and which rows show (the live fields are
+// insert_field.h's).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,15 +36,6 @@ Preview image_preview(float available_width, std::optional<std::pair<std::uint32
 float text_aspect(const texte::Texts& texts, std::size_t layer_index);
 inline constexpr std::uint32_t kWorkshopSlotBase = 100;
 inline constexpr float kUnrenderedTextAspect = 3.0f;
-
-// The "Insérer" menu: label (French) and the tag appended to the text.
-struct LiveField {
-  std::string_view label;
-  std::string_view tag;
-};
-extern const std::array<LiveField, 5> kLiveFields;
-// Appends the tag at the end of the text (not at the cursor).
-void insert_field(std::string& texte, const LiveField& field, bool& changed);
 
 // The font drop-down list's sources, in order, each with its translated
 // heading; a source without families is left out. A family may be listed

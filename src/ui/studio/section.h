@@ -3,9 +3,12 @@
 // outline, inner margins of 16 points left and right, 14 at the top and 16
 // at the bottom, closed by a one-point line along its bottom edge.
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "gui/painter.h"
 #include "gui/widgets.h"
+#include "ui/elements/look.h"
 
 namespace ui::studio {
 
@@ -19,6 +22,17 @@ inline gui::Rect section_frame(gui::Ui& ui, gui::Vec2 margin_min, gui::Vec2 marg
 }
 inline gui::Rect section_frame(gui::Ui& ui, const std::function<void()>& body) {
   return section_frame(ui, {16.0f, 14.0f}, {16.0f, 16.0f}, body);
+}
+
+// A section title's look inside a row, at its own width (the shared title
+// takes the whole width of a column): upper case, monospace 10.5 hint grey,
+// 1.4 points of letter spacing, on the bottom of a `height`-point item.
+inline void inline_title(gui::Ui& ui, std::string_view text, float height) {
+  const std::string title = ui::elements::upper_case(text);
+  const gui::TextStyle look{gui::Family::Mono, 10.5f, ui::elements::kHint};
+  const float w = ui.text_size(look, title).x + 1.4f * static_cast<float>(title.size());
+  const gui::Rect r = ui.allocate({w, height});
+  ui.painter().text({r.x0, r.cy() + 5.0f}, title, gui::TextRun{look, 1.4f, 0.0f, true});
 }
 
 }  // namespace ui::studio

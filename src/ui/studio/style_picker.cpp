@@ -12,6 +12,7 @@
 #include "ui/elements/lists.h"
 #include "ui/elements/look.h"
 #include "ui/elements/search_key.h"
+#include "ui/studio/section.h"
 
 namespace ui::studio {
 
@@ -166,13 +167,7 @@ void style_column(gui::Ui& ui, project::Project& project, UiState& state, const 
   ui.child(gui::Id::of("studio::bandeau_style"), {x0, at.y, x0 + width, at.y + std::fmax(room.y, 26.0f)}, [&] {
     const float left = ui.cursor().x;
     ui.row(std::fmax(room.y, 26.0f), false, [&] {
-      // The section title's look at its own width (the title takes the
-      // whole width in a column).
-      const std::string title = el::upper_case(i18n::tr("Style"));
-      const gui::TextStyle look{gui::Family::Mono, 10.5f, el::kHint};
-      const float w = ui.text_size(look, title).x + 1.4f * static_cast<float>(title.size());
-      const gui::Rect r = ui.allocate({w, 26.0f});
-      ui.painter().text({r.x0, r.cy() + 5.0f}, title, gui::TextRun{look, 1.4f, 0.0f, true});
+      inline_title(ui, i18n::tr("Style"), 26.0f);
       ui.space(10.0f);
       style_picker(ui, project, state, *scene_id, true);
       used = ui.last_rect().x1 - left;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "effects/table.h"
+#include "gfx/image.h"
 #include "gui/widgets.h"
 #include "i18n/i18n.h"
 #include "learn_page.h"
@@ -182,6 +184,7 @@ TEST(FontPicker, FaceWarningAndListOfEachCase) {
   }
 }
 
+// The whole section of a text layer (band on, outline and shadow set).
 TEST(FontPicker, TheMissingFontLineIsRed) {
   Harness h({340, 1300});
   ASSERT_TRUE(h.ok());
@@ -189,7 +192,14 @@ TEST(FontPicker, TheMissingFontLineIsRed) {
   Section s;
   s.texts = &fonts.s.texts;
   s.layer.style.police = "Nulle";
+  s.layer.style.bandeau = true;
+  s.layer.style.contour = 0.05f;
+  s.layer.style.ombre = 0.04f;
+  s.layer.style.contour_couleur = {20, 120, 255};
+  s.layer.style.bandeau_couleur = {40, 40, 40};
   h.frames(3, s.body());
+  if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))
+    (void)gfx::write_png(fs::path(keep) / "calque-texte.png", h.picture());
   const gui::Rect r = text_rect(
       h, "Police absente de cet ordinateur : Nulle. Le texte s'affiche dans la police par défaut.");
   int red = 0;

@@ -131,6 +131,50 @@ TEST(DressingCard, AnEmptyDressingShowsVideAndTheFrameOfTheCard) {
   EXPECT_TRUE(f.response.clicked) << "the card senses clicks; what they do is the caller's";
 }
 
+// A live card lays out its face itself: the card is painted over that
+// rectangle and takes no room of its own.
+TEST(DressingCard, OverARectangleTheCallerLaidOut) {
+  Harness h({240, 160});
+  ASSERT_TRUE(h.ok());
+  project::Habillage dressing;
+  dressing.name = "Titres";
+  gui::Response response;
+  gui::Vec2 before, after;
+  auto body = [&](gui::Ui& ui) {
+    ui.painter(gui::Layer::Background).rect_filled({0, 0, 1000, 1000}, gui::Colour(18, 18, 20));
+    gui::area(ui, gui::Id::of("page"), {10, 10}, gui::Layer::Middle, [&] {
+      before = ui.cursor();
+      response = hb::card_at(ui, {40, 30, 200, 120}, "live:7", dressing, std::nullopt, 2u, true);
+      after = ui.cursor();
+      ui.allocate({220, 130});  // the caller's own room
+    });
+  };
+  h.frames(2, body);
+  EXPECT_EQ(response.rect, (gui::Rect{40, 30, 200, 120}));
+  EXPECT_EQ(before.x, after.x);
+  EXPECT_EQ(before.y, after.y);
+  const ShapeRecord* vide = text_shape(h, std::string(i18n::tr("vide")));
+  ASSERT_NE(vide, nullptr);
+  EXPECT_NEAR(vide->rect.cx(), 120.0f, 0.6f);
+  EXPECT_NEAR(vide->rect.cy(), 62.0f, 0.6f);
+  const ShapeRecord* name = text_shape(h, "Titres");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->rect.x0, 49.0f);
+  bool badge = false;
+  for (const ShapeRecord& s : of_kind(h, ShapeRecord::Kind::RectFilled))
+    badge = badge || (s.rect == gui::Rect{46, 36, 68, 52} && s.colour == el::kAccent);
+  EXPECT_TRUE(badge);
+  h.click(response.rect, 0);
+  EXPECT_TRUE(response.clicked);
+  // A face too small for the band draws without NaN.
+  auto tiny = [&](gui::Ui& ui) {
+    gui::area(ui, gui::Id::of("page"), {10, 10}, gui::Layer::Middle,
+              [&] { hb::card_at(ui, {40, 30, 40, 40}, "live:8", dressing, std::nullopt, 2u, false); });
+  };
+  h.frames(2, tiny);
+  EXPECT_EQ(h.bad_vertices(), 0u);
+}
+
 TEST(DressingCard, TextLayersShowTheirFirstLineAsTypedAndHiddenOnesNothing) {
   Harness h({200, 140});
   ASSERT_TRUE(h.ok());

@@ -120,16 +120,22 @@ void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dres
 
 gui::Response card(gui::Ui& ui, std::string_view key, const project::Habillage& dressing,
                    const std::optional<std::string>& base, std::optional<std::uint32_t> badge, bool selected) {
-  namespace el = ui::elements;
-  constexpr float kW = 160.0f, kH = 90.0f, kBand = 26.0f;
   const gui::Id id = gui::Id::of("carte_habillage", key);
-  const gui::Rect r = ui.allocate({kW, kH}, id);
+  const gui::Rect r = ui.allocate({160.0f, 90.0f}, id);
+  return card_at(ui, r, key, dressing, base, badge, selected);
+}
+
+gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, const project::Habillage& dressing,
+                      const std::optional<std::string>& base, std::optional<std::uint32_t> badge, bool selected) {
+  namespace el = ui::elements;
+  constexpr float kBand = 26.0f;
+  const gui::Id id = gui::Id::of("carte_habillage", key);
   const gui::Response resp = ui.interact(r, id, gui::Sense::ClickAndDrag);
   if (!ui.rect_visible(r)) return resp;
   gui::Painter p = ui.painter();
   p.rect_filled(r, gui::Colour(0, 0, 0), gui::Rounding::top(6.0f));
   if (selected) p.rect_filled(r, el::kOrangeTintCard, gui::Rounding::top(6.0f));
-  const gui::Rect area{r.x0, r.y0, r.x1, r.y1 - kBand};
+  const gui::Rect area{r.x0, r.y0, r.x1, std::fmax(r.y1 - kBand, r.y0)};
 
   // Scratch lists kept from card to card (the interface draws on one
   // thread): the items, and the textures of the ready thumbnails in the
@@ -166,7 +172,7 @@ gui::Response card(gui::Ui& ui, std::string_view key, const project::Habillage& 
   }
   p.line({r.x0, area.y1}, {r.x1, area.y1}, gui::Stroke{1.0f, gui::Colour(38, 38, 42)});
   gui::TextRun name{gui::TextStyle{gui::Family::Ui, 12.5f, el::kText}};
-  name.max_width = kW - 18.0f;
+  name.max_width = std::fmax(r.width() - 18.0f, 1.0f);
   const std::string shown = gui::fit_text(ui, name, dressing.name);
   const float th = ui.text_size(name.style, shown.empty() ? std::string_view("M") : std::string_view(shown)).y;
   p.text({r.x0 + 9.0f, r.y1 - 13.0f - th * 0.5f}, shown, name);

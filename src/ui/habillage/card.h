@@ -6,6 +6,7 @@
 //
 //   std::string n = ui::habillage::layer_name(calque);
 //   gui::Response r = ui::habillage::card(ui, dressing.id, dressing, project_folder, badge, selected);
+//   gui::Response f = ui::habillage::card_at(ui, face, live_key, dressing, project_folder, badge, selected);
 //   auto items = ui::habillage::miniature(dressing, preview_area, base, thumbnail_aspect);
 #include <cstdint>
 #include <functional>
@@ -63,6 +64,11 @@ void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dres
 // outside the clip rectangle.
 gui::Response card(gui::Ui& ui, std::string_view key, const project::Habillage& dressing,
                    const std::optional<std::string>& base, std::optional<std::uint32_t> badge, bool selected);
+// The same over a rectangle the caller laid out (a live card's face, whose
+// key names the live card); allocates nothing. A rectangle of another size
+// keeps the band 26 high and the miniature above it.
+gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, const project::Habillage& dressing,
+                      const std::optional<std::string>& base, std::optional<std::uint32_t> badge, bool selected);
 
 // The tint of an image layer of opacity `opacite` (absent or not finite: 1):
 // clamped to 0.2 .. 1, times 255, plus 0.5, truncated.

@@ -7,16 +7,6 @@
 
 namespace ui::elements {
 
-namespace {
-
-// What a panel keeps of its template list: the frame it was last used in.
-struct KeptTemplates {
-  std::uint64_t frame = 0;
-  std::vector<project::StyleDef> styles;
-};
-
-}  // namespace
-
 bool is_project_favourite(std::string_view key) {
   if (key.size() < 4) return false;
   const std::string_view p = key.substr(0, 4);
@@ -43,12 +33,7 @@ bool toggle_favourite(UiState& state, project::Project& project, std::string key
 gui::Id template_list_id(std::string_view name) { return gui::Id::of("lu_a_l_ouverture", name); }
 
 std::vector<project::StyleDef> read_once(gui::Ui& ui, std::string_view name) {
-  const gui::Id id = template_list_id(name);
-  const std::uint64_t now = ui.frame();
-  const KeptTemplates* kept = ui.memory().get<KeptTemplates>(id);
-  std::vector<project::StyleDef> list = kept && kept->frame + 1 >= now ? kept->styles : modeles::list_styles();
-  ui.memory().insert_temp(id, KeptTemplates{now, list});
-  return list;
+  return kept_while_shown<std::vector<project::StyleDef>>(ui, name, [] { return modeles::list_styles(); });
 }
 
 }  // namespace ui::elements

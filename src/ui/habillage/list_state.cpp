@@ -2,6 +2,9 @@
 
 namespace ui::habillage {
 
-void reset_list_state(gui::Ui& ui) { ui.memory().forget(gui::Id::of("lu_a_l_ouverture", "modeles_habillages")); }
+void reset_list_state(gui::Ui& ui) {
+  for (const char* list : {"modeles_habillages", "modeles_habillages_atelier", "noms_habillages"})
+    ui.memory().forget(gui::Id::of("lu_a_l_ouverture", list));
+}
 
 }  // namespace ui::habillage

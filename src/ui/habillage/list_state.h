@@ -8,7 +8,9 @@
 
 namespace ui::habillage {
 
-// The entry ("lu_a_l_ouverture", "modeles_habillages").
+// The entries ("lu_a_l_ouverture", x) of the three lists: "modeles_habillages"
+// (the library's panel), "modeles_habillages_atelier" (the workshop's list)
+// and "noms_habillages" (the panel's header).
 void reset_list_state(gui::Ui& ui);
 
 }  // namespace ui::habillage

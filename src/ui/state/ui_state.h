@@ -155,6 +155,9 @@ struct UiState {
   // The styles workshop's list: favourites only, and its filter text.
   bool workshop_list_favourites_only = false;
   std::string workshop_list_filter;
+  // The dressing workshop's list: favourites only, and its filter text.
+  bool dressing_list_favourites_only = false;
+  std::string dressing_list_filter;
   // Removals asked for by the workshops' lists and the library, confirmed by
   // the main window: a project style's id, a style template's id and name, a
   // project dressing's id, a dressing template's name, a scene template's

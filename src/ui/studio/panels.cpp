@@ -26,6 +26,7 @@
 #include "ui/studio/sound.h"
 #include "ui/studio/style_picker.h"
 #include "ui/styles/list_requests.h"
+#include "ui/habillage/habillage_list.h"
 #include "ui/styles/style_list.h"
 
 namespace ui::studio {
@@ -119,7 +120,7 @@ void dressing_list_requests(gui::Ui& ui, PanelInputs& in) {
   gui::ScrollSpec spec;
   spec.fill = true;
   gui::scroll_area(ui, gui::Id::of("studio::liste_habillages"), spec, [&] {
-    // place: ui::habillage::habillage_list(ui, project, state, dressing_list_origin, r)
+    habillage::habillage_list(ui, in.project, st, in.overlay.habillage.value_or(""), r);
   });
   const std::filesystem::path file = in.project.path;
   const habillage::ListOutcome out =

@@ -2,11 +2,14 @@
 // (the bottom panel at its default half height, y 360..720), read back from
 // its capture: the styles workshop's separators at 0.4 and 0.7 of the
 // panel with the chain's orange count pill, the dressing workshop's at 0.35;
-// the style list of the left panel, one card per style, the open one orange.
+// the style list of the left panel, one card per style, the open one orange;
+// the settings column's reaction block, whose level bar fills on the demo
+// signal.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,11 +36,21 @@ const std::string kThreeStyles = R"({"version":3,"name":"Soir",
            {"id":"st3","name":"Midi","effects":[]}],
  "habillages":[]})";
 
+// The first effect reacts to the bass.
+const std::string kBassStyle = R"({"version":3,"name":"Soir",
+ "playlists":[{"id":"p1","name":"Principale","scenes":[],"styles":["st1"],"style":null}],
+ "styles":[{"id":"st1","name":"Nuit","effects":[{"kind":"zoom","react":[{"src":"bass","param":"zoom","amt":0.3}]}]}],
+ "habillages":[]})";
+
 std::optional<gfx::Image> run(const testing_support::TempDir& dir, Env extra, const std::string& keep_as,
-                              const std::string& project = kProject) {
+                              const std::string& project = kProject, const std::string& at = "0.5") {
   const fs::path shot = dir / "shot.png";
   Env env = testing_support::prepared_data_folder(dir / "donnees", project, "Soir").env;
-  env.insert(env.end(), {{"TIRLUNE_CAPTURE", shot.string()}, {"TIRLUNE_CAPTURE_AT", "0.5"},
+  // The demo signal, whatever sound this computer has.
+  const fs::path settings = dir / "donnees" / "AppData" / "kelvaro" / "kelvaro.json";
+  fs::create_directories(settings.parent_path());
+  std::ofstream(settings) << R"({"audio":"demo"})";
+  env.insert(env.end(), {{"TIRLUNE_CAPTURE", shot.string()}, {"TIRLUNE_CAPTURE_AT", at},
                          {"TIRLUNE_TAILLE", "1280x720"}, {"TIRLUNE_LANG", "fr"}, {"SDL_VIDEODRIVER", "offscreen"}});
   env.insert(env.end(), extra.begin(), extra.end());
   platform::SpawnOptions o;
@@ -118,6 +131,36 @@ TEST(WorkshopRuns, TheStyleListShowsTheProjectsStylesWithTheOpenOneOutlined) {
     EXPECT_TRUE(cards[1].orange) << "the open style, second";
     EXPECT_FALSE(cards[2].orange);
   }
+}
+
+// Column 3 (x 896..1280 of the panel y 360..720) with the first effect's
+// settings: its sliders, then the reaction block whose 3-point level bar,
+// (38, 38, 42) across the column, fills in orange with the bass once the
+// demo signal plays.
+TEST(WorkshopRuns, TheReactionsLevelBarFillsWithTheDemoSignal) {
+  testing_support::TempDir dir;
+  const auto img = run(dir, {{"TIRLUNE_ATELIER", "st1"}}, "atelier-reaction.png", kBassStyle, "4");
+  ASSERT_TRUE(img);
+  auto orange = [](const std::uint8_t* p) { return near(p, 255, 154, 31, 12); };
+  // Rows made of the bar's two colours alone over most of the column.
+  int bar_rows = 0, lit_rows = 0, rails = 0;
+  for (int y = 380; y < 720; ++y) {
+    int track = 0, lit = 0, rail = 0;
+    for (int x = 912; x < 1250; ++x) {
+      const std::uint8_t* p = img->pixel(x, y);
+      track += near(p, 38, 38, 42, 3) ? 1 : 0;
+      lit += orange(p) ? 1 : 0;
+      rail += near(p, 52, 52, 58, 3) ? 1 : 0;
+    }
+    if (track + lit > 300 && track > 20) {
+      ++bar_rows;
+      if (lit > 4) ++lit_rows;
+    }
+    rails += rail > 100 ? 1 : 0;
+  }
+  EXPECT_GT(rails, 2) << "the effect's sliders above the block";
+  EXPECT_GE(bar_rows, 1) << "the level bar";
+  EXPECT_GE(lit_rows, 1) << "lit by the bass after seconds of sound";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -161,6 +162,67 @@ TEST(WorkshopRuns, TheReactionsLevelBarFillsWithTheDemoSignal) {
   EXPECT_GT(rails, 2) << "the effect's sliders above the block";
   EXPECT_GE(bar_rows, 1) << "the level bar";
   EXPECT_GE(lit_rows, 1) << "lit by the bass after seconds of sound";
+}
+
+// Two styles in the active playlist, each a live style card in the live
+// panel's Styles column after the card of no style: the badges and the
+// glyphs of the first style's effects in its icon row.
+const std::string kTwoLiveStyles = R"({"version":3,"name":"Soir",
+ "playlists":[{"id":"p1","name":"Principale","scenes":[],"styles":["st1","st2"],"style":null}],
+ "styles":[{"id":"st1","name":"Aube","effects":[{"kind":"zoom"},{"kind":"miroir"}]},
+           {"id":"st2","name":"Nuit","effects":[{"kind":"neon"}]}],
+ "habillages":[]})";
+
+TEST(WorkshopRuns, LiveStyleCardsShowTheirBadgesAndEffectGlyphs) {
+  testing_support::TempDir dir;
+  const auto img = run(dir, {}, "cartes-styles-live.png", kTwoLiveStyles, "1");
+  ASSERT_TRUE(img);
+  // The faces of the column's first row: black, or the selected card's
+  // orange tint, across at least 120 points of the line under the icons.
+  auto face = [](const std::uint8_t* p) { return near(p, 0, 0, 0, 4) || near(p, 20, 12, 2, 4); };
+  struct Card {
+    int x0, x1, top;
+  };
+  std::vector<Card> cards;
+  for (int y = 600; y < 660 && cards.size() < 2; ++y) {
+    cards.clear();
+    int start = -1;
+    for (int x = 430; x <= 850; ++x) {
+      const bool in = x < 850 && face(img->pixel(x, y));
+      if (in && start < 0) start = x;
+      if (!in && start >= 0) {
+        if (x - start >= 120) cards.push_back({start, x, y});
+        start = -1;
+      }
+    }
+  }
+  ASSERT_EQ(cards.size(), 2u) << "'Aucun style' and the first style of the playlist";
+  for (Card& c : cards)
+    while (c.top > 540 && face(img->pixel(c.x0 + 40, c.top - 1))) --c.top;
+  auto count = [&](int x0, int y0, int x1, int y1, auto pred) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += pred(img->pixel(x, y)) ? 1 : 0;
+    return n;
+  };
+  auto orange = [](const std::uint8_t* p) { return near(p, 255, 154, 31, 12); };
+  // Small digits: their ink is antialiased, darker than the orange or a
+  // grey over the black.
+  auto dark = [](const std::uint8_t* p) { return p[0] < 200 && p[2] < 40; };
+  auto grey = [](const std::uint8_t* p) { return p[0] > 40 && p[0] < 150 && std::abs(p[0] - p[2]) < 25; };
+  auto ink = [](const std::uint8_t* p) { return p[0] > 180 && p[1] > 180 && p[2] > 180; };
+  const Card& none = cards[0];
+  const Card& first = cards[1];
+  // Badges at 6 from the top-left corners: "01" orange with dark digits
+  // (the selected card), "02" dark with grey digits.
+  EXPECT_GT(count(none.x0 + 6, none.top + 6, none.x0 + 26, none.top + 20, orange), 80);
+  EXPECT_GT(count(none.x0 + 8, none.top + 8, none.x0 + 24, none.top + 18, dark), 8);
+  EXPECT_EQ(count(first.x0 + 6, first.top + 6, first.x0 + 26, first.top + 20, orange), 0);
+  EXPECT_GT(count(first.x0 + 8, first.top + 8, first.x0 + 24, first.top + 18, grey), 8);
+  // The style's two effects as glyphs in the icon row; "sortie brute" alone
+  // on the card of no style.
+  EXPECT_GT(count(first.x0 + 30, first.top + 16, first.x1 - 30, first.top + 50, ink), 40);
+  EXPECT_EQ(count(none.x0 + 30, none.top + 16, none.x1 - 30, none.top + 50, ink), 0);
 }
 
 }  // namespace

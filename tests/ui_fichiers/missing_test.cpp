@@ -299,6 +299,14 @@ TEST(MissingWindow, AHundredMissingFilesScrollWithin220) {
   EXPECT_TRUE(w.h.record().find("Fichiers introuvables : 100"));
   EXPECT_TRUE(w.h.record().find("/perdu/fichier-0.mp4"));
   EXPECT_TRUE(w.h.record().find("Chercher dans un dossier…"));
+  // The hint wraps at the body's width instead of widening the window to its one line.
+  const gui::WidgetRecord* hint = w.h.record().find(
+      "Choisissez un dossier : les fichiers y sont cherchés par leur nom, sous-dossiers compris. Une scène dont le "
+      "fichier manque s'affiche vide.");
+  ASSERT_TRUE(hint);
+  EXPECT_LE(hint->rect.width(), 380.0f);
+  EXPECT_GT(hint->rect.height(), 2.5f * 10.5f);
+  EXPECT_LT(title->rect.width(), 460.0f);
   // Escape closes it.
   w.h.key(SDLK_ESCAPE);
   w.frame(f);

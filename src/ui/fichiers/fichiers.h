@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,15 +69,15 @@ std::string import_image(const std::filesystem::path& project_folder, const std:
 // Used paths: each reference (and its side-car, and a glTF model's external
 // files) made absolute with "/", lower-cased, and resolved to its canonical form.
 struct UsedPaths {
-  std::set<std::string> lowered;
-  std::set<std::string> canonical;
+  std::unordered_set<std::string> lowered;
+  std::unordered_set<std::string> canonical;
 };
 UsedPaths used_paths(const std::vector<std::string>& references);
 
 // The entries of "medias" that nothing uses: regular files (not folders,
 // not links), neither a used path by their lower-cased text nor by their
 // canonical path, and not fonts (".ttf", ".otf"); sorted.
-std::vector<std::filesystem::path> unused_media_files(const std::vector<std::filesystem::path>& entries,
+std::vector<std::filesystem::path> unused_media_files(const std::vector<std::filesystem::directory_entry>& entries,
                                                       const UsedPaths& used);
 
 // Where an unused file goes (the user's trash; tests give their own).

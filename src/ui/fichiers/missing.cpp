@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "catalogue/places.h"
@@ -37,11 +40,6 @@ const catalogue::Contenu* item_of(const catalogue::Catalogue& c, const std::stri
   for (const catalogue::Contenu& item : c.items)
     if (item.id == id) return &item;
   return nullptr;
-}
-
-bool pending(const UiState& state, const std::string& id) {
-  return std::any_of(state.redownloads.begin(), state.redownloads.end(),
-                     [&](const auto& pair) { return pair.second == id; });
 }
 
 }  // namespace
@@ -88,15 +86,31 @@ MissingView prepare_missing(const UiState& state, const project::Project& projec
   }
   if (catalogue) {
     view.download_enabled = !catalogue->list_unavailable;
+    // Made every frame the window shows: look-ups by hash, not by walking the
+    // lists once a scene.
+    const std::unordered_set<std::string_view> missing(view.files.begin(), view.files.end(), view.files.size());
+    std::unordered_set<std::string_view> listed(view.files.size()), waiting, queued;
+    for (const auto& pair : state.redownloads) waiting.insert(pair.second);
+    for (const catalogue::QueueEntry& e : catalogue->queue) queued.insert(e.id);
+    std::unordered_map<std::string_view, const catalogue::Contenu*> wanted(view.files.size());
     for (const project::SceneDef& scene : project.scenes) {
       const std::string* file = model_or_video_file(scene);
-      if (!file || !scene.contenu || std::find(view.files.begin(), view.files.end(), *file) == view.files.end()) continue;
-      if (std::any_of(view.entries.begin(), view.entries.end(), [&](const auto& e) { return e.path == *file; }))
-        continue;
-      const catalogue::Contenu* item = item_of(*catalogue, *scene.contenu);
+      if (file && scene.contenu && missing.count(*file)) wanted.emplace(*scene.contenu, nullptr);
+    }
+    for (const catalogue::Contenu& item : catalogue->items)
+      if (auto w = wanted.find(item.id); w != wanted.end() && !w->second) w->second = &item;
+    for (const project::SceneDef& scene : project.scenes) {
+      const std::string* file = model_or_video_file(scene);
+      if (!file || !scene.contenu || !missing.count(*file) || listed.count(*file)) continue;
+      const auto w = wanted.find(*scene.contenu);
+      const catalogue::Contenu* item = w == wanted.end() ? nullptr : w->second;
       if (!item) continue;
-      view.entries.push_back(
-          {*file, item->id, catalogue_line(item->nom, catalogue->item_state(*item), pending(state, item->id))});
+      listed.insert(*file);
+      // The line tells only the queue's states apart: an item out of the queue
+      // reads the same whether its file is here or not, so no file is looked at.
+      const catalogue::ItemState st =
+          queued.count(item->id) ? catalogue->item_state(*item) : catalogue::ItemState{catalogue::ItemState::Absent};
+      view.entries.push_back({*file, item->id, catalogue_line(item->nom, st, waiting.count(item->id) > 0)});
     }
   }
   return view;
@@ -121,8 +135,12 @@ void missing_files(gui::Ui& ui, const MissingView& view, MissingAnswer& answer) 
                            body, kWidth);
     gui::scroll_area(ui, gui::Id::of("ui::fichiers::missing_rows"), kListHeight,
                      [&] { missing_rows(ui, view.files); });
-    el::hint(ui, i18n::tr("Choisissez un dossier : les fichiers y sont cherchés par leur nom, sous-dossiers compris. "
-                          "Une scène dont le fichier manque s'affiche vide."));
+    // Wrapped at the body's own width: the hint's usual wrap at the available
+    // width would let the window grow to the whole line.
+    dialogues::dialog_text(ui,
+                           i18n::tr("Choisissez un dossier : les fichiers y sont cherchés par leur nom, sous-dossiers "
+                                    "compris. Une scène dont le fichier manque s'affiche vide."),
+                           {gui::Family::Mono, 10.5f, el::kHint}, kWidth);
   } else {
     dialogues::dialog_text(ui, i18n::tr("Aucun fichier ne manque."), body, kWidth);
   }

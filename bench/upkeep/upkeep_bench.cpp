@@ -1,0 +1,182 @@
+// The files tool's upkeep and its missing-files window, one run:
+//   BM_PlainListing  the entries of a "medias" folder of 5,000 files, each
+//                    one's type read (std::filesystem::directory_iterator);
+//   BM_Upkeep        ui::fichiers::upkeep of a project naming 2,000 of them:
+//                    the 3,000 others go to a trash folder beside (a rename,
+//                    as the user's trash does on the same disk).
+//                    Goal: within 3 times the plain listing.
+//   BM_Renames       3,000 other files renamed into another folder: the
+//                    moves' own share of the upkeep, for the record;
+//   BM_EmptyFrame    the GUI frame with nothing drawn;
+//   BM_Preparation   ui::fichiers::prepare_missing, made every frame the window
+//                    shows: absent fonts over 50 dressings of 16 text layers,
+//                    catalogue lines over 500 scenes of missing files.
+//                    Goal: under a tenth of the 2 ms frame budget.
+// Times are the thread's CPU time for the frame figures, wall time for the
+// folder ones. The folders are made under the system's temporary folder
+// and removed at the end.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/gui_frames.h"
+#include "catalogue/catalogue.h"
+#include "platform/system.h"
+#include "project/project.h"
+#include "texte/texts.h"
+#include "ui/fichiers/fichiers.h"
+#include "ui/fichiers/missing.h"
+#include "ui/state/ui_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fi = ui::fichiers;
+
+constexpr int kFiles = 5000, kReferences = 2000;
+
+struct Folder {
+  fs::path root = fs::temp_directory_path() / ("kelvaro-bench-upkeep-" + std::to_string(::getpid()));
+  fs::path medias = root / "projet" / "medias";
+  fs::path trash = root / "corbeille";
+  fs::path others = root / "autres";
+  Folder() {
+    fs::remove_all(root);
+    fs::create_directories(medias);
+    fs::create_directories(trash / "autres");
+    fs::create_directories(others);
+    for (int i = 0; i < kFiles - kReferences; ++i) std::ofstream(others / ("autre-" + std::to_string(i) + ".mp4")) << i;
+    std::ofstream(root / "projet" / "concert.kelvaro") << "{}";
+    for (int i = 0; i < kFiles; ++i)
+      std::ofstream(medias / ((i < kReferences ? "clip-" : "ancien-") + std::to_string(i) + ".mp4")) << i;
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+Folder& folder() {
+  static Folder f;
+  return f;
+}
+
+void BM_PlainListing(benchmark::State& state) {
+  Folder& f = folder();
+  for (auto _ : state) {
+    std::size_t files = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(f.medias))
+      if (e.is_regular_file()) ++files;
+    benchmark::DoNotOptimize(files);
+    if (files != static_cast<std::size_t>(kFiles)) state.SkipWithError("dossier incomplet");
+  }
+}
+BENCHMARK(BM_PlainListing)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Renames(benchmark::State& state) {
+  Folder& f = folder();
+  for (auto _ : state)
+    for (int i = 0; i < kFiles - kReferences; ++i) {
+      const std::string name = "autre-" + std::to_string(i) + ".mp4";
+      fs::rename(f.others / name, f.trash / "autres" / name);
+    }
+}
+BENCHMARK(BM_Renames)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Upkeep(benchmark::State& state) {
+  Folder& f = folder();
+  project::Project p;
+  p.path = f.root / "projet" / "concert.kelvaro";
+  for (int i = 0; i < kReferences; ++i) {
+    project::SceneDef s;
+    s.id = "s" + std::to_string(i);
+    s.source = project::repr::Video{(f.medias / ("clip-" + std::to_string(i) + ".mp4")).string()};
+    p.scenes.push_back(std::move(s));
+  }
+  fi::set_trash([&](const fs::path& from) -> core::Result<fs::path> {
+    const fs::path to = f.trash / from.filename();
+    fs::rename(from, to);
+    return to;
+  });
+  for (auto _ : state) {
+    ui::UiState ui_state;
+    p.serial = project::next_project_serial();
+    fi::upkeep(ui_state, p, nullptr);
+  }
+  fi::set_trash({});
+  std::size_t left = 0;
+  for ([[maybe_unused]] const fs::directory_entry& e : fs::directory_iterator(f.medias)) ++left;
+  if (left != static_cast<std::size_t>(kReferences)) state.SkipWithError("fichiers utilisés déplacés");
+  state.SetLabel("5,000 files, 2,000 references, 3,000 moved");
+}
+BENCHMARK(BM_Upkeep)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EmptyFrame(benchmark::State& state) { bench_support::empty_frame(state); }
+BENCHMARK(BM_EmptyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+
+void BM_Preparation(benchmark::State& state) {
+  // The font lists are published by hand: the worker does nothing.
+  texte::Texts texts{[](core::Receiver<texte::TextJob> jobs, std::shared_ptr<texte::Shared>) {
+    while (jobs.recv()) {
+    }
+  }};
+  {
+    std::vector<std::string> all;
+    for (int i = 0; i < 400; ++i) all.push_back("Police " + std::to_string(i));
+    std::sort(all.begin(), all.end());
+    std::lock_guard g(texts.shared()->families_lock);
+    texts.shared()->families.all = std::move(all);
+  }
+  const Folder& f = folder();
+  project::Project p;
+  p.path = f.root / "projet" / "concert.kelvaro";
+  for (int d = 0; d < 50; ++d) {
+    project::Habillage h;
+    for (int l = 0; l < 16; ++l) {
+      project::Calque c;
+      project::sorte::Texte t;
+      // One layer in four on a family this computer lacks.
+      t.style.police = l % 4 == 0 ? "Absente " + std::to_string(d * 16 + l) : "Police " + std::to_string((d * 16 + l) % 400);
+      c.sorte = t;
+      h.calques.push_back(std::move(c));
+    }
+    p.habillages.push_back(std::move(h));
+  }
+  catalogue::Catalogue c;
+  c.places = catalogue::Places::below(f.root / "donnees");
+  ui::UiState ui_state;
+  std::vector<std::string> missing;
+  for (int i = 0; i < 500; ++i) {
+    catalogue::Contenu item;
+    item.id = "clip-" + std::to_string(i);
+    item.famille = "video";
+    item.nom = "Clip " + std::to_string(i);
+    c.items.push_back(item);
+    project::SceneDef s;
+    s.id = "s" + std::to_string(i);
+    const std::string file = "/autre-pc/medias/clip-" + std::to_string(i) + ".mp4";
+    s.source = project::repr::Video{file};
+    s.contenu = item.id;
+    p.scenes.push_back(std::move(s));
+    missing.push_back(file);
+  }
+  ui_state.missing_files = missing;
+  for (auto _ : state) {
+    const double t0 = platform::thread_cpu_seconds();
+    fi::MissingView view = fi::prepare_missing(ui_state, p, &texts, &c);
+    state.SetIterationTime(platform::thread_cpu_seconds() - t0);
+    benchmark::DoNotOptimize(view);
+    if (view.entries.size() != 500 || view.fonts.size() != 200) state.SkipWithError("vue incomplète");
+  }
+  state.SetLabel("800 text layers, 500 catalogue lines");
+}
+BENCHMARK(BM_Preparation)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -8,16 +8,25 @@
 //   BM_Waveform        one waveform call on that song in a 1,600-point-wide
 //                      panel, its CPU time around the call (goal: under 0.2
 //                      of the 2 ms budget of a 60 fps interface, 0.4 ms).
+//   BM_Markers/0       the same call with 300 breaks and no trigger, the
+//                      reference of the marker rows' work;
+//   BM_Markers/1       with 300 scene and 300 style triggers on those breaks,
+//                      both rows drawn with pictures and icons (goal: the
+//                      difference under 0.1 of the 2 ms budget, 0.2 ms).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "audio/engine.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
 #include "support/gui_frames.h"
+#include "media/source_key.h"
+#include "thumbs/keys.h"
 #include "platform/system.h"
 #include "project/project.h"
 #include "ui/panneau_live/waveform.h"
@@ -69,14 +78,8 @@ BENCHMARK(BM_Reduce)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_EmptyFrame(benchmark::State& state) { bench_support::empty_frame(state); }
 BENCHMARK(BM_EmptyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 
-void BM_Waveform(benchmark::State& state) {
-  gui::testing::Harness h({1700, 400});
-  if (!bench_support::open_for_timing(state, h)) return;
-  project::Project project;
-  ui::UiState ui_state;
-  audio::Transport transport;
-  transport.position = 1010.0 * static_cast<double>(transport.rate.load());
-  wave::Wave w;
+// The hour-long song of the waveform benches, published for the wave.
+std::shared_ptr<wave::TrackAnalysis> hour_song(wave::Wave& w) {
   auto analysis = std::make_shared<wave::TrackAnalysis>();
   analysis->path = "/banc/heure.mp3";
   analysis->key = "heure";
@@ -85,7 +88,15 @@ void BM_Waveform(benchmark::State& state) {
   analysis->level = 1.0f;
   w.song = analysis->path;
   w.key = analysis->key;
-  for (int i = 1; i < 60; ++i) w.ruptures.push_back(60.0f * static_cast<float>(i));
+  return analysis;
+}
+
+// One waveform call a frame in a 1,600-point-wide timeline, the playhead at
+// 1,010 s; each iteration the thread's CPU time around the call.
+void time_waveform(benchmark::State& state, gui::testing::Harness& h, project::Project& project, ui::UiState& ui_state,
+                   wave::Wave& w, const wave::TrackAnalysis& analysis) {
+  audio::Transport transport;
+  transport.position = 1010.0 * static_cast<double>(transport.rate.load());
   double seconds = 0.0;
   auto body = [&](gui::Ui& ui) {
     gui::PanelSpec spec{gui::Side::Bottom, "panneau_live", 300.0f, 300.0f, 300.0f, false, gui::Colour(18, 18, 20),
@@ -97,7 +108,7 @@ void BM_Waveform(benchmark::State& state) {
       const gui::Response sense = ui.interact(W, gui::Id::of("banc", "bande"), gui::Sense::ClickAndDrag);
       std::string tooltip;
       const double t0 = platform::thread_cpu_seconds();
-      ui::panneau_live::waveform(ui, {strip, W, sense, transport, w, project, ui_state, *analysis}, tooltip);
+      ui::panneau_live::waveform(ui, {strip, W, sense, transport, w, project, ui_state, analysis}, tooltip);
       seconds = platform::thread_cpu_seconds() - t0;
     });
   };
@@ -106,9 +117,61 @@ void BM_Waveform(benchmark::State& state) {
     h.frame(body);
     state.SetIterationTime(seconds);
   }
+}
+
+void BM_Waveform(benchmark::State& state) {
+  gui::testing::Harness h({1700, 400});
+  if (!bench_support::open_for_timing(state, h)) return;
+  project::Project project;
+  ui::UiState ui_state;
+  wave::Wave w;
+  const auto analysis = hour_song(w);
+  for (int i = 1; i < 60; ++i) w.ruptures.push_back(60.0f * static_cast<float>(i));
+  time_waveform(state, h, project, ui_state, w, *analysis);
   state.SetLabel("one-hour song, whole view, 59 breaks");
 }
 BENCHMARK(BM_Waveform)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+void BM_Markers(benchmark::State& state) {
+  gui::testing::Harness h({1700, 400});
+  if (!bench_support::open_for_timing(state, h)) return;
+  const bool triggers = state.range(0) == 1;
+  project::Project project;
+  ui::UiState ui_state;
+  gfx::Image img(16, 9);
+  std::fill(img.rgba.begin(), img.rgba.end(), std::uint8_t{160});
+  const gui::TextureRef tex = h.ui().textures().put("banc", img);
+  project::PlaylistDef pl;
+  pl.id = "p1";
+  pl.name = "Banc";
+  for (int i = 0; i < 12; ++i) {
+    project::SceneDef s;
+    s.id = "s" + std::to_string(i);
+    s.name = "Scène numéro " + std::to_string(i);
+    s.source = project::repr::Procedurale{"galaxie"};
+    for (const std::string& k : thumbs::thumb_key(media::source_key(s.source))) ui_state.texture_cache[k] = tex;
+    pl.scenes.push_back(s.id);
+    project.scenes.push_back(std::move(s));
+    project::StyleDef st{"st" + std::to_string(i), "Style " + std::to_string(i), {}};
+    for (const char* kind : {"zoom", "flou", "miroir", "grain"}) st.effects.push_back(project::EffectDef{kind});
+    pl.styles.push_back(st.id);
+    project.styles.push_back(std::move(st));
+  }
+  project.playlists = {pl};
+  wave::Wave w;
+  const auto analysis = hour_song(w);
+  for (int i = 1; i <= 300; ++i) {
+    const float t = 11.9f * static_cast<float>(i);
+    w.ruptures.push_back(t);
+    // One in ten names a scene left out of the playlist (grey, veiled).
+    if (triggers)
+      w.markers.declencheurs.push_back({t, i % 10 == 0 ? std::string("ailleurs") : "s" + std::to_string(i % 12),
+                                        "st" + std::to_string(i % 12)});
+  }
+  time_waveform(state, h, project, ui_state, w, *analysis);
+  state.SetLabel(triggers ? "300 breaks, 300 scene and 300 style triggers" : "300 breaks, no trigger");
+}
+BENCHMARK(BM_Markers)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace
 

@@ -43,7 +43,25 @@ std::pair<std::uint32_t, std::size_t> next_code(std::string_view s, std::size_t 
 bool Painter::recording() const { return ui_ && ui_->record().enabled(); }
 
 void Painter::record(ShapeRecord s) {
-  if (ui_ && ui_->record().enabled()) ui_->record().shape(std::move(s));
+  if (!ui_ || !ui_->record().enabled()) return;
+  if (clips_ > 0 && list_) {
+    const ImVec2 a = list_->GetClipRectMin(), b = list_->GetClipRectMax();
+    s.clip = Rect{a.x, a.y, b.x, b.y};
+  }
+  ui_->record().shape(std::move(s));
+}
+
+void Painter::push_clip(Rect r) {
+  if (!list_) return;
+  if (!finite(r)) r = Rect{0.0f, 0.0f, 0.0f, 0.0f};
+  list_->PushClipRect(v({r.x0, r.y0}), v({std::fmax(r.x0, r.x1), std::fmax(r.y0, r.y1)}), true);
+  ++clips_;
+}
+
+void Painter::pop_clip() {
+  if (!list_ || clips_ == 0) return;
+  list_->PopClipRect();
+  --clips_;
 }
 
 void Painter::rect_filled(Rect r, Colour c, Rounding round) {

@@ -49,6 +49,10 @@ public:
              Colour tint = Colour(255, 255, 255), Rounding round = {});
   // A soft shadow around (not under) the rectangle.
   void shadow(Rect r, const Shadow& s, float rounding);
+  // What is painted between the two calls is cut to the rectangle (within
+  // the current clip); the shapes recorded meanwhile carry it.
+  void push_clip(Rect r);
+  void pop_clip();
 
   ImDrawList* list() const { return list_; }
 
@@ -57,6 +61,7 @@ private:
   void record(ShapeRecord s);
   ImDrawList* list_;
   Ui* ui_;
+  unsigned clips_ = 0;  // push_clip calls not yet popped
 };
 
 // The text cut to fit max_width with "…" (whole when it fits).

@@ -4,6 +4,7 @@
 // triangles, text runs) in drawing order. Kept only while enabled (the
 // headless harness turns it on), so a normal frame pays one test a call.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct ShapeRecord {
   bool closed = false;
   std::string text;
   Rect rect;                  // bounds (text, image)
+  std::optional<Rect> clip;   // set while a painter's clip (push_clip) holds
 };
 
 class Record {

@@ -11,6 +11,7 @@
 #include "i18n/i18n.h"
 #include "journal/plantage.h"
 #include "ui/elements/look.h"
+#include "ui/panneau_live/markers.h"
 #include "ui/panneau_live/timeline_edit.h"
 
 namespace ui::panneau_live {
@@ -328,7 +329,8 @@ void waveform(gui::Ui& ui, const Timeline& tl, std::string& tooltip) {
   // Step 6: the marker rows' backgrounds.
   p.rect_filled(scene_row, kRowFill, gui::Rounding::all(4.0f));
   p.rect_filled(style_row, kRowFill, gui::Rounding::all(4.0f));
-  // place: step 7, the scene marker blocks, then the style marker blocks
+  // Step 7: the scene marker blocks, then the style marker blocks.
+  draw_markers(ui, f, tl);
   // Steps 8 and 9.
   breaks(ui, f, tl, tooltip);
   loop_and_playhead(ui, f, tl);
@@ -351,7 +353,8 @@ void waveform(gui::Ui& ui, const Timeline& tl, std::string& tooltip) {
         "boucle",
         {{"temps", time_text(tp)}});
   }
-  // place: step 14, the scene marker row, then the style marker row
+  // Step 14: the scene marker row, then the style marker row.
+  marker_rows(ui, f, tl);
   // Steps 15 and 16.
   loop_remove_button(ui, f, tl);
   loop_keys(ui, f, tl);

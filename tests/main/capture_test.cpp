@@ -161,7 +161,8 @@ TEST(Capture, WaitsForTextsAndPicturesOnTheirWay) {
 
 // A scene change on its way: the picture is taken once the new scene shows
 // half-way through (not while the show leaves its scene, nor while a
-// cross-fade is asked and not started), and the run ends once it is over.
+// cross-fade is asked and not started), and the run ends two frames after it
+// is over.
 TEST(Capture, AChangeIsCapturedHalfWayAndTheRunEndsAfterTheCrossFade) {
   EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
   EnvVar at("TIRLUNE_CAPTURE_AT", "1");
@@ -192,7 +193,8 @@ TEST(Capture, AChangeIsCapturedHalfWayAndTheRunEndsAfterTheCrossFade) {
   live().cross_request = true;  // a second one asked
   ASSERT_FALSE(h.frame_at(10.1));
   live().cross_request = false;
-  EXPECT_EQ(h.frame_at(10.2), std::optional<int>(0));
+  ASSERT_FALSE(h.frame_at(10.2)) << "the change's last picture not streamed yet";
+  EXPECT_EQ(h.frame_at(10.3), std::optional<int>(0));
 }
 
 // A cross-fade whose new scene never comes holds the end only as long as a

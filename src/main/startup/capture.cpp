@@ -334,10 +334,14 @@ void test_capture(ecs::SystemContext& ctx) {
       }
       break;
     case CapturePhase::Captured:
-      // A cross-fade whose new scene never comes holds the end no longer than
-      // a picture holds the capture.
+      // The run ends a few frames after a cross-fade is over, so that the
+      // stream and a recording hold its last pictures whole: ending on the
+      // frame that found it over, that frame's picture often never reached a
+      // stream reader before the share was gone. A cross-fade whose new scene
+      // never comes holds the end no longer than a picture holds the capture.
+      st.frames_after_change = cross_fade_running(ctx) ? 0 : st.frames_after_change + 1;
       if (const double end = capture_end(at, env_set("TIRLUNE_TEST_LIVE") != nullptr);
-          st.written && t > end && (!cross_fade_running(ctx) || t > end + kSettleLimit)) {
+          st.written && t > end && (st.frames_after_change >= kSettledFrames || t > end + kSettleLimit)) {
         st.phase = CapturePhase::Finished;
         ctx.send(ecs::AppExit{0});
       }

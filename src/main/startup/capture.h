@@ -66,6 +66,7 @@ struct CaptureState {
   bool written = false;
   int settled_frames = 0;  // frames in a row with no text or picture on its way
   bool next_done = false;  // the scene step of TIRLUNE_TEST_NEXT was made
+  int frames_after_change = 0;  // frames in a row with no cross-fade on its way, once captured
   bool output_opened = false;  // TIRLUNE_TEST_OUTPUT's output window was opened
   std::size_t next_effect = 0;  // effects run: the next effect to capture
   bool rec_asked = false;    // TIRLUNE_TEST_REC: the recording was asked for

@@ -86,6 +86,11 @@ unsigned FrameGrabber::workers() const {
   return shared_->workers;
 }
 
+bool FrameGrabber::pending() const {
+  std::lock_guard lock(shared_->mutex);
+  return !shared_->requested.empty();
+}
+
 void grab_frame(std::shared_ptr<FrameGrabber::Shared> s) {
   for (;;) {
     std::pair<std::string, std::uint32_t> job;

@@ -55,6 +55,8 @@ public:
   // Forgets the waiting requests of every path but `keep` (running ones finish).
   void drop_other_paths(std::string_view keep);
   unsigned workers() const;
+  // Some pair is waiting, running, or answered and not yet collected.
+  bool pending() const;
 
   struct Shared {
     mutable std::mutex mutex;

@@ -181,4 +181,24 @@ TEST(Grabber, DroppedRequestsCanBeAskedAgain) {
                      {"/m/a.mp4", 0}, {"/m/a.mp4", 1000}, {"/m/a.mp4", 2000}, {"/m/b.mp4", 0}}));
 }
 
+// The capture harness waits on this: asked, running and answered pairs
+// count until the answers are collected; dropped ones do not.
+TEST(Grabber, PendingUntilEveryAnswerIsCollected) {
+  TempDir dir;
+  media::FrameGrabber g(fake_ffmpeg(dir, "ok").string());
+  EXPECT_FALSE(g.pending());
+  g.request("/m/a.mp4", 0);
+  g.request("/m/a.mp4", 1000);
+  g.request("/m/a.mp4", 2000);
+  ASSERT_TRUE(eventually([&] { return runs(dir).size() >= 2; }));  // both workers held
+  EXPECT_TRUE(g.pending());
+  g.drop_other_paths("/m/b.mp4");  // 2000 was waiting: forgotten; the running two stay
+  EXPECT_TRUE(g.pending());
+  testing_support::write_file(dir / "go", "");
+  ASSERT_TRUE(eventually([&] { return runs(dir).size() >= 4; }));  // both ended
+  EXPECT_TRUE(g.pending()) << "answered, not collected";
+  EXPECT_EQ(wait_results(g, 2).size(), 2u);
+  EXPECT_FALSE(g.pending());
+}
+
 }  // namespace

@@ -17,6 +17,9 @@
 #include "gfx/window_plugin.h"
 #include "live/live.h"
 #include "maj/maj.h"
+#include "media/grabber.h"
+#include "media/stream.h"
+#include "model/view.h"
 #include "live/systems/output.h"
 #include "main/startup/args.h"
 #include "main/startup/watchdog.h"
@@ -113,6 +116,15 @@ bool pictures_settled(ecs::SystemContext& ctx) {
   if (thumbs::shot_on_its_way(ctx)) return false;
   // So is the update check's, and an installer download it started.
   if (const maj::Maj* m = ctx.res<maj::Maj>(); m && m->busy()) return false;
+  // The Studio on a video: its clip timeline's frames, until the video's
+  // length is known and every frame asked for has been answered and taken.
+  const ui::UiState* state = ctx.res<ui::UiState>();
+  const model::Edit* edit = ctx.res<model::Edit>();
+  if (state && !state->live_shown && edit && edit->source.starts_with("video:")) {
+    const media::VideoCtl* video = ctx.res<media::VideoCtl>();
+    if (!video || !video->has_video || !(video->duration > 0.0f)) return false;
+    if (const media::FrameGrabber* g = ctx.res<media::FrameGrabber>(); g && g->pending()) return false;
+  }
   return true;
 }
 

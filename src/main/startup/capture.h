@@ -2,7 +2,8 @@
 // The test capture harness: with TIRLUNE_CAPTURE naming a PNG file, the
 // program saves its main window's picture there once TIRLUNE_CAPTURE_AT
 // seconds (default 5) have passed since the effects pass first drew (or
-// failed), no text or picture is still on its way and a scene change in
+// failed), no text or picture (the Studio's clip timeline frames among
+// them) is still on its way and a scene change in
 // progress is half-way, and ends two seconds later with status 0 (a live
 // run, TIRLUNE_TEST_LIVE, ends once 14 s have passed), once no cross-fade
 // is in progress. Meanwhile it may drive the show: TIRLUNE_TEST_NEXT

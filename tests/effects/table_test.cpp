@@ -185,6 +185,31 @@ std::vector<std::string_view> labels(const std::vector<const EffectKind*>& rows)
   return out;
 }
 
+// Every text the table gives the interface (labels, parameter and choice
+// labels, categories, card texts) has its own entry in each other language:
+// a missing one falls back to French in the middle of English, German,
+// Italian or Spanish screens. The look-up hands back the French text itself
+// (the same characters) only when it has no entry of that language.
+TEST(EffectTable, EveryTextIsTranslated) {
+  const auto& tables = i18n::detail::tables();
+  std::set<std::string> missing;
+  auto check = [&](std::string_view fr) {
+    if (fr.empty()) return;
+    for (std::uint8_t l : {i18n::EN, i18n::DE, i18n::IT, i18n::ES})
+      if (tables.lookup(fr, l).data() == fr.data()) missing.insert(std::string(i18n::language_code(l)) + ": " + std::string(fr));
+  };
+  for (const EffectKind& k : KINDS) {
+    check(k.label);
+    check(k.category);
+    check(k.description);
+    for (const effects::ParamDef& p : k.params) {
+      check(p.label);
+      for (std::string_view c : p.choices) check(c);
+    }
+  }
+  EXPECT_TRUE(missing.empty()) << missing.size() << " missing, first: " << *missing.begin();
+}
+
 TEST(EffectLibrary, SortedByFoldedFrenchLabel) {
   Language fr(i18n::FR);
   const auto rows = effects::library_list();

@@ -4,6 +4,7 @@
 // and the header of the library's dressings panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -321,7 +322,10 @@ TEST(HabillageList, BadInputsDrawWithoutHarm) {
   EXPECT_NE(h.record().find("Ajouter à la playlist « Principale »"), nullptr) << "active index clamped";
   l.state.dressing_list_origin = 1;
   h.frames(2, body);
-  EXPECT_GE(cards(h).size(), 100u);
+  const auto shown = titles(h);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Modèle 0"), shown.end());
+  EXPECT_LT(shown.size(), 20u) << "rows out of view only take their room";
   EXPECT_EQ(h.bad_vertices(), 0u);
   // An unreadable library folder: nothing listed, the hint shown.
   std::error_code ec;

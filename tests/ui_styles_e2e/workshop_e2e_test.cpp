@@ -53,6 +53,9 @@ std::optional<gfx::Image> run(const testing_support::TempDir& dir, Env extra, co
   std::ofstream(settings) << R"({"audio":"demo"})";
   env.insert(env.end(), {{"TIRLUNE_CAPTURE", shot.string()}, {"TIRLUNE_CAPTURE_AT", at},
                          {"TIRLUNE_TAILLE", "1280x720"}, {"TIRLUNE_LANG", "fr"}, {"SDL_VIDEODRIVER", "offscreen"}});
+  // A variable given again by the caller replaces the one set above.
+  for (const auto& [key, value] : extra)
+    std::erase_if(env, [&](const auto& kv) { return kv.first == key; });
   env.insert(env.end(), extra.begin(), extra.end());
   platform::SpawnOptions o;
   o.argv = {KELVARO_EXE};
@@ -223,6 +226,71 @@ TEST(WorkshopRuns, LiveStyleCardsShowTheirBadgesAndEffectGlyphs) {
   // on the card of no style.
   EXPECT_GT(count(first.x0 + 30, first.top + 16, first.x1 - 30, first.top + 50, ink), 40);
   EXPECT_EQ(count(none.x0 + 30, none.top + 16, none.x1 - 30, none.top + 50, ink), 0);
+}
+
+// Two dressings, the first (opened by TIRLUNE_HABILLAGE) either offered by
+// the active playlist or not: the workshop's dressing list shows both cards,
+// the edited one outlined orange, and under them the playlist button.
+std::string two_dressings(const char* offered) {
+  return std::string(R"({"version":3,"name":"Soir",
+ "playlists":[{"id":"p1","name":"Principale","scenes":[],"styles":[],"style":null,"habillages":[)") +
+         offered + R"(]}],
+ "styles":[],
+ "habillages":[{"id":"h1","name":"Titres","calques":[]},{"id":"h2","name":"Crédits","calques":[]}]})";
+}
+
+TEST(WorkshopRuns, TheDressingListShowsBothDressingsTheEditedOneOutlinedAndThePlaylistButton) {
+  struct Case {
+    const char* name;
+    const char* offered;
+    const char* lang;
+  };
+  for (const Case& c : {Case{"ajouter", R"("h2")", "fr"}, Case{"afficher", R"("h1")", "fr"},
+                        Case{"ajouter", R"("h2")", "en"}}) {
+    testing_support::TempDir dir;
+    const auto img = run(dir, {{"TIRLUNE_HABILLAGE", "0"}, {"TIRLUNE_LANG", c.lang}},
+                         std::string("atelier-liste-habillages-") + c.name + "-" + c.lang + ".png",
+                         two_dressings(c.offered));
+    ASSERT_TRUE(img) << c.name;
+    // Down the cards' left edges: one long run of outline per card.
+    std::vector<std::pair<int, bool>> cards;  // top, orange
+    int run_from = -1;
+    bool run_orange = false;
+    for (int y = 170; y <= 340; ++y) {
+      const std::uint8_t* p = img->pixel(15, y);
+      const bool orange = near(p, 255, 154, 31, 12);
+      const bool edge = orange || near(p, 31, 31, 35, 4);
+      if (edge && run_from < 0) {
+        run_from = y;
+        run_orange = orange;
+      }
+      if ((!edge || y == 340) && run_from >= 0) {
+        if (y - run_from > 30) cards.emplace_back(run_from, run_orange);
+        run_from = -1;
+      }
+    }
+    ASSERT_EQ(cards.size(), 2u) << c.name << " " << c.lang;
+    EXPECT_TRUE(cards[0].second) << "the edited dressing, first";
+    EXPECT_FALSE(cards[1].second);
+    // The button under the cards: the top of its outline, then how far right
+    // it reaches ("Ajouter à la playlist « Principale »" is the longer text).
+    const std::uint8_t* bg = img->pixel(200, 330);
+    auto differs = [&](int x, int y) {
+      const std::uint8_t* p = img->pixel(x, y);
+      return std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > 24;
+    };
+    int top = -1;
+    for (int y = cards[1].first + 52; y < 359 && top < 0; ++y)
+      if (differs(60, y)) top = y;
+    ASSERT_GT(top, 0) << c.name << ": a button under the list";
+    int right = 0;
+    for (int x = 14; x < 365; ++x)
+      if (differs(x, top + 1)) right = x;
+    if (std::string_view(c.name) == "ajouter")
+      EXPECT_GT(right, 190) << c.lang;
+    else
+      EXPECT_LT(right, 160);
+  }
 }
 
 }  // namespace

@@ -106,6 +106,16 @@ void paint_card(gui::Ui& ui, gui::Painter& p, gui::Rect r, const CardFace& f) {
   }
 }
 
+RowPress row_press(gui::Ui& ui, const gui::Response& row) {
+  const gui::Id second = row.id.with("ui::double_clic");
+  if (row.double_clicked) {
+    ui.memory().insert_temp(second, true);
+    return RowPress::DoubleClick;
+  }
+  if (row.clicked && !ui.memory().remove<bool>(second)) return RowPress::Click;
+  return RowPress::None;
+}
+
 bool matches(std::string_view name, std::string_view filter) {
   if (filter.empty()) return true;
   return search_key(name).find(search_key(filter)) != std::string::npos;

@@ -52,6 +52,12 @@ struct CardFace {
 // Paints one picture card into the rectangle; allocates nothing.
 void paint_card(gui::Ui& ui, gui::Painter& p, gui::Rect r, const CardFace& face);
 
+// A press on a row where a double click means something else than a click:
+// the double click, or a plain click; the release that ends a double click
+// is neither (kept under the row's id until then).
+enum class RowPress { None, Click, DoubleClick };
+RowPress row_press(gui::Ui& ui, const gui::Response& row);
+
 // A one-line field (fill of the style's text field) showing the hint while
 // empty; `width` infinite fills the available width. While the text is not
 // empty a clear glyph stands 13 from its right edge; a click on it empties

@@ -1,6 +1,7 @@
 #include "ui/habillage/habillage_list.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -69,48 +70,56 @@ void list_body(gui::Ui& ui, project::Project& project, UiState& state, std::stri
   const std::string folded = el::search_key(state.dressing_list_filter);
   std::size_t shown = 0;
   const std::size_t n = templates ? tpl.size() : project.habillages.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string& key = templates ? tpl[i].first : project.habillages[i].id;
-    const project::Habillage& h = templates ? tpl[i].second : project.habillages[i];
-    const std::string& name = templates ? tpl[i].first : h.name;
-    if (!list_filter(folded, state.dressing_list_favourites_only, state.favourites, name, fav_keys[i])) continue;
-    ++shown;
-    ui.push_id(gui::Id::of("ui::habillage::ligne", fav_keys[i]));
-    const bool favourite = state.favourites.count(fav_keys[i]) > 0;
-    if (templates) {
-      const gui::Response card = el::list_card(ui, name, layer_count_text(h.calques.size()), false, 3);
-      ui.hover_text(i18n::tr("Clic : une copie dans le projet, ouverte dans l'atelier"));
-      const gui::Rect row = card.rect;
-      if (el::favourite_star(ui, gui::Id::of("ui::habillage::etoile", fav_keys[i]), card.hovered, favourite,
-                             {row.x1 - 76.0f, row.cy()}))
-        requests.toggle_favourite = fav_keys[i];
-      const bool copy = row_button(ui, key, row, 48.0f, "plus", i18n::tr("Copier ce modèle dans le projet et l'ouvrir"));
-      if (row_button(ui, key, row, 20.0f, "trash-2", i18n::tr("Supprimer le modèle…"))) requests.delete_template = key;
-      if (copy || card.clicked) requests.copy_template = std::make_pair(key, h);
-    } else {
-      const gui::Response card = el::list_card(ui, name, project_row_subtitle(project, h), key == edited, 5);
-      const gui::Rect row = card.rect;
-      if (el::favourite_star(ui, gui::Id::of("ui::habillage::etoile", fav_keys[i]), card.hovered, favourite,
-                             {row.x1 - 132.0f, row.cy()}))
-        requests.toggle_favourite = fav_keys[i];
-      if (row_button(ui, key, row, 104.0f, "pencil", i18n::tr("Renommer…"))) requests.rename = key;
-      if (row_button(ui, key, row, 76.0f, "copy", i18n::tr("Dupliquer : une copie à modifier sans toucher à l'original")))
-        requests.duplicate = key;
-      if (row_button(ui, key, row, 48.0f, "bookmark-plus", i18n::tr("Enregistrer comme modèle…")))
-        requests.store_template = key;
-      if (row_button(ui, key, row, 20.0f, "trash-2", i18n::tr("Supprimer du projet…"))) requests.remove = key;
-      // The release that ends a double click is no selection.
-      const gui::Id second = gui::Id::of("ui::habillage::double_clic", key);
-      if (card.double_clicked) {
-        requests.rename = key;
-        ui.memory().insert_temp(second, true);
-      } else if (card.clicked && !ui.memory().remove<bool>(second)) {
-        requests.select = key;
+  // Cards 4 apart, whatever the style's item spacing.
+  ui.scope([&] {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string& key = templates ? tpl[i].first : project.habillages[i].id;
+      const project::Habillage& h = templates ? tpl[i].second : project.habillages[i];
+      const std::string& name = templates ? tpl[i].first : h.name;
+      if (!list_filter(folded, state.dressing_list_favourites_only, state.favourites, name, fav_keys[i])) continue;
+      ++shown;
+      // A row the scroll area hides only takes its room.
+      const gui::Vec2 at = ui.cursor();
+      const float width = std::fmax(ui.available().x, 0.0f);
+      if (!ui.rect_visible({at.x, at.y, at.x + width, at.y + 50.0f})) {
+        ui.allocate({width, 50.0f});
+        ui.space(4.0f);
+        continue;
       }
+      ui.push_id(gui::Id::of("ui::habillage::ligne", fav_keys[i]));
+      const bool favourite = state.favourites.count(fav_keys[i]) > 0;
+      if (templates) {
+        const gui::Response card = el::list_card(ui, name, layer_count_text(h.calques.size()), false, 3);
+        ui.hover_text(i18n::tr("Clic : une copie dans le projet, ouverte dans l'atelier"));
+        const gui::Rect row = card.rect;
+        if (el::favourite_star(ui, gui::Id::of("ui::habillage::etoile", fav_keys[i]), card.hovered, favourite,
+                               {row.x1 - 76.0f, row.cy()}))
+          requests.toggle_favourite = fav_keys[i];
+        const bool copy = row_button(ui, key, row, 48.0f, "plus", i18n::tr("Copier ce modèle dans le projet et l'ouvrir"));
+        if (row_button(ui, key, row, 20.0f, "trash-2", i18n::tr("Supprimer le modèle…"))) requests.delete_template = key;
+        if (copy || card.clicked) requests.copy_template = std::make_pair(key, h);
+      } else {
+        const gui::Response card = el::list_card(ui, name, project_row_subtitle(project, h), key == edited, 5);
+        const gui::Rect row = card.rect;
+        if (el::favourite_star(ui, gui::Id::of("ui::habillage::etoile", fav_keys[i]), card.hovered, favourite,
+                               {row.x1 - 132.0f, row.cy()}))
+          requests.toggle_favourite = fav_keys[i];
+        if (row_button(ui, key, row, 104.0f, "pencil", i18n::tr("Renommer…"))) requests.rename = key;
+        if (row_button(ui, key, row, 76.0f, "copy", i18n::tr("Dupliquer : une copie à modifier sans toucher à l'original")))
+          requests.duplicate = key;
+        if (row_button(ui, key, row, 48.0f, "bookmark-plus", i18n::tr("Enregistrer comme modèle…")))
+          requests.store_template = key;
+        if (row_button(ui, key, row, 20.0f, "trash-2", i18n::tr("Supprimer du projet…"))) requests.remove = key;
+        switch (el::row_press(ui, card)) {
+          case el::RowPress::DoubleClick: requests.rename = key; break;
+          case el::RowPress::Click: requests.select = key; break;
+          case el::RowPress::None: break;
+        }
+      }
+      ui.pop_id();
+      ui.space(4.0f);
     }
-    ui.pop_id();
-    ui.space(4.0f);
-  }
+  }, 0.0f);
   if (shown == 0) el::hint(ui, empty_list_hint(state.dressing_list_favourites_only, templates));
   if (templates) return;
   const PlaylistButton b = playlist_button(project, edited);

@@ -118,13 +118,10 @@ void style_list(gui::Ui& ui, const project::Project& project, UiState& state, St
         if (row_button(ui, r, row, 48.0f, "bookmark-plus", i18n::tr("Enregistrer comme modèle…")))
           requests.store_template = r.style->id;
         if (row_button(ui, r, row, 20.0f, "trash-2", i18n::tr("Supprimer du projet…"))) requests.remove = r.style->id;
-        // The release that ends a double click is no selection.
-        const gui::Id second = gui::Id::of("ui::styles::double_clic", r.key);
-        if (card.double_clicked) {
-          requests.rename = r.style->id;
-          ui.memory().insert_temp(second, true);
-        } else if (card.clicked && !ui.memory().remove<bool>(second)) {
-          requests.select = r.style->id;
+        switch (el::row_press(ui, card)) {
+          case el::RowPress::DoubleClick: requests.rename = r.style->id; break;
+          case el::RowPress::Click: requests.select = r.style->id; break;
+          case el::RowPress::None: break;
         }
       }
       ui.pop_id();

@@ -5,7 +5,9 @@
 //                      every thumbnail ready (decoded beforehand on the
 //                      thumbnails' own threads, never in the frame), plus the
 //                      parameter controls and quick placement of an "image"
-//                      effect.
+//                      effect;
+//   BM_EmptyCards      100 cards without layers: what the card itself costs
+//                      before its miniature.
 // Goal: the cards' frame under a quarter of the 2 ms budget of a 60 fps
 // interface (0.5 ms).
 #include <benchmark/benchmark.h>
@@ -128,6 +130,28 @@ void BM_TextCards(benchmark::State& state) {
   state.SetLabel("100 cards x 8 text layers");
 }
 BENCHMARK(BM_TextCards)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+void BM_EmptyCards(benchmark::State& state) {
+  std::vector<project::Habillage> cards(100);
+  for (std::size_t c = 0; c < cards.size(); ++c) {
+    cards[c].id = "h" + std::to_string(c);
+    cards[c].name = "Habillage " + std::to_string(c);
+  }
+  run(
+      state,
+      [&](gui::Ui& ui) {
+        for (std::size_t row = 0; row < 10; ++row)
+          ui.row(90.0f, false, [&] {
+            for (std::size_t col = 0; col < 10; ++col) {
+              const auto& d = cards[row * 10 + col];
+              ui::habillage::card(ui, d.id, d, std::nullopt, static_cast<std::uint32_t>(col), col == 0);
+            }
+          });
+      },
+      [] { return true; });
+  state.SetLabel("100 cards without layers");
+}
+BENCHMARK(BM_EmptyCards)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 void BM_QuickPlacement(benchmark::State& state) {
   project::EffectDef image = effects::new_effect("image");

@@ -15,8 +15,11 @@ namespace ui::habillage {
 namespace {
 
 std::span<const effects::ParamDef> image_defs() {
-  const effects::EffectKind* k = effects::find_effect("image");
-  return k ? k->params : std::span<const effects::ParamDef>{};
+  static const std::span<const effects::ParamDef> defs = [] {
+    const effects::EffectKind* k = effects::find_effect("image");
+    return k ? k->params : std::span<const effects::ParamDef>{};
+  }();
+  return defs;
 }
 
 bool absolute(std::string_view p) {
@@ -92,16 +95,17 @@ void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dres
     if (!c.visible) continue;
     if (const auto* img = std::get_if<project::sorte::Image>(&c.sorte)) {
       if (!img->effet.image || img->effet.image->empty()) continue;
-      if (base && !absolute(*img->effet.image))
-        path = (std::filesystem::path(*base) / *img->effet.image).generic_string();
-      else
-        path.assign(*img->effet.image);
-      const std::optional<float> a = aspect ? aspect(path) : std::nullopt;
+      const std::string* asked = &*img->effet.image;
+      if (base && !absolute(*asked)) {
+        path = (std::filesystem::path(*base) / *asked).generic_string();
+        asked = &path;
+      }
+      const std::optional<float> a = aspect ? aspect(*asked) : std::nullopt;
       if (!a) continue;  // still loading: left out of this frame
       MiniItem& m = next();
       m.kind = MiniItem::Kind::Image;
       m.box = layer_box(area, img->effet.params, defs, *a);
-      m.image.assign(path);
+      m.image.assign(*asked);
       m.text.clear();
       const auto op = img->effet.params.find("opacite");
       m.tint = miniature_tint(op == img->effet.params.end() ? std::nullopt : std::optional<float>(op->second));

@@ -9,20 +9,31 @@ namespace ui::habillage {
 
 namespace {
 
-// The parameter's value: `params`, else the definition's default, else the
-// fallback. A value that is not finite counts as the default.
-float param(const std::map<std::string, float>& params, std::span<const effects::ParamDef> defs, std::string_view key,
-            float fallback) {
-  float def = fallback;
+// The four values a box is placed with: `params`, else the definition's
+// default, else the fallback; a value that is not finite counts as the
+// default. One walk over each list: the box of every layer of every card is
+// computed each frame.
+struct Placement {
+  float taille = 0.01f, x = 0.0f, y = 0.0f, angle = 0.0f;
+};
+template <class Each>
+void placement_keys(std::string_view key, Placement& p, const Each& set) {
+  if (key == "taille") set(p.taille);
+  else if (key == "x") set(p.x);
+  else if (key == "y") set(p.y);
+  else if (key == "angle") set(p.angle);
+}
+Placement placement(const std::map<std::string, float>& params, std::span<const effects::ParamDef> defs) {
+  Placement p;
   for (const effects::ParamDef& d : defs)
-    if (d.name == key) {
-      def = d.def;
-      break;
-    }
-  if (!std::isfinite(def)) def = fallback;
-  const auto it = params.find(std::string(key));
-  if (it == params.end() || !std::isfinite(it->second)) return def;
-  return it->second;
+    placement_keys(d.name, p, [&](float& v) {
+      if (std::isfinite(d.def)) v = d.def;
+    });
+  for (const auto& [key, value] : params)
+    placement_keys(key, p, [&](float& v) {
+      if (std::isfinite(value)) v = value;
+    });
+  return p;
 }
 
 float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
@@ -42,7 +53,8 @@ LayerBox layer_box(const gui::Rect& frame, const std::map<std::string, float>& p
   const float x0 = finite_or_zero(frame.x0), y0 = finite_or_zero(frame.y0);
   // Huge values are capped so that products stay finite.
   constexpr float kBig = 1e6f;
-  const float T = std::fmin(std::fmax(param(params, defs, "taille", 0.01f), kSmallestSize), kBig);
+  const Placement P = placement(params, defs);
+  const float T = std::fmin(std::fmax(P.taille, kSmallestSize), kBig);
   const float r = W / std::fmax(H, 1.0f);
   const float m = std::fmin(r, 1.0f) * T;
   const float A = std::fmin(std::fmax(std::isfinite(aspect) ? aspect : 1.0f, kSmallestAspect), kBig);
@@ -51,13 +63,13 @@ LayerBox layer_box(const gui::Rect& frame, const std::map<std::string, float>& p
   b.hh = m * H / 2.0f;
   b.hwf = r > 0.0f ? A * m / (2.0f * r) : 0.5f;
   b.hhf = m / 2.0f;
-  const float X = param(params, defs, "x", 0.0f);
-  const float Y = param(params, defs, "y", 0.0f);
+  const float X = P.x;
+  const float Y = P.y;
   const float fx = b.hwf < 0.5f ? std::clamp(X, b.hwf, 1.0f - b.hwf) : 0.5f;
   const float fy = b.hhf < 0.5f ? std::clamp(1.0f - Y, b.hhf, 1.0f - b.hhf) : 0.5f;
   b.cx = x0 + fx * W;
   b.cy = y0 + fy * H;
-  b.angle = param(params, defs, "angle", 0.0f) * kDegrees;
+  b.angle = P.angle * kDegrees;
   return b;
 }
 

@@ -211,4 +211,116 @@ TEST(StudioRuns, TheStudioOnAProceduralSceneShowsItsColoursAndPalettes) {
   }
 }
 
+// A named node over a cube node without a name of its own (the import
+// names it after its mesh), alone in the scene.
+void write_picked_model(const std::filesystem::path& file) {
+  Writer w;
+  const int mat = w.material({{"name", "Blanc"}, {"pbrMetallicRoughness", {{"baseColorFactor", {0.9, 0.9, 0.9, 1.0}}}}});
+  const int mesh = gltf_test::add_cube_mesh(w, "", mat);
+  const int cube = w.node({{"mesh", mesh}});
+  const int node = w.node({{"name", "Noeud"}, {"children", {cube}}});
+  w.scene({node});
+  w.write_glb(file);
+}
+
+// The bounding box of the cube (a grey lighter than the view's near-black
+// background, unlit but for the ambient) in the picture between the panels.
+struct Box {
+  int x0 = 100000, y0 = 100000, x1 = -1, y1 = -1;
+  bool found() const { return x1 >= x0 && y1 >= y0; }
+};
+Box bright_box(const gfx::Image& img, float left, float right, float top) {
+  Box b;
+  for (int y = int(top); y < 680; ++y)
+    for (int x = int(left) + 1; x < int(1280.0f - right) - 1; ++x) {
+      const std::uint8_t* p = img.pixel(std::uint32_t(x), std::uint32_t(y));
+      if (p[0] > 20 && p[0] < 120 && std::abs(p[0] - p[1]) < 6 && std::abs(p[1] - p[2]) < 6) {
+        b.x0 = std::min(b.x0, x);
+        b.y0 = std::min(b.y0, y);
+        b.x1 = std::max(b.x1, x);
+        b.y1 = std::max(b.y1, y);
+      }
+    }
+  return b;
+}
+
+TEST(StudioRuns, AClickOnTheCubeSelectsItsNamedNode) {
+  testing_support::TempDir dir;
+  write_model(dir / "boule.glb");
+  write_picked_model(dir / "noeud.glb");
+  const std::string project =
+      R"({"version":3,"name":"Atelier","scenes":[)"
+      R"({"id":"s1","name":"Noeud","source":{"type":"blender","fichier":")" +
+      (dir / "noeud.glb").generic_string() +
+      R"("}}],"playlists":[{"id":"p1","name":"Principale","scenes":["s1"],"styles":[],"style":null}]})";
+  auto run_pick = [&](const std::string& name, Env extra) {
+    const testing_support::PreparedRun prep =
+        testing_support::prepared_data_folder(dir / ("donnees-" + name), project, "Atelier");
+    const auto shot = dir / (name + ".png");
+    Env env = prep.env;
+    env.insert(env.end(), {{"TIRLUNE_CAPTURE", shot.string()},
+                           {"TIRLUNE_CAPTURE_AT", "6"},
+                           {"TIRLUNE_TAILLE", "1280x720"},
+                           {"TIRLUNE_DEBUG_PANELS", "1"},
+                           {"TIRLUNE_MODE", "studio"},
+                           {"TIRLUNE_EDIT", "scene:s1"},
+                           {"SDL_VIDEODRIVER", "offscreen"}});
+    env.insert(env.end(), extra.begin(), extra.end());
+    platform::SpawnOptions o;
+    o.argv = {KELVARO_EXE};
+    o.env = std::move(env);
+    auto r = platform::run(o, std::chrono::minutes(4));
+    Shot s;
+    if (!r.ok()) {
+      s.log = r.error();
+      return s;
+    }
+    s.log = r->out + r->err;
+    const std::regex widths("panneaux : ([0-9.]+) ([0-9.]+)");
+    for (auto it = std::sregex_iterator(s.log.begin(), s.log.end(), widths); it != std::sregex_iterator(); ++it) {
+      s.left = std::stof((*it)[1]);
+      s.right = std::stof((*it)[2]);
+    }
+    if (r->timed_out || r->exit_code != 0) return s;
+    if (auto img = gfx::read_image(shot); img.ok()) s.image = std::move(*img);
+    if (const char* keep = std::getenv("KELVARO_E2E_SHOTS")) {
+      std::error_code ec;
+      std::filesystem::copy_file(shot, std::filesystem::path(keep) / ("studio-" + name + ".png"),
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+    }
+    return s;
+  };
+  const Shot before = run_pick("pick-sans", {});
+  ASSERT_TRUE(before.ok()) << before.log;
+  const Box cube = bright_box(before.image, before.left, before.right, 48.0f + 60.0f);
+  ASSERT_TRUE(cube.found());
+  const int cx = (cube.x0 + cube.x1) / 2, cy = (cube.y0 + cube.y1) / 2;
+  const Shot after = run_pick("pick", {{"TIRLUNE_CLICK", std::to_string(cx) + "," + std::to_string(cy)}});
+  ASSERT_TRUE(after.ok()) << after.log;
+  // The node's row turns orange in the objects list (its text; the other
+  // orange of the left panel, the sliders' fills, is there in both runs).
+  const std::size_t orange_before = count(before.image, 0, 48, before.left, 720, orangeish);
+  const std::size_t orange_after = count(after.image, 0, 48, after.left, 720, orangeish);
+  EXPECT_GT(orange_after, orange_before + 20) << orange_before << " → " << orange_after;
+  // The overlay's pause disc: its top row 14 points below the picture's top
+  // (the top bar), centred between the panels.
+  int disc_top = -1;
+  float disc_x0 = 1e9f, disc_x1 = -1.0f;
+  for (int y = 48; y < 120 && disc_top < 0; ++y)
+    for (int x = int(after.left); x < int(1280.0f - after.right); ++x) {
+      const std::uint8_t* p = after.image.pixel(std::uint32_t(x), std::uint32_t(y));
+      if (near(p[0], p[1], p[2], 233, 231, 226, 3)) disc_top = y;
+    }
+  EXPECT_NEAR(disc_top, 48 + 14, 1);
+  for (int x = int(after.left); x < int(1280.0f - after.right); ++x) {
+    const std::uint8_t* p = after.image.pixel(std::uint32_t(x), std::uint32_t(48 + 14 + 18));
+    if (near(p[0], p[1], p[2], 233, 231, 226, 3)) {
+      disc_x0 = std::min(disc_x0, float(x));
+      disc_x1 = std::max(disc_x1, float(x));
+    }
+  }
+  EXPECT_GT(disc_x0, after.left);
+  EXPECT_LT(disc_x1, 1280.0f - after.right);
+}
+
 }  // namespace

@@ -55,6 +55,7 @@
 #include "project/project.h"
 #include "ui/mod/frame.h"
 #include "ui/state/ui_state.h"
+#include "ui/studio/pick.h"
 #include "project/systems/startup.h"
 #include "project/systems/sync.h"
 #include "record/encoder.h"
@@ -340,7 +341,10 @@ Composition compose(ecs::App& app, const ComposeOptions& options) {
   app.add_systems(ecs::Schedule::Update, ecs::system("audio::autoplay_demo", autoplay_demo).run_if(not_vitrine));
   // The free group.
   add_capture_harness(app);
-  // place: ui::studio::pick_object, run if not_vitrine
+  // Picking in the studio's view, before the interface pass reads the selection.
+  app.add_systems(ecs::Schedule::Update, ecs::system(ui::studio::kPickObject, ui::studio::pick_object)
+                                             .run_if(not_vitrine)
+                                             .run_if(ui::studio::pick_can_run));
   app.add_systems(ecs::Schedule::Update, ecs::system(project::kAutosave, project::autosave).run_if(not_vitrine));
   app.add_systems(ecs::Schedule::Update, ecs::system(model::kSaveCamera, model::save_camera).after(kOrbitName));
   // Screenshots of sources shown long enough that lack their thumbnail, and

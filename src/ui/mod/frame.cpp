@@ -596,8 +596,15 @@ void viewport_overlay(Frame& f) {
   const bool held = f.edit.follow_file_camera;
   bool own = held;
   const float centre = (f.layout.picture.x0 + f.layout.picture.x1) * 0.5f;
-  gui::area(ui, gui::Id::of("ui::viewport_overlay"), {centre, f.strip_offset + 14.0f}, gui::Layer::Middle,
-            [&] { own = ui::studio::viewport_overlay(ui, f.edit, held, f.state); });
+  const bool paused = f.edit.paused;
+  // Centred by the width the row had in the previous frame.
+  const gui::Id id = gui::Id::of("ui::viewport_overlay");
+  const float* width = ui.memory().get<float>(id);
+  const float x = centre - (width ? *width : 0.0f) * 0.5f;
+  const gui::Rect drawn = gui::area(ui, id, {x, f.strip_offset + 14.0f}, gui::Layer::Middle,
+                                    [&] { own = ui::studio::viewport_overlay(ui, f.edit, held, f.state); });
+  if (std::isfinite(drawn.width())) ui.memory().insert_temp(id, drawn.width());
+  if (f.edit.paused != paused) f.edit_changed = true;
   if (own == held) return;
   f.edit_changed = true;
   if (store_own_camera(own, f.edit, f.project)) f.project_changed = true;

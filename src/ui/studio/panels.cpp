@@ -421,6 +421,4 @@ PanelReport right_panel(gui::Ui& ui, PanelInputs& in) {
   return report;
 }
 
-bool viewport_overlay(gui::Ui&, const model::Edit&, bool own_camera, UiState&) { return own_camera; }
-
 }  // namespace ui::studio

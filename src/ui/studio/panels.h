@@ -74,9 +74,11 @@ struct PanelInputs {
 
 PanelReport left_panel(gui::Ui& ui, PanelInputs& in);
 PanelReport right_panel(gui::Ui& ui, PanelInputs& in);
-// `own_camera`: the view follows the camera the scene brings itself; the
-// value the overlay's chips leave is returned.
-bool viewport_overlay(gui::Ui& ui, const model::Edit& edit, bool own_camera, UiState& state);
+// The row over the top of the 3D view (overlay.cpp): the pause button
+// (writes edit.paused), "EN PAUSE", the scene camera's toggle and a failed
+// save. `own_camera`: the view follows the camera the scene brings itself;
+// the value the toggle leaves is returned (the caller applies it).
+bool viewport_overlay(gui::Ui& ui, model::Edit& edit, bool own_camera, UiState& state);
 
 // --- the left panel's objects frame ------------------------------------------------------
 // The filter emptied when a picked object's name (lower case) lacks it.

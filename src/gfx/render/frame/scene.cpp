@@ -11,6 +11,7 @@
 #include "ecs/world.h"
 #include "gfx/render/frame/gather.h"
 #include "gfx/render/frame/uploads.h"
+#include "gfx/render/pick.h"
 #include "gfx/render/tonemap.h"
 
 namespace gfx::stage {
@@ -158,22 +159,8 @@ void draw_scene(FrameCtx& f, const CamItem& ci, ViewTargets& t) {
 
   // View block.
   ViewUniforms v;
-  const float aspect = static_cast<float>(size.width) / static_cast<float>(size.height);
-  const float near = std::fmax(core::finite_or(cam.projection.near, 0.1f), 1e-4f);
-  const float far = std::fmax(core::finite_or(cam.projection.far, 1000.0f), near * 1.001f);
-  const float fov = core::clamp_f(core::finite_or(cam.projection.fov_y, 0.785f), 1e-3f, 3.1f);
-  v.projection = glm::perspective(fov, aspect, near, far);
-  if (const auto& sv = cam.sub_view;
-      sv && sv->full_size.x > 0.0f && sv->full_size.y > 0.0f && sv->size.x > 0.0f && sv->size.y > 0.0f &&
-      std::isfinite(sv->offset.x + sv->offset.y + sv->size.x + sv->size.y + sv->full_size.x + sv->full_size.y)) {
-    // The frustum of the full picture, cut down to the rectangle kept.
-    const float top = near * std::tan(fov * 0.5f);
-    const float right = top * (sv->full_size.x / sv->full_size.y);
-    const float x0 = sv->offset.x / sv->full_size.x, x1 = (sv->offset.x + sv->size.x) / sv->full_size.x;
-    const float y0 = sv->offset.y / sv->full_size.y, y1 = (sv->offset.y + sv->size.y) / sv->full_size.y;
-    v.projection = glm::frustum(-right + 2.0f * right * x0, -right + 2.0f * right * x1, top - 2.0f * top * y1,
-                                top - 2.0f * top * y0, near, far);
-  }
+  v.projection = projection_matrix(cam, size);
+  const auto [near, far] = depth_range(cam);
   v.inverse_view = ci.world;
   v.view = glm::inverse(ci.world);
   v.view_projection = v.projection * v.view;

@@ -211,6 +211,30 @@ TEST(FontPicker, TheMissingFontLineIsRed) {
   EXPECT_GT(red, 20) << "the warning's ink is (255, 61, 46)";
 }
 
+TEST(FontPicker, TheSectionInEnglish) {
+  struct English {
+    English() { i18n::LANGUE = i18n::EN; }
+    ~English() { i18n::LANGUE = i18n::FR; }
+  } english;
+  Harness h({340, 1300});
+  ASSERT_TRUE(h.ok());
+  Fonts fonts;
+  Section s;
+  s.texts = &fonts.s.texts;
+  s.layer.style.police = "Nulle";
+  s.layer.style.bandeau = true;
+  h.frames(3, s.body());
+  if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))
+    (void)gfx::write_png(fs::path(keep) / "calque-texte-en.png", h.picture());
+  for (const char* text : {"Text", "Insert  ▼", "Font", "Bold", "Italic", "Left", "Centre", "Right", "Line spacing",
+                           "Font missing on this computer: Nulle. The text is shown in the default font.",
+                           "Band colour"})
+    EXPECT_TRUE(shows(h, text)) << text;
+  s.layer.style.police.clear();
+  h.frames(2, s.body());
+  EXPECT_NE(widget(h, "combo", "Default"), nullptr);
+}
+
 TEST(FontPicker, ARowClickedSetsTheFamilyDefaultEmptiesIt) {
   Harness h({340, 1300});
   ASSERT_TRUE(h.ok());

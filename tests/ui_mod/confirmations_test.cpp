@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dossier/fichier.h"
+#include "gfx/image.h"
 #include "i18n/i18n.h"
 #include "live/live.h"
 #include "project/project_io.h"
@@ -434,6 +436,52 @@ TEST_F(Confirmations, TemplateRemovalsTakeTheirFilesAndOnlyTheirs) {
   EXPECT_TRUE(fs::exists(outside / "scene.json"));
   EXPECT_FALSE(state().template_cache.has_value());
   fs::remove_all(outside);
+}
+
+}  // namespace
+
+namespace {
+
+// Each window of the main window's questions drawn with its fill; with
+// KELVARO_CAPTURES_FENETRES=<folder> its picture is written there for a look by eye.
+TEST_F(Confirmations, TheQuestionWindowsAsTheyAreDrawn) {
+  struct Row {
+    const char* title;
+    std::function<void()> open;
+    const char* file;
+  };
+  const Row rows[] = {
+      {"Nouvelle playlist", [&] { state().name_prompt = ui::NamePrompt{ui::prompt::NewPlaylist{}, "Rappel"}; },
+       "invite-nom.png"},
+      {"Supprimer la playlist", [&] { state().playlist_confirm = PlaylistConfirm{PlaylistConfirm::Delete, 1, "p2"}; },
+       "playlist.png"},
+      {"Spectacle en cours",
+       [&] {
+         live().output_window = gfx::WindowId(3);
+         state().pending_project_action = ProjectAction::quit();
+       },
+       "spectacle-en-cours.png"},
+      {"Retrouver les fichiers manquants",
+       [&] { state().missing_files = std::vector<std::string>{"/media/clip.mp4", "/media/robot.glb"}; },
+       "fichiers-manquants.png"},
+  };
+  for (const Row& r : rows) {
+    r.open();
+    w.frame();
+    w.frame();
+    w.frame();
+    const gui::WidgetRecord* win = nullptr;
+    for (const gui::WidgetRecord& rec : w.h.record().widgets())
+      if (rec.kind == "window" && rec.label == r.title) win = &rec;
+    ASSERT_NE(win, nullptr) << r.title;
+    const gui::Rect rect = win->rect;
+    // The inner margin, left of the content at mid-height, shows the dialogs' fill.
+    EXPECT_TRUE(w.pixel_near(rect.x0 + 8.0f, rect.cy(), 18, 18, 20)) << r.title;
+    if (const char* dir = std::getenv("KELVARO_CAPTURES_FENETRES"))
+      (void)gfx::write_png(std::filesystem::path(dir) / r.file, w.h.picture());
+    w.escape();
+    w.frame();
+  }
 }
 
 }  // namespace

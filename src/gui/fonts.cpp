@@ -23,11 +23,12 @@ constexpr std::array<float, 18> kSizes = {8.5f, 9.5f, 10.0f, 10.5f, 11.0f, 11.5f
                                           13.5f, 14.0f, 14.5f, 15.0f, 15.5f, 16.0f, 17.0f, 18.0f, 26.0f};
 
 // The text the interface writes: Latin-1, the French ligatures, the
-// punctuation and spaces it uses, arrows, the minus sign and the star.
+// punctuation and spaces it uses, arrows, the minus sign, the triangles of a
+// few labels ("▼" of the project button, "▶" of a playing file) and the star.
 constexpr ImWchar kTextRanges[] = {
     0x0020, 0x007E, 0x00A0, 0x00FF, 0x0152, 0x0153, 0x0178, 0x0178, 0x2002, 0x2003, 0x2009, 0x200A,
     0x2013, 0x2014, 0x2018, 0x201E, 0x2022, 0x2022, 0x2026, 0x2026, 0x2039, 0x203A, 0x20AC, 0x20AC,
-    0x2190, 0x2193, 0x2212, 0x2212, 0x25BC, 0x25BC, 0x2605, 0x2605, 0,
+    0x2190, 0x2194, 0x2212, 0x2212, 0x25B6, 0x25B6, 0x25BC, 0x25BC, 0x2605, 0x2605, 0,
 };
 
 std::vector<std::uint32_t> text_probe() {

@@ -158,8 +158,10 @@ TEST(FontBook, TheWholeTableFitsTheAtlasBoundAndGlyphsComeFromTheRightFiles) {
   EXPECT_FLOAT_EQ(mono->FindGlyph('i')->AdvanceX, mono->FindGlyph('W')->AdvanceX);
   ImFont* ui = book.font(gui::Family::Ui, 12);
   EXPECT_LT(ui->FindGlyph('i')->AdvanceX, ui->FindGlyph('W')->AdvanceX);
-  // The star and arrows, which Inter may lack, come from a fallback.
-  for (ImWchar c : {ImWchar(0x2605), ImWchar(0x2190), ImWchar(0x2026), ImWchar(0x203A), ImWchar(0x00B7)})
+  // The star and arrows, which Inter may lack, come from a fallback; so do
+  // the triangles some labels write ("Soir   ▼", "▶ clip.mp3").
+  for (ImWchar c : {ImWchar(0x2605), ImWchar(0x2190), ImWchar(0x2194), ImWchar(0x2026), ImWchar(0x203A),
+                    ImWchar(0x00B7), ImWchar(0x25B6), ImWchar(0x25BC)})
     EXPECT_NE(ui->FindGlyphNoFallback(c), nullptr) << c;
 }
 

@@ -14,6 +14,7 @@
 #include "ui/elements/lists.h"
 #include "ui/elements/look.h"
 #include "ui/elements/search_key.h"
+#include "ui/elements/styles/style_choices.h"
 #include "ui/styles/cards.h"
 
 namespace ui::styles {
@@ -38,13 +39,7 @@ bool chip(gui::Ui& ui, const std::string& text, bool selected, std::string_view 
 
 }  // namespace
 
-std::vector<effects::LibraryCard> effect_cards() {
-  std::vector<effects::LibraryCard> out;
-  const std::vector<const effects::EffectKind*> rows = effects::library_list();
-  out.reserve(rows.size());
-  for (const effects::EffectKind* k : rows) out.push_back(effects::effect_card(*k));
-  return out;
-}
+std::vector<effects::LibraryCard> effect_cards() { return el::effect_kind_cards(); }
 
 std::span<const std::string_view> chip_words() { return kChips; }
 

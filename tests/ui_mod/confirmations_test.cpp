@@ -15,6 +15,7 @@
 #include "live/live.h"
 #include "project/project_io.h"
 #include "modeles/names.h"
+#include "modeles/store.h"
 #include "modeles/style_template.h"
 #include "ui/elements/style_usages.h"
 #include "ui/mod/confirmations.h"
@@ -482,6 +483,90 @@ TEST_F(Confirmations, TheQuestionWindowsAsTheyAreDrawn) {
     w.escape();
     w.frame();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The five removal questions and the prompt's clash as the main window draws
+// them: each at least 320 wide with the dialogs' fill, the clash in its red;
+// with KELVARO_CAPTURES_FENETRES=<folder> each picture is written there.
+TEST_F(Confirmations, TheRemovalQuestionsAndThePromptsClashAsTheyAreDrawn) {
+  project::Habillage h;
+  h.id = "h1";
+  h.name = "Cadre";
+  project().habillages.push_back(h);
+  project().playlists[0].habillages = {"h1"};
+  project().styles[0].name = "Brume";
+  project().scenes[0].style = "st1";
+  // A template named "Néon" the prompt's name clashes with.
+  ASSERT_TRUE(modeles::store_style({}, "Néon").ok());
+  struct Row {
+    const char* title;
+    std::function<void()> open;
+    const char* text;  // a text of the window
+    const char* file;
+  };
+  const Row rows[] = {
+      {"Supprimer du projet", [&] { state().style_delete = "st1"; }, "Supprimer le style « Brume » du projet ?",
+       "supprimer-style.png"},
+      {"Supprimer le modèle",
+       [&] { state().style_template_delete = std::pair<std::string, std::string>{"stm9", "Néon"}; },
+       "Supprimer le modèle « Néon » ?", "supprimer-modele-style.png"},
+      {"Supprimer l'habillage", [&] { state().habillage_delete = "h1"; }, "Supprimer « Cadre » du projet ?",
+       "supprimer-habillage.png"},
+      {"Supprimer le modèle", [&] { state().habillage_template_delete = "Cadre"; }, "Supprimer « Cadre » et ses images ?",
+       "supprimer-modele-habillage.png"},
+      {"Supprimer le modèle",
+       [&] {
+         state().scene_template_delete =
+             std::pair<std::filesystem::path, std::string>{modeles::scenes_dir() / "Ville", "Ville"};
+       },
+       "Supprimer le modèle « Ville » et ses fichiers ?", "supprimer-modele-scene.png"},
+      {"Enregistrer le style comme modèle",
+       [&] { state().name_prompt = ui::NamePrompt{ui::prompt::StyleAsTemplate{"st1"}, "NÉON"}; },
+       "Un modèle porte déjà ce nom.", "invite-nom-erreur.png"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file);
+    r.open();
+    w.frame();
+    w.frame();
+    w.frame();
+    const gui::WidgetRecord* win = nullptr;
+    for (const gui::WidgetRecord& rec : w.h.record().widgets())
+      if (rec.kind == "window" && rec.label == r.title) win = &rec;
+    ASSERT_NE(win, nullptr) << r.title;
+    EXPECT_GE(win->rect.width(), 320.0f);
+    EXPECT_TRUE(w.pixel_near(win->rect.x0 + 8.0f, win->rect.cy(), 18, 18, 20));
+    const gui::WidgetRecord* text = find(r.text);
+    ASSERT_NE(text, nullptr) << r.text;
+    EXPECT_TRUE(text->rect.x0 >= win->rect.x0 && text->rect.x1 <= win->rect.x1) << r.text;
+    if (r.file == std::string("invite-nom-erreur.png")) {
+      // The clash's ink: its reddest pixel close to (255, 61, 46).
+      int best = 0;
+      const std::uint8_t* at = nullptr;
+      for (int y = int(text->rect.y0); y < int(text->rect.y1); ++y)
+        for (int x = int(text->rect.x0); x < int(text->rect.x1); ++x) {
+          const std::uint8_t* p = w.h.picture().pixel(x, y);
+          if (p[0] - p[1] > best) {
+            best = p[0] - p[1];
+            at = p;
+          }
+        }
+      ASSERT_NE(at, nullptr);
+      EXPECT_GE(at[0], 200);
+      EXPECT_LE(at[1], 110);
+    }
+    if (const char* dir = std::getenv("KELVARO_CAPTURES_FENETRES"))
+      (void)gfx::write_png(std::filesystem::path(dir) / r.file, w.h.picture());
+    w.escape();
+    w.frame();
+  }
+  // Every question was cancelled: nothing went.
+  EXPECT_EQ(project().habillages.size(), 1u);
+  EXPECT_EQ(project().styles.size(), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +31,12 @@
 #include "gfx/window_plugin.h"
 #include "main/env_var.h"
 #include "support/log_capture.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
+#include "platform/zip.h"
+#include "project/project_io.h"
+#include "ui/dialogues/file_dialog.h"
+#include "ui/state/action.h"
 
 namespace {
 
@@ -361,6 +369,68 @@ TEST(Compose, CtrlZUndoesASceneAddedByACommandWithItsNoticeAndCtrlYBringsItBack)
   key(SDLK_y, KMOD_CTRL);
   ASSERT_FALSE(gfx::run_frame(c.app));
   EXPECT_EQ(scenes(), with);
+}
+
+}  // namespace
+
+namespace {
+
+// The composed application: a project saved, zipped, chosen through a
+// scripted "Ouvrir un projet partagé (.zip)…" dialog, unpacked on a worker
+// while the frames go on, then opened from the projects folder.
+TEST(Compose, ASharedZipChosenInTheDialogIsUnpackedWhileFramesRunAndOpened) {
+  testing_support::TempDir tmp;
+  project::Project shared = project::new_project("Tournée");
+  shared.path = tmp / "src" / "Tournée" / "Tournée.kelvaro";
+  project::SceneDef s;
+  s.id = "s1";
+  s.name = "Lune";
+  shared.scenes = {s};
+  shared.playlists[0].scenes = {"s1"};
+  // Written as a file only: a save would make it the recent project the start opens.
+  fs::create_directories(shared.path.parent_path());
+  std::ofstream(shared.path, std::ios::binary) << project::file_text(shared, shared.path);
+  // A file big enough that unpacking it spans frames on most machines (outside
+  // "medias", whose files no scene uses go to the bin when the project opens).
+  {
+    fs::create_directories(tmp / "src" / "Tournée" / "extras");
+    std::ofstream big(tmp / "src" / "Tournée" / "extras" / "fond.bin", std::ios::binary);
+    const std::string block(1 << 20, '\x5a');
+    for (int i = 0; i < 24; ++i) big << block;
+  }
+  const fs::path zip = tmp / "Tournée partagée.zip";
+  ASSERT_TRUE(platform::write_zip(zip, tmp / "src", "Tournée", {}).ok());
+  ui::dialogues::set_dialog_runner([zip](const platform::FileDialogSpec&) {
+    return core::Result<std::vector<std::string>>(std::vector<std::string>{zip.string()});
+  });
+
+  Composed c;
+  c.app.world().res_mut<live::Live>()->frame_cap = 0;
+  for (int i = 0; i < 3; ++i) ASSERT_FALSE(gfx::run_frame(c.app));
+  ASSERT_NE(c.app.world().res<project::Project>()->name, "Tournée");
+  c.app.world().res_mut<ui::UiState>()->actions.push_back(ui::Action::of(ui::Action::OpenSharedProject));
+  int frames_while_unpacking = 0;
+  const bool opened = testing_support::eventually(
+      [&] {
+        if (gfx::run_frame(c.app)) return true;  // the program ended: checked below
+        if (c.app.world().res<ui::UiState>()->import_job) ++frames_while_unpacking;
+        return c.app.world().res<project::Project>()->name == "Tournée";
+      },
+      std::chrono::minutes(3));
+  ui::dialogues::set_dialog_runner({});
+  ASSERT_TRUE(opened);
+  const project::Project& now = *c.app.world().res<project::Project>();
+  ASSERT_EQ(now.name, "Tournée");
+  EXPECT_EQ(now.path.parent_path().parent_path(), chemins::projects_dir());
+  ASSERT_EQ(now.scenes.size(), 1u);
+  EXPECT_EQ(now.scenes[0].name, "Lune");
+  EXPECT_EQ(fs::file_size(now.path.parent_path() / "extras" / "fond.bin"), 24u << 20);
+  // Frames ran while the archive was unpacked, the job ended with the open.
+  EXPECT_GE(frames_while_unpacking, 1);
+  EXPECT_FALSE(c.app.world().res<ui::UiState>()->import_job.has_value());
+  // No unpacking folder left in the projects folder.
+  for (const auto& e : fs::directory_iterator(chemins::projects_dir()))
+    EXPECT_FALSE(e.path().filename().string().starts_with(".ouverture-")) << e.path();
 }
 
 }  // namespace

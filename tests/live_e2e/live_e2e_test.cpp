@@ -23,6 +23,7 @@
 #include "support/temp_dir.h"
 #include "support/window_shot.h"
 #include "ui/panneau_live/panel.h"
+#include "wave/track.h"
 
 namespace {
 
@@ -47,9 +48,10 @@ void write_settings(const fs::path& donnees, const std::string& json) {
   std::ofstream(file) << json;
 }
 
-Shot run(const fs::path& dir, const std::string& settings, Env extra, double at, const char* keep_as) {
+Shot run(const fs::path& dir, const std::string& settings, Env extra, double at, const char* keep_as,
+         const std::string& project = testing_support::kEmptyProject) {
   const fs::path donnees = dir / "donnees";
-  Env env = testing_support::prepared_data_folder(donnees).env;
+  Env env = testing_support::prepared_data_folder(donnees, project).env;
   write_settings(donnees, settings);
   env.emplace_back("TIRLUNE_LANG", "fr");
   return testing_support::capture_window(dir / "shot.png", std::move(env), extra, std::to_string(at),
@@ -201,6 +203,35 @@ TEST(LiveRuns, TheDotLightsWhileTheComputersSoundComesIn) {
   player->kill();
   ASSERT_TRUE(s.ok) << s.log;
   EXPECT_GT(count(s.image, {kLeft.x0 + 70, kLeft.y0 + 14, kLeft.x0 + 110, kLeft.y0 + 34}, orange), 10);
+}
+
+TEST(LiveRuns, ASongsSceneMarkerFromAnAddedBreak) {
+  if (!testing_support::pulseaudio_present()) GTEST_SKIP() << "pulseaudio n'est pas installé";
+  testing_support::PulseDaemon pulse;
+  ASSERT_TRUE(pulse.ok()) << pulse.log();
+  testing_support::TempDir dir;
+  const fs::path song = tone(dir.path(), 60.0, 40.0);
+  // The song's markers under its key: a break added at 20 s carrying a scene.
+  const std::string project =
+      R"({"version":3,"name":"Repères","scenes":[{"id":"s1","name":"Galaxie","source":{"type":"procedurale","nom":"galaxie"}}],)"
+      R"("playlists":[{"id":"p1","name":"Principale","scenes":["s1"],"styles":[],"style":null}],"reperes":{")" +
+      wave::song_key(song) + R"(":{"nom":"tone.wav","ajouts":[20.0],"declencheurs":[{"t":20.0,"scene":"s1"}]}}})";
+  Env env = pulse.env();
+  env.emplace_back("TIRLUNE_SOURCE", song.string());
+  const Shot s = run(dir.path(), "{}", env, 8.0, "reperes", project);
+  ASSERT_TRUE(s.ok) << s.log;
+  const gfx::Image& img = s.image;
+  const pl::Geometry g = pl::geometry(kBottom, true);
+  const gui::Rect W = g.wave;
+  auto x_of = [&](double t) { return int(W.x0 + t / 60.0 * W.width()); };
+  // The scene row (strip top + 6 to + 36), inside its edges and away from the block's picture and name.
+  const int top = int(kBottom.y0) + 10, bottom = int(kBottom.y0) + 32;
+  const Box right{x_of(40), top, x_of(58), bottom}, left{x_of(2), top, x_of(18), bottom};
+  auto area = [](Box b) { return (b.x1 - b.x0) * (b.y1 - b.y0); };
+  EXPECT_GT(count(img, right, near(40, 34, 30, 3)), area(right) * 8 / 10);
+  // Left of the break: the row's background, no block.
+  EXPECT_EQ(count(img, left, near(40, 34, 30, 3)), 0);
+  EXPECT_GT(count(img, left, [](const std::uint8_t* p) { return brightest(p) < 32; }), area(left) * 8 / 10);
 }
 
 }  // namespace

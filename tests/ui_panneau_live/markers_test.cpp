@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fixture.h"
+#include "gfx/image.h"
 #include "gui/painter.h"
 #include "i18n/i18n.h"
 #include "ui/elements/card_drag.h"
@@ -313,6 +316,26 @@ TEST(MarkerMenus, ALongPlaylistScrollsInAWideEnoughMenu) {
   EXPECT_GE(first->rect.width(), 200.0f) << first->rect.width();
   EXPECT_GT(last->rect.y1, first->rect.y0 + 320.0f);  // lies beyond the list's end
   EXPECT_LE(keep->rect.y0 - first->rect.y0, 320.0f + 20.0f);
+}
+
+TEST(MarkerMenus, TheMenuIsDrawnOverTheWaveform) {
+  Rows r;
+  r.song(120.0f, {1.0f, 0.2f, 0.6f, 0.2f});  // loud columns under the menu
+  r.triggers({scene_at(10.0f, "s1"), style_at(10.0f, "st1")});
+  r.click(r.x_of(20.0f), r.scene_y());
+  r.frame();  // the list's height measured, the pop-up fits it
+  const gui::WidgetRecord* row = r.h.record().find("Scène 2");
+  ASSERT_TRUE(row);
+  // Where the row lies the waveform's coloured columns are hidden by the menu's fill.
+  const gfx::Image& img = r.h.picture();
+  int coloured = 0;
+  for (int x = int(row->rect.x0) + 60; x < int(row->rect.x1) - 4; ++x) {
+    const std::uint8_t* p = img.pixel(x, int(row->rect.cy()));
+    coloured += p[0] > 120 ? 1 : 0;
+  }
+  EXPECT_EQ(coloured, 0);
+  if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))
+    (void)gfx::write_png(std::filesystem::path(keep) / "live-menu-repere.png", img);
 }
 
 TEST(MarkerRows, CtrlClickLoopsThePart) {

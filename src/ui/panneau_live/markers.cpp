@@ -132,28 +132,42 @@ void block(gui::Painter& p, const Timeline& tl, wave::Side kind, const gui::Rect
   const bool scene = kind == wave::Side::Scene;
   p.rect_filled(b, scene ? kSceneFill : kStyleFill, gui::Rounding::all(4.0f));
   p.rect_stroke(b, gui::Stroke{1.0f, el::kOutline}, gui::Rounding::all(4.0f), true);
-  p.push_clip({l + 1.0f, row.y0 + 1.0f, r - 1.0f, row.y1 - 1.0f});
+  // The contents are cut 1 inside the block; what starts past that edge
+  // would not show, so it is not drawn, and the picture is cropped rather
+  // than clipped (a song dense with triggers has many thin blocks).
+  const float edge = r - 1.0f;
+  bool clipping = false;
+  auto clip = [&] {
+    if (!clipping) p.push_clip({l + 1.0f, row.y0 + 1.0f, edge, row.y1 - 1.0f});
+    clipping = true;
+  };
   const float cy = row.cy();
   float text_x = l + 3.0f;
   if (scene) {
     if (face.picture && *face.picture) {
       const float y0 = tl.strip.y0;
-      p.image(*face.picture, {l + 3.0f, y0 + 8.0f, l + 49.0f, y0 + 34.0f});
+      const float x1 = std::min(l + 49.0f, edge);
+      if (l + 3.0f < edge) p.image(*face.picture, {l + 3.0f, y0 + 8.0f, x1, y0 + 34.0f}, {0.0f, 0.0f}, {(x1 - l - 3.0f) / 46.0f, 1.0f});
       text_x = l + 53.0f;
     }
   } else {
     for (std::size_t k = 0; k < face.icons.size(); ++k) {
       const float x = l + 6.0f + 18.0f * static_cast<float>(k);
+      if (!(x < edge)) break;
+      clip();
       styles::draw_icon(p, face.icons[k], {x, cy - 8.0f, x + 16.0f, cy + 8.0f}, el::kText, 13.0f, 1.56f);
     }
     text_x = l + 10.0f + 18.0f * static_cast<float>(face.icons.size());
   }
-  gui::TextStyle st = look.name;
-  if (!face.in_list) st.colour = el::kHint;
-  const gui::Rect drawn = p.text({text_x, cy - look.name_height * 0.5f}, face.name, st);
-  if (!face.in_list)
-    p.text({std::max(drawn.x1, text_x) + 6.0f, cy - look.away_height * 0.5f}, look.away_text, look.away);
-  p.pop_clip();
+  if (text_x < edge) {
+    clip();
+    gui::TextStyle st = look.name;
+    if (!face.in_list) st.colour = el::kHint;
+    const gui::Rect drawn = p.text({text_x, cy - look.name_height * 0.5f}, face.name, st);
+    const float away_x = std::max(drawn.x1, text_x) + 6.0f;
+    if (!face.in_list && away_x < edge) p.text({away_x, cy - look.away_height * 0.5f}, look.away_text, look.away);
+  }
+  if (clipping) p.pop_clip();
   if (!face.in_list) p.rect_filled(b, kVeil, gui::Rounding::all(4.0f));
 }
 

@@ -246,6 +246,40 @@ TEST(LearnWindow, CrossRemovesAfterTheListAndNamesLeadToTheirControl) {
   EXPECT_FALSE(l.midi.chosen);
 }
 
+TEST(LearnWindow, CardsScrolledOutOfViewKeepTheirPlaceAndDrawNothing) {
+  Harness h({600, 700});
+  ASSERT_TRUE(h.ok());
+  Learn l;
+  l.height = 300.0f;
+  l.midi.learn = midi::Learn::Midi;
+  for (std::uint8_t n = 1; n <= 40; ++n) l.project.midi.push_back(binding_of("son/sens", cc(n)));
+  auto body = [&](gui::Ui& ui) { l(ui); };
+  h.frames(3, body);
+  EXPECT_TRUE(text(h, "CC 1 · 1"));
+  EXPECT_FALSE(text(h, "CC 40 · 1")) << "far below the view";
+  // Scrolled to the end: the last card where the skipped ones left room for it, the first gone.
+  for (int i = 0; i < 60; ++i) {
+    h.move(150.0f, 150.0f);
+    h.wheel(0.0f, -10.0f);
+    h.frame(body);
+  }
+  h.frames(2, body);
+  const ShapeRecord* last = text(h, "CC 40 · 1");
+  ASSERT_TRUE(last);
+  EXPECT_GT(last->rect.y0, 0.0f);
+  EXPECT_LT(last->rect.y1, 300.0f);
+  EXPECT_FALSE(text(h, "CC 1 · 1"));
+  // And back to the top: the first card drawn again at its place.
+  for (int i = 0; i < 60; ++i) {
+    h.move(150.0f, 150.0f);
+    h.wheel(0.0f, 10.0f);
+    h.frame(body);
+  }
+  h.frames(2, body);
+  EXPECT_TRUE(text(h, "CC 1 · 1"));
+  EXPECT_FALSE(text(h, "CC 40 · 1"));
+}
+
 TEST(LearnWindow, ManyLongBindingsDrawWithoutNaN) {
   Harness h({600, 700});
   ASSERT_TRUE(h.ok());

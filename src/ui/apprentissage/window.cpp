@@ -159,7 +159,9 @@ bool window(gui::Ui& ui, midi::Midi& m, project::Project& project, const model::
     if (is_key_binding(a) != keys) continue;
     any = true;
     ui.push_id(gui::Id::of("assoc", i));
-    el::framed(ui, gui::Id::of("assoc", i), {10.0f, 10.0f, 10.0f, 10.0f}, kCard, gui::Stroke{1.0f, el::kOutline}, 8.0f, [&] {
+    // A long list in the learn column's scroll area: the cards scrolled out
+    // of view keep their place and draw nothing.
+    el::framed_in_view(ui, gui::Id::of("assoc", i), {10.0f, 10.0f, 10.0f, 10.0f}, kCard, gui::Stroke{1.0f, el::kOutline}, 8.0f, [&] {
       assoc_row(ui, colour, a.ctl, i, remove);
       if (const auto* key = std::get_if<project::ctl::Touche>(&a.ctl); key && has_live_shortcut(key->nom))
         gui::label(ui, i18n::tr("Cette touche perd son raccourci habituel du live."),

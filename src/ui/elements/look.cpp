@@ -83,6 +83,16 @@ gui::Rect framed(gui::Ui& ui, gui::Id id, Margins m, gui::Colour fill, gui::Stro
   return r;
 }
 
+gui::Rect framed_in_view(gui::Ui& ui, gui::Id id, Margins m, gui::Colour fill, gui::Stroke stroke, float radius,
+                         const std::function<void()>& body) {
+  if (const float* height = ui.memory().get<float>(id.with("ui::framed"))) {
+    const gui::Vec2 at = ui.cursor();
+    const float width = std::fmax(ui.available().x, m.left + m.right);
+    if (!ui.rect_visible({at.x, at.y, at.x + width, at.y + *height})) return ui.allocate({width, *height});
+  }
+  return framed(ui, id, m, fill, stroke, radius, body);
+}
+
 gui::Id dialog_shown_mark_id() { return gui::Id::of("ui::dialogue_affiche"); }
 gui::Id dialog_shown_last_frame_id() { return gui::Id::of("ui::dialogue_affiche_image_precedente"); }
 gui::Id focus_last_frame_id() { return gui::Id::of("ui::clavier_pris_image_precedente"); }

@@ -78,6 +78,11 @@ struct Margins {
 // from the second frame on). Returns the frame's rectangle.
 gui::Rect framed(gui::Ui& ui, gui::Id id, Margins margins, gui::Colour fill, gui::Stroke stroke, float radius,
                  const std::function<void()>& body);
+// The same for a long list in a scroll area: a frame whose place (at its
+// height of the last frame) lies wholly outside the clip rectangle only
+// takes that place, its body not run. The first frame draws every body.
+gui::Rect framed_in_view(gui::Ui& ui, gui::Id id, Margins margins, gui::Colour fill, gui::Stroke stroke, float radius,
+                         const std::function<void()>& body);
 
 // --- Escape outside dialogs ------------------------------------------------------------
 // True when Escape (neither Ctrl, Alt nor Shift) was pressed to go back and

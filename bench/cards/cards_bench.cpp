@@ -1,7 +1,7 @@
 // A library's worst frame of picture cards (run with SDL_VIDEODRIVER=offscreen):
 //   BM_EmptyFrame  the GUI frame alone (no interface), its CPU time;
-//   BM_Cards       1,000 cards in a scroll area, every one painted (none
-//                  skipped as out of view), filtered by a search text through
+//   BM_Cards       1,000 cards in a scroll area, each handed to paint_card
+//                  (those out of the view return at once), filtered by a search text through
 //                  search_key: half with a picture, half dimmed, numbered,
 //                  with kind labels and titles longer than the card; the
 //                  thread's CPU time around the panel.

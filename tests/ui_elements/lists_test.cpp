@@ -286,6 +286,20 @@ TEST(SearchKey, FoldsAccentsButNotLigaturesNorOtherLetters) {
   EXPECT_FALSE(el::matches("Brume", "brúme"));
 }
 
+// Every code point up to U+00FF, and broken sequences, key the same alone as
+// in a text that needs the whole Unicode lower case ("Ā" ends it: "ā").
+TEST(SearchKey, LatinTextsKeyAsInAnyOtherText) {
+  std::vector<std::string> texts;
+  for (unsigned cp = 1; cp <= 0xff; ++cp) {
+    std::string t;
+    if (cp < 0x80) t += static_cast<char>(cp);
+    else t += {static_cast<char>(0xc0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3f))};
+    texts.push_back("x" + t + "Y");
+  }
+  for (const char* broken : {"\xc3", "a\xc3", "\xc3" "A", "\xc2\xc3", "\xff", "\xe9t\xe9", "\x80"}) texts.push_back(broken);
+  for (const std::string& t : texts) EXPECT_EQ(el::search_key(t + "Ā"), el::search_key(t) + "ā") << t;
+}
+
 TEST(SearchField, TheClearGlyphEmptiesTheTextAndTypingGoesOn) {
   Harness h({500, 400});
   ASSERT_TRUE(h.ok());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "gui/panels.h"
 #include "gui/testing.h"
@@ -44,6 +45,21 @@ TEST(Look, UpperCasingKeepsAccentsDigitsAndPunctuation) {
   EXPECT_EQ(el::upper_case("Scène à 1:05"), "SCÈNE À 1:05");
   EXPECT_EQ(el::upper_case("bon à savoir · œuvre"), "BON À SAVOIR · ŒUVRE");
   EXPECT_EQ(el::upper_case(""), "");
+  EXPECT_EQ(el::upper_case("straße µ ÿ"), "STRASSE Μ Ÿ");
+}
+
+// Every code point up to U+00FF, and broken sequences, upper-case the same
+// alone as in a text that needs the whole Unicode mapping ("ā" ends it: "Ā").
+TEST(Look, LatinTextsUpperCaseAsAnyOtherText) {
+  std::vector<std::string> texts;
+  for (unsigned cp = 1; cp <= 0xff; ++cp) {
+    std::string t;
+    if (cp < 0x80) t += static_cast<char>(cp);
+    else t += {static_cast<char>(0xc0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3f))};
+    texts.push_back("x" + t + "Y");
+  }
+  for (const char* broken : {"\xc3", "a\xc3", "\xc3" "a", "\xc2\xc3", "\xff", "\xe9t\xe9", "\x80"}) texts.push_back(broken);
+  for (const std::string& t : texts) EXPECT_EQ(el::upper_case(t + "ā"), el::upper_case(t) + "Ā") << t;
 }
 
 TEST(Look, PillsMeasureTheirTextAndPaintFillDotAndText) {

@@ -72,6 +72,8 @@ gui::Response list_card(gui::Ui& ui, std::string_view title, std::string_view su
 }
 
 void paint_card(gui::Ui& ui, gui::Painter& p, gui::Rect r, const CardFace& f) {
+  // A card a scroll area hides paints nothing: a library of a thousand shows a few dozen.
+  if (!ui.rect_visible(r)) return;
   const float dim = f.dimmed ? 0.35f : 1.0f;
   const gui::Rounding corners = f.square_bottom ? gui::Rounding::top(6.0f) : gui::Rounding::all(6.0f);
   p.rect_filled(r, kInk, corners);

@@ -10,7 +10,36 @@
 
 namespace ui::elements {
 
+namespace {
+
+// The upper case of a text made only of ASCII and well-formed U+0080..U+00FF
+// sequences whose capitals stay in that range, as the root locale gives it
+// (a-z and U+00E0..U+00FE but U+00F7 move by 0x20), without the round trip
+// through UTF-16; false for any other text (U+00B5, U+00DF and U+00FF have
+// capitals elsewhere). Card labels are upper-cased every frame.
+bool latin1_upper(std::string_view text, std::string& upper) {
+  upper.resize(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      upper[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+      continue;
+    }
+    if ((c != 0xc2 && c != 0xc3) || i + 1 >= text.size()) return false;
+    const auto next = static_cast<unsigned char>(text[i + 1]);
+    if (next < 0x80 || next > 0xbf) return false;
+    if ((c == 0xc2 && next == 0xb5) || (c == 0xc3 && (next == 0x9f || next == 0xbf))) return false;
+    upper[i] = static_cast<char>(c);
+    upper[i + 1] = static_cast<char>(c == 0xc3 && next >= 0xa0 && next != 0xb7 ? next - 0x20 : next);
+    ++i;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string upper_case(std::string_view text) {
+  if (std::string fast; latin1_upper(text, fast)) return fast;
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   u.toUpper(icu::Locale::getRoot());
   std::string out;

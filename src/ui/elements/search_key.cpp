@@ -7,11 +7,40 @@
 
 namespace ui::elements {
 
+namespace {
+
+// The lower case of a text made only of ASCII and well-formed U+0080..U+00FF
+// sequences, as the root locale gives it (A-Z and U+00C0..U+00DE but U+00D7
+// move by 0x20; nothing else changes), without the round trip through
+// UTF-16; false for any other text. Lists filter every title every frame.
+bool latin1_lower(std::string_view text, std::string& lower) {
+  lower.resize(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      lower[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+      continue;
+    }
+    if ((c != 0xc2 && c != 0xc3) || i + 1 >= text.size()) return false;
+    const auto next = static_cast<unsigned char>(text[i + 1]);
+    if (next < 0x80 || next > 0xbf) return false;
+    lower[i] = static_cast<char>(c);
+    lower[i + 1] = static_cast<char>(c == 0xc3 && next <= 0x9e && next != 0x97 ? next + 0x20 : next);
+    ++i;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string search_key(std::string_view text) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  u.toLower(icu::Locale::getRoot());
   std::string lower;
-  u.toUTF8String(lower);
+  if (!latin1_lower(text, lower)) {
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    u.toLower(icu::Locale::getRoot());
+    lower.clear();
+    u.toUTF8String(lower);
+  }
 
   std::string out;
   out.reserve(lower.size());

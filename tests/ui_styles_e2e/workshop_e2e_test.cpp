@@ -61,7 +61,10 @@ std::optional<gfx::Image> run(const testing_support::TempDir& dir, Env extra, co
   o.argv = {KELVARO_EXE};
   o.env = std::move(env);
   auto r = platform::run(o, std::chrono::minutes(3));
-  if (!r.ok() || r->timed_out || r->exit_code != 0) return std::nullopt;
+  if (!r.ok() || r->timed_out || r->exit_code != 0) {
+    ADD_FAILURE() << "the run did not end well: " << (r.ok() ? r->out + r->err : r.error());
+    return std::nullopt;
+  }
   auto img = gfx::read_image(shot);
   if (!img.ok() || img->width != 1280 || img->height != 720) return std::nullopt;
   if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES")) (void)gfx::write_png(fs::path(keep) / keep_as, *img);

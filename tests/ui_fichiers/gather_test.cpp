@@ -2,6 +2,7 @@
 // gather thread and its answer, the share's zip, the busy pop-up.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "dossier/commande.h"
+#include "gfx/image.h"
+#include "gui/painter.h"
 #include "gui/testing.h"
 #include "project/project.h"
 #include "support/eventually.h"
@@ -195,6 +198,8 @@ TEST(Gather, TheConfirmationListsEveryFileAndEscapeDropsThePlan) {
   EXPECT_TRUE(w.h.record().find("Copier 7 fichier(s) (0,0 Mo) dans le dossier du projet ?"));
   for (int i = 0; i < 7; ++i) EXPECT_TRUE(w.h.record().find("f" + std::to_string(i) + ".mp4")) << i;
   EXPECT_TRUE(w.h.record().find("Puis le dossier du projet est mis dans un .zip."));
+  if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))
+    (void)gfx::write_png(fs::path(keep) / "rassembler-confirmation.png", w.h.picture());
   w.h.key(SDLK_ESCAPE);
   w.frame(f);
   EXPECT_FALSE(f.state.gather_plan);
@@ -281,6 +286,14 @@ TEST(Gather, TheBusyPopUpSitsAtTheBottomCentreRaised24) {
   // Black at 200 over the harness's black clear: a near-black fill.
   const std::uint8_t* p = h.picture().pixel(static_cast<std::uint32_t>(b->rect.x0 + 4), static_cast<std::uint32_t>(b->rect.cy()));
   EXPECT_LE(p[0], 2);
+  // For the picture kept on request: over a grey ground, where the fill shows.
+  if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES")) {
+    h.frames(2, [](gui::Ui& ui) {
+      ui.painter(gui::Layer::Background).rect_filled({0, 0, 800, 600}, gui::Colour(96, 96, 104));
+      fi::busy_popup(ui, "Création du .zip…");
+    });
+    (void)gfx::write_png(fs::path(keep) / "occupe.png", h.picture());
+  }
 }
 
 TEST(Gather, AnImageThatCannotBeCopiedKeepsItsPathWithAWarning) {

@@ -29,7 +29,9 @@ TEST_P(Lot2BatchPictures, SolidsOverTheBackgroundAndOnlyNumbers) {
   const glm::vec4 background(0.02f, 0.02f, 0.05f, 1.0f);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (const bool wild : {false, true}) {
-    Picture pic(kind, {}, {160, 90}, background);
+    // The nonsense scenes only need numbers: a small picture, cheap to fill
+    // at their largest settings.
+    Picture pic(kind, {}, wild ? gfx::Size{32, 18} : gfx::Size{160, 90}, background);
     ASSERT_TRUE(pic.ok());
     if (wild) {
       for (const float v : {nan, -1.0f, 1e6f, 3.4e38f}) {

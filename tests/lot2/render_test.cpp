@@ -23,9 +23,11 @@ TEST_P(Lot2LinePictures, LinesOverTheBackgroundAndOnlyNumbers) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const char* kind = GetParam();
   {
-    // Once as the user sees it, once with four nonsense scenes in one view.
+    // Once as the user sees it, once with four nonsense scenes in one view:
+    // those only need numbers, at a size where their largest settings (a
+    // ribbon as wide as the view, many times over) cost little to fill.
     for (const bool wild : {false, true}) {
-      Picture pic(kind, {}, {96, 54}, background);
+      Picture pic(kind, {}, wild ? gfx::Size{32, 18} : gfx::Size{96, 54}, background);
       ASSERT_TRUE(pic.ok());
       if (wild) {
         for (const float v : {nan, -1.0f, 1e6f, 3.4e38f}) {

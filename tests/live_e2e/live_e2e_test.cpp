@@ -205,6 +205,28 @@ TEST(LiveRuns, TheDotLightsWhileTheComputersSoundComesIn) {
   EXPECT_GT(count(s.image, {kLeft.x0 + 70, kLeft.y0 + 14, kLeft.x0 + 110, kLeft.y0 + 34}, orange), 10);
 }
 
+TEST(LiveRuns, TheSequencingRunningAtIntenseReactivity) {
+  testing_support::TempDir dir;
+  const std::string project =
+      R"({"version":3,"name":"Auto","playlists":[{"id":"p1","name":"Principale","scenes":[],"styles":[],"style":null}],)"
+      R"("settings":{"auto":true,"reactivite":2}})";
+  const Shot s = run(dir.path(), kDemo, {}, 2.0, "enchainement", project);
+  ASSERT_TRUE(s.ok) << s.log;
+  const gfx::Image& img = s.image;
+  // The block under the outputs, 14 inside the right panel: the start/stop
+  // button across the width (red while the sequencing runs), then the three
+  // reactivity tiles, 8 apart.
+  const int inner = kRight.x0 + 14, right = kRight.x1 - 14;
+  const Box button{inner + 40, kRight.y0 + 200, right - 10, kRight.y0 + 236};
+  EXPECT_GT(count(img, button, near(255, 61, 46, 4)), 2000);
+  EXPECT_EQ(count(img, button, near(255, 154, 31, 20)), 0);
+  const int tile = (right - inner - 16) / 3;
+  const Box normal{inner + tile + 8, kRight.y0 + 300, inner + 2 * tile + 8, kRight.y0 + 364};
+  const Box intense{inner + 2 * (tile + 8), kRight.y0 + 300, right, kRight.y0 + 364};
+  EXPECT_GT(count(img, intense, orange), 100);  // its wave and outline in the accent
+  EXPECT_LT(count(img, normal, orange), 10);
+}
+
 TEST(LiveRuns, ASongsSceneMarkerFromAnAddedBreak) {
   if (!testing_support::pulseaudio_present()) GTEST_SKIP() << "pulseaudio n'est pas installé";
   testing_support::PulseDaemon pulse;

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "gfx/image.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
 #include "fixture.h"
@@ -27,6 +29,12 @@ using gui::testing::Harness;
 
 using panneau_live_testing::text_shape;
 using panneau_live_testing::tr;
+
+// With KELVARO_GARDER_CAPTURES set, the last frame's picture is kept there as `name`.png.
+void keep_picture(const Harness& h, const char* name) {
+  if (const char* dir = std::getenv("KELVARO_GARDER_CAPTURES"))
+    (void)gfx::write_png(std::filesystem::path(dir) / (std::string(name) + ".png"), h.picture());
+}
 
 // The listening history full: the automaton can judge.
 void listened(live::Live& l) {
@@ -238,6 +246,7 @@ TEST(AdvancedSettings, WhatIsShownFollowsTheValues) {
   b.live.through_black = true;
   b.frames(2);
   EXPECT_TRUE(b.shows(tr("Durée (s)")));
+  keep_picture(b.h, "live-reglages-avances");
   // A silence mode past the choices selects none and draws.
   b.live.silence_mode = 9;
   b.frames(2);
@@ -305,6 +314,7 @@ TEST(AdvancedSettings, TheDetailsView) {
   }
   EXPECT_TRUE(filled) << "a level of 20 fills the track, red above the threshold";
   EXPECT_TRUE(marker) << "a threshold of 9 at the track's middle";
+  keep_picture(b.h, "live-details");
   // No tempo, a last change: the reason's text and the seconds.
   b.live.tempo.reset();
   b.live.shown_reason = live::reason::MANUAL;

@@ -296,4 +296,63 @@ TEST(WorkshopRuns, TheDressingListShowsBothDressingsTheEditedOneOutlinedAndThePl
   }
 }
 
+// The dressing workshop on a dressing whose top layer is a green picture
+// made here, over a text layer: the layers column (x 14..434 of the panel
+// y 360..720) lists both rows, the first selected (orange outline), and the
+// settings column shows the picture's preview in its green.
+TEST(WorkshopRuns, TheLayersColumnListsBothLayersAndTheSettingsShowThePicture) {
+  testing_support::TempDir dir;
+  gfx::Image green(64, 32);
+  for (std::size_t i = 0; i < green.rgba.size(); i += 4) {
+    green.rgba[i] = 20;
+    green.rgba[i + 1] = 200;
+    green.rgba[i + 2] = 60;
+    green.rgba[i + 3] = 255;
+  }
+  const fs::path picture = dir / "vert.png";
+  ASSERT_TRUE(gfx::write_png(picture, green).ok());
+  const std::string project = R"({"version":3,"name":"Soir",
+ "playlists":[{"id":"p1","name":"Principale","scenes":[],"styles":[],"style":null,"habillages":["h1"]}],
+ "styles":[],
+ "habillages":[{"id":"h1","name":"Titres","calques":[
+   {"id":"c1","nom":"Logo","sorte":{"type":"Image","effet":{"kind":"image","react":[],"image":")" +
+                              picture.string() + R"(","params":{"taille":0.2,"x":0.2,"y":0.2}}}},
+   {"id":"c2","nom":"Titre","sorte":{"type":"Texte","texte":"Bonsoir","style":{},
+    "effet":{"kind":"image","react":[],"params":{"taille":0.12,"x":0.5,"y":0.12}}}}]}]})";
+  const auto img = run(dir, {{"TIRLUNE_HABILLAGE", "0"}}, "atelier-calques.png", project, "2");
+  ASSERT_TRUE(img);
+  // Down the layers column, left of the rows' switches: two rows 46 high,
+  // the first outlined orange.
+  std::vector<std::pair<int, bool>> rows;  // top, orange
+  int from = -1;
+  bool orange_run = false;
+  for (int y = 380; y <= 700; ++y) {
+    // The outline (52, 52, 58) or orange, over the panel's dark fill.
+    bool edge = false, orange = false;
+    for (int x = 13; x <= 17; ++x) {
+      const std::uint8_t* p = img->pixel(x, y);
+      const std::uint8_t* bg = img->pixel(6, y);
+      orange = orange || (p[0] > 150 && p[1] > 90 && p[2] < 90);
+      edge = edge || orange || std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > 24;
+    }
+    if (edge && from < 0) {
+      from = y;
+      orange_run = false;
+    }
+    orange_run = orange_run || orange;
+    if ((!edge || y == 700) && from >= 0) {
+      if (y - from > 36) rows.emplace_back(from, orange_run);
+      from = -1;
+    }
+  }
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0].second) << "the first layer, selected";
+  EXPECT_FALSE(rows[1].second);
+  // The preview in the settings column (x 448..1280).
+  int greens = 0;
+  for (int y = 370; y < 560; ++y)
+    for (int x = 462; x < 1266; ++x) greens += near(img->pixel(x, y), 20, 200, 60, 20) ? 1 : 0;
+  EXPECT_GT(greens, 1000) << "the picture's preview";
+}
+
 }  // namespace

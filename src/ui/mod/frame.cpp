@@ -483,7 +483,8 @@ void bottom_panel(Frame& f) {
   live_res.overlay = &f.overlay;
   f.layout.bottom = gui::panel(ui, spec, [&] {
     if (f.dressing_open)
-      ui::habillage::workshop_panel(ui, f.project, f.state, f.overlay);
+      ui::habillage::workshop_panel(ui, f.project, f.state, f.overlay, f.ctx.res<texte::Texts>(),
+                                    f.ctx.res<effects::FxRuntime>());
     else if (f.styles_open)
       ui::styles::styles_workshop(ui, f.project, f.state, ui::hasard::random_effects, f.ctx.res<effects::FxRuntime>());
     else

@@ -7,6 +7,9 @@
 
 #include "i18n/i18n.h"
 #include "ui/elements/look.h"
+#include "gui/widgets.h"
+#include "ui/habillage/atelier/layer_settings.h"
+#include "ui/habillage/atelier/layers_panel.h"
 #include "ui/habillage/layers.h"
 #include "ui/styles/workshop.h"
 
@@ -32,7 +35,8 @@ float dressing_split(float& f, float left, float width) {
   return std::round(left + W * s);
 }
 
-void workshop_panel(gui::Ui& ui, project::Project& project, UiState& state, overlay::Overlay& overlay) {
+void workshop_panel(gui::Ui& ui, project::Project& project, UiState& state, overlay::Overlay& overlay,
+                    const texte::Texts* texts, const effects::FxRuntime* runtime) {
   const gui::Vec2 c = ui.cursor(), av = ui.available();
   const gui::Rect R{c.x, c.y, c.x + std::fmax(av.x, 0.0f), c.y + std::fmax(av.y, 0.0f)};
   const float W = std::fmax(R.width(), 1.0f);
@@ -59,14 +63,20 @@ void workshop_panel(gui::Ui& ui, project::Project& project, UiState& state, over
   const float x = dressing_split(state.dressing_column, R.x0, W);
   LayerRequests requests;
   bool changed = false;
+  const std::filesystem::path folder = project.path.parent_path();
   ui.child(gui::Id::of("atelier_calques"), {R.x0 + 14.0f, R.y0 + 10.0f, x - 14.0f, R.y1 - 10.0f}, [&] {
-    // place: ui::habillage::layers_panel_shim (the layers list, its requests and the changed flag)
+    gui::scroll_area(ui, gui::Id::of("atelier_calques_defilement"), std::fmax(R.height() - 20.0f, 1.0f), [&] {
+      layers_panel(ui, dressing->calques, overlay.layer, dressing->id, changed, requests, folder);
+    });
   });
   std::optional<RenameLayer> rename;
   changed |= carry_out(requests, dressing->id, dressing->calques, overlay.layer, rename);
   if (rename) state.name_prompt = NamePrompt{prompt::RenameLayer{rename->dressing_id, rename->index}, rename->nom};
   ui.child(gui::Id::of("atelier_reglages_calque"), {x + 14.0f, R.y0 + 10.0f, R.x1 - 14.0f, R.y1 - 10.0f}, [&] {
-    // place: ui::habillage::layer_settings_shim (the selected layer's settings and the changed flag)
+    gui::scroll_area(ui, gui::Id::of("atelier_reglages_calque_defilement"), std::fmax(R.height() - 20.0f, 1.0f), [&] {
+      layer_settings(ui, overlay.layer, dressing->calques, dressing->id, folder, changed, texts,
+                     runtime ? &runtime->layer_states : nullptr);
+    });
   });
   if (auto f = styles::column_separator(ui, gui::Id::of("atelier_habillage_separation"), x, R, W)) state.dressing_column = *f;
   if (changed) project.modified = true;

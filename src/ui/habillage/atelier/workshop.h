@@ -5,14 +5,19 @@
 // `overlay::Overlay::layer`. After the list is drawn its requests are
 // carried out (move, delete, rename) and the project marked modified.
 //
-//   ui::habillage::workshop_panel(ui, project, state, overlay);   // inside the bottom panel
+//   ui::habillage::workshop_panel(ui, project, state, overlay, texts, runtime);   // inside the bottom panel
+//
+// The text service draws a text layer's controls and the effects runtime
+// gives the layers' live reaction values; either may be absent.
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
+#include "effects/update.h"
 #include "gui/ui.h"
 #include "overlay/overlay.h"
 #include "project/project.h"
+#include "texte/texts.h"
 #include "ui/state/ui_state.h"
 
 namespace ui::habillage {
@@ -26,6 +31,7 @@ std::optional<std::size_t> layer_from_env(std::string_view text);
 // rounded to a whole point.
 float dressing_split(float& fraction, float left, float width);
 
-void workshop_panel(gui::Ui& ui, project::Project& project, UiState& state, overlay::Overlay& overlay);
+void workshop_panel(gui::Ui& ui, project::Project& project, UiState& state, overlay::Overlay& overlay,
+                    const texte::Texts* texts = nullptr, const effects::FxRuntime* runtime = nullptr);
 
 }  // namespace ui::habillage

@@ -355,4 +355,46 @@ TEST(WorkshopRuns, TheLayersColumnListsBothLayersAndTheSettingsShowThePicture) {
   EXPECT_GT(greens, 1000) << "the picture's preview";
 }
 
+// The dressing workshop on a dressing whose top layer is the text "KELVARO"
+// in a family this computer lacks: the settings column (x 448..1280 of the
+// panel y 360..720) shows the text's section, the red missing-font line
+// under the font row and the style's slider rails, in French and English.
+TEST(WorkshopRuns, ATextLayersSettingsShowTheMissingFontInRed) {
+  const std::string project = R"({"version":3,"name":"Soir",
+ "playlists":[{"id":"p1","name":"Principale","scenes":[],"styles":[],"style":null,"habillages":["h1"]}],
+ "styles":[],
+ "habillages":[{"id":"h1","name":"Titres","calques":[
+   {"id":"c1","nom":"Titre","sorte":{"type":"Texte","texte":"KELVARO","style":{"police":"Famille Absente Kelvaro"},
+    "effet":{"kind":"image","react":[],"params":{"taille":0.12,"x":0.5,"y":0.5}}}}]}]})";
+  for (const char* lang : {"fr", "en"}) {
+    testing_support::TempDir dir;
+    const auto img = run(dir, {{"TIRLUNE_HABILLAGE", "0"}, {"TIRLUNE_LANG", lang}},
+                         std::string("atelier-calque-texte-") + lang + ".png", project, "2");
+    ASSERT_TRUE(img) << lang;
+    auto count = [&](int x0, int y0, int x1, int y1, auto pred) {
+      int n = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += pred(img->pixel(x, y)) ? 1 : 0;
+      return n;
+    };
+    auto red = [](const std::uint8_t* p) { return p[0] > 180 && p[1] < 120 && p[2] < 110 && p[1] > p[2] / 2; };
+    auto ink = [](const std::uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+    auto rail = [](const std::uint8_t* p) { return near(p, 52, 52, 58, 3); };
+    // The column's section from its top: the editor holding the text, the
+    // font row, then the red line, then toggles and sliders.
+    EXPECT_GT(count(470, 450, 640, 475, ink), 30) << lang << ": the text in the editor";
+    int red_rows = 0, first_red = 0;
+    for (int y = 480; y < 620; ++y)
+      if (count(462, y, 1250, y + 1, red) > 15) {
+        if (!red_rows) first_red = y;
+        ++red_rows;
+      }
+    EXPECT_GE(red_rows, 5) << lang << ": the missing font's line";
+    EXPECT_GT(first_red, 500) << lang << ": under the font row";
+    int rails = 0;
+    for (int y = first_red; y < 720; ++y) rails += count(470, y, 1240, y + 1, rail) > 300 ? 1 : 0;
+    EXPECT_GE(rails, 2) << lang << ": the style's sliders below";
+  }
+}
+
 }  // namespace

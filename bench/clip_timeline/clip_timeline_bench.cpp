@@ -79,6 +79,7 @@ void BM_TimelineFrame(benchmark::State& state) {
   video.duration = 7200.0f;
   video.position = 1800.0f;
   project::SceneDef scene = looped_scene(1200.0f, 2400.0f);
+  bool paused = false;
   // Whatever is asked is answered at once; nothing more comes after that.
   std::vector<media::GrabResult> answers;
   ui::FrameSource source{[&](const std::string& path, std::uint32_t ms) {
@@ -91,7 +92,7 @@ void BM_TimelineFrame(benchmark::State& state) {
                          },
                          [](std::string_view) {}};
   auto body = [&](gui::Ui& ui) {
-    (void)in_panel(ui, [&] { return ui::clip_timeline(ui, ui_state, video, source, &scene); });
+    (void)in_panel(ui, [&] { return ui::clip_timeline(ui, ui_state, video, source, &scene, paused); });
   };
   h.frames(3, body);
   // The rest of the 600 from earlier views: frames every 12 s of the video.
@@ -160,17 +161,18 @@ void BM_TimelineFills(benchmark::State& state) {
     media::VideoCtl video;
     video.path = clip.string();
     video.duration = 120.0f;
+    bool paused = false;
     std::vector<std::uint32_t> keys;
     // The harness lays the window out in its first frame: the timeline has
     // its width from the second. Nothing is asked for until then.
     h.frames(2, [&](gui::Ui& ui) {
-      (void)in_panel(ui, [&] { return ui::clip_timeline(ui, ui_state, video, ui::FrameSource{}, nullptr); });
+      (void)in_panel(ui, [&] { return ui::clip_timeline(ui, ui_state, video, ui::FrameSource{}, nullptr, paused); });
     });
     const auto t0 = std::chrono::steady_clock::now();
     for (bool full = false; !full;) {
       h.frame([&](gui::Ui& ui) {
         ui::ClipTimelineRects rects;
-        (void)in_panel(ui, [&] { return ui::clip_timeline(ui, ui_state, video, source, nullptr, &rects); });
+        (void)in_panel(ui, [&] { return ui::clip_timeline(ui, ui_state, video, source, nullptr, paused, &rects); });
         std::vector<ui::ClipSlot> sl;
         const auto [s, e] = ui::clip_view_in_use(ui_state.clip_view, video.duration);
         ui::clip_slots(s, e, video.duration, rects.strip.width(), sl);

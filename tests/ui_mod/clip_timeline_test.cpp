@@ -8,6 +8,7 @@
 #include <set>
 
 #include "gui/painter.h"
+#include "gui/panels.h"
 #include "gui/testing.h"
 #include "media/grabber.h"
 #include "media/stream.h"
@@ -60,7 +61,7 @@ TEST(ClipTimeline, TheViewIsClampedToTheVideo) {
       {0, 5, kInf, {0, 1}},        {0, 5, -1, {0, 1}},
   };
   for (const Row& r : rows) {
-    const auto v = ui::clamp_clip_view(r.start, r.length, r.duration);
+    const auto v = ui::studio::clamp_view(r.start, r.length, r.duration);
     EXPECT_FLOAT_EQ(v.first, r.want.first) << r.start << " " << r.length << " " << r.duration;
     EXPECT_FLOAT_EQ(v.second, r.want.second) << r.start << " " << r.length << " " << r.duration;
   }
@@ -162,7 +163,7 @@ struct FakeGrabber {
   }
 };
 
-// The timeline across a 1000 x 300 window, on a 60-second video.
+// The timeline in the bottom panel of a 1000 x 300 window, on a 60-second video.
 struct Timeline {
   gui::testing::Harness h{{1000, 300}};
   ui::UiState state;
@@ -171,6 +172,7 @@ struct Timeline {
   ui::FrameSource source = grabber.source();
   project::SceneDef scene;
   bool with_scene = true;
+  bool paused = false;
   ui::ClipTimelineRects rects;
   bool changed = false;
   explicit Timeline(float duration = 60.0f, FakeGrabber::Mode mode = FakeGrabber::Mode::AtOnce) {
@@ -194,9 +196,14 @@ struct Timeline {
     for (const auto& c : sl) out.push_back(c.key);
     return out;
   }
+  // In the window's bottom panel, as the Studio lays it out.
   void frame() {
     h.frame([&](gui::Ui& ui) {
-      changed = ui::clip_timeline(ui, state, video, source, with_scene ? &scene : nullptr, &rects);
+      const gui::PanelSpec spec{gui::Side::Bottom, "frise_video", 255.0f, 0.0f, 255.0f, false,
+                                gui::Colour(20, 20, 22), gui::Vec2{18.0f, 9.0f}, std::nullopt};
+      gui::panel(ui, spec, [&] {
+        changed = ui::clip_timeline(ui, state, video, source, with_scene ? &scene : nullptr, paused, &rects);
+      });
     });
   }
   std::pair<float, float> view() const { return ui::clip_view_in_use(state.clip_view, video.duration); }
@@ -403,8 +410,12 @@ TEST(ClipTimelineLook, LoopPlayheadAndOverviewColours) {
   EXPECT_LT(out[0], in[0]);
   EXPECT_TRUE(t.pixel_near(t.x_of(20) + 3, y, 255, 154, 31, 3));
   EXPECT_TRUE(t.pixel_near(t.x_of(40) - 3, y, 255, 154, 31, 3));
-  // The handle's grip line at its middle.
-  EXPECT_TRUE(t.pixel_near(t.x_of(20) + 6, y, 11, 11, 12, 40));
+  // The handle's grip line at its middle: one point of the strip's fill,
+  // smoothed over two pixel columns when the handle starts between pixels.
+  int darkest = 255;
+  for (float dx : {5.0f, 6.0f, 7.0f})
+    darkest = std::min(darkest, int(t.h.picture().pixel(static_cast<int>(t.x_of(20) + dx), static_cast<int>(y))[0]));
+  EXPECT_LT(darkest, 128);
   // The playhead over the ruler and strip.
   for (float py : {t.rects.area.y0 + 10, y + 40})
     EXPECT_TRUE(t.pixel_near(t.x_of(30), py, 233, 231, 226, 20)) << py;
@@ -441,9 +452,64 @@ TEST(ClipTimelineLook, BadDurationsAndATinyWindowStayFinite) {
   video.duration = 100;
   FakeGrabber g;
   const ui::FrameSource src = g.source();
-  for (int i = 0; i < 3; ++i) h.frame([&](gui::Ui& ui) { ui::clip_timeline(ui, state, video, src, nullptr); });
+  bool paused = false;
+  for (int i = 0; i < 3; ++i) h.frame([&](gui::Ui& ui) { ui::clip_timeline(ui, state, video, src, nullptr, paused); });
   EXPECT_EQ(h.bad_vertices(), 0u);
   EXPECT_LE(g.asked.size(), 6u);
+}
+
+}  // namespace
+
+namespace {
+
+const gui::WidgetRecord* widget(const gui::testing::Harness& h, std::string_view kind, std::string_view label) {
+  for (const auto& w : h.record().widgets())
+    if (w.kind == kind && w.label == label) return &w;
+  return nullptr;
+}
+
+// The studio's transport row heads the timeline: above the ruler, its zoom
+// changes the view the strip shows, its play disc pauses the studio's
+// picture, its loop switch edits the scene (reported as a change); a source
+// opened alone gets the playlist hint and nothing to edit.
+TEST(ClipTimelineTransport, TheRowAboveTheRulerDrivesTheViewThePauseAndTheLoop) {
+  Timeline t;
+  const gui::WidgetRecord* plus = widget(t.h, "button", "+");
+  ASSERT_NE(plus, nullptr);
+  EXPECT_LE(plus->rect.y1, t.rects.area.y0);
+  t.h.click(plus->rect);
+  // Halved about the position (20 s): 10 to 40.
+  EXPECT_EQ(t.view(), (std::pair<float, float>{10.0f, 40.0f}));
+  EXPECT_FALSE(t.changed) << "the view is not the scene's";
+  t.frame();
+  std::vector<ui::ClipSlot> slots;
+  ui::clip_slots(10.0f, 40.0f, 60.0f, t.rects.strip.width(), slots);
+  EXPECT_EQ(t.keys().size(), slots.size());
+  t.h.click(widget(t.h, "button", "Tout")->rect);
+  EXPECT_EQ(t.view(), (std::pair<float, float>{0.0f, 60.0f}));
+
+  const gui::WidgetRecord* play = widget(t.h, "play", "Pause (P)");
+  ASSERT_NE(play, nullptr);
+  t.h.click(play->rect);
+  EXPECT_TRUE(t.paused);
+
+  ASSERT_FALSE(t.scene.clip);
+  const gui::WidgetRecord* extract = widget(t.h, "label_button", "Choisir un extrait");
+  ASSERT_NE(extract, nullptr);
+  t.h.click(extract->rect);
+  EXPECT_TRUE(t.changed) << "the scene's change is the timeline's";
+  ASSERT_TRUE(t.scene.clip);
+  EXPECT_TRUE(t.scene.clip->on);
+
+  Timeline alone;
+  alone.with_scene = false;
+  alone.frame();
+  bool hint = false;
+  for (const auto& shape : alone.h.record().shapes())
+    hint = hint || (shape.kind == gui::ShapeRecord::Kind::Text && shape.text.starts_with("Ajoutez la vid"));
+  EXPECT_TRUE(hint) << "the playlist hint";
+  EXPECT_EQ(widget(alone.h, "label_button", "Choisir un extrait"), nullptr);
+  EXPECT_NE(widget(alone.h, "button", "+"), nullptr);
 }
 
 }  // namespace

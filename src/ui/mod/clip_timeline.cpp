@@ -27,12 +27,6 @@ constexpr gui::Colour kLoopOrange{255, 154, 31};
 constexpr gui::Colour kPlayhead{233, 231, 226};
 constexpr gui::Colour kBarFill{38, 38, 42};
 
-// stand-in until the shared widget lands: the studio's transport row of the
-// video (play and pause, zoom, whole video, direction, speed, loop buttons).
-bool video_transport_row(gui::Ui&, UiState&, media::VideoCtl&, std::pair<float, float>, project::SceneDef*) {
-  return false;
-}
-
 std::string texture_name(std::uint32_t key) { return "tl" + std::to_string(key); }
 
 std::uint32_t key_of(double seconds) {
@@ -72,20 +66,10 @@ std::string timeline_label(double t, bool tenths) {
   return out;
 }
 
-std::pair<float, float> clamp_clip_view(double start, double length, float duration) {
-  const double D = known_duration(duration) ? duration : 0.0;
-  const double most = std::fmax(D, 1.0);
-  if (!std::isfinite(length)) length = most;
-  if (!std::isfinite(start)) start = 0.0;
-  const double len = std::clamp(length, 1.0, most);
-  const double s = std::clamp(start, 0.0, std::fmax(D - len, 0.0));
-  return {static_cast<float>(s), static_cast<float>(s + len)};
-}
-
 std::pair<float, float> clip_view_in_use(const std::optional<std::pair<float, float>>& stored, float duration) {
-  if (stored) return clamp_clip_view(stored->first, static_cast<double>(stored->second) - stored->first, duration);
+  if (stored) return studio::clamp_view(stored->first, static_cast<double>(stored->second) - stored->first, duration);
   const double D = known_duration(duration) ? duration : 0.0;
-  return clamp_clip_view(0.0, std::fmax(D, 1.0), duration);
+  return studio::clamp_view(0.0, std::fmax(D, 1.0), duration);
 }
 
 void clip_slots(float s, float e, float duration, float width, std::vector<ClipSlot>& out) {
@@ -138,11 +122,25 @@ void clear_clip_frames(gui::Ui& ui, UiState::ClipFrames& cache) {
 }
 
 bool clip_timeline(gui::Ui& ui, UiState& state, media::VideoCtl& video, const FrameSource& frames,
-                   project::SceneDef* scene, ClipTimelineRects* rects) {
+                   project::SceneDef* scene, bool& paused, ClipTimelineRects* rects) {
   const float D = known_duration(video.duration) ? video.duration : 0.0f;
   const float W = std::fmax(ui.available().x, 1.0f);
+  bool changed = false;
+  {
+    // A source opened alone gets placeholders, which the row never writes.
+    std::optional<project::Clip> no_clip;
+    std::optional<project::Cadrage> no_cadrage;
+    const float shown = state.clip_drag && state.clip_drag->kind == 0 ? state.clip_drag->time : video.position;
+    const studio::TransportInputs in{shown,
+                                     video.position,
+                                     video.duration,
+                                     scene != nullptr,
+                                     clip_view_in_use(state.clip_view, D),
+                                     scene ? &scene->clip : &no_clip,
+                                     scene ? &scene->cadrage : &no_cadrage};
+    studio::video_transport(ui, state, paused, in, changed);
+  }
   auto [s, e] = clip_view_in_use(state.clip_view, D);
-  bool changed = video_transport_row(ui, state, video, {s, e}, scene);
   ui.space(6.0f);
   const gui::Rect area = ui.allocate({W, kAreaHeight});
   const gui::Rect strip{area.x0, area.y0 + kRulerHeight, area.x1, area.y1};
@@ -265,7 +263,7 @@ bool clip_timeline(gui::Ui& ui, UiState& state, media::VideoCtl& video, const Fr
   const gui::Vec2 at = in.pointer();
   const float tp = static_cast<float>(std::clamp(t_of(at.x), 0.0, static_cast<double>(D)));
   auto set_view = [&](double start, double length) {
-    state.clip_view = clamp_clip_view(start, length, D);
+    state.clip_view = studio::clamp_view(start, length, D);
     s = state.clip_view->first;
     e = state.clip_view->second;
   };

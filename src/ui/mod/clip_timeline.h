@@ -7,7 +7,7 @@
 // Minus), places the loop with Ctrl+click and drags its ends.
 //
 //   ui::FrameSource src = ui::frame_source(grabber);          // or a test's fake
-//   if (ui::clip_timeline(ui, state, video_ctl, src, scene)) project.modified = true;
+//   if (ui::clip_timeline(ui, state, video_ctl, src, scene, edit.paused)) project.modified = true;
 //
 // Frames are grabbed off the interface thread, the one nearest the middle of
 // the view first, and kept in UiState::clip_frames (at most 600; textures
@@ -24,6 +24,7 @@
 #include "media/grabber.h"
 #include "media/stream.h"
 #include "project/scene.h"
+#include "ui/studio/video_transport.h"
 #include "ui/state/ui_state.h"
 
 namespace ui {
@@ -45,10 +46,9 @@ int minor_steps(double step);
 // "m:ss", from one hour "h:mm:ss", whole seconds; with `tenths` ".d".
 std::string timeline_label(double t, bool tenths);
 
-// The view (start, end) made valid: length within 1..max(D, 1), start within
-// 0..max(D - length, 0).
-std::pair<float, float> clamp_clip_view(double start, double length, float duration);
-// The view in use: the stored one or the whole video, clamped.
+// The view in use: the stored one or the whole video, made valid by
+// ui::studio::clamp_view (length within 1..max(D, 1), start within
+// 0..max(D - length, 0)).
 std::pair<float, float> clip_view_in_use(const std::optional<std::pair<float, float>>& stored, float duration);
 
 // One frame slot of the strip: its times and its frame key (milliseconds).
@@ -84,10 +84,12 @@ struct ClipTimelineRects {
   gui::Rect bar;    // the overview bar
 };
 
-// The whole editor in the current area, its full available width. `scene`
-// is the studio's scene (none for a source opened alone: no loop then).
-// True when the scene's loop changed (or the transport row says so).
+// The whole editor in the current area, its full available width, under
+// the studio's transport row (ui::studio::video_transport, which may pause
+// the studio's picture through `paused`). `scene` is the studio's scene
+// (none for a source opened alone: no loop then). True when the scene's
+// loop changed (or the transport row changed the scene).
 bool clip_timeline(gui::Ui& ui, UiState& state, media::VideoCtl& video, const FrameSource& frames,
-                   project::SceneDef* scene, ClipTimelineRects* rects = nullptr);
+                   project::SceneDef* scene, bool& paused, ClipTimelineRects* rects = nullptr);
 
 }  // namespace ui

@@ -503,11 +503,13 @@ void video_strips(Frame& f) {
     if (!video || !grabber) return;
     project::SceneDef* scene = f.edit.scene_id ? project::find_scene(f.project.scenes, *f.edit.scene_id) : nullptr;
     const std::optional<float> seek = video->seek;
+    const bool paused = f.edit.paused;
     if (clip_timeline(ui, f.state, video.bypass_change_detection(), frame_source(grabber.bypass_change_detection()),
-                      scene)) {
+                      scene, f.edit.paused)) {
       f.project.modified = true;
       f.project_changed = true;
     }
+    if (f.edit.paused != paused) f.edit_changed = true;
     if (video->seek != seek) video.mark_changed();
   });
   if (!f.edit.scene_id) return;

@@ -10,12 +10,14 @@
 #include "gfx/image.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
+#include "double_click.h"
 #include "live/live.h"
 #include "overlay/overlay.h"
 #include "project/scene_ops.h"
 #include "project/style_ops.h"
 #include "support/temp_dir.h"
 #include "thumbs/paths.h"
+#include "ui/bibliotheque/catalogue_card.h"
 #include "ui/bibliotheque/library_cards.h"
 #include "ui/bibliotheque/scene_library.h"
 
@@ -220,12 +222,12 @@ TEST(SceneLibraryRequests, ATemplateBringsANewIdANewStyleAndItsPicture) {
 TEST(SceneLibraryRequests, TheCatalogueStampIsTakenOnceARun) {
   ui::UiState state;
   bib::stamp_catalogue_seen(state, 5000);
-  EXPECT_EQ(state.catalogue_seen, 5000u);  // nothing stored: the time now
+  EXPECT_EQ(bib::catalogue_cards(state).cards.catalogue_seen, 5000u);  // nothing stored: the time now
   bib::stamp_catalogue_seen(state, 9000);
-  EXPECT_EQ(state.catalogue_seen, 5000u);  // the first value kept
+  EXPECT_EQ(bib::catalogue_cards(state).cards.catalogue_seen, 5000u);  // the first value kept
   ui::UiState next_run;
   bib::stamp_catalogue_seen(next_run, 9000);
-  EXPECT_EQ(next_run.catalogue_seen, 5000u);  // what the first run stored
+  EXPECT_EQ(bib::catalogue_cards(next_run).cards.catalogue_seen, 5000u);  // what the first run stored
 }
 
 // The grid over a page: three cards (a template, a project scene, a source) or none.
@@ -282,16 +284,7 @@ TEST(SceneCardGrid, TheStripOrADoubleClickChoosesASingleClickDoesNot) {
   h.click(Grid::strip(0));
   ASSERT_TRUE(g.asked[g.asked.size() - 2].add_template || g.asked.back().add_template);
   g.asked.clear();
-  h.move(Grid::face(1).cx(), Grid::face(1).cy());
-  h.frame(body);
-  h.press();
-  h.frame(body);
-  h.release();
-  h.frame(body);
-  h.double_press();
-  h.frame(body);
-  h.release();
-  h.frame(body);
+  bibliotheque_testing::double_click(h, {Grid::face(1).cx(), Grid::face(1).cy()}, body);
   bool scene = false;
   for (const auto& r : g.asked) scene = scene || r.add_scene == g.a.listed()[0];
   EXPECT_TRUE(scene);

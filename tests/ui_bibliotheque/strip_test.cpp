@@ -9,6 +9,7 @@
 
 #include "gui/panels.h"
 #include "gui/testing.h"
+#include "double_click.h"
 #include "live/live.h"
 #include "overlay/overlay.h"
 #include "project/scene_ops.h"
@@ -153,16 +154,7 @@ TEST(StripClicks, PictureBarAndDoubleClick) {
   EXPECT_EQ(st.actions, (std::vector<bib::StripAction>{{bib::StripAction::Edit, 0}}));
   st.actions.clear();
   const gui::Rect f = face_of(st.rects.rects[0]);
-  h.move(f.cx(), f.cy());
-  h.frame(body);
-  h.press();
-  h.frame(body);
-  h.release();
-  h.frame(body);
-  h.double_press();
-  h.frame(body);
-  h.release();
-  h.frame(body);
+  bibliotheque_testing::double_click(h, {f.cx(), f.cy()}, body);
   EXPECT_EQ(std::count(st.actions.begin(), st.actions.end(), bib::StripAction{bib::StripAction::Show, 0}), 2);
 }
 

@@ -20,6 +20,7 @@
 #include "chemins/chemins.h"
 #include "gfx/image.h"
 #include "platform/process.h"
+#include "project/config.h"
 #include "project/project.h"
 #include "project/project_io.h"
 #include "project/scene_model.h"
@@ -106,9 +107,13 @@ Shot run(const testing_support::TempDir& dir, project::Project p, const Env& ext
   if (r->timed_out || r->exit_code != 0) return s;
   auto img = gfx::read_image(shot);
   if (img && img->width == 1280 && img->height == 720) s.image = std::move(*img);
+  // Kept for a look when asked, one file per test and language.
+  std::string language;
+  for (const auto& [k, v] : extra)
+    if (k == "TIRLUNE_LANG" && v != "fr") language = "-" + v;
   if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURE")) std::filesystem::copy_file(
       shot, std::filesystem::path(keep) / (::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                           std::string(".png")), std::filesystem::copy_options::overwrite_existing);
+                                           language + std::string(".png")), std::filesystem::copy_options::overwrite_existing);
   return s;
 }
 
@@ -138,6 +143,14 @@ int brightest(const gfx::Image& img, const gui::Rect& r) {
       best = std::max(best, p[0] + p[1] + p[2]);
     }
   return best;
+}
+
+// The first pixel of that colour in the rectangle, row by row.
+std::optional<std::pair<float, float>> find_in(const gfx::Image& img, gui::Rect r, Rgb want, int tolerance = 2) {
+  for (float y = std::floor(r.y0); y < std::min(r.y1, 720.0f); y += 1.0f)
+    for (float x = std::floor(r.x0); x < std::min(r.x1, 1280.0f); x += 1.0f)
+      if (near(img, x, y, want, tolerance)) return std::pair{x, y};
+  return std::nullopt;
 }
 
 TEST(LiveColumnsRun, TheBandShowsTheActiveChipAndTheHeadersTheirGlyphs) {
@@ -268,13 +281,74 @@ TEST(LiveColumnsRun, TheSceneLibraryOpensOverTheScenesColumnWithATemplateCard) {
   EXPECT_TRUE(near(*s.image, column.x1 - 8.0f, column.y1 - 8.0f, kStripDark));
   const std::uint8_t* dim = s.image->pixel(static_cast<std::uint32_t>(column.x0 + 4.0f), static_cast<std::uint32_t>(column.y1 - 4.0f));
   EXPECT_LT(dim[0] + dim[1] + dim[2], 18 + 18 + 20);
-  // The template's card: its picture's green in its face.
-  EXPECT_TRUE(near(*s.image, x + 14.0f + 100.0f, column.y0 + 10.0f + 40.0f, kVignette, 3));
+  // The template's card under the header and the chips: its picture's green in its face.
+  EXPECT_TRUE(find_in(*s.image, {x + 14.0f, column.y0 + 40.0f, column.x1 - 14.0f, column.y1}, kVignette, 3));
   // The program stored a newer "catalogue_vu" than the one it found.
   std::ifstream in(settings);
   const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(after.find("\"catalogue_vu\": 1000"), std::string::npos) << after;
   EXPECT_NE(after.find("catalogue_vu"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr Rgb kNewPill{198, 241, 79};
+constexpr Rgb kSelectedChip{224, 130, 26};
+
+std::string catalogue_item(const std::string& id, const std::string& name) {
+  return R"({"id": ")" + id + R"(", "nom": ")" + name + R"(", "famille": "video", "publie_le": "2026-01-01T00:00:00Z", "taille": 3, "sha256": ")" +
+         std::string(64, 'c') + R"("})";
+}
+
+// The scene library on the Catalogue origin with the "Vidéos" chip, over a
+// kept list of two items published after the previous look, one of them on
+// disk; the service itself unreachable (the list kept is what shows).
+void catalogue_run(const std::string& language) {
+  SCOPED_TRACE(language);
+  testing_support::TempDir dir;
+  const std::filesystem::path data = dir / "donnees";
+  // The program's places below that data folder (computed from it: the
+  // environment's are kept by this process once asked).
+  const std::optional<chemins::Dossiers> places = chemins::custom_root(data);
+  const std::filesystem::path list = chemins::place(places, chemins::Place::catalogue) / "catalogue.json";
+  const std::filesystem::path content = chemins::place(places, chemins::Place::content);
+  const std::filesystem::path settings = chemins::place(places, chemins::Place::settings_file);
+  testing_support::write_file(list, "[" + catalogue_item("vagues", "Vagues") + ", " + catalogue_item("pluie", "Pluie") + "]");
+  testing_support::write_file(content / "Videos" / "pluie.mp4", "v");
+  testing_support::write_file(settings,
+                              R"({"audio":"demo","origine_bibliotheque":0,"filtre_bibliotheque":3,"catalogue_vu":1000})");
+
+  const Shot s = run(dir, base_project(),
+                     {{"TIRLUNE_LANG", language}, {"TIRLUNE_VOLET", "scenes"}, {"KELVARO_SERVICE", "https://127.0.0.1:9"}});
+  ASSERT_TRUE(s.image) << s.log;
+  const gui::Rect column = panel_layout().columns[0];
+  const float x = column.x1 - std::round(column.width() * 2.0f / 3.0f);
+  const gui::Rect inside{x + 14.0f, column.y0 + 10.0f, column.x1 - 14.0f, column.y1 - 10.0f};
+  // The header's close glyph, light ink at the right end of the first row.
+  bool ink = false;
+  for (float gx = inside.x1 - 26.0f; gx < inside.x1; gx += 1.0f)
+    for (float gy = inside.y0; gy < inside.y0 + 26.0f; gy += 1.0f) {
+      const std::uint8_t* p = s.image->pixel(static_cast<std::uint32_t>(gx), static_cast<std::uint32_t>(gy));
+      ink = ink || (p[0] > 190 && p[1] > 190 && p[2] > 190);
+    }
+  EXPECT_TRUE(ink) << "the close glyph";
+  // The selected chip's fill, then the pill of a new item below it.
+  const auto chip = find_in(*s.image, inside, kSelectedChip, 3);
+  ASSERT_TRUE(chip) << "the selected chip";
+  const auto pill = find_in(*s.image, {inside.x0, chip->second + 10.0f, inside.x1, inside.y1}, kNewPill, 3);
+  EXPECT_TRUE(pill) << "the new item's pill";
+  // A newer look stored.
+  const project::Config after = project::Config::load(settings);
+  ASSERT_TRUE(after.catalogue_vu);
+  EXPECT_GT(*after.catalogue_vu, 1000u);
+  EXPECT_EQ(after.filtre_bibliotheque, 3u) << "the settings the program read";
+}
+
+TEST(LiveColumnsRun, TheCatalogueCardsUnderTheSelectedChipShowTheNewPill) {
+  catalogue_run("fr");
+  catalogue_run("en");
 }
 
 }  // namespace

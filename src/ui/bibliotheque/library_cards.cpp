@@ -72,15 +72,15 @@ std::optional<Card> ProjectCards::next() {
   return std::nullopt;
 }
 
-CatalogueCards::CatalogueCards(const project::Library& library, const catalogue::Catalogue* catalogue)
+CatalogueCards::CatalogueCards(const project::Library& library, const ::catalogue::Catalogue* catalogue)
     : library_(library), catalogue_(catalogue) {}
 
 std::optional<Card> CatalogueCards::next() {
   if (source_ < library_.sources.size()) return entry_card("src:", library_.sources[source_++]);
   if (!catalogue_) return std::nullopt;
   while (item_ < catalogue_->items.size()) {
-    const catalogue::Contenu& item = catalogue_->items[item_++];
-    const std::optional<std::string> file = catalogue::local_file(catalogue_->places, item);
+    const ::catalogue::Contenu& item = catalogue_->items[item_++];
+    const std::optional<std::string> file = ::catalogue::local_file(catalogue_->places, item);
     if (item.retire && !file) continue;
     Card c;
     c.catalogue_item = item;

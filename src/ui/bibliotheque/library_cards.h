@@ -30,7 +30,7 @@ namespace ui::bibliotheque {
 using SceneTemplate = modeles::SceneTemplate;
 
 struct Card {
-  std::optional<catalogue::Contenu> catalogue_item;  // catalogue cards only
+  std::optional<::catalogue::Contenu> catalogue_item;  // catalogue cards only
   std::string key;                                   // its identity and favourite key
   std::string title;
   std::string detail;   // a library entry's file path, else empty
@@ -62,12 +62,12 @@ private:
 // per catalogue item (withdrawn ones only while their file is here).
 class CatalogueCards {
 public:
-  CatalogueCards(const project::Library& library, const catalogue::Catalogue* catalogue);
+  CatalogueCards(const project::Library& library, const ::catalogue::Catalogue* catalogue);
   std::optional<Card> next();
 
 private:
   const project::Library& library_;
-  const catalogue::Catalogue* catalogue_;
+  const ::catalogue::Catalogue* catalogue_;
   std::size_t source_ = 0, item_ = 0;
 };
 

@@ -19,6 +19,7 @@
 #include "project/style_ops.h"
 #include "thumbs/paths.h"
 #include "ui/bibliotheque/card_face.h"
+#include "ui/bibliotheque/catalogue_card.h"
 #include "ui/bibliotheque/menus.h"
 #include "ui/bibliotheque/strip.h"
 #include "ui/elements/buttons.h"
@@ -87,6 +88,7 @@ LibraryFace scene_card_face(gui::Ui& ui, gui::Id card, const gui::Rect& at, std:
   if (!label.empty()) b = ui.interact(bar, card.with("ajouter"), gui::Sense::Click);
   out.picture = ui.interact(face, card, gui::Sense::ClickAndDrag);
   out.strip_clicked = b.clicked;
+  out.strip_hovered = b.hovered;
   if (!ui.rect_visible(card_rect(face))) return out;
   gui::Painter p = ui.painter();
   el::CardFace f;
@@ -125,7 +127,7 @@ std::string_view empty_text(const UiState& state, unsigned origin, bool favourit
 }  // namespace
 
 void scene_card_list(gui::Ui& ui, const std::vector<Card>& cards, Context& c, unsigned origin,
-                     SceneLibraryRequests& req) {
+                     SceneLibraryRequests& req, ::catalogue::Catalogue* catalogue) {
   if (cards.empty()) {
     el::hint(ui, empty_text(c.state, origin, c.state.scene_favourites_only));
     return;
@@ -136,6 +138,16 @@ void scene_card_list(gui::Ui& ui, const std::vector<Card>& cards, Context& c, un
     const Card& card = cards[k];
     const gui::Rect& r = layout[k];
     const gui::Id id = gui::Id::of("carte_bibliotheque", k, card.key);
+    if (card.catalogue_item && catalogue) {
+      // Drawn in view, or out of it while its menu is open.
+      if (!ui.rect_visible(r) && !gui::is_popup_open(ui, card_popup_id(id))) continue;
+      const std::optional<std::string> file = ::catalogue::local_file(catalogue->places, *card.catalogue_item);
+      const ui::catalogue::CardEntry entry{*card.catalogue_item, card.title, card.key, file};
+      if (auto chosen = ui::catalogue::card(ui, id, {r.x0, r.y0}, entry, *catalogue, c.state, req.favourite))
+        req.add_source = SourceRequest{project::media_source(card.catalogue_item->famille, *chosen),
+                                       std::pair{card.catalogue_item->id, card.catalogue_item->nom}};
+      continue;
+    }
     if (!ui.rect_visible(r)) {
       if (card.template_ && gui::is_popup_open(ui, card_popup_id(id)))
         card_popup(ui, id, {}, {}, 0.0f, [&] {
@@ -143,11 +155,10 @@ void scene_card_list(gui::Ui& ui, const std::vector<Card>& cards, Context& c, un
         });
       continue;
     }
-    // stand-in until the catalogue card lands (ui::catalogue::card): a catalogue item draws the plain face,
-    // its strip only once its file is on this computer.
     const std::string_view tooltip = card.template_    ? i18n::tr("Copier cette scène dans la playlist")
                                      : card.scene_id   ? i18n::tr("Ajouter cette scène du projet à la playlist (une copie si elle y est déjà)")
                                                        : i18n::tr("Nouvelle scène dans la playlist");
+    // Without the catalogue a catalogue item can only be added once its file is here.
     const bool addable = !card.catalogue_item || !card.source.empty();
     const LibraryFace f = scene_card_face(ui, id, r, card.title, card_picture(c.state, card),
                                           addable ? i18n::tr("Ajouter") : std::string_view(), false, tooltip, 0.0f);
@@ -171,35 +182,52 @@ void scene_card_list(gui::Ui& ui, const std::vector<Card>& cards, Context& c, un
 }
 
 void scene_library(gui::Ui& ui, const gui::Rect& inside, Context& c, const project::Library& library,
-                   const catalogue::Catalogue* catalogue, SceneLibraryRequests& req) {
-  const unsigned origin = std::min(c.state.library_origin, 2u);
-  if (origin == 2 && !c.state.template_cache) c.state.template_cache = sorted_templates(modeles::list_scene_templates());
+                   ::catalogue::Catalogue* catalogue, const HeaderInputs& header, SceneLibraryRequests& req,
+                   bool& close) {
+  unsigned origin = std::min(c.state.library_origin, 2u);
+  // The header first: a new origin applies in this frame.
   std::vector<Card> cards;
-  auto drain = [&](auto&& walk) {
-    while (auto card = walk.next()) cards.push_back(std::move(*card));
+  auto collect = [&] {
+    origin = std::min(c.state.library_origin, 2u);
+    if (origin == 2 && !c.state.template_cache) c.state.template_cache = sorted_templates(modeles::list_scene_templates());
+    cards.clear();
+    auto drain = [&](auto&& walk) {
+      while (auto card = walk.next()) cards.push_back(std::move(*card));
+    };
+    if (origin == 0) drain(CatalogueCards(library, catalogue));
+    else if (origin == 1) drain(ProjectCards(c.project, library));
+    else drain(ModelCards(c.state.template_cache));
   };
-  if (origin == 0) drain(CatalogueCards(library, catalogue));
-  else if (origin == 1) drain(ProjectCards(c.project, library));
-  else drain(ModelCards(c.state.template_cache));
-  // place: the library header (origin, favourites toggle and its count, close, filter) and the chips
-  if (c.state.library_filter > 4) c.state.library_filter = 0;
-  const CardFilter filter{c.state.scene_favourites_only, c.state.library_filter, c.state.scene_filter};
+  collect();
+  HeaderInputs in = header;
+  in.favourites = static_cast<std::size_t>(
+      std::count_if(cards.begin(), cards.end(), [&](const Card& k) { return c.state.favourites.count(k.key) > 0; }));
+  const unsigned before = origin;
+  scene_origin(ui, c, in, close);
+  if (std::min(c.state.library_origin, 2u) != before) collect();
+  ui.space(4.0f);
+  // The chips count the origin's cards after the favourites filter.
+  if (c.state.scene_favourites_only)
+    std::erase_if(cards, [&](const Card& k) { return c.state.favourites.count(k.key) == 0; });
+  chips_row(ui, cards, c.state);
+  ui.space(6.0f);
+  const CardFilter filter{false, c.state.library_filter, c.state.scene_filter};
   std::erase_if(cards, [&](const Card& k) { return !visible(k, filter, c.state.favourites); });
   gui::scroll_area(ui, gui::Id::of("bibliotheque_scenes", origin), gui::ScrollSpec{inside.height(), {}, true, false},
-                   [&] { scene_card_list(ui, cards, c, origin, req); });
+                   [&] { scene_card_list(ui, cards, c, origin, req, catalogue); });
 }
 
 void stamp_catalogue_seen(UiState& state, std::uint64_t now_unix) {
   if (state.catalogue_seen_read) return;
   state.catalogue_seen_read = true;  // once a run, whatever the settings file does
   project::Config config = project::Config::load();
-  state.catalogue_seen = config.catalogue_vu.value_or(now_unix);
+  catalogue_cards(state).cards.catalogue_seen = config.catalogue_vu.value_or(now_unix);
   config.catalogue_vu = now_unix;
   project::Config::save(config);
 }
 
 void scene_library_panel(gui::Ui& ui, const gui::Rect& column, Context& c, project::Library* library,
-                         catalogue::Catalogue* catalogue) {
+                         ::catalogue::Catalogue* catalogue, thumbs::Thumbs* thumbs, const FolderOpener& open_folder) {
   if (c.state.scenes_library_open) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto secs = std::chrono::duration_cast<std::chrono::seconds>(now).count();
@@ -210,8 +238,9 @@ void scene_library_panel(gui::Ui& ui, const gui::Rect& column, Context& c, proje
   was_open = c.state.scenes_library_open;
   static const project::Library no_library;
   SceneLibraryRequests req;
-  side_panel(ui, column, "scenes", c.state.scenes_library_open, [&](const gui::Rect& inside, bool&) {
-    scene_library(ui, inside, c, library ? *library : no_library, catalogue, req);
+  HeaderInputs header{0, library, thumbs, open_folder};
+  side_panel(ui, column, "scenes", c.state.scenes_library_open, [&](const gui::Rect& inside, bool& close) {
+    scene_library(ui, inside, c, library ? *library : no_library, catalogue, header, req, close);
   });
   apply_scene_library(c, req);
   process_catalogue_queue(c, catalogue);
@@ -268,25 +297,25 @@ void apply_scene_library(Context& c, SceneLibraryRequests& req) {
   req = {};
 }
 
-void process_catalogue_queue(Context& c, catalogue::Catalogue* catalogue) {
-  if (c.state.catalogue_requested.empty()) return;
-  std::vector<std::string> queue = std::move(c.state.catalogue_requested);
-  c.state.catalogue_requested.clear();
+void process_catalogue_queue(Context& c, ::catalogue::Catalogue* catalogue) {
+  if (catalogue_cards(c.state).cards.catalogue_requested.empty()) return;
+  std::vector<std::string> queue = std::move(catalogue_cards(c.state).cards.catalogue_requested);
+  catalogue_cards(c.state).cards.catalogue_requested.clear();
   for (std::string& id : queue) {
-    const catalogue::Contenu* item = nullptr;
+    const ::catalogue::Contenu* item = nullptr;
     if (catalogue)
-      for (const catalogue::Contenu& it : catalogue->items)
+      for (const ::catalogue::Contenu& it : catalogue->items)
         if (it.id == id) item = &it;
     if (!item) continue;
-    const catalogue::ItemState st = catalogue->item_state(*item);
-    if (st.kind == catalogue::ItemState::Absent) continue;
-    if (st.kind == catalogue::ItemState::Current) {
-      if (auto file = catalogue::local_file(catalogue->places, *item))
+    const ::catalogue::ItemState st = catalogue->item_state(*item);
+    if (st.kind == ::catalogue::ItemState::Absent) continue;
+    if (st.kind == ::catalogue::ItemState::Current) {
+      if (auto file = ::catalogue::local_file(catalogue->places, *item))
         panneau_live::add_to_playlist(c.project, c.state, project::media_source(item->famille, *file),
                                       std::pair{item->id, item->nom}, c.now);
       continue;
     }
-    c.state.catalogue_requested.push_back(std::move(id));
+    catalogue_cards(c.state).cards.catalogue_requested.push_back(std::move(id));
   }
 }
 

@@ -20,6 +20,7 @@
 #include "gui/ui.h"
 #include "ui/bibliotheque/library_cards.h"
 #include "ui/bibliotheque/requests.h"
+#include "ui/bibliotheque/scene_header.h"
 
 namespace catalogue {
 struct Catalogue;
@@ -65,6 +66,7 @@ struct SceneLibraryRequests {
 struct LibraryFace {
   gui::Response picture;
   bool strip_clicked = false;
+  bool strip_hovered = false;
 };
 LibraryFace scene_card_face(gui::Ui& ui, gui::Id card, const gui::Rect& at, std::string_view title,
                             const std::optional<gui::TextureRef>& picture, std::string_view label,
@@ -72,12 +74,15 @@ LibraryFace scene_card_face(gui::Ui& ui, gui::Id card, const gui::Rect& at, std:
 
 // The grid of the visible cards (origin 0 Catalogue, 1 Projet, 2 Modèles
 // for the empty text), wrapping with 10 x 10 between cards.
+// Catalogue items are drawn by ui::catalogue::card when the catalogue is given.
 void scene_card_list(gui::Ui& ui, const std::vector<Card>& cards, Context& c, unsigned origin,
-                     SceneLibraryRequests& req);
+                     SceneLibraryRequests& req, ::catalogue::Catalogue* catalogue = nullptr);
 
-// The panel's content: the cards of the origin, filtered, in a scroll area.
+// The panel's content: the header, the chips, then the cards of the origin,
+// filtered, in a scroll area. The header's close glyph raises `close`.
 void scene_library(gui::Ui& ui, const gui::Rect& inside, Context& c, const project::Library& library,
-                   const catalogue::Catalogue* catalogue, SceneLibraryRequests& req);
+                   ::catalogue::Catalogue* catalogue, const HeaderInputs& header, SceneLibraryRequests& req,
+                   bool& close);
 
 // The first opening this run: the stored "catalogue_vu" remembered (the
 // time now when none), then the time now stored. `now_unix` in seconds.
@@ -87,13 +92,14 @@ void stamp_catalogue_seen(UiState& state, std::uint64_t now_unix);
 // the Scènes column (the library's sources rebuilt when it opens), its
 // requests, then the catalogue queue (whether the panel is open or not).
 void scene_library_panel(gui::Ui& ui, const gui::Rect& column, Context& c, project::Library* library,
-                         catalogue::Catalogue* catalogue);
+                         ::catalogue::Catalogue* catalogue, thumbs::Thumbs* thumbs = nullptr,
+                         const FolderOpener& open_folder = {});
 
 // The requests in order: favourite, template, project scene, source.
 void apply_scene_library(Context& c, SceneLibraryRequests& req);
 
 // The catalogue items asked for and not yet added: each added once it is
 // downloaded and current, dropped when gone, kept otherwise.
-void process_catalogue_queue(Context& c, catalogue::Catalogue* catalogue);
+void process_catalogue_queue(Context& c, ::catalogue::Catalogue* catalogue);
 
 }  // namespace ui::bibliotheque

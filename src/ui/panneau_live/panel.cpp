@@ -124,7 +124,7 @@ void live_panel(gui::Ui& ui, const Resources& r) {
   if (r.live && r.overlay) c.emplace(bibliotheque::Context{r.project, *r.live, r.state, *r.overlay, ui.time()});
   bibliotheque::ColumnRequests req;
   band_and_columns(ui, r, g, c ? &*c : nullptr, req);
-  if (c) bibliotheque::scene_library_panel(ui, g.columns[0], *c, r.library, r.catalogue);
+  if (c) bibliotheque::scene_library_panel(ui, g.columns[0], *c, r.library, r.catalogue, r.thumbs);
   // place: the styles library panel, then the dressings library panel, and their results
   // place: the drag picture that follows the pointer
   if (c) bibliotheque::finish_live_columns(*c, req);  // the strip's drop, then its card's action

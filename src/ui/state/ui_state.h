@@ -116,6 +116,9 @@ struct CardFlash {
   friend bool operator==(const CardFlash&, const CardFlash&) = default;
 };
 
+// Defined by the library (ui/bibliotheque/catalogue_card.h).
+struct CatalogueCardsState;
+
 struct UiState {
   // --- Screens and navigation -----------------------------------------------------
   // The Live screen is shown; false: the Studio, with or without a workshop.
@@ -142,12 +145,14 @@ struct UiState {
   std::string object_filter;
   // The filter text shared by the scene library panel and the studio's demo scenes.
   std::string scene_filter;
-  // The scene library: only favourite cards; the catalogue items to add once
-  // downloaded (ids, in order); the "catalogue_vu" read at its first
-  // opening this run (the time then when none was stored).
+  // The scene library: only favourite cards; its catalogue cards' own state
+  // (the items to add once downloaded, in order; the "catalogue_vu" read at
+  // its first opening this run, the time then when none was stored; the
+  // preview pictures and the one preview video), made by the library on
+  // first use (ui::bibliotheque::catalogue_cards) and opaque here, so that
+  // the catalogue card module stays out of every panel that reads the state.
   bool scene_favourites_only = false;
-  std::vector<std::string> catalogue_requested;
-  std::optional<std::uint64_t> catalogue_seen;
+  std::shared_ptr<CatalogueCardsState> catalogue_cards;
   bool catalogue_seen_read = false;
   // What the workshops' lists show: 0 the project's styles or dressings, 1 the templates.
   unsigned workshop_list_origin = 0;

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <numbers>
 
+#include "gfx/image.h"
 #include "gui/testing.h"
 #include "ui/mod/small_widgets.h"
+#include "ui/mod/style.h"
 
 namespace {
 
@@ -165,6 +169,36 @@ TEST(SmallWidgets, ThePreviewBadge) {
       EXPECT_NEAR(s.rect.x0 - badge.x0, 8.0f, 0.01f);
     }
   EXPECT_TRUE(label);
+}
+
+// A window at the centre hides the spinner's caption, never the other way round.
+TEST(SmallWidgets, TheSpinnerStaysUnderAWindowAtTheCentre) {
+  Harness h({640, 400});
+  ASSERT_TRUE(h.ok());
+  const gui::Rect rect{0, 0, 640, 400};
+  const std::string caption = "Initialisation de kelvaro…";
+  const auto body = [&](gui::Ui& ui) {
+    ui::busy_indicator(ui, rect, caption);
+    ui::modal_window(ui, "Nouvelle playlist", ui::dialogues::Raise::Question, nullptr,
+                     [&] { ui.allocate({420.0f, 240.0f}); });
+  };
+  h.frames(3, body);
+  const gui::ShapeRecord* text = nullptr;
+  for (const gui::ShapeRecord& s : h.record().shapes())
+    if (s.kind == gui::ShapeRecord::Kind::Text && s.text == caption) text = &s;
+  ASSERT_NE(text, nullptr);
+  const gui::WidgetRecord* win = h.record().find("Nouvelle playlist");
+  ASSERT_NE(win, nullptr);
+  // The window lies over the whole caption, and no pixel of the caption's ink
+  // shows through its (18, 18, 20) fill.
+  ASSERT_TRUE(win->rect.x0 < text->rect.x0 && win->rect.x1 > text->rect.x1 && win->rect.y0 < text->rect.y0 &&
+              win->rect.y1 > text->rect.y1);
+  int bright = 0;
+  for (int y = int(text->rect.y0); y < int(text->rect.y1); ++y)
+    for (int x = int(text->rect.x0); x < int(text->rect.x1); ++x) bright += h.picture().pixel(x, y)[0] > 120;
+  EXPECT_EQ(bright, 0);
+  if (const char* dir = std::getenv("KELVARO_CAPTURES_FENETRES"))
+    (void)gfx::write_png(std::filesystem::path(dir) / "attente-sous-fenetre.png", h.picture());
 }
 
 }  // namespace

@@ -13,7 +13,9 @@ namespace ui {
 namespace el = ui::elements;
 
 void busy_indicator(gui::Ui& ui, gui::Rect rect, std::string_view caption) {
-  gui::Painter p = ui.painter(gui::Layer::Foreground);
+  // Under every window, over the picture painted before it: a dialog or a
+  // menu at the centre stays readable while kelvaro warms up.
+  gui::Painter p = ui.painter(gui::Layer::Background);
   const gui::Point c{rect.cx(), rect.cy()};
   const gui::Point spinner{c.x, c.y - 40.0f};
   // An arc of 25 points (4.32 rad) turning at 4 rad/s.

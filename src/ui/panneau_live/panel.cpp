@@ -10,6 +10,7 @@
 #include "gui/painter.h"
 #include "project/library.h"
 #include "project/project.h"
+#include "ui/bibliotheque/drag_picture.h"
 #include "ui/bibliotheque/live_columns.h"
 #include "ui/bibliotheque/scene_library.h"
 #include "ui/panneau_live/history.h"
@@ -126,7 +127,7 @@ void live_panel(gui::Ui& ui, const Resources& r) {
   band_and_columns(ui, r, g, c ? &*c : nullptr, req);
   if (c) bibliotheque::scene_library_panel(ui, g.columns[0], *c, r.library, r.catalogue, r.thumbs);
   // place: the styles library panel, then the dressings library panel, and their results
-  // place: the drag picture that follows the pointer
+  bibliotheque::drag_picture(ui);
   if (c) bibliotheque::finish_live_columns(*c, req);  // the strip's drop, then its card's action
 }
 

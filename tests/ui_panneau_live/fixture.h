@@ -5,12 +5,15 @@
 // test fills and a project of one playlist.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "audio/engine.h"
+#include "gfx/image.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
 #include "i18n/i18n.h"
@@ -119,6 +122,12 @@ inline const gui::ShapeRecord* text_shape(const gui::testing::Harness& h, const 
   for (const auto& s : h.record().shapes())
     if (s.kind == gui::ShapeRecord::Kind::Text && s.text == text) return &s;
   return nullptr;
+}
+
+// With KELVARO_GARDER_CAPTURES set, the last frame's picture is kept there as `name`.png.
+inline void keep_picture(const gui::testing::Harness& h, const char* name) {
+  if (const char* dir = std::getenv("KELVARO_GARDER_CAPTURES"))
+    (void)gfx::write_png(std::filesystem::path(dir) / (std::string(name) + ".png"), h.picture());
 }
 
 // The texts shown in the last frame's tooltips and labels.

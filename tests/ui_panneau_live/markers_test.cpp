@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fixture.h"
-#include "gfx/image.h"
 #include "gui/painter.h"
 #include "i18n/i18n.h"
 #include "ui/elements/card_drag.h"
@@ -334,8 +331,7 @@ TEST(MarkerMenus, TheMenuIsDrawnOverTheWaveform) {
     coloured += p[0] > 120 ? 1 : 0;
   }
   EXPECT_EQ(coloured, 0);
-  if (const char* keep = std::getenv("KELVARO_GARDER_CAPTURES"))
-    (void)gfx::write_png(std::filesystem::path(keep) / "live-menu-repere.png", img);
+  panneau_live_testing::keep_picture(r.h, "live-menu-repere");
 }
 
 TEST(MarkerRows, CtrlClickLoopsThePart) {

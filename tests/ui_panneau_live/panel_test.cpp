@@ -238,6 +238,19 @@ TEST(LivePanelQuestions, RestoreAnswers) {
     EXPECT_FALSE(p.h.record().find("Rétablir les ruptures détectées ?"));
     EXPECT_EQ(p.project.reperes.size(), 1u);
   }
+  {
+    // In English the same window with its texts translated.
+    struct Back {
+      ~Back() { i18n::LANGUE = i18n::FR; }
+    } back;
+    i18n::LANGUE = i18n::EN;
+    RestoreOpen p;
+    const std::string title(i18n::tr("Rétablir les ruptures détectées ?"));
+    EXPECT_NE(title, "Rétablir les ruptures détectées ?");
+    EXPECT_TRUE(p.h.record().find(title));
+    EXPECT_TRUE(p.h.record().find(std::string(i18n::tr("Rétablir"))));
+    panneau_live_testing::keep_picture(p.h, "live-retablir-en");
+  }
 }
 
 TEST(LivePanelQuestions, ChangePlaylistAnswers) {

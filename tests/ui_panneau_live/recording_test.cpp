@@ -12,6 +12,7 @@
 #include "record/record.h"
 #include "stream/stream.h"
 #include "ui/panneau_live/recording.h"
+#include "fixture.h"
 
 namespace {
 
@@ -128,6 +129,7 @@ TEST(RecordModeBar, CameraAndOptionsPopUps) {
   Bar b;
   b.click("camera");
   b.frames(1);
+  panneau_live_testing::keep_picture(b.h, "live-barre-camera");
   const std::string square = std::string(i18n::tr("Carré")) + "   ·  1080 × 1080";
   ASSERT_TRUE(b.button(square));
   b.h.click(b.button(square)->rect);
@@ -147,6 +149,7 @@ TEST(RecordModeBar, CameraAndOptionsPopUps) {
   Bar opts;
   opts.click("options");
   opts.frames(1);
+  panneau_live_testing::keep_picture(opts.h, "live-barre-options");
   const std::string compare(i18n::tr("Comparer des enregistrements…"));
   EXPECT_FALSE(opts.button(compare));
   opts.h.click(opts.button(std::string(i18n::tr("Garder aussi l'analyse (timeline et données)")))->rect);

@@ -424,10 +424,12 @@ TEST(RecordingsWindow, RowsTicksAndTheComparison) {
   EXPECT_FALSE(compare->enabled);
   std::vector<gui::WidgetRecord> boxes = w.kind("checkbox");
   ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_GE(a->rect.x0, boxes[0].rect.x1) << "the name stands after its box";
   w.h.click(boxes[0].rect);
   w.frames(1);
   w.h.click(boxes[1].rect);
   w.frames(2);
+  panneau_live_testing::keep_picture(w.h, "live-enregistrements");
   ASSERT_EQ(w.rec.comparison->size(), 2u);
   compare = w.h.record().find(tr("Comparer les deux cochés"));
   ASSERT_TRUE(compare && compare->enabled);

@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "gfx/image.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
 #include "fixture.h"
@@ -27,14 +25,9 @@ namespace {
 namespace pl = ui::panneau_live;
 using gui::testing::Harness;
 
+using panneau_live_testing::keep_picture;
 using panneau_live_testing::text_shape;
 using panneau_live_testing::tr;
-
-// With KELVARO_GARDER_CAPTURES set, the last frame's picture is kept there as `name`.png.
-void keep_picture(const Harness& h, const char* name) {
-  if (const char* dir = std::getenv("KELVARO_GARDER_CAPTURES"))
-    (void)gfx::write_png(std::filesystem::path(dir) / (std::string(name) + ".png"), h.picture());
-}
 
 // The listening history full: the automaton can judge.
 void listened(live::Live& l) {

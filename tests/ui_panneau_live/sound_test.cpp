@@ -19,6 +19,7 @@
 #include "ui/panneau_live/sound.h"
 #include "ui/state/action.h"
 #include "ui/state/ui_state.h"
+#include "fixture.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ TEST(SourceRow, DropDownWidthAndHover) {
       EXPECT_EQ(w.on, w.label.find(std::string(i18n::tr("Démo"))) != std::string::npos) << w.label;
     }
     EXPECT_EQ(rows, 4);
+    panneau_live_testing::keep_picture(s.h, "live-source-liste");
   }
   Section s;
   s.engine.status->set("En direct : Micro");

@@ -352,3 +352,28 @@ TEST(LiveColumnsRun, TheCatalogueCardsUnderTheSelectedChipShowTheNewPill) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LiveColumnsRun, TheStylesLibraryOpensOverTheStylesColumnWithTheProjectStyles) {
+  testing_support::TempDir dir;
+  project::Project p = base_project();
+  for (const char* name : {"Grain", "Brume"}) {
+    project::StyleDef st;
+    st.id = std::string("st_") + name;
+    st.name = name;
+    p.styles.push_back(st);
+  }
+  const Shot s = run(dir, p, {{"TIRLUNE_LANG", "fr"}, {"TIRLUNE_VOLET", "styles"}});
+  ASSERT_TRUE(s.image) << s.log;
+  const gui::Rect column = panel_layout().columns[1];
+  const float x = column.x1 - std::round(column.width() * 2.0f / 3.0f);
+  // The panel's fill at its bottom right, the dimmed third darker than the column.
+  EXPECT_TRUE(near(*s.image, column.x1 - 8.0f, column.y1 - 8.0f, kStripDark));
+  const std::uint8_t* dim = s.image->pixel(static_cast<std::uint32_t>(column.x0 + 4.0f), static_cast<std::uint32_t>(column.y1 - 4.0f));
+  EXPECT_LT(dim[0] + dim[1] + dim[2], 18 + 18 + 20);
+  // A card's outline (52, 52, 58) under the header.
+  EXPECT_TRUE(find_in(*s.image, {x + 14.0f, column.y0 + 40.0f, column.x1 - 14.0f, column.y1}, {52, 52, 58}, 2));
+}
+
+}  // namespace

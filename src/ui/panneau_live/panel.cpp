@@ -13,6 +13,7 @@
 #include "ui/bibliotheque/drag_picture.h"
 #include "ui/bibliotheque/live_columns.h"
 #include "ui/bibliotheque/scene_library.h"
+#include "ui/bibliotheque/style_library.h"
 #include "ui/panneau_live/history.h"
 #include "ui/panneau_live/transport.h"
 #include "ui/panneau_live/waveform.h"
@@ -126,7 +127,8 @@ void live_panel(gui::Ui& ui, const Resources& r) {
   bibliotheque::ColumnRequests req;
   band_and_columns(ui, r, g, c ? &*c : nullptr, req);
   if (c) bibliotheque::scene_library_panel(ui, g.columns[0], *c, r.library, r.catalogue, r.thumbs);
-  // place: the styles library panel, then the dressings library panel, and their results
+  if (c) bibliotheque::styles_library_panel(ui, g.columns[1], *c);
+  // place: the dressings library panel, and its results
   bibliotheque::drag_picture(ui);
   if (c) bibliotheque::finish_live_columns(*c, req);  // the strip's drop, then its card's action
 }

@@ -351,6 +351,54 @@ TEST(LayersPanel, AddImageCopiesThePickedPictureIntoTheProject) {
   }
 }
 
+// Picked paths the copy cannot take as they are: odd names are copied and
+// named by their stem; a file gone or a "medias" that cannot be made keeps
+// the picked path (the copy's warning is the files tool's).
+TEST(LayersPanel, AddImageWithOddPicks) {
+  testing_support::TempDir project, blocked, pictures;
+  testing_support::write_file(blocked / "medias", "un fichier, pas un dossier");
+  gfx::Image img(2, 2);
+  std::fill(img.rgba.begin(), img.rgba.end(), std::uint8_t{120});
+  struct Case {
+    const char* what;
+    fs::path folder;
+    fs::path picked;
+    bool make;
+    bool copied;
+    const char* nom;
+  };
+  const Case cases[] = {
+      {"spaces and quotes", project.path(), pictures / "l'affiche \"finale\" .png", true, true, "l'affiche \"finale\" "},
+      {"a line feed", project.path(), pictures / "deux\nlignes.png", true, true, "deux\nlignes"},
+      {"a file gone", project.path(), pictures / "parti.png", false, false, "parti"},
+      {"medias not writable", blocked.path(), pictures / "ok.png", true, false, "ok"},
+  };
+  Harness h({340, 600});
+  ASSERT_TRUE(h.ok());
+  for (const Case& c : cases) {
+    if (c.make) {
+      ASSERT_TRUE(gfx::write_png(c.picked, img).ok()) << c.what;
+    }
+    ScriptedPicker picker({c.picked.string()});
+    Panel p;
+    p.folder = c.folder;
+    h.frames(2, p.body());
+    h.click(h.record().find("+ Image")->rect);
+    ASSERT_TRUE(testing_support::eventually([&] {
+      h.frame(p.body());
+      return !p.layers.empty();
+    })) << c.what;
+    EXPECT_EQ(p.layers[0].nom, c.nom) << c.what;
+    const auto& stored = std::get<project::sorte::Image>(p.layers[0].sorte).effet.image;
+    ASSERT_TRUE(stored) << c.what;
+    if (c.copied) {
+      EXPECT_NE(stored->find("medias"), std::string::npos) << c.what;
+    } else {
+      EXPECT_EQ(fs::path(*stored), c.picked) << c.what;
+    }
+  }
+}
+
 TEST(LayersPanel, TenThousandLayersAndASelectionPastTheEnd) {
   Harness h({340, 600});
   ASSERT_TRUE(h.ok());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "effects/table.h"
@@ -74,12 +75,14 @@ void style_list(gui::Ui& ui, const project::Project& project, UiState& state, St
   const bool templates = state.workshop_list_origin == 1;
   gui::inset(ui, {14.0f, 12.0f}, {14.0f, 14.0f}, [&] {
     const std::vector<project::StyleDef>& styles = templates ? state.style_templates : project.styles;
-    // Every row of the origin (summaries read every frame, never kept).
+    // Every row of the origin; a summary is made in the frame (never kept),
+    // only where the filter reads it or the row is in view.
     std::vector<Row> rows;
     rows.reserve(styles.size());
     std::size_t favourites = 0;
+    const bool filtering = !state.workshop_list_filter.empty();
     for (const project::StyleDef& s : styles) {
-      Row r{&s, (templates ? "fxm:" : "fxs:") + s.id, effects::style_summary(s.effects)};
+      Row r{&s, (templates ? "fxm:" : "fxs:") + s.id, filtering ? effects::style_summary(s.effects) : std::string()};
       favourites += state.favourites.count(r.key);
       rows.push_back(std::move(r));
     }
@@ -88,11 +91,19 @@ void style_list(gui::Ui& ui, const project::Project& project, UiState& state, St
                        favourites, state.workshop_list_filter))
       requests.create = true;
     std::size_t shown = 0;
-    for (const Row& r : rows) {
+    for (Row& r : rows) {
       if (!style_row_shown(state.workshop_list_filter, state.workshop_list_favourites_only, state.favourites,
                            r.style->name, r.summary, r.key))
         continue;
       ++shown;
+      // A row the scroll area hides only takes its room.
+      const gui::Vec2 at = ui.cursor();
+      const float width = std::fmax(ui.available().x, 0.0f);
+      if (!ui.rect_visible({at.x, at.y, at.x + width, at.y + 50.0f})) {
+        ui.allocate({width, 50.0f});
+        continue;
+      }
+      if (!filtering) r.summary = effects::style_summary(r.style->effects);
       const bool selected = !templates && state.styles_workshop && *state.styles_workshop == r.style->id;
       ui.push_id(gui::Id::of("ui::styles::ligne_style", r.key));
       const gui::Response card = el::list_card(ui, r.style->name, r.summary, selected, templates ? 3u : 5u);

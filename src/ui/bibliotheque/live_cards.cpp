@@ -14,6 +14,7 @@
 #include "ui/bibliotheque/menus.h"
 #include "ui/bibliotheque/strip.h"
 #include "ui/elements/look.h"
+#include "ui/habillage/card.h"
 #include "ui/styles/cards.h"
 
 namespace ui::bibliotheque {
@@ -74,8 +75,7 @@ gui::Response style_face(gui::Ui& ui, Context& c, const gui::Rect& face, const L
   return styles::style_card_at(ui, face, identity, k.title, icons.icons, icons.further, k.badge, k.selected);
 }
 
-// The dressing card's face in its least form (black 160 x 90, the badge,
-// the name on one row) until the dressing card is drawn by its own module.
+// The face of "Aucun habillage": black 160 x 90, the badge, the name on one row.
 gui::Response habillage_face(gui::Ui& ui, const gui::Rect& face, const LiveCard& k) {
   const gui::Response resp = ui.interact(face, k.id, gui::Sense::ClickAndDrag);
   if (!ui.rect_visible(face)) return resp;
@@ -163,6 +163,9 @@ void live_habillage_cards(gui::Ui& ui, Context& c, ColumnRequests& req, CardRect
   const gui::Vec2 origin = ui.cursor();
   const std::vector<gui::Rect> layout = flow_layout({origin.x, origin.y}, ui.available().x, cards.size() + 1);
   const auto* drag = ui.payload<el::HabillageDrag>();
+  // Image layers' relative paths are the project folder's.
+  const std::optional<std::string> base =
+      c.project.path.empty() ? std::nullopt : std::optional<std::string>(c.project.path.parent_path().string());
 
   LiveCard none{gui::Id::of("carte_habillage_live", "aucun"), layout[0], std::string(i18n::tr("Aucun habillage")),
                 1u, !pl->habillage, false, 0.0f, {}, {}};
@@ -183,7 +186,12 @@ void live_habillage_cards(gui::Ui& ui, Context& c, ColumnRequests& req, CardRect
     LiveCard card{card_id, r, h->name, static_cast<unsigned>(k + 2),
                   pl->habillage == h->id, drag && drag->position == pos, flash_of(c, "habillage:" + h->id),
                   i18n::tr("Modifier"), i18n::tr("Modifier l'habillage dans l'atelier")};
-    const Drawn d = draw_card(ui, card, [&](const gui::Rect& f) { return habillage_face(ui, f, card); });
+    // The dressing card itself, under an identity of the live card (a
+    // dressing also shown by the library keeps its own response).
+    const std::string key = "live:" + std::to_string(card_id.value);
+    const Drawn d = draw_card(ui, card, [&](const gui::Rect& f) {
+      return habillage::card_at(ui, f, key, *h, base, card.badge, card.selected);
+    });
     rects.add(r, pos);
     ui::apprentissage::mark(ui, d.face.rect, "hab/" + h->id + "/activer");
     if (d.face.drag_started) ui.set_payload(el::HabillageDrag{pos});

@@ -16,7 +16,11 @@
 #include "platform/process.h"
 #include "support/eventually.h"
 #include "support/temp_dir.h"
+#include "live/live.h"
+#include "overlay/overlay.h"
+#include "project/scene_ops.h"
 #include "ui/bibliotheque/catalogue_card.h"
+#include "ui/bibliotheque/scene_library.h"
 
 namespace {
 
@@ -305,6 +309,46 @@ TEST(CatalogueCard, ThePointerRestingOnTheCardShowsThePreviewVideo) {
   h.move(390, 290);
   h.frame(body);
   EXPECT_FALSE(own.hover.catalogue_player);
+}
+
+}  // namespace
+
+namespace {
+
+// The items asked for from a card, added once downloaded.
+TEST(CatalogueQueue, AnItemIsAddedTheFrameItIsCurrentAVanishedOneIsDropped) {
+  Shelf k;
+  project::Project project;
+  project.path = k.dir / "Soir" / "Soir.kelvaro";
+  project::PlaylistDef pl;
+  pl.id = "p1";
+  pl.name = "Une";
+  project.playlists = {pl};
+  live::Live live;
+  overlay::Overlay overlay;
+  bib::Context c{project, live, k.state, overlay, 2.0};
+  std::vector<std::string>& asked = bib::catalogue_cards(k.state).cards.catalogue_requested;
+  // Queued while downloading, and twice: kept until current.
+  asked = {"clip", "clip"};
+  k.c.queue.push_back(catalogue::QueueEntry{"clip", catalogue::QueueState{catalogue::QueueState::Downloading}});
+  bib::process_catalogue_queue(c, &k.c);
+  EXPECT_EQ(asked, (std::vector<std::string>{"clip", "clip"}));
+  EXPECT_TRUE(project.playlists[0].scenes.empty());
+  // Downloaded: added the first frame it is current, named after the item; the second keeps the default name.
+  k.c.queue.clear();
+  k.download("Videos", "mp4");
+  bib::process_catalogue_queue(c, &k.c);
+  EXPECT_TRUE(asked.empty());
+  ASSERT_EQ(project.playlists[0].scenes.size(), 2u);
+  EXPECT_EQ(project::find_scene(project.scenes, project.playlists[0].scenes[0])->name, "Vagues");
+  EXPECT_NE(project::find_scene(project.scenes, project.playlists[0].scenes[1])->name, "Vagues");
+  EXPECT_EQ(project::find_scene(project.scenes, project.playlists[0].scenes[0])->contenu, "clip");
+  // A vanished item, and one whose file went though it was asked for: dropped, nothing added.
+  asked = {"parti", "clip"};
+  fs::remove(k.c.places.content / "Videos" / "clip.mp4");
+  bib::process_catalogue_queue(c, &k.c);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(project.playlists[0].scenes.size(), 2u);
 }
 
 }  // namespace

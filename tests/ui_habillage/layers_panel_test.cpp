@@ -262,6 +262,29 @@ TEST(LayersPanel, SelectedRowSwitchAndCrossPixels) {
   EXPECT_GT(red, 3) << "the red × inside its 18 x 18 box";
 }
 
+TEST(LayersPanel, AnOpenHandOverARowNotBeingDragged) {
+  Harness h({340, 400});
+  ASSERT_TRUE(h.ok());
+  Panel p;
+  p.layers = four();
+  h.frames(2, p.body());
+  const auto r = rows(h);
+  ASSERT_EQ(r.size(), 4u);
+  h.move(r[1].x0 + 120.0f, r[1].cy());
+  h.frames(2, p.body());
+  EXPECT_EQ(h.gui().cursors().last_frame(), gui::Cursor::OpenHand);
+  h.press();
+  h.frame(p.body());
+  h.move(r[1].x0 + 120.0f, r[1].cy() + 10.0f);
+  h.frames(2, p.body());
+  EXPECT_NE(h.gui().cursors().last_frame(), gui::Cursor::OpenHand) << "while it is dragged";
+  h.release();
+  h.frame(p.body());
+  h.move(r[3].x1 + 20.0f, r[3].y1 + 60.0f);
+  h.frames(2, p.body());
+  EXPECT_NE(h.gui().cursors().last_frame(), gui::Cursor::OpenHand) << "off the rows";
+}
+
 TEST(LayersPanel, TheSwitchIsLearnedPerLayer) {
   Harness h({340, 400});
   ASSERT_TRUE(h.ok());

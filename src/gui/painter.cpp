@@ -3,7 +3,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace gui {
@@ -131,6 +133,51 @@ void Painter::line(Point a, Point b, Stroke s) {
   if (!list_ || !finite(a) || !finite(b) || s.colour.a == 0 || !(s.width > 0.0f)) return;
   list_->AddLine(v(a), v(b), s.colour.packed(), s.width);
   if (recording()) record({ShapeRecord::Kind::Line, {a, b}, s.colour, s.width, 0.0f, 0.0f, false, {}, {}});
+}
+
+void Painter::rect_dashed(Rect r, float radius, Stroke s, float dash, float gap) {
+  if (!finite(r) || !(r.width() > 0.0f) || !(r.height() > 0.0f)) return;
+  // Dashes shorter than half a point would draw a million segments on a
+  // large rectangle for a line that looks solid anyway.
+  dash = std::isfinite(dash) ? std::fmax(dash, 0.5f) : 4.0f;
+  gap = std::isfinite(gap) ? std::fmax(gap, 0.5f) : 3.0f;
+  radius = std::isfinite(radius) ? std::clamp(radius, 0.0f, std::fmin(r.width(), r.height()) * 0.5f) : 0.0f;
+  // The outline as a closed path, each corner in 6 steps.
+  std::vector<Point> path;
+  const struct {
+    float cx, cy, a0;
+  } corners[] = {{r.x1 - radius, r.y0 + radius, -0.5f}, {r.x1 - radius, r.y1 - radius, 0.0f},
+                 {r.x0 + radius, r.y1 - radius, 0.5f}, {r.x0 + radius, r.y0 + radius, 1.0f}};
+  for (const auto& c : corners)
+    for (int i = 0; i <= 6; ++i) {
+      const float a = (c.a0 + 0.5f * static_cast<float>(i) / 6.0f) * std::numbers::pi_v<float>;
+      path.push_back({c.cx + radius * std::cos(a), c.cy + radius * std::sin(a)});
+    }
+  path.push_back(path.front());
+  bool drawing = true;
+  float left = dash;
+  std::vector<Point> run{path.front()};
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    Point a = path[i - 1];
+    const Point b = path[i];
+    float seg = std::hypot(b.x - a.x, b.y - a.y);
+    while (seg > 0.0f) {
+      const float step = std::fmin(seg, left);
+      const float t = step / seg;
+      const Point m{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+      if (drawing) run.push_back(m);
+      seg -= step;
+      left -= step;
+      a = m;
+      if (left <= 0.0f) {
+        if (drawing && run.size() >= 2) polyline(run, s);
+        drawing = !drawing;
+        left = drawing ? dash : gap;
+        run.assign(1, a);
+      }
+    }
+  }
+  if (drawing && run.size() >= 2) polyline(run, s);
 }
 
 std::string fit_text(const Ui& ui, const TextRun& run, std::string_view text) {

@@ -35,6 +35,9 @@ public:
   void convex_filled(std::span<const Point> points, Colour c);
   void triangle_filled(Point a, Point b, Point c, Colour colour);
   void line(Point a, Point b, Stroke s);
+  // The outline of a rounded rectangle in dashes of `dash` points with gaps
+  // of `gap` (both at least 0.5), starting at the top right corner's arc.
+  void rect_dashed(Rect r, float radius, Stroke s, float dash, float gap);
   // A text run at `pos` (its top-left, or bottom-left with align_bottom);
   // returns the rectangle it covers. Invalid UTF-8 draws replacement marks.
   Rect text(Point pos, std::string_view text, const TextRun& run);

@@ -270,6 +270,32 @@ Response text_field(Ui& ui, Id id, std::string& text, const TextFieldOptions& o)
   return r;
 }
 
+Response text_editor(Ui& ui, Id id, std::string& text, const TextEditorOptions& o) {
+  FieldState& fs = ui.memory().get_or_insert_temp(id.with("gui::field"), FieldState{});
+  if (o.take_focus) {
+    ImGui::SetKeyboardFocusHere();
+    fs.caret_to_end = true;
+    fs.select_all = false;
+  }
+  const float w = o.size.x > 0.0f && std::isfinite(o.size.x) ? o.size.x : std::fmax(ui.available().x, 1.0f);
+  const float h = std::isfinite(o.size.y) ? std::fmax(o.size.y, ImGui::GetFrameHeight()) : 80.0f;
+  ImGui::PushID(static_cast<int>(id.folded()));
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(o.margin.x, o.margin.y));
+  place_in_row(ui, {w, h});
+  const bool edited = ImGui::InputTextMultiline("##editeur", &text, ImVec2(w, h), ImGuiInputTextFlags_CallbackAlways,
+                                                field_callback, &fs);
+  ImGui::PopStyleVar();
+  ImGui::PopID();
+  Response r = last_item(ui, id, false);
+  r.changed = edited;
+  if (ui.record().enabled()) {
+    WidgetRecord wr = rec("text_editor", text, r);
+    wr.on = ImGui::IsItemActive();
+    ui.record().widget(std::move(wr));
+  }
+  return r;
+}
+
 Response drag_number(Ui& ui, Id id, float& value, float speed, float lo, float hi, int decimals, Vec2 size,
                      std::string_view suffix) {
   if (!std::isfinite(lo)) lo = 0.0f;

@@ -62,6 +62,16 @@ struct TextFieldOptions {
 };
 Response text_field(Ui& ui, Id id, std::string& text, const TextFieldOptions& o = {});
 
+// A text editor of several lines (Enter starts a new line), `size` points
+// (a width <= 0: the available width). Recorded as a "text_editor" with its
+// text; `changed` while the user edits.
+struct TextEditorOptions {
+  Vec2 size{0.0f, 80.0f};
+  Vec2 margin{6.0f, 4.0f};
+  bool take_focus = false;  // focus it now, caret at the end
+};
+Response text_editor(Ui& ui, Id id, std::string& text, const TextEditorOptions& o = {});
+
 // A number field dragged sideways (64 x 18 unless given): `speed` per
 // point of movement, limited to [lo, hi] (crossed bounds read as lo),
 // shown with `decimals` decimals (0 to 6) followed by `suffix`.

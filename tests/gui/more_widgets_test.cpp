@@ -196,4 +196,102 @@ TEST(MoreWidgets, AFlowWrapsItsItems) {
   EXPECT_GE(after, got[4].y1);
 }
 
+TEST(MoreWidgets, AMultiLineEditorKeepsItsLineBreaks) {
+  Harness h({360, 200});
+  ASSERT_TRUE(h.ok());
+  std::string text = "Bonsoir";
+  bool changed = false;
+  gui::Rect r;
+  auto body = [&](gui::Ui& ui) {
+    in_area(ui, [&] {
+      gui::TextEditorOptions o;
+      o.size = {240.0f, 90.0f};
+      const gui::Response e = gui::text_editor(ui, gui::Id::of("texte"), text, o);
+      r = e.rect;
+      changed = changed || e.changed;
+    });
+  };
+  h.frames(2, body);
+  EXPECT_FLOAT_EQ(r.width(), 240.0f);
+  EXPECT_FLOAT_EQ(r.height(), 90.0f);
+  h.click(r);
+  h.frame(body);
+  // Enter starts a new line instead of ending the edit (held over a frame:
+  // the GUI reads the keys' state once a frame).
+  h.key_down(SDLK_END, KMOD_CTRL);
+  h.frame(body);
+  h.key_up(SDLK_END, KMOD_CTRL);
+  h.frame(body);
+  h.key_down(SDLK_RETURN);
+  h.frame(body);
+  h.key_up(SDLK_RETURN);
+  h.frame(body);
+  h.text("Paris");
+  h.frames(2, body);
+  EXPECT_EQ(text, "Bonsoir\nParis");
+  EXPECT_TRUE(changed);
+  bool recorded = false;
+  for (const auto& w : h.record().widgets())
+    if (w.kind == "text_editor" && w.label == text) recorded = w.on;
+  EXPECT_TRUE(recorded) << "recorded with its text, focused";
+  // Sizes that are not numbers fall back; nothing drawn out of place.
+  auto odd = [&](gui::Ui& ui) {
+    in_area(ui, [&] {
+      gui::TextEditorOptions o;
+      o.size = {std::nanf(""), std::nanf("")};
+      gui::text_editor(ui, gui::Id::of("bizarre"), text, o);
+    });
+  };
+  h.frames(2, odd);
+  EXPECT_EQ(h.bad_vertices(), 0u);
+}
+
+TEST(MoreWidgets, DashedOutlinesFollowTheRoundedRectangle) {
+  Harness h({360, 200});
+  ASSERT_TRUE(h.ok());
+  struct Case {
+    gui::Rect r;
+    float radius, dash, gap;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {{20, 20, 180, 110}, 8.0f, 4.0f, 3.0f, true},
+      {{20, 20, 180, 110}, 500.0f, 4.0f, 3.0f, true},  // the radius held to half the height
+      {{20, 20, 180, 110}, 0.0f, 0.0f, 0.0f, true},     // dashes and gaps of at least half a point
+      {{20, 20, 20, 110}, 8.0f, 4.0f, 3.0f, false},     // no width
+      {{std::nanf(""), 20, 180, 110}, 8.0f, 4.0f, 3.0f, false},
+  };
+  for (const Case& c : cases) {
+    h.frame([&](gui::Ui& ui) {
+      gui::area(ui, gui::Id::of("zone"), {0, 0}, gui::Layer::Middle, [&] {
+        ui.allocate({360, 200});
+        ui.painter().rect_dashed(c.r, c.radius, gui::Stroke{1.0f, gui::Colour(52, 52, 58)}, c.dash, c.gap);
+      });
+    });
+    std::size_t runs = 0;
+    float longest = 0.0f;
+    bool inside = true;
+    for (const auto& s : h.record().shapes()) {
+      if (s.kind != gui::ShapeRecord::Kind::Polyline) continue;
+      ++runs;
+      float len = 0.0f;
+      for (std::size_t i = 1; i < s.points.size(); ++i)
+        len += std::hypot(s.points[i].x - s.points[i - 1].x, s.points[i].y - s.points[i - 1].y);
+      longest = std::fmax(longest, len);
+      for (const gui::Point& p : s.points)
+        inside = inside && p.x >= c.r.x0 - 0.01f && p.x <= c.r.x1 + 0.01f && p.y >= c.r.y0 - 0.01f && p.y <= c.r.y1 + 0.01f;
+    }
+    EXPECT_EQ(runs > 0, c.drawn) << c.radius << " " << c.dash;
+    if (!c.drawn) continue;
+    EXPECT_TRUE(inside);
+    EXPECT_LE(longest, std::fmax(c.dash, 0.5f) + 0.01f);
+    // Perimeter about 500 points: one dash per dash + gap.
+    if (c.dash == 4.0f && c.radius == 8.0f) {
+      EXPECT_GT(runs, 60u);
+      EXPECT_LT(runs, 80u);
+    }
+    EXPECT_LT(runs, 700u);
+  }
+}
+
 }  // namespace

@@ -25,53 +25,6 @@ namespace {
 constexpr gui::Colour kSelectedFill{43, 29, 12};
 constexpr gui::Colour kHoveredFill{29, 29, 33};
 
-// The outline of a rounded rectangle as a closed path (corners of 6 steps).
-std::vector<gui::Point> rounded_path(gui::Rect r, float radius) {
-  radius = std::fmin(radius, std::fmin(r.width(), r.height()) * 0.5f);
-  std::vector<gui::Point> pts;
-  const struct {
-    float cx, cy, a0;
-  } corners[] = {{r.x1 - radius, r.y0 + radius, -0.5f}, {r.x1 - radius, r.y1 - radius, 0.0f},
-                 {r.x0 + radius, r.y1 - radius, 0.5f}, {r.x0 + radius, r.y0 + radius, 1.0f}};
-  for (const auto& c : corners)
-    for (int i = 0; i <= 6; ++i) {
-      const float a = (c.a0 + 0.5f * static_cast<float>(i) / 6.0f) * std::numbers::pi_v<float>;
-      pts.push_back({c.cx + radius * std::cos(a), c.cy + radius * std::sin(a)});
-    }
-  return pts;
-}
-
-// Dashes of `dash` points with gaps of `gap` along the rounded outline.
-void dashed_outline(gui::Painter& p, gui::Rect r, float radius, gui::Stroke s, float dash, float gap) {
-  std::vector<gui::Point> path = rounded_path(r, radius);
-  if (path.size() < 2) return;
-  path.push_back(path.front());
-  bool drawing = true;
-  float left = dash;
-  std::vector<gui::Point> run{path.front()};
-  for (std::size_t i = 1; i < path.size(); ++i) {
-    gui::Point a = path[i - 1];
-    const gui::Point b = path[i];
-    float seg = std::hypot(b.x - a.x, b.y - a.y);
-    while (seg > 0.0f) {
-      const float step = std::fmin(seg, left);
-      const float t = step / seg;
-      const gui::Point m{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-      if (drawing) run.push_back(m);
-      seg -= step;
-      left -= step;
-      a = m;
-      if (left <= 0.0f) {
-        if (drawing && run.size() >= 2) p.polyline(run, s);
-        drawing = !drawing;
-        left = drawing ? dash : gap;
-        run.assign(1, a);
-      }
-    }
-  }
-  if (drawing && run.size() >= 2) p.polyline(run, s);
-}
-
 std::string glyph(gui::Ui& ui, std::string_view name) { return ui.fonts().icon(name); }
 
 }  // namespace
@@ -201,7 +154,7 @@ void effect_list(gui::Ui& ui, std::span<const project::EffectDef> chain, UiState
     else if (active)
       pa.rect_stroke(card, gui::Stroke{1.0f, hovered ? el::kHint : el::kOutline}, gui::Rounding::all(8.0f));
     else
-      dashed_outline(pa, card, 8.0f, gui::Stroke{1.0f, hovered ? el::kHint : el::kOutline}, 4.0f, 3.0f);
+      pa.rect_dashed(card, 8.0f, gui::Stroke{1.0f, hovered ? el::kHint : el::kOutline}, 4.0f, 3.0f);
 
     const gui::Rect badge{card.x0 + 10.0f, mid - 9.0f, card.x0 + 34.0f, mid + 9.0f};
     if (selected)

@@ -60,9 +60,9 @@ struct Shot {
   bool ok() const { return image.width == 1280 && image.height == 720 && left > 0.0f; }
 };
 
-Shot run(const testing_support::TempDir& dir, const std::string& name, Env extra) {
-  const testing_support::PreparedRun prep =
-      testing_support::prepared_data_folder(dir / ("donnees-" + name), project_text(dir / "boule.glb"), "Atelier");
+Shot run(const testing_support::TempDir& dir, const std::string& name, Env extra, const std::string& project = {}) {
+  const testing_support::PreparedRun prep = testing_support::prepared_data_folder(
+      dir / ("donnees-" + name), project.empty() ? project_text(dir / "boule.glb") : project, "Atelier");
   const auto shot = dir / (name + ".png");
   Env env = prep.env;
   env.insert(env.end(), {{"TIRLUNE_CAPTURE", shot.string()},
@@ -209,6 +209,27 @@ TEST(StudioRuns, TheStudioOnAProceduralSceneShowsItsColoursAndPalettes) {
     EXPECT_GT(count(s.image, 0, 40, L, 720, exact(0xff, 0x2b, 0xd6)), 1000u);
     EXPECT_GT(count(s.image, 0, 40, L, 720, exact(255, 154, 31)), 300u);
   }
+}
+
+// The styles workshop open on a style: the right panel lists demo scenes
+// to try it on, each card outlined (52, 52, 58).
+TEST(StudioRuns, TheStylesWorkshopShowsDemoScenesOnTheRight) {
+  testing_support::TempDir dir;
+  write_model(dir / "boule.glb");
+  std::string project = project_text(dir / "boule.glb");
+  project.insert(project.size() - 1, R"(,"styles":[{"id":"st1","name":"Nuit","effects":[{"kind":"zoom"}]}])");
+  const Shot s = run(dir, "atelier", {{"TIRLUNE_MODE", "studio"}, {"TIRLUNE_ATELIER", "st1"}}, project);
+  ASSERT_TRUE(s.ok()) << s.log;
+  const float R0 = 1280.0f - s.right;
+  ASSERT_GT(s.right, 100.0f);
+  // The cards' one-point outline (52, 52, 58) lands half a pixel off the
+  // pixel grid (the toolkit's inside strokes are inset by half a pixel more
+  // than their width asks), so it shows as two columns of the same grey at
+  // about 60 %: a neutral grey between the card's fill and the outline's.
+  auto outline = [](int r, int g, int b) { return near(r, g, b, 31, 31, 35, 4) || near(r, g, b, 52, 52, 58, 3); };
+  // Several cards' outlines above the workshop's bottom panel: at least two
+  // 160-point sides' worth.
+  EXPECT_GT(count(s.image, R0, 150, 1280, 350, outline), 320u);
 }
 
 // A named node over a cube node without a name of its own (the import

@@ -102,7 +102,12 @@ Response checkbox(Ui& ui, std::string_view label, bool& value, bool enabled) {
   ImGui::PushStyleColor(ImGuiCol_FrameBgActive, held);
   ImGui::BeginDisabled(!enabled);
   ImGui::PushID(static_cast<int>(id.folded()));
-  const bool changed = ImGui::Checkbox(label_text(label).c_str(), &value);
+  // In a row the box and its text take their room, so the next item follows them.
+  const std::string text = label_text(label);
+  const float square = ImGui::GetFrameHeight();
+  const float text_w = ImGui::CalcTextSize(text.c_str(), nullptr, true).x;
+  place_in_row(ui, {text_w > 0.0f ? square + ImGui::GetStyle().ItemInnerSpacing.x + text_w : square, square});
+  const bool changed = ImGui::Checkbox(text.c_str(), &value);
   ImGui::PopID();
   ImGui::EndDisabled();
   ImGui::PopStyleColor(3);

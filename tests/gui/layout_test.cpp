@@ -52,6 +52,33 @@ TEST(Layout, RowsRunEitherWayAndCentreTheirItems) {
   EXPECT_GE(c.y0, top + 30.0f);               // below the first row
 }
 
+// A tick box in a row takes its room, with or without its text: what
+// follows starts after it, not over it.
+TEST(Layout, ATickBoxInARowMovesTheRowOn) {
+  Harness h({320, 120});
+  ASSERT_TRUE(h.ok());
+  bool on = false;
+  gui::Rect bare, after_bare, labelled, after_labelled;
+  auto body = [&](gui::Ui& ui) {
+    in_zone(ui, [&] {
+      ui.row(28, false, [&] {
+        bare = gui::checkbox(ui, "", on).rect;
+        after_bare = ui.allocate({20, 10});
+      });
+      ui.row(28, false, [&] {
+        labelled = gui::checkbox(ui, "Boucle", on).rect;
+        after_labelled = ui.allocate({20, 10});
+      });
+    });
+  };
+  h.frames(2, body);
+  const float sp = h.ui().style().item_spacing.x;
+  EXPECT_GT(bare.width(), 0.0f);
+  EXPECT_FLOAT_EQ(after_bare.x0, bare.x1 + sp);
+  EXPECT_GT(labelled.width(), bare.width());  // the text is part of it
+  EXPECT_FLOAT_EQ(after_labelled.x0, labelled.x1 + sp);
+}
+
 TEST(Layout, ATextFieldTakesTheFocusWithTheCaretAtTheEnd) {
   Harness h({320, 120});
   ASSERT_TRUE(h.ok());

@@ -118,9 +118,6 @@ void recordings_compare(gui::Ui& ui, Ticked& ticked, const fs::path& picture, co
     const gui::Response box = gui::checkbox(ui, "", on);
     tip(ui, box, i18n::tr("Cocher deux enregistrements pour les comparer"));
     if (on != was) set_ticked(ticked, picture, on);
-    // The box is drawn where the row stands but does not move it on: the
-    // name goes after it.
-    ui.space(box.rect.width() + ui.style().item_spacing.x);
     gui::label(ui, name, {gui::Family::Ui, 12.5f, el::kText});
     // The buttons from the right edge: "Timeline", then "Vidéo" to its left.
     const gui::ButtonLook look;

@@ -6,6 +6,7 @@
 // panels' rectangles (their widths come from the program's log).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -230,6 +231,46 @@ TEST(StudioRuns, TheStylesWorkshopShowsDemoScenesOnTheRight) {
   // Several cards' outlines above the workshop's bottom panel: at least two
   // 160-point sides' worth.
   EXPECT_GT(count(s.image, R0, 150, 1280, 350, outline), 320u);
+}
+
+// A video scene with a style: the 60-point strip over the picture shows
+// "STYLE" and the style's name, centred; the transport row heads the clip
+// timeline at the window's bottom with its play disc and orange time.
+TEST(StudioRuns, AVideoSceneShowsTheStyleStripAndTheTransport) {
+  testing_support::TempDir dir;
+  write_model(dir / "boule.glb");
+  auto made = platform::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                             "testsrc=size=320x180:rate=10", "-t", "12", "-pix_fmt", "yuv420p", (dir / "mire.mp4").string()},
+                            std::chrono::minutes(2));
+  ASSERT_TRUE(made && made->exit_code == 0);
+  const std::string project =
+      R"({"version":3,"name":"Atelier","scenes":[{"id":"v1","name":"Mire","source":{"type":"video","fichier":")" +
+      (dir / "mire.mp4").generic_string() +
+      R"("},"style":"st1"}],"styles":[{"id":"st1","name":"Nocturne","effects":[]}],)"
+      R"("playlists":[{"id":"p1","name":"Principale","scenes":["v1"],"styles":["st1"],"style":null}]})";
+  for (const char* lang : {"fr", "en"}) {
+    SCOPED_TRACE(lang);
+    const Shot s = run(dir, std::string("video-") + lang,
+                       {{"TIRLUNE_MODE", "studio"}, {"TIRLUNE_EDIT", "scene:v1"}, {"TIRLUNE_LANG", lang}}, project);
+    ASSERT_FALSE(s.image.width == 0) << s.log;
+    // The strip (48 to 108): its light texts and outlines, centred on the window.
+    int x0 = 1280, x1 = -1;
+    for (int y = 52; y < 104; ++y)
+      for (int x = 0; x < 1280; ++x) {
+        const std::uint8_t* p = s.image.pixel(std::uint32_t(x), std::uint32_t(y));
+        if (std::max({p[0], p[1], p[2]}) > 90) {
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+        }
+      }
+    ASSERT_GT(x1, x0);
+    EXPECT_NEAR((x0 + x1) / 2.0, 640.0, 12.0) << x0 << ".." << x1;
+    // The transport row under the timeline panel's top (720 - 255, 9 of padding).
+    const float top = 720.0f - 255.0f;
+    EXPECT_GT(count(s.image, 18, top, 60, top + 45, [](int r, int g, int b) { return near(r, g, b, 233, 231, 226, 2); }),
+              250u) << "the play disc";
+    EXPECT_GT(count(s.image, 60, top, 400, top + 45, orangeish), 40u) << "the time";
+  }
 }
 
 // A named node over a cube node without a name of its own (the import

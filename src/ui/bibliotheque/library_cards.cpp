@@ -80,13 +80,14 @@ std::optional<Card> CatalogueCards::next() {
   if (!catalogue_) return std::nullopt;
   while (item_ < catalogue_->items.size()) {
     const ::catalogue::Contenu& item = catalogue_->items[item_++];
-    const std::optional<std::string> file = ::catalogue::local_file(catalogue_->places, item);
-    if (item.retire && !file) continue;
+    // Only a withdrawn item needs its file to be listed; the others' file is
+    // looked for by their card when drawn (a walk of every item each frame
+    // would ask the disk about each).
+    if (item.retire && !::catalogue::local_file(catalogue_->places, item)) continue;
     Card c;
     c.catalogue_item = item;
     c.key = "cat:" + item.id;
     c.title = item.nom;
-    if (file) c.source = project::media_source(item.famille, *file);
     c.kind = item.is_video() ? 2 : 0;
     return c;
   }

@@ -34,7 +34,7 @@ struct Card {
   std::string key;                                   // its identity and favourite key
   std::string title;
   std::string detail;   // a library entry's file path, else empty
-  std::string source;   // the scene source key a new scene is made from (empty: not on this computer)
+  std::string source;   // the scene source key a new scene is made from (catalogue cards: empty, the card finds its file)
   std::vector<std::string> thumbnails;  // thumbnail keys, the preferred first
   std::optional<SceneTemplate> template_;  // template cards only
   std::optional<std::string> scene_id;     // project scene cards only

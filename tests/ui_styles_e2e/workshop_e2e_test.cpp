@@ -142,24 +142,32 @@ TEST(WorkshopRuns, TheStyleListShowsTheProjectsStylesWithTheOpenOneOutlined) {
 
 // Column 3 (x 896..1280 of the panel y 360..720) with the first effect's
 // settings: its sliders, then the reaction block whose 3-point level bar,
-// (38, 38, 42) across the column, fills in orange with the bass once the
-// demo signal plays.
+// (38, 38, 42) across the column, fills in orange from its left end with the
+// bass once the demo signal plays. The fill is 0.8 x the followed bass, and
+// the demo's kick takes the bass to about 1.2 twice a second: the bar is
+// then lit all but its last dozen points (whole from 1.25), so a row of the
+// bar may hold next to none of the track's colour.
 TEST(WorkshopRuns, TheReactionsLevelBarFillsWithTheDemoSignal) {
   testing_support::TempDir dir;
   const auto img = run(dir, {{"TIRLUNE_ATELIER", "st1"}}, "atelier-reaction.png", kBassStyle, "4");
   ASSERT_TRUE(img);
   auto orange = [](const std::uint8_t* p) { return near(p, 255, 154, 31, 12); };
-  // Rows made of the bar's two colours alone over most of the column.
+  // Rows made of the bar's two colours alone over most of the column, no
+  // orange to the right of the track's colour.
   int bar_rows = 0, lit_rows = 0, rails = 0;
   for (int y = 380; y < 720; ++y) {
     int track = 0, lit = 0, rail = 0;
+    bool lit_after_track = false;
     for (int x = 912; x < 1250; ++x) {
       const std::uint8_t* p = img->pixel(x, y);
-      track += near(p, 38, 38, 42, 3) ? 1 : 0;
-      lit += orange(p) ? 1 : 0;
+      if (near(p, 38, 38, 42, 3)) ++track;
+      if (orange(p)) {
+        ++lit;
+        lit_after_track = lit_after_track || track > 0;
+      }
       rail += near(p, 52, 52, 58, 3) ? 1 : 0;
     }
-    if (track + lit > 300 && track > 20) {
+    if (track + lit > 300 && !lit_after_track) {
       ++bar_rows;
       if (lit > 4) ++lit_rows;
     }

@@ -4,15 +4,18 @@
 // cards. KELVARO_GARDER_CAPTURE=<folder> keeps each picture.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gfx/image.h"
 #include "live/live.h"
 #include "project/playlist.h"
 #include "project/scene_ops.h"
+#include "project/style_ops.h"
 #include "ui/panneau_live/panel.h"
 #include "ui_mod/window.h"
 
@@ -105,6 +108,49 @@ TEST(MenusOnTheInterface, ARightClickOnAStyleCardOpensItsMenu) {
   EXPECT_TRUE(win.menu_shows("Retirer de la playlist"));
   EXPECT_FALSE(win.menu_shows("Copier"));
   win.keep("menu-style");
+}
+
+}  // namespace
+
+namespace {
+
+// The dressings library opened on the composed interface: its panel over
+// the Habillages column, a project dressing's card whose dots open its
+// menu and whose strip appends it to the active playlist.
+TEST(MenusOnTheInterface, TheDressingsLibraryShowsAProjectDressingItsMenuAndItsStripAdds) {
+  LiveWindow win;
+  project::Project& p = *win.h.app().world().res_mut<project::Project>();
+  const std::string id = project::add_habillage(p, "Cadre doré", {});
+  win.state().habillages_library_open = true;
+  win.h.set_dt(0.5);  // past the panel's slide
+  for (int i = 0; i < 3; ++i) win.frame();
+  const gui::Rect column = win.panel().columns[2];
+  const float left = column.x1 - std::round(column.width() * 2.0f / 3.0f);
+  EXPECT_TRUE(win.pixel_near(column.x1 - 8.0f, column.y1 - 8.0f, 18, 18, 20)) << "the panel's fill";
+  EXPECT_NE(win.h.record().find("Gérer"), nullptr) << "the dressings header";
+  std::optional<gui::Rect> title, strip;
+  for (const auto& sh : win.h.record().shapes()) {
+    if (sh.kind != gui::ShapeRecord::Kind::Text || sh.rect.x0 < left) continue;
+    if (sh.text == "Cadre doré") title = sh.rect;
+    if (sh.text == "Ajouter") strip = sh.rect;
+  }
+  ASSERT_TRUE(title && strip);
+  win.keep("dressings-library");
+  win.h.click_at(strip->cx(), strip->cy());
+  win.frame();
+  const project::Project& after = *win.h.app().world().res<project::Project>();
+  ASSERT_EQ(after.playlists[0].habillages, std::vector<std::string>{id});
+  ASSERT_TRUE(win.state().flash);
+  EXPECT_EQ(win.state().flash->key, "habillage:" + id);
+  // The card's dots, 16 left of its right edge and 14 below its top.
+  const float card_x0 = strip->cx() - 80.0f, card_y0 = strip->cy() - 13.0f - 90.0f;
+  win.h.move(card_x0 + 80.0f, card_y0 + 40.0f);
+  win.frame();
+  win.h.click_at(card_x0 + 160.0f - 16.0f, card_y0 + 14.0f);
+  win.frame();
+  for (const char* e : {"Modifier dans l'atelier…", "Dupliquer", "Supprimer du projet…"})
+    EXPECT_TRUE(win.menu_shows(e)) << e;
+  win.keep("menu-dressing-library");
 }
 
 }  // namespace

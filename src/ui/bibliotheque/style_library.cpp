@@ -7,6 +7,7 @@
 #include "i18n/i18n.h"
 #include "project/style_ops.h"
 #include "ui/bibliotheque/card_face.h"
+#include "ui/bibliotheque/library_grid.h"
 #include "ui/bibliotheque/menus.h"
 #include "ui/bibliotheque/scene_library.h"
 #include "ui/bibliotheque/strip.h"
@@ -31,55 +32,37 @@ bool style_card_shown(const effects::LibraryCard& card, bool favourites_only, co
 }
 
 StyleFace style_card_face(gui::Ui& ui, Context& c, const effects::LibraryCard& card, gui::Rect at) {
-  StyleFace out;
-  const gui::Rect face{at.x0, at.y0, at.x0 + kFaceW, at.y0 + kFaceH};
-  const gui::Rect bar = strip_rect(face);
-  const gui::Response b = ui.interact(bar, gui::Id::of("style_bibliotheque", card.key, "ajouter"), gui::Sense::Click);
-  out.strip_clicked = b.clicked;
-  const styles::EffectIcons icons = styles::effect_icons(ui, c.state, card.chain);
-  out.face = styles::style_card_at(ui, face, card.key, card.title, icons.icons, icons.further, std::nullopt, false);
-  if (!ui.rect_visible(card_rect(face))) return out;
-  gui::Painter p = ui.painter();
-  paint_strip(p, bar, i18n::tr("Ajouter"), false, b.hovered);
-  if (b.hovered)
-    gui::tooltip(ui, [&] {
-      gui::label(ui, card.style_id ? i18n::tr("Ajouter ce style au live")
-                                   : i18n::tr("Copier ce modèle dans le projet et l'ajouter au live"), {});
-    });
-  paint_outline(p, card_rect(face), false, out.face.hovered);
-  return out;
+  return library_face(ui, gui::Id::of("style_bibliotheque", card.key, "ajouter"), at,
+                      card.style_id ? i18n::tr("Ajouter ce style au live")
+                                    : i18n::tr("Copier ce modèle dans le projet et l'ajouter au live"),
+                      [&](const gui::Rect& face) {
+                        const styles::EffectIcons icons = styles::effect_icons(ui, c.state, card.chain);
+                        return styles::style_card_at(ui, face, card.key, card.title, icons.icons, icons.further,
+                                                     std::nullopt, false);
+                      });
 }
 
 void library_style_card(gui::Ui& ui, Context& c, const std::vector<effects::LibraryCard>& cards,
                         StyleLibraryRequests& req) {
-  const gui::Vec2 origin = ui.cursor();
-  const std::vector<gui::Rect> layout = flow_layout({origin.x, origin.y}, ui.available().x, cards.size());
-  for (std::size_t k = 0; k < cards.size(); ++k) {
+  GridCallbacks cb;
+  cb.card = [&](std::size_t k) {
+    const bool is_template = cards[k].key.rfind("fxm:", 0) == 0;
+    return GridCard{gui::Id::of("style_bibliotheque", k, cards[k].key), cards[k].key,
+                    std::string(is_template ? i18n::tr("Options du modèle") : i18n::tr("Options du style"))};
+  };
+  cb.face = [&](std::size_t k, const gui::Rect& r) { return style_card_face(ui, c, cards[k], r); };
+  cb.menu = [&](std::size_t k) {
     const effects::LibraryCard& card = cards[k];
-    const gui::Rect& r = layout[k];
-    const gui::Id id = gui::Id::of("style_bibliotheque", k, card.key);
-    const bool is_template = card.key.rfind("fxm:", 0) == 0;
-    const auto menu = [&] {
-      if (is_template) {
-        style_template_menu(ui, card.key.substr(4), card.title, c.state.style_template_delete);
-      } else if (card.style_id) {
-        if (const project::StyleDef* s = project::find_style(c.project.styles, *card.style_id))
-          library_style_menu(ui, c.state, *s, c.project);
-      }
-    };
-    if (!ui.rect_visible(card_rect(r))) {
-      if (gui::is_popup_open(ui, card_popup_id(id))) card_popup(ui, id, {}, {}, 0.0f, menu);
-      continue;
+    if (card.key.rfind("fxm:", 0) == 0) {
+      style_template_menu(ui, card.key.substr(4), card.title, c.state.style_template_delete);
+    } else if (card.style_id) {
+      if (const project::StyleDef* s = project::find_style(c.project.styles, *card.style_id))
+        library_style_menu(ui, c.state, *s, c.project);
     }
-    const StyleFace f = style_card_face(ui, c, card, r);
-    if (f.strip_clicked || f.face.double_clicked) req.add = card;
-    if (el::favourite_star(ui, id, f.face.hovered, c.state.favourites.count(card.key) > 0, {r.x0 + 15.0f, r.y0 + 15.0f}))
-      req.favourite = card.key;
-    const gui::Response dots = el::dots_button(ui, id, {r.x0 + kFaceW - 16.0f, r.y0 + 14.0f},
-                                               is_template ? i18n::tr("Options du modèle") : i18n::tr("Options du style"));
-    card_popup(ui, id, f.face, dots, 0.0f, menu);
-  }
-  ui.allocate({ui.available().x, layout.back().y1 - origin.y});
+  };
+  const GridClicks g = library_card_grid(ui, cards.size(), c.state.favourites, cb);
+  if (g.add) req.add = cards[*g.add];
+  if (g.favourite) req.favourite = g.favourite;
 }
 
 void style_card_list(gui::Ui& ui, Context& c, const std::vector<effects::LibraryCard>& cards,

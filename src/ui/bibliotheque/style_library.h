@@ -12,6 +12,7 @@
 
 #include "effects/cards.h"
 #include "gui/ui.h"
+#include "ui/bibliotheque/library_grid.h"
 #include "ui/bibliotheque/requests.h"
 
 namespace ui::bibliotheque {
@@ -28,10 +29,7 @@ bool style_card_shown(const effects::LibraryCard& card, bool favourites_only, co
 
 // One face: the style card with its first effects' icons, then the strip
 // "Ajouter", the outline; what was clicked.
-struct StyleFace {
-  gui::Response face;
-  bool strip_clicked = false;
-};
+using StyleFace = AddCardFace;
 StyleFace style_card_face(gui::Ui& ui, Context& c, const effects::LibraryCard& card, gui::Rect at);
 // Every card of the list in a wrapping row (star, dots and menu, strip).
 void library_style_card(gui::Ui& ui, Context& c, const std::vector<effects::LibraryCard>& cards,

@@ -16,23 +16,19 @@
 
 namespace ui::habillage {
 
-namespace {
-
 namespace el = ui::elements;
 
-// A template row: its name (the key) and the dressing read from it.
-using TemplateRow = std::pair<std::string, project::Habillage>;
-
-// The workshop's template rows, read when the list comes on screen; a
-// template whose file does not parse is left out (the library logs it).
-const std::vector<TemplateRow>& template_rows(gui::Ui& ui) {
-  return el::kept_while_shown<std::vector<TemplateRow>>(ui, "modeles_habillages_atelier", [] {
+const std::vector<TemplateRow>& template_rows(gui::Ui& ui, std::string_view list) {
+  return el::kept_while_shown<std::vector<TemplateRow>>(ui, list, [] {
     std::vector<TemplateRow> rows;
     for (const std::string& name : modeles::list_habillages())
       if (auto h = modeles::read_habillage(name); h.ok()) rows.emplace_back(name, std::move(*h));
     return rows;
   });
 }
+
+namespace {
+
 
 bool row_button(gui::Ui& ui, std::string_view key, const gui::Rect& row, float d, std::string_view icon,
                 std::string_view hover) {
@@ -56,7 +52,7 @@ void list_body(gui::Ui& ui, project::Project& project, UiState& state, std::stri
                ListRequests& requests) {
   const bool templates = state.dressing_list_origin == 1;
   const std::vector<TemplateRow> no_templates;
-  const std::vector<TemplateRow>& tpl = templates ? template_rows(ui) : no_templates;
+  const std::vector<TemplateRow>& tpl = templates ? template_rows(ui, "modeles_habillages_atelier") : no_templates;
   // Keys, names and favourite keys of the rows, in order.
   std::vector<std::string> fav_keys;
   if (templates)

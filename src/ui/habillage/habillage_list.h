@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gui/ui.h"
@@ -31,6 +32,13 @@ namespace ui::habillage {
 // dressing_list_origin, dressing_list_filter and dressing_list_favourites_only.
 void habillage_list(gui::Ui& ui, project::Project& project, UiState& state, std::string_view edited,
                     ListRequests& requests);
+
+// A template row: its stem (the key) and the dressing read from it.
+using TemplateRow = std::pair<std::string, project::Habillage>;
+// The template rows kept as ("lu_a_l_ouverture", list), read again when the
+// list was not drawn in the previous frame: stems in listing order, a
+// template whose file does not parse left out (the library logs it).
+const std::vector<TemplateRow>& template_rows(gui::Ui& ui, std::string_view list);
 
 // The state of the library's dressings panel that its header changes.
 struct PanelListState {

@@ -11,6 +11,7 @@
 #include "project/library.h"
 #include "project/project.h"
 #include "ui/bibliotheque/drag_picture.h"
+#include "ui/bibliotheque/habillage_library.h"
 #include "ui/bibliotheque/live_columns.h"
 #include "ui/bibliotheque/scene_library.h"
 #include "ui/bibliotheque/style_library.h"
@@ -128,7 +129,7 @@ void live_panel(gui::Ui& ui, const Resources& r) {
   band_and_columns(ui, r, g, c ? &*c : nullptr, req);
   if (c) bibliotheque::scene_library_panel(ui, g.columns[0], *c, r.library, r.catalogue, r.thumbs);
   if (c) bibliotheque::styles_library_panel(ui, g.columns[1], *c);
-  // place: the dressings library panel, and its results
+  if (c) bibliotheque::habillages_library_panel(ui, g.columns[2], *c);
   bibliotheque::drag_picture(ui);
   if (c) bibliotheque::finish_live_columns(*c, req);  // the strip's drop, then its card's action
 }

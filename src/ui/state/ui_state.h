@@ -191,6 +191,11 @@ struct UiState {
   bool effects_favourites_only = false;
   // The styles side panel of the live view: favourite styles only.
   bool styles_favourites_only = false;
+  // The dressings side panel of the live view: its origin (0 the project's
+  // dressings, 1 the templates), favourite dressings only, its filter text.
+  unsigned habillage_origin = 0;
+  bool habillage_favourites_only = false;
+  std::string habillage_filter;
   // The styles workshop's two column fractions and the dressing workshop's
   // one, for the run (0: not set yet, the starting splits apply).
   std::array<float, 2> workshop_columns{};

@@ -20,6 +20,7 @@
 #include "overlay/overlay.h"
 #include "project/config.h"
 #include "project/style_ops.h"
+#include "support/dressing_templates.h"
 #include "support/temp_dir.h"
 #include "ui/bibliotheque/habillage_library.h"
 #include "ui/elements/search_key.h"
@@ -34,17 +35,8 @@ using gui::testing::Harness;
 const testing_support::TempDir kData;
 [[maybe_unused]] const int kDataEnv = ::setenv("KELVARO_DONNEES", kData.path().c_str(), 1);
 
-void clear_library() {
-  std::error_code ec;
-  fs::remove_all(modeles::habillages_dir(), ec);
-  fs::create_directories(modeles::habillages_dir());
-}
-
-void store(const std::string& stem) {
-  std::vector<project::Calque> calques(1);
-  calques[0].nom = "c0";
-  ASSERT_TRUE(modeles::store_habillage(stem, calques).ok()) << stem;
-}
+void clear_library() { testing_support::clear_dressing_templates(); }
+void store(const std::string& stem) { testing_support::store_dressing_template(stem, 1); }
 
 struct Dressings {
   project::Project project = project::new_project("Essai");
@@ -268,6 +260,36 @@ TEST(HabillageLibrary, ATemplatesStarIsASettingsFavouriteAProjectDressingsIsTheP
     const auto settings = project::Config::load().favoris;
     EXPECT_EQ(std::count(settings.begin(), settings.end(), r.key), r.in_project ? 0 : 1) << r.key;
   }
+}
+
+TEST(HabillageLibrary, ATemplateWithoutItsImagesFolderAndOneOfALongNameStillShowAndAdd) {
+  clear_library();
+  project::Habillage photo;
+  project::Calque layer;
+  layer.nom = "image";
+  project::sorte::Image img;
+  img.effet.image = "photo.png";  // its images folder was never made
+  layer.sorte = img;
+  photo.calques = {layer};
+  std::string json;
+  photo.to_json(json);
+  std::ofstream(modeles::habillages_dir() / "Photo.json") << json;
+  const std::string long_stem(200, 'x');
+  store(long_stem);
+  Harness h({800, 500});
+  ASSERT_TRUE(h.ok());
+  Dressings d;
+  d.state.habillage_origin = 1;
+  h.frames(3, d.body());
+  EXPECT_TRUE(drew(h, "Photo"));
+  bool cut = false;
+  for (const auto& sh : h.record().shapes())
+    cut = cut || (sh.kind == gui::ShapeRecord::Kind::Text && sh.text.rfind("xxx", 0) == 0 && sh.text.size() < 200);
+  EXPECT_TRUE(cut) << "the long name cut to the face";
+  d.req.add = bib::HabillageAddRequest{bib::HabillageAddRequest::FromTemplate, long_stem, {}};
+  bib::apply_habillage_library(d.ctx, d.req);
+  ASSERT_EQ(d.project.habillages.size(), 1u);
+  EXPECT_EQ(d.project.habillages[0].name, long_stem);
 }
 
 TEST(HabillageLibrary, ThePanelOverTheColumnHeaderCardsAndAnAddFromIt) {

@@ -17,6 +17,7 @@
 #include "modeles/names.h"
 #include "modeles/store.h"
 #include "project/project.h"
+#include "support/dressing_templates.h"
 #include "support/temp_dir.h"
 #include "ui/habillage/habillage_list.h"
 #include "ui/habillage/list_state.h"
@@ -32,17 +33,8 @@ using gui::testing::Harness;
 const testing_support::TempDir kData;
 [[maybe_unused]] const int kDataEnv = ::setenv("KELVARO_DONNEES", kData.path().c_str(), 1);
 
-void clear_library() {
-  std::error_code ec;
-  fs::remove_all(modeles::habillages_dir(), ec);
-  fs::create_directories(modeles::habillages_dir());
-}
-
-void store(const std::string& name, std::size_t layers) {
-  std::vector<project::Calque> calques(layers);
-  for (std::size_t i = 0; i < layers; ++i) calques[i].nom = "c" + std::to_string(i);
-  ASSERT_TRUE(modeles::store_habillage(name, calques).ok()) << name;
-}
+void clear_library() { testing_support::clear_dressing_templates(); }
+void store(const std::string& name, std::size_t layers) { testing_support::store_dressing_template(name, layers); }
 
 void page(gui::Ui& ui, const std::function<void()>& body) {
   gui::area(ui, gui::Id::of("page"), {10, 10}, gui::Layer::Middle, [&] {

@@ -10,8 +10,6 @@
 //                       library opened ("ouvertures" counts them with
 //                       inotify on the library folder).
 #include <benchmark/benchmark.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +22,7 @@
 #include "modeles/names.h"
 #include "modeles/store.h"
 #include "project/project.h"
+#include "support/data_folder.h"
 #include "support/gui_frames.h"
 #include "ui/habillage/habillage_list.h"
 #include "ui/habillage/list_state.h"
@@ -34,20 +33,7 @@ namespace fs = std::filesystem;
 
 [[maybe_unused]] const int kOffscreen = ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
 
-// A data folder of the bench's own, removed at the end.
-struct DataFolder {
-  fs::path root;
-  DataFolder() {
-    std::string tmpl = (fs::temp_directory_path() / "kelvaro-banc-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) != nullptr) root = tmpl;
-    ::setenv("KELVARO_DONNEES", root.c_str(), 1);
-  }
-  ~DataFolder() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
-const DataFolder kData;
+const bench_support::DataFolder kData;
 
 void fill_library() {
   if (fs::exists(modeles::habillages_dir())) return;
@@ -57,33 +43,6 @@ void fill_library() {
     (void)modeles::store_habillage("Modèle " + std::to_string(i), layers);
   }
 }
-
-// Counts the files and folders opened in the library's dressings folder.
-class OpenCounter {
-public:
-  OpenCounter() : fd_(::inotify_init1(IN_NONBLOCK)) {
-    if (fd_ >= 0) ::inotify_add_watch(fd_, modeles::habillages_dir().c_str(), IN_OPEN);
-  }
-  ~OpenCounter() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  std::size_t take() {
-    std::size_t n = 0;
-    alignas(inotify_event) char buf[4096];
-    for (;;) {
-      const ssize_t got = fd_ < 0 ? -1 : ::read(fd_, buf, sizeof buf);
-      if (got <= 0) return n;
-      for (ssize_t at = 0; at < got;) {
-        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-        ++n;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-      }
-    }
-  }
-
-private:
-  int fd_;
-};
 
 struct Panel {
   project::Project project = project::new_project("Banc");
@@ -115,7 +74,7 @@ void BM_TemplatesFirst(benchmark::State& state) {
   if (!bench_support::open_for_timing(state, h)) return;
   Panel p;
   h.frames(3, p.body());
-  OpenCounter opens;
+  bench_support::OpenCounter opens(modeles::habillages_dir());
   std::size_t opened = 0;
   for (auto _ : state) {
     // A frame without the list, so the next one reads the library again.
@@ -139,7 +98,7 @@ void BM_TemplatesKept(benchmark::State& state) {
   if (!bench_support::open_for_timing(state, h)) return;
   Panel p;
   h.frames(3, p.body());
-  OpenCounter opens;
+  bench_support::OpenCounter opens(modeles::habillages_dir());
   std::size_t opened = 0;
   for (auto _ : state) {
     h.frame(p.body());

@@ -7,6 +7,11 @@
 //   BM_LibraryTemplates  the Modèles origin on 200 cached templates;
 //   BM_CatalogueCards    500 catalogue items alone (the "Vidéos" chip), their
 //                        preview pictures loaded, the pointer resting on one.
+//   BM_StylesPanel       the styles library panel on 500 style templates;
+//   BM_DressingsPanel    the dressings library panel on 200 dressing templates.
+// The two side panels: goal each under a quarter of the budget (0.5 ms),
+// and one listing per opening: "ouvertures" counts the files opened in the
+// template folder at an opening (the folder and each file) and none after.
 // Goals: the panel of 1,000 cards under half the 2 ms budget of a 60 fps
 // interface (the two origins together), the catalogue cards under a quarter
 // (0.5 ms); no template folder read while the cache stands, no picture
@@ -26,14 +31,21 @@
 #include "platform/system.h"
 #include "project/library.h"
 #include "project/project.h"
+#include "modeles/names.h"
+#include "modeles/store.h"
+#include "support/data_folder.h"
 #include "support/gui_frames.h"
 #include "support/temp_dir.h"
 #include "ui/bibliotheque/catalogue_card.h"
+#include "ui/bibliotheque/habillage_library.h"
 #include "ui/bibliotheque/scene_library.h"
+#include "ui/bibliotheque/style_library.h"
 
 namespace {
 
 [[maybe_unused]] const int kOffscreen = ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+// The side panels' templates live in a data folder of the bench's own.
+const bench_support::DataFolder kData;
 
 namespace bib = ui::bibliotheque;
 
@@ -155,6 +167,77 @@ void BM_CatalogueCards(benchmark::State& state) {
   run_panel(state, h, s, "500 catalogue cards, pictures loaded, one hovered");
 }
 BENCHMARK(BM_CatalogueCards)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+
+// One side panel over a 427 x 288 column (the Live screen's at 1280 x 720):
+// the panel's CPU time once settled, and the files its folder saw opened at
+// one opening and in the frames after.
+struct SidePanel {
+  project::Project project;
+  live::Live live;
+  ui::UiState state;
+  overlay::Overlay overlay;
+  bool styles = true;
+};
+
+void run_side_panel(benchmark::State& state, SidePanel& s, const std::filesystem::path& folder, const char* label) {
+  gui::testing::Harness h({1280, 720});
+  if (!bench_support::open_for_timing(state, h)) return;
+  double seconds = 0.0;
+  const gui::Rect column{427, 432, 854, 720};
+  auto body = [&](gui::Ui& ui) {
+    bib::Context c{s.project, s.live, s.state, s.overlay, ui.time()};
+    const double t0 = platform::thread_cpu_seconds();
+    if (s.styles)
+      bib::styles_library_panel(ui, column, c);
+    else
+      bib::habillages_library_panel(ui, column, c);
+    seconds = platform::thread_cpu_seconds() - t0;
+  };
+  h.set_dt(0.5);  // past the slide
+  bench_support::OpenCounter opens(folder);
+  h.frames(3, body);
+  const std::size_t at_opening = opens.take();
+  for (auto _ : state) {
+    h.frame(body);
+    state.SetIterationTime(seconds);
+  }
+  const std::size_t after = opens.take();
+  state.counters["ouvertures"] = static_cast<double>(at_opening);
+  state.counters["ouvertures_apres"] = static_cast<double>(after);
+  if (at_opening == 0 || after != 0) state.SkipWithError("pas une lecture par ouverture");
+  state.SetLabel(label);
+}
+
+void BM_StylesPanel(benchmark::State& state) {
+  const std::filesystem::path folder = modeles::habillages_dir().parent_path() / "styles";
+  if (!std::filesystem::exists(folder))
+    for (int i = 0; i < 500; ++i) {
+      project::EffectDef e;
+      e.kind = "grain";
+      (void)modeles::store_style({e, e}, "Modèle " + std::to_string(i));
+    }
+  SidePanel s;
+  s.state.styles_library_open = true;
+  s.state.effects_origin = 3;
+  run_side_panel(state, s, folder, "500 style templates; goal 500 us");
+}
+BENCHMARK(BM_StylesPanel)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+void BM_DressingsPanel(benchmark::State& state) {
+  if (!std::filesystem::exists(modeles::habillages_dir()))
+    for (int i = 0; i < 200; ++i) {
+      std::vector<project::Calque> layers(4);
+      for (std::size_t k = 0; k < layers.size(); ++k) layers[k].nom = "Calque " + std::to_string(k);
+      (void)modeles::store_habillage("Modèle " + std::to_string(i), layers);
+    }
+  SidePanel s;
+  s.styles = false;
+  s.state.habillages_library_open = true;
+  s.state.habillage_origin = 1;
+  run_side_panel(state, s, modeles::habillages_dir(), "200 dressing templates; goal 500 us");
+}
+BENCHMARK(BM_DressingsPanel)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace
 

@@ -3,25 +3,47 @@
 // name and whose playlist shows a style and a dressing. The row stands at
 // the picture's left + 12 and bottom - 40: the scene, then "›" and the
 // style, then "›" and the dressing, each a chip of black at 170 over the
-// galaxy, so darker than the picture beside it.
+// picture, so darker than the picture beside it. The live scene is a plain
+// dark blue wall: over the galaxy, a red particle passing behind a "›" now
+// and then left too little grey of it to find.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "gfx/image.h"
+#include "gltf/gltf_writer.h"
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
 #include "support/window_shot.h"
 
 namespace {
 
-const std::string kProject =
-    R"({"version":3,"name":"Soir","scenes":[{"id":"s1","name":"Aurore","source":{"type":"procedurale","nom":"galaxie"}}],)"
+// A dark blue glowing wall filling its own camera's view.
+void write_wall(const std::filesystem::path& file) {
+  gltf_test::Writer w;
+  const int mat = w.material({{"name", "Mur"},
+                              {"pbrMetallicRoughness", {{"baseColorFactor", {0.0, 0.0, 0.0, 1.0}}}},
+                              {"emissiveFactor", {0.0, 0.0, 0.35}}});
+  const int mesh = gltf_test::add_cube_mesh(w, "Mur", mat);
+  const int wall = w.node({{"name", "Mur"}, {"mesh", mesh}, {"scale", {40.0, 40.0, 1.0}}});
+  w.push("cameras", {{"type", "perspective"}, {"perspective", {{"yfov", 0.8}, {"znear", 0.1}, {"zfar", 100.0}}}});
+  const int cam = w.node({{"name", "Camera"}, {"camera", 0}, {"translation", {0.0, 0.0, 5.0}}});
+  w.scene({wall, cam});
+  w.write_glb(file);
+}
+
+// The project around the scene: a style and a dressing in the playlist.
+constexpr const char* kRest =
     R"("styles":[{"id":"st1","name":"Nuit","effects":[]}],)"
     R"("habillages":[{"id":"h1","name":"Titres","calques":[]}],)"
     R"("playlists":[{"id":"p1","name":"Principale","scenes":["s1"],"styles":["st1"],"style":"st1",)"
     R"("habillages":["h1"],"habillage":"h1"}]})";
+
+std::string project_with(const std::filesystem::path& model) {
+  return R"({"version":3,"name":"Soir","scenes":[{"id":"s1","name":"Aurore","source":{"type":"blender","fichier":")" +
+         model.string() + R"("}}],)" + std::string(kRest);
+}
 
 struct Box {
   int x0, y0, x1, y1;  // pixels, the end excluded
@@ -65,8 +87,9 @@ constexpr Box kSeparators[] = {{456, 398, 470, 412}, {524, 398, 538, 412}};
 
 TEST(CaptionRuns, SceneStyleAndDressingStandOverThePreview) {
   testing_support::TempDir dir;
+  write_wall(dir / "mur.glb");
   const testing_support::WindowShot s = testing_support::capture_window(
-      dir / "shot.png", testing_support::prepared_data_folder(dir / "donnees", kProject, "Soir").env, {}, "1.5",
+      dir / "shot.png", testing_support::prepared_data_folder(dir / "donnees", project_with(dir / "mur.glb"), "Soir").env, {}, "1.5",
       "legendes");
   ASSERT_TRUE(s.ok) << s.log;
   for (const Chip& c : kChips) {

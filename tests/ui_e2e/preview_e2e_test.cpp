@@ -102,8 +102,11 @@ TEST(PreviewRuns, TheStudioPictureSitsBetweenBlackBarsWithTheGalaxyAtItsCentre) 
   ASSERT_TRUE(s.ok) << s.log;
   const gfx::Image& img = s.image;
   const Box f = kStudioFree, p = kStudioPicture;
-  // Bars above and below only (the studio's hint sits at the very bottom).
-  EXPECT_EQ(count(img, {f.x0 + 1, f.y0 + 1, f.x1 - 1, p.y0 - 1}, black), (f.x1 - f.x0 - 2) * (p.y0 - 1 - f.y0 - 1));
+  // Bars above and below only (the studio's hint sits at the very bottom;
+  // the view's row of pause and camera buttons, 36 high, 14 below the top,
+  // stands over the upper bar).
+  EXPECT_EQ(count(img, {f.x0 + 1, f.y0 + 1, f.x1 - 1, f.y0 + 13}, black), (f.x1 - f.x0 - 2) * 12);
+  EXPECT_EQ(count(img, {f.x0 + 1, f.y0 + 51, f.x1 - 1, p.y0 - 1}, black), (f.x1 - f.x0 - 2) * (p.y0 - 1 - f.y0 - 51));
   EXPECT_EQ(count(img, {f.x0 + 1, p.y1 + 1, f.x1 - 1, p.y1 + 120}, black), (f.x1 - f.x0 - 2) * 119);
   // The picture fills its rectangle up to its edges (the scene's haze).
   for (const auto& [x, y] : {std::pair{p.x0 + 2, p.y0 + 2}, {p.x1 - 3, p.y0 + 2}, {p.x0 + 2, p.y1 - 3}, {p.x1 - 3, p.y1 - 3}})

@@ -23,6 +23,7 @@
 #include "support/dressing_templates.h"
 #include "support/temp_dir.h"
 #include "ui/bibliotheque/habillage_library.h"
+#include "ui/bibliotheque/style_library.h"
 #include "ui/elements/search_key.h"
 
 namespace {
@@ -323,6 +324,42 @@ TEST(HabillageLibrary, ThePanelOverTheColumnHeaderCardsAndAnAddFromIt) {
   EXPECT_EQ(d.state.flash->key, "habillage:" + added->id);
   h.click(h.record().find("Gérer")->rect);
   EXPECT_EQ(d.overlay.request, std::optional<std::string>("")) << "Gérer opens the dressing workshop";
+}
+
+// Both side panels: Escape while their filter holds the keyboard leaves the
+// panel open; once the field let go, Escape closes it.
+TEST(HabillageLibrary, EscapeInEitherPanelsFilterKeepsItOpenThenClosesIt) {
+  clear_library();
+  for (const bool styles : {true, false}) {
+    Harness h({900, 500});
+    ASSERT_TRUE(h.ok());
+    Dressings d;
+    bool& open = styles ? d.state.styles_library_open : d.state.habillages_library_open;
+    open = true;
+    const gui::Rect column{300, 0, 900, 500};
+    const auto panel = [&](gui::Ui& ui) {
+      if (styles)
+        bib::styles_library_panel(ui, column, d.ctx);
+      else
+        bib::habillages_library_panel(ui, column, d.ctx);
+    };
+    h.set_dt(0.5);
+    h.frames(3, panel);
+    const gui::WidgetRecord* field = nullptr;
+    for (const auto& w : h.record().widgets())
+      if (w.kind == "text_field") field = &w;
+    ASSERT_NE(field, nullptr) << styles;
+    h.click(field->rect);
+    h.frame(panel);
+    h.key(SDLK_ESCAPE);
+    h.frames(2, panel);
+    EXPECT_TRUE(open) << (styles ? "styles" : "dressings") << ": Escape in the filter";
+    h.click_at(column.x1 - 40.0f, column.y1 - 20.0f);  // the panel's empty fill
+    h.frames(2, panel);
+    h.key(SDLK_ESCAPE);
+    h.frames(2, panel);
+    EXPECT_FALSE(open) << (styles ? "styles" : "dressings") << ": Escape with nothing focused";
+  }
 }
 
 }  // namespace

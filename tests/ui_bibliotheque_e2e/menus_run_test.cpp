@@ -154,3 +154,39 @@ TEST(MenusOnTheInterface, TheDressingsLibraryShowsAProjectDressingItsMenuAndItsS
 }
 
 }  // namespace
+
+namespace {
+
+// A strip scene card dragged on the composed interface: the small card with
+// "déplacer" (in capitals) follows 10 right of and below the pointer, gone at the release.
+TEST(MenusOnTheInterface, ADraggedStripCardHasItsPictureBesideThePointerUntilTheRelease) {
+  LiveWindow win;
+  win.frame();
+  win.frame();
+  const gui::Rect c = win.panel().column_content[0];
+  const gui::Point from{c.x0 + 60.0f, c.y0 + kCardsBelowHeader + 50.0f};
+  const gui::Point to{from.x + 120.0f, from.y - 20.0f};
+  const auto picture_at = [&](gui::Point p) {
+    for (const auto& sh : win.h.record().shapes())
+      if (sh.kind == gui::ShapeRecord::Kind::Text && (sh.text == "déplacer" || sh.text == "DÉPLACER") && sh.rect.x0 >= p.x + 10.0f &&
+          sh.rect.x1 <= p.x + 150.0f && sh.rect.y0 >= p.y + 10.0f && sh.rect.y1 <= p.y + 50.0f)
+        return true;
+    return false;
+  };
+  win.h.move(from.x, from.y);
+  win.frame();
+  win.h.press();
+  win.frame();
+  for (int i = 1; i <= 4; ++i) {
+    win.h.move(from.x + (to.x - from.x) * static_cast<float>(i) / 4.0f, from.y + (to.y - from.y) * static_cast<float>(i) / 4.0f);
+    win.frame();
+  }
+  EXPECT_TRUE(picture_at(to)) << "while carried";
+  win.keep("drag-picture");
+  win.h.release();
+  win.frame();
+  win.frame();
+  EXPECT_FALSE(picture_at(to)) << "after the release";
+}
+
+}  // namespace

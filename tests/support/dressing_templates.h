@@ -1,10 +1,7 @@
 #pragma once
-// The dressing templates of a test: a data folder of the test binary's own
-// (KELVARO_DONNEES, set before anything asks for the data folders), emptied
-// and filled per test.
+// The dressing templates of a test, in the test binary's own data folder
+// (tests/support/main.cpp): emptied and filled per test.
 //
-//   const testing_support::TempDir kData;
-//   [[maybe_unused]] const int kDataEnv = ::setenv("KELVARO_DONNEES", kData.path().c_str(), 1);
 //   testing_support::clear_dressing_templates();
 //   testing_support::store_dressing_template("Bandeau", 2);
 #include <gtest/gtest.h>

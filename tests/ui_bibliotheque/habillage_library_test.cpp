@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -21,7 +20,6 @@
 #include "project/config.h"
 #include "project/style_ops.h"
 #include "support/dressing_templates.h"
-#include "support/temp_dir.h"
 #include "ui/bibliotheque/habillage_library.h"
 #include "ui/bibliotheque/style_library.h"
 #include "ui/elements/search_key.h"
@@ -32,10 +30,8 @@ namespace fs = std::filesystem;
 namespace bib = ui::bibliotheque;
 using gui::testing::Harness;
 
-// The template library and settings of these tests live in a data folder of their own.
-const testing_support::TempDir kData;
-[[maybe_unused]] const int kDataEnv = ::setenv("KELVARO_DONNEES", kData.path().c_str(), 1);
-
+// The template library and the settings are the test binary's own data
+// folder's (tests/support/main.cpp), emptied by each test.
 void clear_library() { testing_support::clear_dressing_templates(); }
 void store(const std::string& stem) { testing_support::store_dressing_template(stem, 1); }
 

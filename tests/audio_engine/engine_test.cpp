@@ -373,7 +373,10 @@ TEST(Engine, ThousandRapidSourceChanges) {
   }
   r.e().set_source(Input{"micro"});
   ASSERT_TRUE(r.watch->wait_for("En direct : micro"));
-  EXPECT_EQ(r.fake->running_streams(), 1u);
+  // That status may be an earlier change's, the last one still on its way:
+  // the one stream left is waited for.
+  EXPECT_TRUE(eventually([&] { return r.fake->running_streams() == 1u && r.status() == "En direct : micro"; }, 20000ms))
+      << r.fake->running_streams() << " " << r.status();
   EXPECT_TRUE(std::holds_alternative<Input>(r.e().source));
   // Every decoder the changes started is gone, reaped.
   EXPECT_TRUE(eventually([] { return ffmpeg_children() == 0; }, 20000ms)) << ffmpeg_children();

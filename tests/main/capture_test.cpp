@@ -90,9 +90,9 @@ TEST(Capture, CapturesAfterTheTimeFromTheFirstShownFrameAndExitsTwoSecondsLater)
 // A scene kind's run counts the scenes' own clock: frames of a quarter
 // second move it by the scenes' capped step of 0.1 s, so the capture at 1 s
 // waits for ten of them (wall time would have taken it after four, with the
-// scene not half-way). Frames of several seconds are bounded by a tenth of
-// wall time: the capture after ten seconds, not ten frames.
-TEST(Capture, ASceneRunCountsTheScenesCappedStepsBoundedByATenthOfWallTime) {
+// scene not half-way). Frames of several seconds are bounded by a twentieth
+// of wall time: the capture after twenty seconds, not ten frames.
+TEST(Capture, ASceneRunCountsTheScenesCappedStepsBoundedByATwentiethOfWallTime) {
   EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
   EnvVar at("TIRLUNE_CAPTURE_AT", "1");
   EnvVar scene_time("KELVARO_TEST_TEMPS_SCENES", "1");
@@ -100,7 +100,7 @@ TEST(Capture, ASceneRunCountsTheScenesCappedStepsBoundedByATenthOfWallTime) {
     double frame;
     int least, most;  // frames from the start to the capture
   };
-  for (const Row& r : {Row{0.25, 10, 11}, Row{2.0, 6, 6}}) {
+  for (const Row& r : {Row{0.25, 10, 11}, Row{4.0, 6, 6}}) {
     Harness h;
     double t = 0.0;
     ASSERT_FALSE(h.frame_at(t));  // shown

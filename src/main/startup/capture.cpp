@@ -259,7 +259,7 @@ void test_capture(ecs::SystemContext& ctx) {
   // With KELVARO_TEST_TEMPS_SCENES (the scene kinds' own runs) the run's
   // clock is the scenes': each frame's step capped as theirs is, so that a
   // machine drawing a few frames a second still captures a scene as far
-  // along as asked, not behind it. A tenth of wall time bounds the wait for
+  // along as asked, not behind it. A twentieth of wall time bounds the wait for
   // scenes drawn at a frame in several seconds (heavy kinds on a software
   // renderer under load). Other runs count wall time (sound, videos, timers
   // and recordings go by it).

@@ -39,10 +39,10 @@ inline constexpr double kCaptureExitDelay = 2.0;
 inline constexpr double kLiveRunEnd = 14.0;
 inline constexpr double kCaptureWatchdogGrace = 60.0;
 // A scene-time run's clock goes at most this many times slower than wall time.
-// A sanitizer build on a busy machine draws a frame in a second or more, each
+// A sanitizer build on a busy machine draws a frame in a second or two, each
 // moving the scenes by their capped 0.1 s: a third, as this was, took
 // pictures before the scene's time (bubbles not yet risen into the view).
-inline constexpr double kSceneTimeSlowest = 10.0;
+inline constexpr double kSceneTimeSlowest = 20.0;
 inline constexpr int kCaptureFailed = 1;
 inline constexpr int kCaptureTimedOut = 3;
 // The capture waits, past its time, for texts and pictures still being made

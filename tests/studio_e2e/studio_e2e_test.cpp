@@ -61,13 +61,14 @@ struct Shot {
   bool ok() const { return image.width == 1280 && image.height == 720 && left > 0.0f; }
 };
 
-Shot run(const testing_support::TempDir& dir, const std::string& name, Env extra, const std::string& project = {}) {
+Shot run(const testing_support::TempDir& dir, const std::string& name, Env extra, const std::string& project = {},
+         const std::string& at = "3") {
   const testing_support::PreparedRun prep = testing_support::prepared_data_folder(
       dir / ("donnees-" + name), project.empty() ? project_text(dir / "boule.glb") : project, "Atelier");
   const auto shot = dir / (name + ".png");
   Env env = prep.env;
   env.insert(env.end(), {{"TIRLUNE_CAPTURE", shot.string()},
-                         {"TIRLUNE_CAPTURE_AT", "3"},
+                         {"TIRLUNE_CAPTURE_AT", at},
                          {"TIRLUNE_TAILLE", "1280x720"},
                          {"TIRLUNE_DEBUG_PANELS", "1"},
                          {"SDL_VIDEODRIVER", "offscreen"}});
@@ -316,41 +317,8 @@ TEST(StudioRuns, AClickOnTheCubeSelectsItsNamedNode) {
       (dir / "noeud.glb").generic_string() +
       R"("}}],"playlists":[{"id":"p1","name":"Principale","scenes":["s1"],"styles":[],"style":null}]})";
   auto run_pick = [&](const std::string& name, Env extra) {
-    const testing_support::PreparedRun prep =
-        testing_support::prepared_data_folder(dir / ("donnees-" + name), project, "Atelier");
-    const auto shot = dir / (name + ".png");
-    Env env = prep.env;
-    env.insert(env.end(), {{"TIRLUNE_CAPTURE", shot.string()},
-                           {"TIRLUNE_CAPTURE_AT", "6"},
-                           {"TIRLUNE_TAILLE", "1280x720"},
-                           {"TIRLUNE_DEBUG_PANELS", "1"},
-                           {"TIRLUNE_MODE", "studio"},
-                           {"TIRLUNE_EDIT", "scene:s1"},
-                           {"SDL_VIDEODRIVER", "offscreen"}});
-    env.insert(env.end(), extra.begin(), extra.end());
-    platform::SpawnOptions o;
-    o.argv = {KELVARO_EXE};
-    o.env = std::move(env);
-    auto r = platform::run(o, std::chrono::minutes(4));
-    Shot s;
-    if (!r.ok()) {
-      s.log = r.error();
-      return s;
-    }
-    s.log = r->out + r->err;
-    const std::regex widths("panneaux : ([0-9.]+) ([0-9.]+)");
-    for (auto it = std::sregex_iterator(s.log.begin(), s.log.end(), widths); it != std::sregex_iterator(); ++it) {
-      s.left = std::stof((*it)[1]);
-      s.right = std::stof((*it)[2]);
-    }
-    if (r->timed_out || r->exit_code != 0) return s;
-    if (auto img = gfx::read_image(shot); img.ok()) s.image = std::move(*img);
-    if (const char* keep = std::getenv("KELVARO_E2E_SHOTS")) {
-      std::error_code ec;
-      std::filesystem::copy_file(shot, std::filesystem::path(keep) / ("studio-" + name + ".png"),
-                                 std::filesystem::copy_options::overwrite_existing, ec);
-    }
-    return s;
+    extra.insert(extra.begin(), {{"TIRLUNE_MODE", "studio"}, {"TIRLUNE_EDIT", "scene:s1"}});
+    return run(dir, name, extra, project, "6");
   };
   const Shot before = run_pick("pick-sans", {});
   ASSERT_TRUE(before.ok()) << before.log;

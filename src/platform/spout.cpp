@@ -157,8 +157,19 @@ void SpoutReader::unmap() {
 
 bool SpoutReader::map() {
   struct stat st {};
-  // The sender of an earlier run is gone (its segment unlinked): open the new one.
-  if (fd_ >= 0 && (fstat(fd_, &st) != 0 || st.st_nlink == 0)) unmap();
+  if (fd_ >= 0 && (fstat(fd_, &st) != 0 || st.st_nlink == 0)) {
+    // The sender is gone (its segment unlinked). A new sender's segment is
+    // opened; until there is one, the old mapping still holds the last
+    // picture sent, which a reader that was late must still get.
+    const int fresh = shm_open(name_.c_str(), O_RDONLY, 0);
+    if (fresh < 0) return base_ != nullptr;
+    unmap();
+    fd_ = fresh;
+    if (fstat(fd_, &st) != 0) {
+      unmap();
+      return false;
+    }
+  }
   if (fd_ < 0) {
     fd_ = shm_open(name_.c_str(), O_RDONLY, 0);
     if (fd_ < 0) return false;
@@ -179,7 +190,11 @@ bool SpoutReader::map() {
   return true;
 }
 
-bool SpoutReader::present() { return map(); }
+bool SpoutReader::present() {
+  if (!map()) return false;
+  struct stat st {};
+  return fstat(fd_, &st) == 0 && st.st_nlink > 0;
+}
 
 std::optional<SpoutFrame> SpoutReader::read(std::uint64_t after) {
   for (int attempt = 0; attempt < 1000; ++attempt) {

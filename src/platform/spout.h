@@ -81,7 +81,8 @@ public:
   // The newest picture when one newer than `after` is there (nothing when
   // the sender is absent, has sent nothing newer, or keeps writing).
   std::optional<SpoutFrame> read(std::uint64_t after = 0);
-  // The segment exists.
+  // The segment exists (a sender runs). Once it is gone, read() still
+  // gives the last picture it sent, until a new sender of the name starts.
   bool present();
 
 private:

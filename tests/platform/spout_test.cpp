@@ -69,9 +69,29 @@ TEST(SpoutSender, APictureWithAPitchArrivesWholeAndTheShareGoesWithTheSender) {
   EXPECT_EQ(f->width, 64u);
   EXPECT_EQ(f->number, 2u);
 
+  // The last picture, sent just before the sender ended, still reaches a
+  // reader that was late; a new sender of the name is then followed.
+  std::vector<std::uint8_t> last(64 * 64 * 4, 9);
+  ASSERT_TRUE(platform::spout_sender_send_image(s, last.data(), 64, 64, 256));
   platform::spout_sender_destroy(s);
   EXPECT_FALSE(exists(shm_path(name)));
   EXPECT_FALSE(reader.present());
+  f = reader.read(2);
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->number, 3u);
+  EXPECT_EQ(f->rgba[0], 9);
+  EXPECT_FALSE(reader.read(3).has_value());
+  EXPECT_FALSE(reader.present());
+
+  s = platform::spout_sender_create(name.c_str(), "");
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(reader.present());
+  ASSERT_TRUE(platform::spout_sender_send_image(s, rows.data(), 3, 2, 16));
+  f = reader.read(3);
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->number, 1u);
+  EXPECT_EQ(f->width, 3u);
+  platform::spout_sender_destroy(s);
 }
 
 TEST(SpoutSender, RefusedCallsAndNullHandles) {

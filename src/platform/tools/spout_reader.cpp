@@ -52,12 +52,12 @@ int main(int argc, char** argv) {
   bool opaque = true, same_size = true, gone = false;
   std::uint32_t w0 = 0, h0 = 0;
   while (seconds_since(appeared) < run_for) {
-    if (!reader.present()) {
-      gone = true;
-      break;
-    }
+    // The pictures sent between the last read and the sender's end are read
+    // once it is gone: the newest of them is still there.
+    gone = !reader.present();
     auto f = reader.read(newest ? newest->number : 0);
     if (!f) {
+      if (gone) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       continue;
     }

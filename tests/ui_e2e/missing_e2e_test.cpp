@@ -50,11 +50,12 @@ int count_ink(const gfx::Image& img, Box b) {
 // The window (about 410 x 185, its middle 60 above the window's middle at
 // 360) over the black preview: its fill in the body's left margin, the line
 // of "Fichiers introuvables : 1" (or its English text) under the title, and
-// the preview's black just above and below it.
+// the preview's black just above and below it, in the same columns (further
+// in, a preview still starting can show a grey box of the fill's colour).
 constexpr Box kFill{438, 240, 446, 385};
 constexpr Box kCountLine{448, 254, 600, 268};
-constexpr Box kAbove{500, 196, 800, 204};
-constexpr Box kBelow{500, 397, 800, 405};
+constexpr Box kAbove{438, 196, 446, 204};
+constexpr Box kBelow{438, 397, 446, 405};
 
 TEST(MissingRuns, AProjectFromAnotherComputerShowsItsMissingFileAndTidiesItsMedias) {
   for (const char* lang : {"fr", "en"}) {

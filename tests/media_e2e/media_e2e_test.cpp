@@ -97,9 +97,11 @@ TEST(MediaE2e, VideoFillsTheView) {
 
 TEST(MediaE2e, ShortClipLoops) {
   TempDir dir;
+  // One second: on a loaded machine the decoder can fall far behind real
+  // time and still loop twice within the run.
   const fs::path clip = dir / "court.mp4";
   auto made = platform::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                             "testsrc2=size=320x180:rate=25", "-t", "2", "-pix_fmt", "yuv420p", clip.string()},
+                             "testsrc2=size=320x180:rate=25", "-t", "1", "-pix_fmt", "yuv420p", clip.string()},
                             std::chrono::seconds(60));
   ASSERT_TRUE(made && made->exit_code == 0);
   const Outcome r = run_kelvaro(dir, "video:" + clip.string(), 6.0, {{"TIRLUNE_DEBUG_VIDEO", "1"}});

@@ -30,14 +30,19 @@ public:
       ImGui::GetIO().Fonts->SetTexID(nullptr);
     }
   }
+  // The atlas is uploaded once for this renderer's GL context, and again
+  // when it was baked anew. An atlas shared by several interfaces (each with
+  // its own context) is told this renderer's texture every frame.
   void new_frame() override {
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    if (atlas->TexID && atlas->IsBuilt()) return;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
-    const std::uint32_t tex = pass_->upload_font_atlas(pixels, w, h);
-    atlas->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex)));
+    if (!atlas->IsBuilt() || !atlas->TexID || atlas->TexPixelsAlpha8 != uploaded_pixels_ || !texture_) {
+      unsigned char* pixels = nullptr;
+      int w = 0, h = 0;
+      atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
+      texture_ = pass_->upload_font_atlas(pixels, w, h);
+      uploaded_pixels_ = atlas->TexPixelsAlpha8;
+    }
+    atlas->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture_)));
   }
   void draw(ImDrawData& data) override {
     const float w = data.DisplaySize.x * data.FramebufferScale.x;
@@ -48,6 +53,8 @@ public:
 
 private:
   std::unique_ptr<gfx::GuiPass> pass_;
+  std::uint32_t texture_ = 0;
+  const unsigned char* uploaded_pixels_ = nullptr;
 };
 
 }  // namespace

@@ -40,6 +40,7 @@ struct FontSources {
   std::vector<std::filesystem::path> ui, semi, mono;
   std::filesystem::path icons;        // the icon font (TTF); empty: none
   std::filesystem::path icon_table;   // its code-point table
+  bool operator==(const FontSources&) const = default;
 };
 // platform::interface_font_files() and the program's icon font.
 FontSources default_font_sources();

@@ -7,7 +7,9 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <cmath>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
@@ -50,7 +52,32 @@ Gui* gui_of(ecs::World& world) {
   return m ? &m.bypass_change_detection() : nullptr;
 }
 
+// The atlases baked for GuiOptions::shared_fonts, one per set of sources,
+// kept for the life of the process.
+struct SharedFonts {
+  FontSources sources;
+  ImFontAtlas atlas;
+  FontBook book;
+};
+
+core::Result<SharedFonts*> shared_fonts_for(const FontSources& sources) {
+  static std::mutex mutex;
+  static std::vector<std::unique_ptr<SharedFonts>> baked;
+  std::lock_guard lock(mutex);
+  for (auto& s : baked)
+    if (s->sources == sources) return s.get();
+  auto s = std::make_unique<SharedFonts>();
+  s->sources = sources;
+  if (auto st = s->book.build(s->atlas, sources); !st) return core::err(st.error());
+  spdlog::info("interface : polices préparées en {:.1f} ms (atlas {} x {}, partagé)", s->book.bake_milliseconds(),
+               s->book.atlas_width(), s->book.atlas_height());
+  baked.push_back(std::move(s));
+  return baked.back().get();
+}
+
 }  // namespace
+
+Gui::Gui() : own_fonts_(std::make_unique<FontBook>()), fonts_(own_fonts_.get()) {}
 
 Gui::~Gui() {
   if (!context_) return;
@@ -74,7 +101,15 @@ core::Status Gui::init(gfx::Display& display, const GuiOptions& options) {
   display.make_current(window_);
 
   IMGUI_CHECKVERSION();
-  context_ = ImGui::CreateContext();
+  const FontSources sources = options.fonts ? *options.fonts : default_font_sources();
+  SharedFonts* shared = nullptr;
+  if (options.shared_fonts) {
+    auto found = shared_fonts_for(sources);
+    if (!found) return core::err(found.error());
+    shared = *found;
+    fonts_ = &shared->book;
+  }
+  context_ = ImGui::CreateContext(shared ? &shared->atlas : nullptr);
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
   // Panel sizes are remembered by the program itself, never in a file of
@@ -85,11 +120,12 @@ core::Status Gui::init(gfx::Display& display, const GuiOptions& options) {
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
   ImGui::StyleColorsDark();
 
-  const FontSources sources = options.fonts ? *options.fonts : default_font_sources();
-  if (auto st = fonts_.build(*io.Fonts, sources); !st) return st;
-  io.FontDefault = fonts_.font(Family::Ui, 13.5f);
-  spdlog::info("interface : polices préparées en {:.1f} ms (atlas {} x {})", fonts_.bake_milliseconds(),
-               fonts_.atlas_width(), fonts_.atlas_height());
+  if (!shared) {
+    if (auto st = fonts_->build(*io.Fonts, sources); !st) return st;
+    spdlog::info("interface : polices préparées en {:.1f} ms (atlas {} x {})", fonts_->bake_milliseconds(),
+                 fonts_->atlas_width(), fonts_->atlas_height());
+  }
+  io.FontDefault = fonts_->font(Family::Ui, 13.5f);
 
   if (!ImGui_ImplSDL2_InitForOpenGL(sdl_window_, gl_context_))
     return core::err("entrées de l'interface impossibles");

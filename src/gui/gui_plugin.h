@@ -38,11 +38,15 @@ namespace gui {
 struct GuiOptions {
   std::optional<FontSources> fonts;   // none: default_font_sources()
   std::filesystem::path shader_dir;   // empty: gfx::default_shader_dir()
+  // Every interface of the process made from the same font sources shares
+  // one atlas, baked by the first (tests make hundreds of interfaces, and
+  // baking is most of the cost of each).
+  bool shared_fonts = false;
 };
 
 class Gui {
 public:
-  Gui() = default;
+  Gui();
   ~Gui();
   Gui(const Gui&) = delete;
   Gui& operator=(const Gui&) = delete;
@@ -72,7 +76,7 @@ public:
   // pushed events do not move SDL's pointer.
   void set_scripted_pointer(bool on) { scripted_pointer_ = on; }
 
-  FontBook& fonts() { return fonts_; }
+  FontBook& fonts() { return *fonts_; }
   Memory& memory() { return memory_; }
   Input& input() { return input_; }
   const Input& input() const { return input_; }
@@ -95,7 +99,8 @@ public:
   void end_frame();
 
 private:
-  FontBook fonts_;
+  std::unique_ptr<FontBook> own_fonts_;
+  FontBook* fonts_ = nullptr;  // own_fonts_, or the process's shared book
   Memory memory_;
   Input input_;
   Textures textures_;

@@ -27,6 +27,9 @@ Harness::Harness(gfx::Size window, GuiOptions options, bool renderer) {
   app_.world().insert_resource(gfx::ClearColour::srgb(0.0f, 0.0f, 0.0f));
   app_.add_plugin(hidden(window));
   if (renderer) app_.add_plugin(gfx::RenderPlugin{});
+  // The default fonts are baked once for the whole test process; a test
+  // that gives its own sources gets its own bake.
+  if (!options.fonts) options.shared_fonts = true;
   app_.add_plugin(GuiPlugin{std::move(options)});
   if (!ok()) return;
   Gui& g = gui();

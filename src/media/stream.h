@@ -47,6 +47,7 @@ struct MediaStream {
   std::uint32_t height = 0;
   float clock = 0.0f;               // pacing of file pictures
   std::uint32_t shown = 0;          // pictures taken from `decoder` since it started
+  bool pictured = false;            // a picture of the source reached `image` (never unset)
   float fps = 30.0f;
   bool is_file = false;
   bool clip_applied = false;

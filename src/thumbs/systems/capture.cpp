@@ -7,6 +7,7 @@
 #include "gfx/render/camera.h"
 #include "gfx/window_plugin.h"
 #include "live/live.h"
+#include "media/stream.h"
 #include "model/view.h"
 #include "project/library.h"
 #include "thumbs/keys.h"
@@ -39,12 +40,21 @@ std::optional<PixelRect> main_viewport(ecs::SystemContext& ctx) {
   return PixelRect{0, 0, image->size.width, image->size.height};
 }
 
+// A video or capture scene counts as shown once a picture of its stream is
+// on it: a decoder slow to start (a busy machine) leaves the view ready with
+// nothing drawn yet, and its thumbnail would be a dark frame.
+bool picture_shown(ecs::World& world, const model::ModelState& view) {
+  if (!view.root || !world.alive(*view.root)) return true;
+  const media::MediaStream* stream = world.get<media::MediaStream>(*view.root);
+  return !stream || stream->pictured;
+}
+
 bool conditions_hold(ecs::SystemContext& ctx, const model::ModelState& view) {
   const model::LoadRequest* request = ctx.res<model::LoadRequest>();
   const live::Live* live = ctx.res<live::Live>();
   const ui::UiState* ui = ctx.res<ui::UiState>();
   const transition::Cross* cross = ctx.res<transition::Cross>();
-  return view.ready && !(request && request->request) && (!ui || ui->live_shown) &&
+  return view.ready && picture_shown(ctx.world(), view) && !(request && request->request) && (!ui || ui->live_shown) &&
          (!live || live->fade_level >= 1.0f) && !(cross && cross->busy());
 }
 
@@ -67,7 +77,7 @@ void capture(ecs::SystemContext& ctx) {
   if (const model::ModelState* view = ctx.res<model::ModelState>()) {
     in.source = view->source;
     in.root = view->root;
-    in.ready = view->ready;
+    in.ready = view->ready && picture_shown(ctx.world(), *view);
   }
   if (const model::LoadRequest* request = ctx.res<model::LoadRequest>()) in.request_empty = !request->request;
   if (const ui::UiState* ui = ctx.res<ui::UiState>()) in.live_shown = ui->live_shown;

@@ -18,9 +18,11 @@ if(KELVARO_SANITIZE)
   target_link_options(kelvaro_flags INTERFACE -fsanitize=address,undefined)
   # The undefined-behaviour checks keep a record of every check site, with a
   # relocation each: a test executable came to 650 MB and the sanitizer folder
-  # to 19 GB, enough to fill a CI disk. Packed relocations store the relative
-  # ones in a few bits each (a third off every executable).
-  target_link_options(kelvaro_flags INTERFACE LINKER:-z,pack-relative-relocs)
+  # to 19 GB, enough to fill a CI disk. Linked at a fixed address, an
+  # executable has no relative relocations left to store (packed ones would
+  # need a linker that marks them for the C library's loader, which mold
+  # does not).
+  target_link_options(kelvaro_flags INTERFACE -no-pie)
 endif()
 # Leaks are checked in the sanitizer build's tests; the suppression file
 # names the third-party libraries whose leaks are not ours.
@@ -90,31 +92,59 @@ function(kelvaro_module name)
   endif()
 endfunction()
 
-# kelvaro_test(NAME [LIBS lib...] [ENV var=value...] [FIXTURE name] [LOCK name])
+# kelvaro_test(NAME [LIBS lib...] [ENV var=value...] [FIXTURE name] [LOCK name]
+#              [SHARDS n | EACH])
 # One GoogleTest executable tests_NAME from every .cpp of the current folder.
 # FIXTURE names a CTest fixture (FIXTURES_SETUP of another test, for example
 # one that makes a generated asset) that every test of it needs. LOCK names a
 # CTest resource lock its tests hold (a system-wide name they all use).
+#
+# CTest runs the executable whole, or in n shards ("NAME/1".."NAME/n", each
+# one process running its share of the tests): a process per test cost more
+# than most tests (seconds each under the sanitizers, the interface's fonts
+# baked again each time). EACH keeps one CTest test per GoogleTest test, for
+# the executables whose tests each start the real program and run long: the
+# machine's cores then share them out.
 function(kelvaro_test name)
-  cmake_parse_arguments(T "" "FIXTURE;LOCK" "LIBS;ENV;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "EACH" "FIXTURE;LOCK;SHARDS" "LIBS;ENV;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   kelvaro_unity_exclusions(${srcs} ${T_SOURCES})
   add_executable(tests_${name} ${srcs} ${T_SOURCES})
   target_link_libraries(tests_${name} PRIVATE kelvaro_flags kelvaro_testing ${T_LIBS}
     GTest::gtest GTest::gmock)
-  # The environment goes through `cmake -E env` as the test's launcher: a list
-  # given to gtest_discover_tests' PROPERTIES would be split into arguments.
-  set_property(TARGET tests_${name} PROPERTY CROSSCOMPILING_EMULATOR
-    ${CMAKE_COMMAND} -E env "KELVARO_TEST_ASSETS=${PROJECT_SOURCE_DIR}/assets" ${KELVARO_TEST_LSAN} ${T_ENV})
-  set(fixture "")
+  set(env "KELVARO_TEST_ASSETS=${PROJECT_SOURCE_DIR}/assets" ${KELVARO_TEST_LSAN} ${T_ENV})
+  set(props LABELS ${name})
   if(T_FIXTURE)
-    set(fixture FIXTURES_REQUIRED ${T_FIXTURE})
+    list(APPEND props FIXTURES_REQUIRED ${T_FIXTURE})
   endif()
-  set(lock "")
   if(T_LOCK)
-    set(lock RESOURCE_LOCK ${T_LOCK})
+    list(APPEND props RESOURCE_LOCK ${T_LOCK})
   endif()
-  gtest_discover_tests(tests_${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${name} TIMEOUT 300 ${fixture} ${lock})
+  if(T_EACH)
+    # The environment goes through `cmake -E env` as the test's launcher: a
+    # list given to gtest_discover_tests' PROPERTIES would be split into
+    # arguments.
+    set_property(TARGET tests_${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${env})
+    # COST: a run with no timings of an earlier one (a fresh clone) starts
+    # the long program runs first instead of ending on them.
+    gtest_discover_tests(tests_${name}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 600 COST 60 ${props})
+    return()
+  endif()
+  if(NOT T_SHARDS)
+    set(T_SHARDS 1)
+  endif()
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(k RANGE ${last})
+    set(test tests_${name})
+    if(T_SHARDS GREATER 1)
+      math(EXPR shown "${k} + 1")
+      set(test tests_${name}/${shown})
+    endif()
+    add_test(NAME ${test}
+      COMMAND ${CMAKE_COMMAND} -E env ${env} GTEST_TOTAL_SHARDS=${T_SHARDS} GTEST_SHARD_INDEX=${k}
+        $<TARGET_FILE:tests_${name}>)
+    set_tests_properties(${test} PROPERTIES TIMEOUT 900 COST 30 ${props})
+  endforeach()
 endfunction()

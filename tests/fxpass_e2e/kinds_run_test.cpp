@@ -125,8 +125,9 @@ TEST(EffectsRun, EveryKindOnTheLivePicture) {
       // swinging or turning with time: a capture may fall at the rest
       // position or near a whole turn; the rotation turns 0.02 of a turn a
       // second from angle 0, a degree or less on slow frames whose steps
-      // are capped
-      "teinte_tournante", "balancier", "rotation"};
+      // are capped; the vertigo's stretch starts at nothing and grows with
+      // its phase, which slow frames hardly move
+      "teinte_tournante", "balancier", "rotation", "vertigo"};
   std::string unchanged;
   for (const effects::EffectKind& k : effects::KINDS) {
     const std::string id(k.id);

@@ -2,6 +2,7 @@
 // output over a known background, and the tunnel read back in floats.
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -202,36 +203,47 @@ TEST(TunnelPicture, RingsCoverTheViewAndNoPixelIsNotANumber) {
 }
 
 // Every built kind with loud sound, once with its defaults and once with
-// every parameter at nonsense values: no pixel that is not a number.
-TEST(KindPictures, LoudAndNonsenseScenesDrawOnlyNumbers) {
+// every parameter at nonsense values: no pixel that is not a number. One
+// test per kind, so that the shards of the run share the sweep out.
+class LoudAndNonsense : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LoudAndNonsense, ScenesDrawOnlyNumbers) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const char* kind : {"orbites", "asteroides", "tunnel", "averse", "lanternes", "prairie", "tambour",
-                           "constellation", "eclats", "essaim", "geode", "mur", "systeme", "gyroide", "champ", "ocean", "relief",
-                           "hyperespace", "trou-noir", "meduse"}) {
-    for (const float wild : {0.0f, nan, -1e30f, 3e38f, 1e9f}) {
-      Headless h{{32, 32}};
-      ASSERT_TRUE(h.ok());
-      web_testing::SceneFixture f(h.app());
-      gfx::Camera settings = Headless::plain_camera();
-      const web::SceneKind* info = web::kind_info(kind);
-      const ecs::Entity cam = h.camera(h.image({64, 36}), info->camera, info->target, settings);
-      h.world().insert(cam, model::MainCam{});
-      project::Look look;
-      if (wild != 0.0f)
-        for (const web::ParamSpec& p : web::param_specs(kind)) look.params[std::string(p.key)] = wild;
-      f.spawn(kind, look);
-      f.bands().beat = 1.0f;
-      f.bands().bass = 1.5f;
-      f.bands().mid = 1.5f;
-      f.bands().high = 1.5f;
-      f.bands().spec.fill(1.0f);
-      for (int i = 0; i < 3; ++i) f.frame(0.1);
-      auto img = h.read_hdr(cam);
-      ASSERT_TRUE(img.ok()) << img.error();
-      for (std::size_t i = 0; i < img->rgba.size(); ++i)
-        ASSERT_TRUE(std::isfinite(img->rgba[i])) << kind << " " << wild << " at " << i;
-    }
+  const char* kind = GetParam();
+  for (const float wild : {0.0f, nan, -1e30f, 3e38f, 1e9f}) {
+    Headless h{{32, 32}};
+    ASSERT_TRUE(h.ok());
+    web_testing::SceneFixture f(h.app());
+    gfx::Camera settings = Headless::plain_camera();
+    const web::SceneKind* info = web::kind_info(kind);
+    const ecs::Entity cam = h.camera(h.image({64, 36}), info->camera, info->target, settings);
+    h.world().insert(cam, model::MainCam{});
+    project::Look look;
+    if (wild != 0.0f)
+      for (const web::ParamSpec& p : web::param_specs(kind)) look.params[std::string(p.key)] = wild;
+    f.spawn(kind, look);
+    f.bands().beat = 1.0f;
+    f.bands().bass = 1.5f;
+    f.bands().mid = 1.5f;
+    f.bands().high = 1.5f;
+    f.bands().spec.fill(1.0f);
+    for (int i = 0; i < 3; ++i) f.frame(0.1);
+    auto img = h.read_hdr(cam);
+    ASSERT_TRUE(img.ok()) << img.error();
+    for (std::size_t i = 0; i < img->rgba.size(); ++i)
+      ASSERT_TRUE(std::isfinite(img->rgba[i])) << kind << " " << wild << " at " << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(KindPictures, LoudAndNonsense,
+                         ::testing::Values("orbites", "asteroides", "tunnel", "averse", "lanternes", "prairie",
+                                           "tambour", "constellation", "eclats", "essaim", "geode", "mur", "systeme",
+                                           "gyroide", "champ", "ocean", "relief", "hyperespace", "trou-noir",
+                                           "meduse"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           std::string name;
+                           for (const char* c = i.param; *c; ++c) name += *c == '-' ? '_' : *c;
+                           return name;
+                         });
 
 }  // namespace

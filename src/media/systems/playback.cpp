@@ -253,7 +253,6 @@ std::optional<std::vector<std::uint8_t>> play_file(MediaStream& s, StreamFrame& 
     queue.pop_front();
     s.clock -= step;
     s.shown += 1;
-    s.pictured = true;
   }
   if (queue.empty() && s.clock >= step) s.clock = step;
   return taken;

@@ -132,6 +132,7 @@ void update_stream(MediaStream& s, StreamFrame& f) {
   // The picture it replaces goes back to the decoder to be filled again
   // (freeing it here cost a loop's swap frame a millisecond or more).
   s.decoder.give_back(std::exchange(t->pixels, std::move(*picture)));
+  s.pictured = true;
   if (s.interrupted) {
     s.interrupted = false;
     set_view_lost(f, false);

@@ -121,7 +121,7 @@ TEST(EffectsRun, EveryKindOnTheLivePicture) {
       // earlier frames
       "saccade", "stop_motion", "fantome_rvb", "remanence", "trainee", "instantanes", "echo", "datamosh",
       // part of each beat
-      "flash", "zoom_pulse", "onde_choc", "stroboscope", "coup_fouet", "recul", "glissement", "puzzle", "ame",
+      "flash", "zoom_pulse", "onde_choc", "stroboscope", "coup_fouet", "recul", "glissement", "puzzle", "ame", "rebond",
       // swinging or turning with time: a capture may fall at the rest
       // position or near a whole turn; the rotation turns 0.02 of a turn a
       // second from angle 0, a degree or less on slow frames whose steps

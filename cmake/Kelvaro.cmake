@@ -14,11 +14,15 @@ find_package(Threads REQUIRED)
 target_link_libraries(kelvaro_flags INTERFACE Threads::Threads)
 if(KELVARO_SANITIZE)
   target_compile_options(kelvaro_flags INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+    -fno-sanitize=alignment,null)
   target_link_options(kelvaro_flags INTERFACE -fsanitize=address,undefined)
   # The undefined-behaviour checks keep a record of every check site, with a
   # relocation each: a test executable came to 650 MB and the sanitizer folder
-  # to 19 GB, enough to fill a CI disk. Linked at a fixed address, an
+  # to 19 GB, enough to fill a CI disk. Three quarters of those records were
+  # the null and alignment checks of every member access; the address checker
+  # reports a null access on its own, and x86 reads unaligned data as it is,
+  # so those two are left out. Linked at a fixed address, an
   # executable has no relative relocations left to store (packed ones would
   # need a linker that marks them for the C library's loader, which mold
   # does not).

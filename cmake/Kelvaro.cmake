@@ -23,9 +23,7 @@ if(KELVARO_SANITIZE)
   # the null and alignment checks of every member access; the address checker
   # reports a null access on its own, and x86 reads unaligned data as it is,
   # so those two are left out. Linked at a fixed address, an
-  # executable has no relative relocations left to store (packed ones would
-  # need a linker that marks them for the C library's loader, which mold
-  # does not).
+  # executable has no relative relocations left to store.
   target_link_options(kelvaro_flags INTERFACE -no-pie)
 endif()
 # Leaks are checked in the sanitizer build's tests; the suppression file
@@ -85,9 +83,7 @@ function(kelvaro_module name)
   if(srcs)
     add_library(kelvaro_${name} STATIC ${srcs})
     target_link_libraries(kelvaro_${name} PUBLIC kelvaro_flags ${M_DEPS})
-    # The interface's modules are batched only with CMAKE_UNITY_BUILD: their
-    # files are the ones written most and share many short helper names.
-    if(KELVARO_UNITY AND NOT M_DIR MATCHES "/src/ui(/|$)")
+    if(KELVARO_UNITY)
       set_target_properties(kelvaro_${name} PROPERTIES UNITY_BUILD ON)
     endif()
   else()
@@ -97,8 +93,10 @@ function(kelvaro_module name)
 endfunction()
 
 # kelvaro_test(NAME [LIBS lib...] [ENV var=value...] [FIXTURE name] [LOCK name]
-#              [SHARDS n | EACH])
-# One GoogleTest executable tests_NAME from every .cpp of the current folder.
+#              [SHARDS n | EACH] [NO_UNITY])
+# One GoogleTest executable tests_NAME from every .cpp of the current folder,
+# its files batched as the modules' are (KELVARO_UNITY) unless NO_UNITY: the
+# test files of a folder that still define helpers of the same name apart.
 # FIXTURE names a CTest fixture (FIXTURES_SETUP of another test, for example
 # one that makes a generated asset) that every test of it needs. LOCK names a
 # CTest resource lock its tests hold (a system-wide name they all use).
@@ -110,10 +108,13 @@ endfunction()
 # the executables whose tests each start the real program and run long: the
 # machine's cores then share them out.
 function(kelvaro_test name)
-  cmake_parse_arguments(T "EACH" "FIXTURE;LOCK;SHARDS" "LIBS;ENV;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "EACH;NO_UNITY" "FIXTURE;LOCK;SHARDS" "LIBS;ENV;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   kelvaro_unity_exclusions(${srcs} ${T_SOURCES})
   add_executable(tests_${name} ${srcs} ${T_SOURCES})
+  if(KELVARO_UNITY AND NOT T_NO_UNITY)
+    set_target_properties(tests_${name} PROPERTIES UNITY_BUILD ON)
+  endif()
   target_link_libraries(tests_${name} PRIVATE kelvaro_flags kelvaro_testing ${T_LIBS}
     GTest::gtest GTest::gmock)
   set(env "KELVARO_TEST_ASSETS=${PROJECT_SOURCE_DIR}/assets" ${KELVARO_TEST_LSAN} ${T_ENV})

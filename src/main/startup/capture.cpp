@@ -26,6 +26,7 @@
 #include "procedural/views.h"
 #include "effects/slots.h"
 #include "record/record.h"
+#include "stream/stream.h"
 #include "texte/texts.h"
 #include "transition/cross.h"
 #include "ui/state/ui_state.h"
@@ -351,9 +352,25 @@ void test_capture(ecs::SystemContext& ctx) {
       // frame that found it over, that frame's picture often never reached a
       // stream reader before the share was gone. A cross-fade whose new scene
       // never comes holds the end no longer than a picture holds the capture.
+      // The frame share gets its pictures from read-backs that complete some
+      // frames after they were drawn (more on a loaded machine), so with the
+      // share on, the end also waits for a few of its pictures to have gone
+      // out since the change was over.
       st.frames_after_change = cross_fade_running(ctx) ? 0 : st.frames_after_change + 1;
+      if (const stream::Stream* share = ctx.res<stream::Stream>(); share && share->sender) {
+        if (st.frames_after_change == 0) {
+          st.shared_after_change = 0;
+        } else if (share->frame && share->frame.get() != st.last_shared) {
+          ++st.shared_after_change;
+        }
+        st.last_shared = share->frame.get();
+      } else {
+        st.shared_after_change = kSharedPicturesAfterChange;
+      }
       if (const double end = capture_end(at, env_set("TIRLUNE_TEST_LIVE") != nullptr);
-          st.written && t > end && (st.frames_after_change >= kSettledFrames || t > end + kSettleLimit)) {
+          st.written && t > end &&
+          ((st.frames_after_change >= kSettledFrames && st.shared_after_change >= kSharedPicturesAfterChange) ||
+           t > end + kSettleLimit)) {
         st.phase = CapturePhase::Finished;
         ctx.send(ecs::AppExit{0});
       }

@@ -53,6 +53,9 @@ inline constexpr double kSettleLimit = 30.0;
 // asked, and until a cross-fade's outgoing picture has at most this opacity;
 // the run's end waits for a cross-fade asked or in progress to end.
 inline constexpr float kCrossFadeCaptureAlpha = 0.5f;
+// With the frame share on, the end waits for this many of its pictures sent
+// after the change was over (the read-back buffers a camera may hold).
+inline constexpr int kSharedPicturesAfterChange = 8;
 // A recording run holds the exit until the recording is finished; the
 // recorder bounds that itself (the capture encoder's 60 s grace, each
 // duration probe's 30 s, the mux's 120 s plus the recording's length), so
@@ -71,6 +74,8 @@ struct CaptureState {
   int settled_frames = 0;  // frames in a row with no text or picture on its way
   bool next_done = false;  // the scene step of TIRLUNE_TEST_NEXT was made
   int frames_after_change = 0;  // frames in a row with no cross-fade on its way, once captured
+  int shared_after_change = 0;  // frame share pictures sent since then
+  const void* last_shared = nullptr;  // the share's last picture seen (identity only)
   bool output_opened = false;  // TIRLUNE_TEST_OUTPUT's output window was opened
   std::size_t next_effect = 0;  // effects run: the next effect to capture
   bool rec_asked = false;    // TIRLUNE_TEST_REC: the recording was asked for

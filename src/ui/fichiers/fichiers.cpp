@@ -33,11 +33,6 @@ namespace el = ui::elements;
 
 constexpr float kConfirmWidth = 360.0f, kNamesHeight = 140.0f;
 
-void say(UiState& state, std::string text) {
-  state.notice = std::move(text);
-  state.notice_age = 0.0f;
-}
-
 fs::path folder_of(const project::Project& project) { return dossier::absolute(project.path).parent_path(); }
 
 bool is_model(const std::string& path) {
@@ -71,7 +66,7 @@ bool follow_gather(gui::Ui& ui, UiState& state, project::Project& project) {
   const std::optional<fs::path> share = job.share;
   state.gather_job.reset();
   if (!*answer) {
-    say(state, i18n::tr_args("Rassemblement interrompu : {erreur}", {{"erreur", answer->error()}}));
+    state.show_notice(i18n::tr_args("Rassemblement interrompu : {erreur}", {{"erreur", answer->error()}}));
     return false;
   }
   for (std::string* ref : project::path_refs(project))
@@ -81,10 +76,10 @@ bool follow_gather(gui::Ui& ui, UiState& state, project::Project& project) {
         break;
       }
   project.modified = true;
-  say(state, i18n::tr_args("Fichiers rassemblés : {n}", {{"n", std::to_string((*answer)->size())}}));
+  state.show_notice(i18n::tr_args("Fichiers rassemblés : {n}", {{"n", std::to_string((*answer)->size())}}));
   if (share) {
     if (auto saved = project::save(project); !saved) {
-      say(state, i18n::tr_args("Partage impossible : {erreur}", {{"erreur", saved.error()}}));
+      state.show_notice(i18n::tr_args("Partage impossible : {erreur}", {{"erreur", saved.error()}}));
       return true;
     }
     start_zip(state, project.path, *share);
@@ -104,8 +99,8 @@ void follow_zip(gui::Ui& ui, UiState& state) {
   }
   const fs::path destination = job.destination;
   state.zip_job.reset();
-  if (!*answer) say(state, i18n::tr_args("Partage impossible : {erreur}", {{"erreur", answer->error()}}));
-  else say(state, i18n::tr_args("Projet partagé : {fichier}", {{"fichier", dossier::slashes(destination)}}));
+  if (!*answer) state.show_notice(i18n::tr_args("Partage impossible : {erreur}", {{"erreur", answer->error()}}));
+  else state.show_notice(i18n::tr_args("Projet partagé : {fichier}", {{"fichier", dossier::slashes(destination)}}));
 }
 
 }  // namespace
@@ -137,12 +132,12 @@ void start_gather(project::Project& project, UiState& state, std::optional<fs::p
   kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
   if (kept.empty()) {
     if (!share) {
-      say(state, std::string(i18n::tr("Tous les fichiers sont déjà dans le projet.")));
+      state.show_notice(std::string(i18n::tr("Tous les fichiers sont déjà dans le projet.")));
       return;
     }
     // Saved first: an edit younger than the autosave belongs in the archive.
     if (auto saved = project::save(project); !saved) {
-      say(state, i18n::tr_args("Partage impossible : {erreur}", {{"erreur", saved.error()}}));
+      state.show_notice(i18n::tr_args("Partage impossible : {erreur}", {{"erreur", saved.error()}}));
       return;
     }
     start_zip(state, project.path, *share);

@@ -25,11 +25,6 @@ namespace ui {
 
 namespace {
 
-void notice(UiState& st, std::string text) {
-  st.notice = std::move(text);
-  st.notice_age = 0.0f;
-}
-
 // The playlist a question is about, or null when it went away (its id
 // checked too: an undo may have put another playlist at that position).
 project::PlaylistDef* playlist_of(const PlaylistConfirm& c, project::Project& p) {
@@ -297,7 +292,7 @@ ShowRunningAnswer show_running_window(gui::Ui& ui, ConfirmTargets& t) {
     case ProjectAction::Kind::OpenProject: {
       if (!t.live) break;
       const project::Replaced r = project::replace_with(t.project, *t.live, action.path);
-      if (r == project::Replaced::NotAProject) notice(st, std::string(i18n::tr("Ce fichier ne contient pas de projet.")));
+      if (r == project::Replaced::NotAProject) st.show_notice(std::string(i18n::tr("Ce fichier ne contient pas de projet.")));
       out.project_changed = r == project::Replaced::Opened;
       break;
     }

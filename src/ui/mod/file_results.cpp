@@ -26,11 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void notice(UiState& st, std::string text) {
-  st.notice = std::move(text);
-  st.notice_age = 0.0f;
-}
-
 std::string no_project() { return std::string(i18n::tr("Ce fichier ne contient pas de projet.")); }
 
 // The lower-cased file name a missing path is matched by ("" without one).
@@ -104,7 +99,7 @@ void open_file(const fs::path& file, ResultTargets& t, ResultReport& r) {
     return;
   }
   const project::Replaced done = project::replace_with(t.project, *t.live, file);
-  if (done == project::Replaced::NotAProject) notice(t.state, no_project());
+  if (done == project::Replaced::NotAProject) t.state.show_notice(no_project());
   if (done == project::Replaced::Opened) r.project_changed = r.live_changed = true;
 }
 
@@ -207,7 +202,7 @@ ResultReport follow_file_jobs(ResultTargets& t) {
     if (answer) {
       st.import_job.reset();
       if (*answer) open_file(**answer, t, r);
-      else notice(st, i18n::tr_args("Ouverture impossible : {erreur}", {{"erreur", answer->error()}}));
+      else st.show_notice(i18n::tr_args("Ouverture impossible : {erreur}", {{"erreur", answer->error()}}));
     }
   }
   if (st.search_job) {
@@ -226,7 +221,7 @@ ResultReport follow_file_jobs(ResultTargets& t) {
           r.midi_changed = true;
         }
       }
-      notice(st, i18n::tr_args("Fichiers retrouvés : {n}", {{"n", std::to_string(n)}}));
+      st.show_notice(i18n::tr_args("Fichiers retrouvés : {n}", {{"n", std::to_string(n)}}));
       std::vector<std::string> still = dossier::missing_files(project::referenced_paths(t.project));
       if (still.empty()) st.missing_files.reset();
       else st.missing_files = std::move(still);

@@ -93,7 +93,7 @@ namespace {
 namespace el = ui::elements;
 
 constexpr gui::Colour kFrameFill{18, 18, 20};
-constexpr gui::Colour kBarFill{11, 11, 12};
+constexpr gui::Colour kTopBarFill{11, 11, 12};
 constexpr gui::Stroke kFrameStroke{1.0f, gui::Colour(38, 38, 42)};
 constexpr float kTopBarHeight = 48.0f;
 // Within this time from the start a window whose height changes (maximised
@@ -237,7 +237,7 @@ void studio_keys(Frame& f) {
 
 void top_bar(Frame& f) {
   std::optional<std::filesystem::path> switch_to;
-  gui::PanelSpec spec{gui::Side::Top, kTopBarId, kTopBarHeight, kTopBarHeight, kTopBarHeight, false, kBarFill,
+  gui::PanelSpec spec{gui::Side::Top, kTopBarId, kTopBarHeight, kTopBarHeight, kTopBarHeight, false, kTopBarFill,
                       gui::Vec2{18.0f, 0.0f}, kFrameStroke};
   f.layout.top = gui::panel(*f.ui, spec, [&] {
     f.ui->row(kTopBarHeight, false, [&] {

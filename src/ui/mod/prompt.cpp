@@ -38,11 +38,6 @@ auto* find_by_id(List& list, std::string_view id) {
   return found;
 }
 
-void notice(UiState& st, std::string text) {
-  st.notice = std::move(text);
-  st.notice_age = 0.0f;
-}
-
 // A new project replaces the open one only once the open one is safe.
 bool new_project(const std::string& name, PromptTargets& t) {
   const bool had_changes = t.project.modified;
@@ -59,7 +54,7 @@ bool new_project(const std::string& name, PromptTargets& t) {
 bool rename_project(const std::string& name, PromptTargets& t) {
   const std::string old_folder = t.project.path.parent_path().generic_string();
   if (const std::optional<std::string> refused = project::rename(t.project, name)) {
-    notice(t.state, *refused);
+    t.state.show_notice(*refused);
     return false;
   }
   // The undo steps keep the paths of the folder they were taken in.
@@ -132,14 +127,14 @@ bool carry_out(const PromptKind& kind, const std::string& name, PromptTargets& t
         } else if constexpr (std::is_same_v<K, prompt::HabillageAsTemplate>) {
           const project::Habillage* h = find_by_id(p.habillages, k.habillage);
           const core::Status stored = modeles::store_habillage(name, h->calques);
-          notice(st, stored ? i18n::tr_args("Habillage enregistré dans la bibliothèque : {nom}", {{"nom", name}})
+          st.show_notice(stored ? i18n::tr_args("Habillage enregistré dans la bibliothèque : {nom}", {{"nom", name}})
                             : i18n::tr_args("Modèle non enregistré : {erreur}", {{"erreur", stored.error()}}));
           if (t.ui) habillage::reset_list_state(*t.ui);
           return false;
         } else if constexpr (std::is_same_v<K, prompt::StyleAsTemplate>) {
           const project::StyleDef* s = project::find_style(p.styles, k.style);
           const core::Status stored = modeles::store_style(s->effects, name);
-          notice(st, stored ? i18n::tr_args("Style enregistré dans la bibliothèque : {nom}", {{"nom", name}})
+          st.show_notice(stored ? i18n::tr_args("Style enregistré dans la bibliothèque : {nom}", {{"nom", name}})
                             : i18n::tr_args("Modèle non enregistré : {erreur}", {{"erreur", stored.error()}}));
           if (t.ui) reset_style_template_lists(*t.ui);
           return false;

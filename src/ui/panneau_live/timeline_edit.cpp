@@ -15,7 +15,6 @@ namespace {
 
 namespace el = ui::elements;
 
-constexpr gui::Colour kBreak{255, 150, 60};
 constexpr float kHold = 8.0f;     // taking and snapping, points
 constexpr float kRemove = 6.0f;   // the secondary button's reach on a break
 constexpr float kMinLoop = 0.5f;  // seconds

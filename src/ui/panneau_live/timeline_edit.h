@@ -10,6 +10,9 @@
 
 namespace ui::panneau_live {
 
+// The colour of a section break, on the waveform and on its edit line.
+inline constexpr gui::Colour kBreak{255, 150, 60};
+
 // The values every step shares, computed once at the start of the call.
 struct TimelineFrame {
   float D = 0.5f;      // the song's length

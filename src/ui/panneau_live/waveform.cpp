@@ -20,7 +20,6 @@ namespace {
 
 namespace el = ui::elements;
 
-constexpr gui::Colour kBreak{255, 150, 60};
 constexpr gui::Colour kBreakLine{179, 105, 42, 179};
 constexpr gui::Colour kBreakHeld{89, 53, 21, 89};
 constexpr gui::Colour kRowFill = gui::Colour::white(6);

@@ -334,6 +334,11 @@ struct UiState {
   // The single short-notice slot and its age in seconds.
   std::optional<std::string> notice;
   float notice_age = 0.0f;
+  // Shows `text` in the short-notice slot, from age zero.
+  void show_notice(std::string text) {
+    notice = std::move(text);
+    notice_age = 0.0f;
+  }
 
   // --- Remembered values of panels -------------------------------------------------
   // The output format's framing in the live view, (x, y, width, height) in

@@ -35,15 +35,13 @@ namespace {
 
 namespace el = ui::elements;
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 bool media_key(std::string_view key) {
-  return starts_with(key, "video:") || starts_with(key, "camera:") || starts_with(key, "screen:") ||
-         starts_with(key, "window:");
+  return key.starts_with("video:") || key.starts_with("camera:") ||
+         key.starts_with("screen:") || key.starts_with("window:");
 }
 
-
-// --- left panel --------------------------------------------------------------------------
+// --- left panel
+// --------------------------------------------------------------------------
 
 void objects_frame(gui::Ui& ui, PanelInputs& in) {
   UiState& st = in.state;
@@ -77,8 +75,8 @@ void objects_frame(gui::Ui& ui, PanelInputs& in) {
 
 void studio_left(gui::Ui& ui, PanelInputs& in, PanelReport& report) {
   const std::string_view source = in.shown.source;
-  const bool procedural = starts_with(source, "proc:");
-  const bool video = starts_with(source, "video:");
+  const bool procedural = source.starts_with("proc:");
+  const bool video = source.starts_with("video:");
   if (in.shown.scene_id) {
     section_frame(ui, [&] {
       el::section_title(ui, i18n::tr("Style"));
@@ -251,7 +249,7 @@ std::string_view source_word(project::SourceKind kind) {
 
 std::string_view source_file(const project::SourceItem& s) {
   if (s.kind == project::SourceKind::Model) return s.key;
-  if (s.kind == project::SourceKind::Video && starts_with(s.key, "video:")) return std::string_view(s.key).substr(6);
+  if (s.kind == project::SourceKind::Video && s.key.starts_with("video:")) return std::string_view(s.key).substr(6);
   return {};
 }
 

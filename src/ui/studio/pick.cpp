@@ -20,7 +20,6 @@ namespace {
 constexpr float kClickSlop = 5.0f;   // points: a press moved this far is a drag (an orbit)
 constexpr double kInjectAfter = 4.0; // seconds since start
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 }  // namespace
 
@@ -112,7 +111,7 @@ void pick_object(ecs::SystemContext& ctx) {
   const std::optional<gfx::WindowMetrics> window = gfx::primary_window(ctx.world());
   if (!edit || !ui_state || !window) return;
   in.live = ui_state->live_shown;
-  in.procedural = starts_with(edit->source, "proc:");
+  in.procedural = edit->source.starts_with("proc:");
   if (const char* v = std::getenv("TIRLUNE_CLICK")) in.click = std::string(v);
   in.loaded = edit->ready || edit->failed;
   in.elapsed = ctx.time().elapsed_f64();

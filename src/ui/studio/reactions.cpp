@@ -29,7 +29,6 @@ constexpr gui::Colour kBar{38, 38, 42};
 constexpr gui::Colour kRemove{255, 61, 46};
 constexpr gui::Colour kRemoveFill{38, 9, 7, 38};
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 std::string morph_label(std::string_view name) {
   return i18n::tr_args("Shape key « {nom} »", {{"nom", std::string(name)}});
@@ -82,7 +81,7 @@ void reaction_card(gui::Ui& ui, model::Reaction& r, const model::ObjectEntry& ob
   ui.push_id(gui::Id::of("studio::reaction", i));
   const gui::Rect card = gui::inset(ui, {10.0f, 10.0f}, {10.0f, 10.0f}, [&] {
     reaction_row(ui, r.source, r.target, object.shape_keys, i, changed, remove);
-    if (starts_with(r.source, "spec:")) {
+    if (r.source.starts_with("spec:")) {
       float band = ui::styles::spectrum_band(r.source);
       if (ap::slider_widget(ui, i18n::tr("Bande (0 grave → 63 aigu)"), band, {0.0f, 63.0f}, 0)) {
         const long b = std::isfinite(band) ? std::clamp(std::lround(band), 0L, 255L) : 8L;
@@ -130,7 +129,7 @@ const std::array<TargetEntry, 18> kTargets{{
 std::string target_label(std::string_view target) {
   for (const TargetEntry& t : kTargets)
     if (t.word == target) return std::string(i18n::tr(t.label));
-  if (starts_with(target, "morph:")) return morph_label(target.substr(6));
+  if (target.starts_with("morph:")) return morph_label(target.substr(6));
   return std::string(target);
 }
 
@@ -169,7 +168,7 @@ std::string scene_accent(const project::Project& project, const std::optional<st
 }
 
 bool live_media_source(std::string_view key) {
-  return starts_with(key, "camera:") || starts_with(key, "screen:") || starts_with(key, "window:");
+  return key.starts_with("camera:") || key.starts_with("screen:") || key.starts_with("window:");
 }
 
 void target_choices(gui::Ui& ui, std::string& target, const std::vector<std::string>& morphs, bool& changed) {

@@ -21,7 +21,6 @@ namespace {
 namespace el = ui::elements;
 namespace ap = ui::apprentissage;
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 }  // namespace
 
@@ -113,7 +112,7 @@ void render_section(gui::Ui& ui, project::Project& project, const std::string& s
   if (!scene) return;
   const std::string key = media::source_key(scene->source);
   const project::SceneSource kind = media::parse_source_key(key);
-  const bool procedural = starts_with(key, "proc:");
+  const bool procedural = key.starts_with("proc:");
   const bool model_file = std::holds_alternative<project::repr::Blender>(kind);
   bool changed = false;
   section_frame(ui, [&] {

@@ -26,7 +26,6 @@ namespace {
 namespace el = ui::elements;
 namespace ap = ui::apprentissage;
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 std::string path_of(std::string_view scene, std::string_view tail) {
   return "scene/" + std::string(scene) + "/" + std::string(tail);
@@ -248,7 +247,7 @@ void scene_settings(gui::Ui& ui, SettingsInputs& in, PanelReport& report) {
   if (!in.edit) return;
   model::Edit& edit = *in.edit;
   const std::string_view source = edit.source;
-  if (starts_with(source, "proc:")) {
+  if (source.starts_with("proc:")) {
     const std::string kind(source.substr(5));
     std::filesystem::path folder = in.project.path.empty() ? std::filesystem::path(".") : in.project.path.parent_path();
     folder = dossier::absolute(folder);
@@ -274,7 +273,7 @@ void scene_settings(gui::Ui& ui, SettingsInputs& in, PanelReport& report) {
     report.rebuild = report.rebuild || rebuild;
     return;
   }
-  if (starts_with(source, "video:")) return;
+  if (source.starts_with("video:")) return;
   ReactionsInputs reactions{in.project, edit, in.state, live_media_source(source), in.reactive_edit, in.give_reactive};
   if (object_reactions(ui, reactions)) report.edited = true;
 }

@@ -48,16 +48,24 @@ TEST(GalaxyE2e, SilenceStillShowsAGalaxy) {
   ASSERT_TRUE(made && made->exit_code == 0);
   auto img = capture(dir, "silence", 2.0, {{"TIRLUNE_SOURCE", wav}});
   ASSERT_TRUE(img);
-  // Stars in the middle of the picture, a dark top corner (on average: a
-  // drifting star may cross any one pixel of it).
+  // Stars in the middle of the picture, a top corner far darker (on
+  // average: a drifting star may cross any one pixel of it). The corner is
+  // judged against the middle, not a fixed level: the glow around the
+  // galaxy lifts the empty sky to a dark grey that varies a little with how
+  // many frames were drawn (a loaded machine draws fewer).
   EXPECT_GT(lit_pixels(*img), img->rgba.size() / 4 / 20);
-  unsigned corner = 0;
-  for (std::uint32_t y = 0; y < 16; ++y)
-    for (std::uint32_t x = 0; x < 16; ++x) {
-      const std::uint8_t* p = img->pixel(x, y);
-      corner += p[0] + p[1] + p[2];
-    }
-  EXPECT_LT(corner / 256, 120u);
+  const auto mean = [&](std::uint32_t x0, std::uint32_t y0) {
+    unsigned sum = 0;
+    for (std::uint32_t y = y0; y < y0 + 16; ++y)
+      for (std::uint32_t x = x0; x < x0 + 16; ++x) {
+        const std::uint8_t* p = img->pixel(x, y);
+        sum += p[0] + p[1] + p[2];
+      }
+    return sum / 256;
+  };
+  const unsigned corner = mean(0, 0);
+  const unsigned middle = mean(img->width / 2 - 8, img->height / 2 - 8);
+  EXPECT_LT(corner * 3, middle) << "corner " << corner << ", middle " << middle;
 }
 
 }  // namespace

@@ -215,6 +215,7 @@ void deliver(ecs::SystemContext& ctx) {
   Stream& s = *sm;
   if (s.sender) platform::spout_sender_send_image(s.sender.get(), picture.data(), s.width, s.height, s.width * 4);
   s.frame = std::make_shared<const std::vector<std::uint8_t>>(std::move(picture));
+  ++s.sent;
 }
 
 void whole_frustum(ecs::SystemContext& ctx) {

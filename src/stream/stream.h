@@ -83,6 +83,7 @@ struct Stream {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::shared_ptr<const std::vector<std::uint8_t>> frame;  // the last delivered picture
+  std::uint64_t sent = 0;  // pictures delivered so far
   double next_capture = 0.0;  // seconds of the real-time clock
   std::uint32_t fps = 30;
   float crop_x = 0.5f;

@@ -346,7 +346,7 @@ void test_capture(ecs::SystemContext& ctx) {
         }
       }
       break;
-    case CapturePhase::Captured:
+    case CapturePhase::Captured: {
       // The run ends a few frames after a cross-fade is over, so that the
       // stream and a recording hold its last pictures whole: ending on the
       // frame that found it over, that frame's picture often never reached a
@@ -357,24 +357,17 @@ void test_capture(ecs::SystemContext& ctx) {
       // share on, the end also waits for a few of its pictures to have gone
       // out since the change was over.
       st.frames_after_change = cross_fade_running(ctx) ? 0 : st.frames_after_change + 1;
-      if (const stream::Stream* share = ctx.res<stream::Stream>(); share && share->sender) {
-        if (st.frames_after_change == 0) {
-          st.shared_after_change = 0;
-        } else if (share->frame && share->frame.get() != st.last_shared) {
-          ++st.shared_after_change;
-        }
-        st.last_shared = share->frame.get();
-      } else {
-        st.shared_after_change = kSharedPicturesAfterChange;
-      }
+      const stream::Stream* share = ctx.res<stream::Stream>();
+      if (share && st.frames_after_change == 0) st.shared_at_change = share->sent;
+      const bool shared = !share || !share->sender || share->sent >= st.shared_at_change + kSharedPicturesAfterChange;
       if (const double end = capture_end(at, env_set("TIRLUNE_TEST_LIVE") != nullptr);
           st.written && t > end &&
-          ((st.frames_after_change >= kSettledFrames && st.shared_after_change >= kSharedPicturesAfterChange) ||
-           t > end + kSettleLimit)) {
+          ((st.frames_after_change >= kSettledFrames && shared) || t > end + kSettleLimit)) {
         st.phase = CapturePhase::Finished;
         ctx.send(ecs::AppExit{0});
       }
       break;
+    }
     case CapturePhase::Finished: break;
   }
 }

@@ -74,8 +74,7 @@ struct CaptureState {
   int settled_frames = 0;  // frames in a row with no text or picture on its way
   bool next_done = false;  // the scene step of TIRLUNE_TEST_NEXT was made
   int frames_after_change = 0;  // frames in a row with no cross-fade on its way, once captured
-  int shared_after_change = 0;  // frame share pictures sent since then
-  const void* last_shared = nullptr;  // the share's last picture seen (identity only)
+  std::uint64_t shared_at_change = 0;  // the frame share's pictures sent when the last change ended
   bool output_opened = false;  // TIRLUNE_TEST_OUTPUT's output window was opened
   std::size_t next_effect = 0;  // effects run: the next effect to capture
   bool rec_asked = false;    // TIRLUNE_TEST_REC: the recording was asked for

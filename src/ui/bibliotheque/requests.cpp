@@ -107,9 +107,8 @@ void apply_strip_action(Context& c, const std::optional<StripAction>& action) {
   switch (action->kind) {
     case StripAction::StoreTemplate: {
       auto stored = modeles::store_scene(p, id);
-      c.state.notice = stored ? i18n::tr_args("Scène enregistrée dans la bibliothèque : {nom}", {{"nom", *stored}})
-                              : i18n::tr_args("Modèle non enregistré : {erreur}", {{"erreur", stored.error()}});
-      c.state.notice_age = 0.0f;
+      c.state.show_notice(stored ? i18n::tr_args("Scène enregistrée dans la bibliothèque : {nom}", {{"nom", *stored}})
+                                 : i18n::tr_args("Modèle non enregistré : {erreur}", {{"erreur", stored.error()}}));
       c.state.template_cache.reset();
       break;
     }

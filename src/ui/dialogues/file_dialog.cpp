@@ -93,8 +93,7 @@ void file_dialog(UiState& state, FileRequest request) {
 
 std::optional<FileAnswer> poll_file_dialog(UiState& state) {
   if (unavailable && !unavailable_said.exchange(true)) {
-    state.notice = std::string(i18n::tr("Sélecteur de fichiers indisponible"));
-    state.notice_age = 0.0f;
+    state.show_notice(std::string(i18n::tr("Sélecteur de fichiers indisponible")));
   }
   if (!state.file_dialog) return std::nullopt;
   std::optional<FileAnswer> a = state.file_dialog->try_recv();

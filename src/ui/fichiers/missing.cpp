@@ -188,8 +188,7 @@ bool take_redownloads(UiState& state, project::Project& project, const catalogue
   project.modified = true;
   if (rebuilds)
     for (const project::SceneDef& scene : project.scenes) (*rebuilds)[scene.id] = 0.0f;
-  state.notice = i18n::tr_args("Contenus du catalogue retrouvés : {n}", {{"n", std::to_string(found)}});
-  state.notice_age = 0.0f;
+  state.show_notice(i18n::tr_args("Contenus du catalogue retrouvés : {n}", {{"n", std::to_string(found)}}));
   if (state.missing_files) state.missing_files = dossier::missing_files(project::referenced_paths(project));
   return true;
 }

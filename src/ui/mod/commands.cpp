@@ -136,9 +136,8 @@ void run_one(CommandTargets& t, const Action& a, CommandReport& r) {
     case Action::SaveSceneAsTemplate: {
       if (!scene) break;
       const core::Result<std::string> stored = modeles::store_scene(p, *scene);
-      st.notice = stored ? i18n::tr_args("Scène enregistrée dans la bibliothèque : {nom}", {{"nom", *stored}})
-                         : i18n::tr_args("Modèle non enregistré : {erreur}", {{"erreur", stored.error()}});
-      st.notice_age = 0.0f;
+      st.show_notice(stored ? i18n::tr_args("Scène enregistrée dans la bibliothèque : {nom}", {{"nom", *stored}})
+                            : i18n::tr_args("Modèle non enregistré : {erreur}", {{"erreur", stored.error()}}));
       st.template_cache.reset();  // read again by the next list shown
       break;
     }
@@ -251,8 +250,7 @@ void run_one(CommandTargets& t, const Action& a, CommandReport& r) {
       if (a.index >= 1 && st.gpu && a.index - 1 < st.gpu->adapters.size()) choice = st.gpu->adapters[a.index - 1];
       project::Config::update([&](project::Config& c) { c.carte_graphique = choice; });
       if (st.gpu && choice != st.gpu->started) {
-        st.notice = i18n::tr("Relancez kelvaro pour changer de carte graphique.");
-        st.notice_age = 0.0f;
+        st.show_notice(std::string(i18n::tr("Relancez kelvaro pour changer de carte graphique.")));
       }
       break;
     }

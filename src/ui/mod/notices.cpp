@@ -55,8 +55,7 @@ bool clean_removed_scenes(project::Project& p, UiState& s, StudioScene studio) {
     if (studio.edit && studio.edit->scene_id == id) {
       studio.edit->edited = false;
       s.studio_request = StudioRequest::go_live();
-      s.notice = i18n::tr_args("La scène « {nom} » a été supprimée", {{"nom", studio.edit->name}});
-      s.notice_age = 0.0f;
+      s.show_notice(i18n::tr_args("La scène « {nom} » a été supprimée", {{"nom", studio.edit->name}}));
     }
   }
   return changed;
@@ -135,8 +134,7 @@ UndoReport undo_and_redo(gui::Ui& ui, const UndoTargets& t, bool& last_buttons) 
   out.applied = true;
   if (t.overlay) t.overlay->habillage = workshop.dressing;
   if (r.status) {
-    s.notice = std::move(*r.status);
-    s.notice_age = 0.0f;
+    s.show_notice(std::move(*r.status));
   }
   if (t.midi)
     for (const std::string& id : r.touched_scenes) t.midi->rebuilds[id] = 0.0f;

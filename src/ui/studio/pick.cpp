@@ -20,7 +20,6 @@ namespace {
 constexpr float kClickSlop = 5.0f;   // points: a press moved this far is a drag (an orbit)
 constexpr double kInjectAfter = 4.0; // seconds since start
 
-
 }  // namespace
 
 std::optional<glm::vec2> click_point(std::string_view value) {

@@ -29,7 +29,6 @@ constexpr gui::Colour kBar{38, 38, 42};
 constexpr gui::Colour kRemove{255, 61, 46};
 constexpr gui::Colour kRemoveFill{38, 9, 7, 38};
 
-
 std::string morph_label(std::string_view name) {
   return i18n::tr_args("Shape key « {nom} »", {{"nom", std::string(name)}});
 }

@@ -21,7 +21,6 @@ namespace {
 namespace el = ui::elements;
 namespace ap = ui::apprentissage;
 
-
 }  // namespace
 
 const std::array<std::string, 10>& accent_swatch_colours() {

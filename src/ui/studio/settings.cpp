@@ -26,7 +26,6 @@ namespace {
 namespace el = ui::elements;
 namespace ap = ui::apprentissage;
 
-
 std::string path_of(std::string_view scene, std::string_view tail) {
   return "scene/" + std::string(scene) + "/" + std::string(tail);
 }

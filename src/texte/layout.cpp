@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include <hb.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/num.h"
 #include "core/utf8.h"
@@ -80,10 +85,139 @@ inline float unit(float v) { return lo(hi(v, 0.0f), 1.0f); }
 
 // round(v * 255) for v in 0..1, halves away from zero, without a library call
 // and without a branch (which the edges of the masks would mispredict).
-inline std::uint8_t to_byte(float v) {
+// Given as 32 bits, the width of the floats, so that a loop of them runs on
+// vectors of one width.
+inline std::uint32_t to_byte(float v) {
   const float x = unit(v) * 255.0f;
   const int i = static_cast<int>(x);
-  return static_cast<std::uint8_t>(i + static_cast<int>(x - static_cast<float>(i) >= 0.5f));
+  return static_cast<std::uint32_t>(i + static_cast<int>(x - static_cast<float>(i) >= 0.5f));
+}
+
+// A pixel as it lies in memory: red, green, blue, alpha.
+inline std::uint32_t pack(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+  if constexpr (std::endian::native == std::endian::little)
+    return r | (g << 8) | (b << 16) | (a << 24);
+  else
+    return (r << 24) | (g << 16) | (b << 8) | a;
+}
+
+// The colours of the layers (0 to 1), the band's colour as a pixel of alpha
+// 0, and the band's opacity (0 without a band: every band alpha is then 0,
+// and the blending starts from nothing, as it should).
+struct Layers {
+  float band[3], shadow[3], line[3], text[3];
+  float opacity;
+  std::uint32_t band_rgb;
+};
+
+// One pixel blended from the bottom up: the band (its coverage the smaller
+// of the column's `across` and the row's `down`, times the opacity), the
+// shadow, the outline and the letters, from their masks. A layer whose mask
+// is 0 leaves colour and alpha exactly as they were, as if it were not
+// blended. A pixel where no mask reaches is the band alone: nothing where
+// the band's alpha byte is 0.
+inline std::uint32_t blend_one(float cm, float lm, float sm, float across, float down, const Layers& L) {
+  const float ab = unit(lo(across, down) * L.opacity);
+  float c0 = ab * L.band[0], c1 = ab * L.band[1], c2 = ab * L.band[2], a = ab;
+  auto over = [&](float k, const float* col) {
+    const float keep = 1.0f - k;
+    c0 = c0 * keep + k * col[0];
+    c1 = c1 * keep + k * col[1];
+    c2 = c2 * keep + k * col[2];
+    a = a * keep + k;
+  };
+  over(unit(kShadowStrength * sm), L.shadow);
+  over(unit(lm), L.line);
+  over(unit(cm), L.text);
+  if (!(a > 0.0f)) return 0;
+  const std::uint32_t alpha = to_byte(a);
+  if (alpha == 0 && !(sm > 0.0f || lm > 0.0f || cm > 0.0f)) return 0;
+  return pack(to_byte(c0 / a), to_byte(c1 / a), to_byte(c2 / a), alpha);
+}
+
+inline void store_px(std::uint8_t* out, std::uint32_t px) { std::memcpy(out, &px, 4); }
+
+#if defined(__SSE2__)
+// The same on four pixels at once. Every operation is the scalar one on
+// each lane (min and max return the scalar comparisons' operand, the
+// conversion truncates as the cast does), so both give the same bytes.
+struct Lanes {
+  __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), k255 = _mm_set1_ps(255.0f);
+};
+inline __m128 unit4(const Lanes& k, __m128 v) { return _mm_min_ps(_mm_max_ps(v, k.zero), k.one); }
+inline __m128i bytes4(const Lanes& k, __m128 v) {
+  const __m128 x = _mm_mul_ps(unit4(k, v), k.k255);
+  const __m128i i = _mm_cvttps_epi32(x);
+  const __m128 frac = _mm_sub_ps(x, _mm_cvtepi32_ps(i));
+  return _mm_sub_epi32(i, _mm_castps_si128(_mm_cmpge_ps(frac, k.half)));
+}
+#endif
+
+// n pixels of a row: masks given from the row's first pixel (a row of zeros
+// where a mask does not reach), written as bytes to `out`.
+void blend_row(const float* cm, const float* lm, const float* sm, const float* across, float down, const Layers& L,
+               std::uint8_t* out, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const Lanes k;
+  const __m128 vdown = _mm_set1_ps(down), opacity = _mm_set1_ps(L.opacity), strength = _mm_set1_ps(kShadowStrength);
+  const __m128 band[3] = {_mm_set1_ps(L.band[0]), _mm_set1_ps(L.band[1]), _mm_set1_ps(L.band[2])};
+  const __m128 layers[3][3] = {{_mm_set1_ps(L.shadow[0]), _mm_set1_ps(L.shadow[1]), _mm_set1_ps(L.shadow[2])},
+                               {_mm_set1_ps(L.line[0]), _mm_set1_ps(L.line[1]), _mm_set1_ps(L.line[2])},
+                               {_mm_set1_ps(L.text[0]), _mm_set1_ps(L.text[1]), _mm_set1_ps(L.text[2])}};
+  const __m128i band_rgb = _mm_set1_epi32(static_cast<int>(L.band_rgb)), izero = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    const __m128 ms = _mm_loadu_ps(sm + i), ml = _mm_loadu_ps(lm + i), mc = _mm_loadu_ps(cm + i);
+    const __m128 ab = unit4(k, _mm_mul_ps(_mm_min_ps(vdown, _mm_loadu_ps(across + i)), opacity));
+    const __m128 reached = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(ms, k.zero), _mm_cmpgt_ps(ml, k.zero)),
+                                     _mm_cmpgt_ps(mc, k.zero));
+    __m128i px;
+    if (_mm_movemask_ps(reached) == 0) {
+      // The band alone on all four.
+      const __m128i alpha = bytes4(k, ab);
+      px = _mm_andnot_si128(_mm_cmpeq_epi32(alpha, izero), _mm_or_si128(band_rgb, _mm_slli_epi32(alpha, 24)));
+    } else {
+      __m128 c[3] = {_mm_mul_ps(ab, band[0]), _mm_mul_ps(ab, band[1]), _mm_mul_ps(ab, band[2])};
+      __m128 a = ab;
+      const __m128 ks[3] = {unit4(k, _mm_mul_ps(strength, ms)), unit4(k, ml), unit4(k, mc)};
+      for (int l = 0; l < 3; ++l) {
+        const __m128 keep = _mm_sub_ps(k.one, ks[l]);
+        for (int j = 0; j < 3; ++j) c[j] = _mm_add_ps(_mm_mul_ps(c[j], keep), _mm_mul_ps(ks[l], layers[l][j]));
+        a = _mm_add_ps(_mm_mul_ps(a, keep), ks[l]);
+      }
+      const __m128i alpha = bytes4(k, a);
+      px = _mm_or_si128(_mm_or_si128(bytes4(k, _mm_div_ps(c[0], a)), _mm_slli_epi32(bytes4(k, _mm_div_ps(c[1], a)), 8)),
+                        _mm_or_si128(_mm_slli_epi32(bytes4(k, _mm_div_ps(c[2], a)), 16), _mm_slli_epi32(alpha, 24)));
+      // Drawn where a > 0, but not where the band alone has alpha 0.
+      const __m128i drawn = _mm_andnot_si128(
+          _mm_andnot_si128(_mm_castps_si128(reached), _mm_cmpeq_epi32(alpha, izero)), _mm_castps_si128(_mm_cmpgt_ps(a, k.zero)));
+      px = _mm_and_si128(px, drawn);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), px);
+  }
+#endif
+  for (; i < n; ++i) store_px(out + 4 * i, blend_one(cm[i], lm[i], sm[i], across[i], down, L));
+}
+
+// The band alone on n pixels: the smaller of each column's alpha byte and
+// the row's, in the band's colour; nothing where it is 0.
+void band_alone(const std::uint32_t* col_alpha, std::uint32_t row_alpha, std::uint32_t band_rgb, std::uint8_t* out,
+                int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  // Bytes in 32-bit lanes: the 16-bit minimum of the halves is theirs.
+  const __m128i row = _mm_set1_epi32(static_cast<int>(row_alpha)), rgb = _mm_set1_epi32(static_cast<int>(band_rgb));
+  const __m128i izero = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    const __m128i a = _mm_min_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(col_alpha + i)), row);
+    const __m128i px = _mm_andnot_si128(_mm_cmpeq_epi32(a, izero), _mm_or_si128(rgb, _mm_slli_epi32(a, 24)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), px);
+  }
+#endif
+  for (; i < n; ++i) {
+    const std::uint32_t a = std::min(col_alpha[i], row_alpha);
+    store_px(out + 4 * i, a ? band_rgb | pack(0, 0, 0, a) : 0u);
+  }
 }
 
 // Lays out one line's code points [begin, end) of `cps`.
@@ -201,7 +335,8 @@ void box_blur(std::vector<float>& v, std::vector<float>& out, std::vector<float>
 // Work buffers kept on the worker's thread from job to job, so that usual
 // pictures touch no fresh memory; very large ones are given back after use.
 struct Scratch {
-  std::vector<float> cov, outline, shade, tmp, sums, dist, band_x;
+  std::vector<float> cov, outline, shade, tmp, sums, dist, band_x, zeros;
+  std::vector<std::uint32_t> band_col;
   void trim() {
     constexpr std::size_t kKeep = std::size_t(1) << 22;  // floats: 16 MB each
     for (std::vector<float>* v : {&cov, &outline, &shade, &tmp, &dist})
@@ -435,94 +570,84 @@ TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw)
     s_off = static_cast<int>(std::lround(offset));
   }
 
-  const float c_text[3] = {s.couleur[0] / 255.0f, s.couleur[1] / 255.0f, s.couleur[2] / 255.0f};
-  const float c_line[3] = {s.contour_couleur[0] / 255.0f, s.contour_couleur[1] / 255.0f, s.contour_couleur[2] / 255.0f};
-  const float c_shadow[3] = {s.ombre_couleur[0] / 255.0f, s.ombre_couleur[1] / 255.0f, s.ombre_couleur[2] / 255.0f};
-  const float c_band[3] = {s.bandeau_couleur[0] / 255.0f, s.bandeau_couleur[1] / 255.0f,
-                           s.bandeau_couleur[2] / 255.0f};
+  // Compositing, a row at a time. Only the columns the masks reach on a
+  // row are blended; the band alone is a byte per column and per row.
+  Layers L;
+  auto colour = [](const project::Rgb& c, float* out3) {
+    for (int k = 0; k < 3; ++k) out3[k] = c[k] / 255.0f;
+  };
+  colour(s.couleur, L.text);
+  colour(s.contour_couleur, L.line);
+  colour(s.ombre_couleur, L.shadow);
+  colour(s.bandeau_couleur, L.band);
+  L.opacity = s.bandeau ? s.bandeau_opacite : 0.0f;
+  L.band_rgb = pack(s.bandeau_couleur[0], s.bandeau_couleur[1], s.bandeau_couleur[2], 0);
   const float b0 = mf - band, b1x = mf + W + band, b1y = mf + H + band;
 
-  // The band's distance inside its left and right edges, per column.
-  // The band's coverage is min(across, down) with
-  // across = clamp(distance inside the left and right edges + 0.5, 0, 1),
-  // down the same for the top and bottom edges; times the opacity. Both
-  // clamps and the byte conversion keep order, so the byte of a pixel of
-  // the band alone is the smaller of a column's byte and a row's byte.
-  std::vector<float>& band_x = scratch.band_x;
-  std::vector<std::uint8_t> band_col;
-  if (s.bandeau) {
-    band_x.resize(static_cast<std::size_t>(w));
-    band_col.resize(static_cast<std::size_t>(w));
+  // The band's coverage is clamp(d + 0.5, 0, 1) with d the smaller of the
+  // distances inside the left or right edge (per column) and the top or
+  // bottom edge (per row). The clamp keeps order, so it is the smaller of
+  // a column's and a row's clamped coverage; times the opacity, and the byte
+  // conversion keeps order too: the byte of the band alone is the smaller
+  // of a column's byte and a row's byte.
+  const std::size_t sw = static_cast<std::size_t>(w);
+  std::vector<float>& across = scratch.band_x;
+  std::vector<std::uint32_t>& band_col = scratch.band_col;
+  across.assign(sw, 0.0f);
+  band_col.assign(sw, 0);
+  if (s.bandeau)
     for (int x = 0; x < w; ++x) {
-      band_x[x] = lo(x + 0.5f - b0, b1x - (x + 0.5f));
-      band_col[x] = to_byte(unit(band_x[x] + 0.5f) * s.bandeau_opacite);
+      across[x] = unit(lo(x + 0.5f - b0, b1x - (x + 0.5f)) + 0.5f);
+      band_col[x] = to_byte(across[x] * s.bandeau_opacite);
     }
-  }
+  // Where a mask does not reach.
+  std::vector<float>& zeros = scratch.zeros;
+  zeros.assign(sw, 0.0f);
   for (int y = 0; y < h; ++y) {
-    std::uint8_t* orow = out.pixels.data() + static_cast<std::size_t>(y) * w * 4;
-    const float band_y = lo(y + 0.5f - b0, b1y - (y + 0.5f));
-    // Row pointers into the masks, shifted to picture columns (null where
-    // the row lies outside a mask).
-    const bool in_o = y >= ro.y0 && y < ro.y0 + ro.h;
-    const float* crow = in_o ? cov.data() + static_cast<std::size_t>(y - ro.y0) * ro.w : nullptr;
-    const float* lrow = in_o && outline > 0.0f ? outlined.data() + static_cast<std::size_t>(y - ro.y0) * ro.w : nullptr;
+    std::uint8_t* orow = out.pixels.data() + static_cast<std::size_t>(y) * sw * 4;
+    const float down = unit(lo(y + 0.5f - b0, b1y - (y + 0.5f)) + 0.5f);
+    const std::uint32_t band_row = s.bandeau ? to_byte(down * s.bandeau_opacite) : 0u;
+    // The columns each mask covers on this row: [o0, o1) the letters' and
+    // the outline's, [s0, s1) the shadow's (shifted), empty when none.
+    int o0 = 0, o1 = 0, s0 = 0, s1 = 0;
+    if (y >= ro.y0 && y < ro.y0 + ro.h) {
+      o0 = ro.x0;
+      o1 = ro.x0 + ro.w;
+    }
     const int sy = y - s_off;
-    const float* srow = (shadow && sy >= rs.y0 && sy < rs.y0 + rs.h)
-                            ? shade.data() + static_cast<std::size_t>(sy - rs.y0) * rs.w
-                            : nullptr;
-    if (!s.bandeau && !crow && !srow) continue;
-    const std::uint8_t band_row = s.bandeau ? to_byte(unit(band_y + 0.5f) * s.bandeau_opacite) : 0;
-    auto band_alone = [&](int x) {
-      const std::uint8_t a = std::min(band_col[x], band_row);
-      if (a == 0) return;
-      std::uint8_t* px = orow + 4 * x;
-      px[0] = s.bandeau_couleur[0];
-      px[1] = s.bandeau_couleur[1];
-      px[2] = s.bandeau_couleur[2];
-      px[3] = a;
-    };
-    if (!crow && !srow) {
-      // A row of the band alone.
-      for (int x = 0; x < w; ++x) band_alone(x);
+    if (shadow && sy >= rs.y0 && sy < rs.y0 + rs.h) {
+      s0 = std::clamp(rs.x0 + s_off, 0, w);
+      s1 = std::clamp(rs.x0 + rs.w + s_off, 0, w);
+    }
+    int x_lo = w, x_hi = 0;
+    for (auto [from, to] : {std::pair{o0, o1}, std::pair{s0, s1}})
+      if (from < to) {
+        x_lo = std::min(x_lo, from);
+        x_hi = std::max(x_hi, to);
+      }
+    if (x_lo >= x_hi) {
+      if (s.bandeau) band_alone(band_col.data(), band_row, L.band_rgb, orow, w);
       continue;
     }
-    for (int x = 0; x < w; ++x) {
-      float c0 = 0.0f, c1 = 0.0f, c2 = 0.0f, a = 0.0f;
-      auto over = [&](float alpha, const float* col) {
-        const float keep = 1.0f - alpha;
-        c0 = c0 * keep + alpha * col[0];
-        c1 = c1 * keep + alpha * col[1];
-        c2 = c2 * keep + alpha * col[2];
-        a = a * keep + alpha;
-      };
-      const int sx = x - s_off - rs.x0;
-      const float m = (srow && sx >= 0 && sx < rs.w) ? srow[sx] : 0.0f;
-      const int ox = x - ro.x0;
-      const bool in_mask = crow && ox >= 0 && ox < ro.w;
-      const float lm = in_mask && lrow ? lrow[ox] : 0.0f;
-      const float cm = in_mask ? crow[ox] : 0.0f;
-      float ab = 0.0f;
-      if (s.bandeau) {
-        if (m <= 0.0f && lm <= 0.0f && cm <= 0.0f) {
-          band_alone(x);  // its own colour
-          continue;
-        }
-        ab = unit(unit(lo(band_x[x], band_y) + 0.5f) * s.bandeau_opacite);
-        c0 = ab * c_band[0];
-        c1 = ab * c_band[1];
-        c2 = ab * c_band[2];
-        a = ab;
-      }
-      if (m > 0.0f) over(unit(kShadowStrength * m), c_shadow);
-      if (lm > 0.0f) over(unit(lm), c_line);
-      if (cm > 0.0f) over(unit(cm), c_text);
-      if (a > 0.0f) {
-        std::uint8_t* px = orow + 4 * x;
-        px[0] = to_byte(c0 / a);
-        px[1] = to_byte(c1 / a);
-        px[2] = to_byte(c2 / a);
-        px[3] = to_byte(a);
-      }
+    if (s.bandeau) {
+      band_alone(band_col.data(), band_row, L.band_rgb, orow, x_lo);
+      band_alone(band_col.data() + x_hi, band_row, L.band_rgb, orow + 4 * static_cast<std::size_t>(x_hi), w - x_hi);
+    }
+    // The blended columns cut where a mask starts or ends.
+    int cuts[6] = {x_lo, x_hi, o0, o1, s0, s1};
+    std::sort(std::begin(cuts), std::end(cuts));
+    const float* crow = cov.data() + static_cast<std::size_t>(std::max(0, y - ro.y0)) * ro.w;
+    const float* lrow = outline > 0.0f ? outlined.data() + static_cast<std::size_t>(std::max(0, y - ro.y0)) * ro.w
+                                       : nullptr;
+    const float* srow = s0 < s1 ? shade.data() + static_cast<std::size_t>(sy - rs.y0) * rs.w : nullptr;
+    for (int c = 0; c + 1 < 6; ++c) {
+      const int from = std::max(cuts[c], x_lo), to = std::min(cuts[c + 1], x_hi);
+      if (from >= to) continue;
+      const bool in_o = from >= o0 && to <= o1, in_s = from >= s0 && to <= s1;
+      const float* cm = in_o ? crow + (from - ro.x0) : zeros.data();
+      const float* lm = in_o && lrow ? lrow + (from - ro.x0) : zeros.data();
+      const float* sm = in_s ? srow + (from - (rs.x0 + s_off)) : zeros.data();
+      blend_row(cm, lm, sm, across.data() + from, down, L, orow + 4 * static_cast<std::size_t>(from), to - from);
     }
   }
   return out;

@@ -101,6 +101,101 @@ inline std::uint32_t pack(std::uint32_t r, std::uint32_t g, std::uint32_t b, std
     return (r << 24) | (g << 16) | (b << 8) | a;
 }
 
+// Four floats side by side: one SSE register where there is SSE, plain
+// floats elsewhere. Each operation is the one on floats, lane by lane.
+#if defined(__SSE2__)
+struct F4 {
+  __m128 v;
+};
+inline F4 f4(float x) { return {_mm_set1_ps(x)}; }
+inline F4 f4(float a, float b, float c, float d) { return {_mm_set_ps(d, c, b, a)}; }
+inline F4 load4(const float* p) { return {_mm_loadu_ps(p)}; }
+inline void store4(float* p, F4 a) { _mm_storeu_ps(p, a.v); }
+inline float lane(F4 a, int k) {
+  alignas(16) float f[4];
+  _mm_store_ps(f, a.v);
+  return f[k];
+}
+inline F4 operator+(F4 a, F4 b) { return {_mm_add_ps(a.v, b.v)}; }
+inline F4 operator-(F4 a, F4 b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+// min and max return the operand that lo and hi return.
+inline F4 lo(F4 a, F4 b) { return {_mm_min_ps(b.v, a.v)}; }
+inline F4 hi(F4 a, F4 b) { return {_mm_max_ps(b.v, a.v)}; }
+inline void transpose(F4& a, F4& b, F4& c, F4& d) { _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v); }
+#else
+struct F4 {
+  float v[4];
+};
+inline F4 f4(float x) { return {{x, x, x, x}}; }
+inline F4 f4(float a, float b, float c, float d) { return {{a, b, c, d}}; }
+inline F4 load4(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+inline void store4(float* p, F4 a) { std::copy_n(a.v, 4, p); }
+inline float lane(F4 a, int k) { return a.v[k]; }
+template <class Op>
+inline F4 each(F4 a, F4 b, Op op) {
+  return {{op(a.v[0], b.v[0]), op(a.v[1], b.v[1]), op(a.v[2], b.v[2]), op(a.v[3], b.v[3])}};
+}
+inline F4 operator+(F4 a, F4 b) { return each(a, b, [](float x, float y) { return x + y; }); }
+inline F4 operator-(F4 a, F4 b) { return each(a, b, [](float x, float y) { return x - y; }); }
+inline F4 operator*(F4 a, F4 b) { return each(a, b, [](float x, float y) { return x * y; }); }
+inline F4 lo(F4 a, F4 b) { return each(a, b, [](float x, float y) { return lo(x, y); }); }
+inline F4 hi(F4 a, F4 b) { return each(a, b, [](float x, float y) { return hi(x, y); }); }
+inline void transpose(F4& a, F4& b, F4& c, F4& d) {
+  F4 m[4] = {a, b, c, d};
+  a = {{m[0].v[0], m[1].v[0], m[2].v[0], m[3].v[0]}};
+  b = {{m[0].v[1], m[1].v[1], m[2].v[1], m[3].v[1]}};
+  c = {{m[0].v[2], m[1].v[2], m[2].v[2], m[3].v[2]}};
+  d = {{m[0].v[3], m[1].v[3], m[2].v[3], m[3].v[3]}};
+}
+#endif
+inline F4 unit(F4 v) { return lo(hi(v, f4(0.0f)), f4(1.0f)); }
+
+// Work along rows, which waits at each pixel for the one before, runs on
+// eight rows at once: a block of rows is turned into lanes, t[2x] holding
+// column x of rows 0 to 3 and t[2x + 1] of rows 4 to 7, so that each step
+// is one operation for four rows.
+constexpr int kLaneRows = 8;
+
+void to_lanes(float* const rows[kLaneRows], int n, F4* t) {
+  int x = 0;
+  for (; x + 4 <= n; x += 4)
+    for (int half = 0; half < 2; ++half) {
+      F4 a = load4(rows[4 * half] + x), b = load4(rows[4 * half + 1] + x), c = load4(rows[4 * half + 2] + x),
+         d = load4(rows[4 * half + 3] + x);
+      transpose(a, b, c, d);
+      t[2 * x + half] = a;
+      t[2 * x + 2 + half] = b;
+      t[2 * x + 4 + half] = c;
+      t[2 * x + 6 + half] = d;
+    }
+  for (; x < n; ++x)
+    for (int half = 0; half < 2; ++half) {
+      float* const* r = rows + 4 * half;
+      t[2 * x + half] = f4(r[0][x], r[1][x], r[2][x], r[3][x]);
+    }
+}
+
+// The first `count` rows back from lanes.
+void from_lanes(const F4* t, int n, float* const rows[kLaneRows], int count) {
+  int x = 0;
+  for (; x + 4 <= n; x += 4)
+    for (int half = 0; half < 2; ++half) {
+      F4 a = t[2 * x + half], b = t[2 * x + 2 + half], c = t[2 * x + 4 + half], d = t[2 * x + 6 + half];
+      transpose(a, b, c, d);
+      const F4 rowv[4] = {a, b, c, d};
+      for (int k = 0; k < 4 && 4 * half + k < count; ++k) store4(rows[4 * half + k] + x, rowv[k]);
+    }
+  for (; x < n; ++x)
+    for (int k = 0; k < count; ++k) rows[k][x] = lane(t[2 * x + k / 4], k % 4);
+}
+
+// The rows of a block of up to eight rows from y0 of a w-wide buffer, a
+// short block repeating its last row.
+void block_rows(float* base, int w, int y0, int count, float* rows[kLaneRows]) {
+  for (int k = 0; k < kLaneRows; ++k) rows[k] = base + static_cast<std::size_t>(y0 + std::min(k, count - 1)) * w;
+}
+
 // The colours of the layers (0 to 1), the band's colour as a pixel of alpha
 // 0, and the band's opacity (0 without a band: every band alpha is then 0,
 // and the blending starts from nothing, as it should).
@@ -132,7 +227,9 @@ inline std::uint32_t blend_one(float cm, float lm, float sm, float across, float
   if (!(a > 0.0f)) return 0;
   const std::uint32_t alpha = to_byte(a);
   if (alpha == 0 && !(sm > 0.0f || lm > 0.0f || cm > 0.0f)) return 0;
-  return pack(to_byte(c0 / a), to_byte(c1 / a), to_byte(c2 / a), alpha);
+  // One division for the three colours: within an ulp of each quotient.
+  const float inv = 1.0f / a;
+  return pack(to_byte(c0 * inv), to_byte(c1 * inv), to_byte(c2 * inv), alpha);
 }
 
 inline void store_px(std::uint8_t* out, std::uint32_t px) { std::memcpy(out, &px, 4); }
@@ -186,8 +283,9 @@ void blend_row(const float* cm, const float* lm, const float* sm, const float* a
         a = _mm_add_ps(_mm_mul_ps(a, keep), ks[l]);
       }
       const __m128i alpha = bytes4(k, a);
-      px = _mm_or_si128(_mm_or_si128(bytes4(k, _mm_div_ps(c[0], a)), _mm_slli_epi32(bytes4(k, _mm_div_ps(c[1], a)), 8)),
-                        _mm_or_si128(_mm_slli_epi32(bytes4(k, _mm_div_ps(c[2], a)), 16), _mm_slli_epi32(alpha, 24)));
+      const __m128 inv = _mm_div_ps(k.one, a);
+      px = _mm_or_si128(_mm_or_si128(bytes4(k, _mm_mul_ps(c[0], inv)), _mm_slli_epi32(bytes4(k, _mm_mul_ps(c[1], inv)), 8)),
+                        _mm_or_si128(_mm_slli_epi32(bytes4(k, _mm_mul_ps(c[2], inv)), 16), _mm_slli_epi32(alpha, 24)));
       // Drawn where a > 0, but not where the band alone has alpha 0.
       const __m128i drawn = _mm_andnot_si128(
           _mm_andnot_si128(_mm_castps_si128(reached), _mm_cmpeq_epi32(alpha, izero)), _mm_castps_si128(_mm_cmpgt_ps(a, k.zero)));
@@ -281,55 +379,94 @@ Line shape_line(Fonts& fonts, const project::Style& style, Face* primary, const 
   return line;
 }
 
-// Each value becomes the mean of the values within r of it along rows, then
-// along columns (the window cut at the edges, always divided by 2r + 1).
+// The shadow's blur: three passes of a box of radius r along rows and along
+// columns, each value becoming the sum of those within r of it, the window
+// cut at the edges, divided by 2r + 1. Each pass is linear and acts along
+// one direction only, so the row passes and the column passes may be taken
+// in any order: the three along rows first, then the three along columns.
 // Running sums in float: over a 4096-pixel row their drift stays far below
 // one 8-bit step.
-void box_blur(std::vector<float>& v, std::vector<float>& out, std::vector<float>& sums, int w, int h, int r) {
+//
+// Along rows, on lanes of eight rows with margins of zeros beyond the
+// edges (so the window needs no tests).
+void blur_rows(std::vector<float>& v, std::vector<F4>& lanes, int w, int h, int r, int passes) {
+  const F4 inv = f4(1.0f / static_cast<float>(2 * r + 1));
+  const int margin = r + 1, pw = w + 2 * margin;
+  lanes.assign(static_cast<std::size_t>(4) * pw, f4(0.0f));
+  F4* bufs[2] = {lanes.data() + 2 * margin, lanes.data() + 2 * pw + 2 * margin};
+  float* rows[kLaneRows];
+  for (int y0 = 0; y0 < h; y0 += kLaneRows) {
+    const int count = std::min(kLaneRows, h - y0);
+    block_rows(v.data(), w, y0, count, rows);
+    to_lanes(rows, w, bufs[0]);
+    int from = 0;
+    for (int pass = 0; pass < passes; ++pass, from ^= 1) {
+      const F4* in = bufs[from];
+      F4* out = bufs[from ^ 1];
+      F4 s0 = f4(0.0f), s1 = f4(0.0f);
+      for (int x = -r - 1; x < r; ++x) {  // the window of x = -1
+        s0 = s0 + in[2 * x];
+        s1 = s1 + in[2 * x + 1];
+      }
+      for (int x = 0; x < w; ++x) {
+        s0 = s0 + (in[2 * (x + r)] - in[2 * (x - r - 1)]);
+        s1 = s1 + (in[2 * (x + r) + 1] - in[2 * (x - r - 1) + 1]);
+        out[2 * x] = s0 * inv;
+        out[2 * x + 1] = s1 * inv;
+      }
+    }
+    from_lanes(bufs[from], w, rows, count);
+  }
+}
+
+// Along columns, whole rows at a time, all passes in one sweep down the
+// rows: each pass keeps a running sum per column, and each but the last the
+// last 2r + 2 rows it made (a ring), which the next pass adds and takes off
+// r rows later. Before it gives row y, a pass adds its input's row y + r
+// and takes off row y - r - 1 (rows beyond the edges are zeros).
+void blur_columns(std::vector<float>& v, std::vector<float>& tmp, std::vector<float>& work, const float* zeros, int w,
+                  int h, int r, int passes) {
   const float inv = 1.0f / static_cast<float>(2 * r + 1);
-  out.resize(v.size());
-  // Rows four at a time: each running sum waits for its own last step only,
-  // so the four chains overlap (each row's sums are the same as alone).
-  constexpr int kRows = 4;
-  for (int y0 = 0; y0 < h; y0 += kRows) {
-    const int n = std::min(kRows, h - y0);
-    const float* row[kRows];
-    float* dst[kRows];
-    float sum[kRows] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int k = 0; k < kRows; ++k) {
-      const int y = y0 + std::min(k, n - 1);  // a short block repeats its last row
-      row[k] = v.data() + static_cast<std::size_t>(y) * w;
-      dst[k] = out.data() + static_cast<std::size_t>(y) * w;
+  const int slots = 2 * r + 2;
+  const std::size_t sw = static_cast<std::size_t>(w);
+  tmp.resize(v.size());
+  // The sums of every pass, then the rings of all passes but the last.
+  work.assign(sw * passes + sw * slots * (passes - 1), 0.0f);
+  auto sums = [&](int p) { return work.data() + sw * p; };
+  auto made = [&](int p, int y) -> float* {  // row y made by pass p, or null beyond the edges
+    if (y < 0 || y >= h) return nullptr;
+    if (p == passes - 1) return tmp.data() + sw * y;
+    return work.data() + sw * passes + sw * (static_cast<std::size_t>(p) * slots + y % slots);
+  };
+  auto input = [&](int p, int y) -> const float* {
+    if (y < 0 || y >= h) return zeros;
+    return p == 0 ? v.data() + sw * y : made(p - 1, y);
+  };
+  for (int j = -r; j < h + (passes - 1) * r; ++j)
+    for (int p = 0; p < passes; ++p) {
+      const int y = j - p * r;
+      if (y < -r || y >= h) continue;
+      const float* add = input(p, y + r);
+      const float* sub = input(p, y - r - 1);
+      float* s = sums(p);
+      float* dst = made(p, y);
+      int x = 0;
+      if (dst) {
+        for (; x + 4 <= w; x += 4) {
+          const F4 t = load4(s + x) + (load4(add + x) - load4(sub + x));
+          store4(s + x, t);
+          store4(dst + x, t * f4(inv));
+        }
+        for (; x < w; ++x) {
+          s[x] += add[x] - sub[x];
+          dst[x] = s[x] * inv;
+        }
+      } else {
+        for (; x + 4 <= w; x += 4) store4(s + x, load4(s + x) + (load4(add + x) - load4(sub + x)));
+        for (; x < w; ++x) s[x] += add[x] - sub[x];
+      }
     }
-    for (int x = 0; x <= std::min(r, w - 1); ++x)
-      for (int k = 0; k < kRows; ++k) sum[k] += row[k][x];
-    for (int x = 0; x < w; ++x) {
-      for (int k = 0; k < kRows; ++k) dst[k][x] = sum[k] * inv;
-      if (x + r + 1 < w)
-        for (int k = 0; k < kRows; ++k) sum[k] += row[k][x + r + 1];
-      if (x - r >= 0)
-        for (int k = 0; k < kRows; ++k) sum[k] -= row[k][x - r];
-    }
-  }
-  // Columns: running sums of whole rows, so memory is read row by row.
-  sums.assign(static_cast<std::size_t>(w), 0.0f);
-  auto row = [&](int y) { return out.data() + static_cast<std::size_t>(y) * w; };
-  for (int y = 0; y <= std::min(r, h - 1); ++y) {
-    const float* src = row(y);
-    for (int x = 0; x < w; ++x) sums[x] += src[x];
-  }
-  for (int y = 0; y < h; ++y) {
-    float* dst = v.data() + static_cast<std::size_t>(y) * w;
-    for (int x = 0; x < w; ++x) dst[x] = sums[x] * inv;
-    if (y + r + 1 < h) {
-      const float* add = row(y + r + 1);
-      for (int x = 0; x < w; ++x) sums[x] += add[x];
-    }
-    if (y - r >= 0) {
-      const float* sub = row(y - r);
-      for (int x = 0; x < w; ++x) sums[x] -= sub[x];
-    }
-  }
+  v.swap(tmp);
 }
 
 // Work buffers kept on the worker's thread from job to job, so that usual
@@ -337,60 +474,91 @@ void box_blur(std::vector<float>& v, std::vector<float>& out, std::vector<float>
 struct Scratch {
   std::vector<float> cov, outline, shade, tmp, sums, dist, band_x, zeros;
   std::vector<std::uint32_t> band_col;
+  std::vector<F4> lanes;
   void trim() {
     constexpr std::size_t kKeep = std::size_t(1) << 22;  // floats: 16 MB each
-    for (std::vector<float>* v : {&cov, &outline, &shade, &tmp, &dist})
+    for (std::vector<float>* v : {&cov, &outline, &shade, &tmp, &sums, &dist})
       if (v->capacity() > kKeep) std::vector<float>().swap(*v);
+    if (lanes.capacity() > kKeep / 4) std::vector<F4>().swap(lanes);
   }
 };
 
-// Outline mask from coverage: a two-pass chamfer distance to the inside,
-// then max(coverage, clamp(width - distance + 0.5, 0, 1)). The distance map
-// has a border of far pixels, so the passes need no edge tests. Each pixel
-// takes the row before first and its neighbour in the row last: only that
-// term waits for the pixel before (the minimum of finite values is the same
-// in any order).
-void outline_mask(const std::vector<float>& cov, std::vector<float>& out, std::vector<float>& d, int w, int h,
-                  float width) {
-  const int pw = w + 2;
-  d.assign(static_cast<std::size_t>(pw) * (h + 2), kFar);
-  for (int y = 0; y < h; ++y) {
-    const float* c = cov.data() + static_cast<std::size_t>(y) * w;
-    float* row = d.data() + static_cast<std::size_t>(y + 1) * pw + 1;
-    for (int x = 0; x < w; ++x) row[x] = c[x] >= kInside ? 0.0f : kFar;
+// row[x] = min(row[x], nb[x] + 1, nb[x - 1] + diagonal, nb[x + 1] + diagonal)
+// for x in [0, n): a row's distances from its neighbour row's.
+void from_row(float* row, const float* nb, int n) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128 one = _mm_set1_ps(1.0f), diag = _mm_set1_ps(kDiagonal);
+  for (; x + 4 <= n; x += 4) {
+    __m128 v = _mm_loadu_ps(row + x);
+    v = _mm_min_ps(_mm_add_ps(_mm_loadu_ps(nb + x), one), v);
+    v = _mm_min_ps(_mm_add_ps(_mm_loadu_ps(nb + x - 1), diag), v);
+    v = _mm_min_ps(_mm_add_ps(_mm_loadu_ps(nb + x + 1), diag), v);
+    _mm_storeu_ps(row + x, v);
   }
-  for (int y = 1; y <= h; ++y) {
-    float* row = d.data() + static_cast<std::size_t>(y) * pw;
-    const float* up = row - pw;
-    for (int x = 1; x <= w; ++x) {
-      float v = row[x];
-      v = lo(v, up[x] + 1.0f);
-      v = lo(v, up[x - 1] + kDiagonal);
-      v = lo(v, up[x + 1] + kDiagonal);
-      row[x] = lo(v, row[x - 1] + 1.0f);  // the one term the next pixel waits for, last
-    }
-  }
-  for (int y = h; y >= 1; --y) {
-    float* row = d.data() + static_cast<std::size_t>(y) * pw;
-    const float* down = row + pw;
-    for (int x = w; x >= 1; --x) {
-      float v = row[x];
-      v = lo(v, down[x] + 1.0f);
-      v = lo(v, down[x + 1] + kDiagonal);
-      v = lo(v, down[x - 1] + kDiagonal);
-      row[x] = lo(v, row[x + 1] + 1.0f);
-    }
-  }
-  out.resize(cov.size());
-  for (int y = 0; y < h; ++y) {
-    const float* c = cov.data() + static_cast<std::size_t>(y) * w;
-    const float* row = d.data() + static_cast<std::size_t>(y + 1) * pw + 1;
-    float* o = out.data() + static_cast<std::size_t>(y) * w;
-    for (int x = 0; x < w; ++x) o[x] = hi(c[x], unit(width - row[x] + 0.5f));
+#endif
+  for (; x < n; ++x) {
+    float v = row[x];
+    v = lo(v, nb[x] + 1.0f);
+    v = lo(v, nb[x - 1] + kDiagonal);
+    row[x] = lo(v, nb[x + 1] + kDiagonal);
   }
 }
 
-
+// Outline mask from coverage: max(coverage, clamp(width - distance + 0.5,
+// 0, 1)), the distance to the inside that of the two-pass chamfer map
+// (steps of 1 to a side neighbour, 1.4142135 to a diagonal one). That map
+// holds for each pixel the shortest path of such steps from an inside
+// pixel. A shortest path takes steps along one diagonal and one axis only,
+// which may come in any order: the diagonal or vertical ones first, then
+// the horizontal ones. So the map is made by a sweep down the rows (each
+// row from the finished row above, a vector at a time), a sweep up, then
+// along each row both ways, on lanes of eight rows. The map has a border
+// column of far pixels each side.
+void outline_mask(const std::vector<float>& cov, std::vector<float>& out, std::vector<float>& d,
+                  std::vector<F4>& lanes, int w, int h, float width) {
+  const int pw = w + 2;
+  d.resize(static_cast<std::size_t>(pw) * h);
+  auto row = [&](int y) { return d.data() + static_cast<std::size_t>(y) * pw + 1; };
+  for (int y = 0; y < h; ++y) {
+    const float* c = cov.data() + static_cast<std::size_t>(y) * w;
+    float* r = row(y);
+    r[-1] = r[w] = kFar;
+    for (int x = 0; x < w; ++x) r[x] = c[x] >= kInside ? 0.0f : kFar;
+  }
+  for (int y = 1; y < h; ++y) from_row(row(y), row(y - 1), w);
+  for (int y = h - 2; y >= 0; --y) from_row(row(y), row(y + 1), w);
+  out.resize(cov.size());
+  std::vector<F4>& t = lanes;
+  t.resize(static_cast<std::size_t>(2) * w);
+  const F4 one = f4(1.0f), far = f4(kFar);
+  float* rows[kLaneRows];
+  for (int y0 = 0; y0 < h; y0 += kLaneRows) {
+    const int count = std::min(kLaneRows, h - y0);
+    for (int k = 0; k < kLaneRows; ++k) rows[k] = row(y0 + std::min(k, count - 1));
+    to_lanes(rows, w, t.data());
+    F4 p0 = far, p1 = far;
+    for (int x = 0; x < w; ++x) {
+      t[2 * x] = p0 = lo(t[2 * x], p0 + one);
+      t[2 * x + 1] = p1 = lo(t[2 * x + 1], p1 + one);
+    }
+    p0 = p1 = far;
+    for (int x = w - 1; x >= 0; --x) {
+      t[2 * x] = p0 = lo(t[2 * x], p0 + one);
+      t[2 * x + 1] = p1 = lo(t[2 * x + 1], p1 + one);
+    }
+    from_lanes(t.data(), w, rows, count);
+  }
+  const F4 reach = f4(width), half = f4(0.5f);
+  for (int y = 0; y < h; ++y) {
+    const float* c = cov.data() + static_cast<std::size_t>(y) * w;
+    const float* dist = row(y);
+    float* o = out.data() + static_cast<std::size_t>(y) * w;
+    int x = 0;
+    for (; x + 4 <= w; x += 4) store4(o + x, hi(load4(c + x), unit(reach - load4(dist + x) + half)));
+    for (; x < w; ++x) o[x] = hi(c[x], unit(width - dist[x] + 0.5f));
+  }
+}
 
 }  // namespace
 
@@ -553,20 +721,33 @@ TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw)
   });
 
   std::vector<float>& outlined = scratch.outline;
-  if (outline > 0.0f) outline_mask(cov, outlined, scratch.dist, ro.w, ro.h, outline);
+  if (outline > 0.0f) outline_mask(cov, outlined, scratch.dist, scratch.lanes, ro.w, ro.h, outline);
   std::vector<float>& shade = scratch.shade;
   Region rs;
   int s_off = 0;
   if (shadow) {
     const int r = static_cast<int>(std::lround(blur / kBlurDivisor));
     rs = grow(ro.x0, ro.y0, ro.x0 + ro.w, ro.y0 + ro.h, r > 0 ? 3l * r : 0);
+    // The mask in the shadow's region, zeros around it.
     const std::vector<float>& from = outline > 0.0f ? outlined : cov;
-    shade.assign(static_cast<std::size_t>(rs.w) * rs.h, 0.0f);
-    for (int y = 0; y < ro.h; ++y)
-      std::copy_n(from.data() + static_cast<std::size_t>(y) * ro.w, ro.w,
-                  shade.data() + static_cast<std::size_t>(y + ro.y0 - rs.y0) * rs.w + (ro.x0 - rs.x0));
-    if (r > 0 && rs.w > 0 && rs.h > 0)
-      for (int pass = 0; pass < kBlurPasses; ++pass) box_blur(shade, scratch.tmp, scratch.sums, rs.w, rs.h, r);
+    shade.resize(static_cast<std::size_t>(rs.w) * rs.h);
+    const int left = ro.x0 - rs.x0, right = rs.w - left - ro.w;
+    for (int y = 0; y < rs.h; ++y) {
+      float* dst = shade.data() + static_cast<std::size_t>(y) * rs.w;
+      const int oy = y + rs.y0 - ro.y0;
+      if (oy < 0 || oy >= ro.h || ro.w == 0) {
+        std::fill_n(dst, rs.w, 0.0f);
+        continue;
+      }
+      std::fill_n(dst, left, 0.0f);
+      std::copy_n(from.data() + static_cast<std::size_t>(oy) * ro.w, ro.w, dst + left);
+      std::fill_n(dst + left + ro.w, right, 0.0f);
+    }
+    if (r > 0 && rs.w > 0 && rs.h > 0) {
+      scratch.zeros.assign(static_cast<std::size_t>(rs.w), 0.0f);
+      blur_rows(shade, scratch.lanes, rs.w, rs.h, r, kBlurPasses);
+      blur_columns(shade, scratch.tmp, scratch.sums, scratch.zeros.data(), rs.w, rs.h, r, kBlurPasses);
+    }
     s_off = static_cast<int>(std::lround(offset));
   }
 

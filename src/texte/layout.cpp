@@ -29,6 +29,8 @@ constexpr float kFar = 1000000.0f;
 constexpr int kBlurPasses = 3;
 constexpr float kBlurDivisor = 3.0f;
 constexpr float kShadowStrength = 0.8f;
+// A mask value that cannot show: far below half of a byte's step.
+constexpr float kInvisible = 1.0f / 65536.0f;
 // Longest length a style may ask for, in font sizes.
 constexpr float kMaxLength = 4.0f;
 
@@ -123,6 +125,8 @@ inline F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
 inline F4 lo(F4 a, F4 b) { return {_mm_min_ps(b.v, a.v)}; }
 inline F4 hi(F4 a, F4 b) { return {_mm_max_ps(b.v, a.v)}; }
 inline void transpose(F4& a, F4& b, F4& c, F4& d) { _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v); }
+// Each lane where it is above t, else 0.
+inline F4 above(F4 a, float t) { return {_mm_and_ps(a.v, _mm_cmpgt_ps(a.v, _mm_set1_ps(t)))}; }
 #else
 struct F4 {
   float v[4];
@@ -141,6 +145,10 @@ inline F4 operator-(F4 a, F4 b) { return each(a, b, [](float x, float y) { retur
 inline F4 operator*(F4 a, F4 b) { return each(a, b, [](float x, float y) { return x * y; }); }
 inline F4 lo(F4 a, F4 b) { return each(a, b, [](float x, float y) { return lo(x, y); }); }
 inline F4 hi(F4 a, F4 b) { return each(a, b, [](float x, float y) { return hi(x, y); }); }
+inline F4 above(F4 a, float t) {
+  return {{a.v[0] > t ? a.v[0] : 0.0f, a.v[1] > t ? a.v[1] : 0.0f, a.v[2] > t ? a.v[2] : 0.0f,
+           a.v[3] > t ? a.v[3] : 0.0f}};
+}
 inline void transpose(F4& a, F4& b, F4& c, F4& d) {
   F4 m[4] = {a, b, c, d};
   a = {{m[0].v[0], m[1].v[0], m[2].v[0], m[3].v[0]}};
@@ -263,6 +271,8 @@ void blend_row(const float* cm, const float* lm, const float* sm, const float* a
                                {_mm_set1_ps(L.line[0]), _mm_set1_ps(L.line[1]), _mm_set1_ps(L.line[2])},
                                {_mm_set1_ps(L.text[0]), _mm_set1_ps(L.text[1]), _mm_set1_ps(L.text[2])}};
   const __m128i band_rgb = _mm_set1_epi32(static_cast<int>(L.band_rgb)), izero = _mm_setzero_si128();
+  const __m128i text_px =
+      _mm_set1_epi32(static_cast<int>(pack(to_byte(L.text[0]), to_byte(L.text[1]), to_byte(L.text[2]), 255)));
   for (; i + 4 <= n; i += 4) {
     const __m128 ms = _mm_loadu_ps(sm + i), ml = _mm_loadu_ps(lm + i), mc = _mm_loadu_ps(cm + i);
     const __m128 ab = unit4(k, _mm_mul_ps(_mm_min_ps(vdown, _mm_loadu_ps(across + i)), opacity));
@@ -273,11 +283,23 @@ void blend_row(const float* cm, const float* lm, const float* sm, const float* a
       // The band alone on all four.
       const __m128i alpha = bytes4(k, ab);
       px = _mm_andnot_si128(_mm_cmpeq_epi32(alpha, izero), _mm_or_si128(band_rgb, _mm_slli_epi32(alpha, 24)));
+    } else if (_mm_movemask_ps(_mm_cmpge_ps(mc, k.one)) == 0xF) {
+      px = text_px;  // inside the letters on all four: their colour, opaque
     } else {
-      __m128 c[3] = {_mm_mul_ps(ab, band[0]), _mm_mul_ps(ab, band[1]), _mm_mul_ps(ab, band[2])};
-      __m128 a = ab;
+      __m128 c[3], a;
       const __m128 ks[3] = {unit4(k, _mm_mul_ps(strength, ms)), unit4(k, ml), unit4(k, mc)};
-      for (int l = 0; l < 3; ++l) {
+      int first = 0;
+      if (_mm_movemask_ps(_mm_cmpge_ps(ml, k.one)) == 0xF) {
+        // Under an opaque outline on all four: the outline's colour, alpha
+        // 1, whatever lies below.
+        for (int j = 0; j < 3; ++j) c[j] = layers[1][j];
+        a = k.one;
+        first = 2;
+      } else {
+        for (int j = 0; j < 3; ++j) c[j] = _mm_mul_ps(ab, band[j]);
+        a = ab;
+      }
+      for (int l = first; l < 3; ++l) {
         const __m128 keep = _mm_sub_ps(k.one, ks[l]);
         for (int j = 0; j < 3; ++j) c[j] = _mm_add_ps(_mm_mul_ps(c[j], keep), _mm_mul_ps(ks[l], layers[l][j]));
         a = _mm_add_ps(_mm_mul_ps(a, keep), ks[l]);
@@ -451,7 +473,21 @@ void blur_columns(std::vector<float>& v, std::vector<float>& tmp, std::vector<fl
       float* s = sums(p);
       float* dst = made(p, y);
       int x = 0;
-      if (dst) {
+      if (dst && p == passes - 1) {
+        // The last pass clears what the sums' drift leaves where nothing
+        // is: far below a byte's step, it would still make every pixel of
+        // the region blend a shadow.
+        for (; x + 4 <= w; x += 4) {
+          const F4 t = load4(s + x) + (load4(add + x) - load4(sub + x));
+          store4(s + x, t);
+          store4(dst + x, above(t * f4(inv), kInvisible));
+        }
+        for (; x < w; ++x) {
+          s[x] += add[x] - sub[x];
+          const float m = s[x] * inv;
+          dst[x] = m > kInvisible ? m : 0.0f;
+        }
+      } else if (dst) {
         for (; x + 4 <= w; x += 4) {
           const F4 t = load4(s + x) + (load4(add + x) - load4(sub + x));
           store4(s + x, t);

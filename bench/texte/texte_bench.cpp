@@ -2,6 +2,9 @@
 // title, in the default style and with outline, shadow and band, beside
 // FreeType's own rendering of the same glyphs at 128 px (load and render
 // each, no layout or compositing); and the 4096 x 4096 worst case.
+// Goals, as CPU time against BM_FreeType of the same text in the same run:
+// the default style within 3x, the full style (outline, soft shadow, band)
+// within 10x; the worst case under 1 s.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>

@@ -853,9 +853,9 @@ TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw)
     // The blended columns cut where a mask starts or ends.
     int cuts[6] = {x_lo, x_hi, o0, o1, s0, s1};
     std::sort(std::begin(cuts), std::end(cuts));
-    const float* crow = cov.data() + static_cast<std::size_t>(std::max(0, y - ro.y0)) * ro.w;
-    const float* lrow = outline > 0.0f ? outlined.data() + static_cast<std::size_t>(std::max(0, y - ro.y0)) * ro.w
-                                       : nullptr;
+    const std::size_t o_at = static_cast<std::size_t>(y - ro.y0) * ro.w;  // used only where o0 < o1
+    const float* crow = o0 < o1 ? cov.data() + o_at : nullptr;
+    const float* lrow = o0 < o1 && outline > 0.0f ? outlined.data() + o_at : nullptr;
     const float* srow = s0 < s1 ? shade.data() + static_cast<std::size_t>(sy - rs.y0) * rs.w : nullptr;
     for (int c = 0; c + 1 < 6; ++c) {
       const int from = std::max(cuts[c], x_lo), to = std::min(cuts[c + 1], x_hi);

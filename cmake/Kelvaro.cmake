@@ -92,6 +92,14 @@ function(kelvaro_module name)
   endif()
 endfunction()
 
+# The tests' own code is compiled at -O1 in the optimised build: the test
+# macros expand to much code that -O2 spends a third more of the compiler's
+# time on (a test folder: 31 CPU-s at -O2, 19 at -O1), for loops that run
+# over a few pictures at most. The program's modules they test keep -O2.
+function(kelvaro_test_optimisation target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+endfunction()
+
 # kelvaro_test(NAME [LIBS lib...] [ENV var=value...] [FIXTURE name] [LOCK name]
 #              [SHARDS n | EACH] [NO_UNITY])
 # One GoogleTest executable tests_NAME from every .cpp of the current folder,
@@ -117,6 +125,7 @@ function(kelvaro_test name)
   endif()
   target_link_libraries(tests_${name} PRIVATE kelvaro_flags kelvaro_testing ${T_LIBS}
     GTest::gtest GTest::gmock)
+  kelvaro_test_optimisation(tests_${name})
   set(env "KELVARO_TEST_ASSETS=${PROJECT_SOURCE_DIR}/assets" ${KELVARO_TEST_LSAN} ${T_ENV})
   set(props LABELS ${name})
   if(T_FIXTURE)

@@ -9,6 +9,10 @@
 #include "audio/playback.h"
 #include "audio/tap.h"
 
+// The replaced pair is malloc and free throughout, but GCC pairs the
+// library's own operator new it inlines with the replaced delete and warns.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 thread_local bool counting = false;
 thread_local long allocations = 0;

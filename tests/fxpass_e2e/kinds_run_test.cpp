@@ -111,7 +111,8 @@ TEST(EffectsRun, EveryKindOnTheLivePicture) {
     still[h] = std::move(*s);
   }
   // Neutral at their defaults by design; showing earlier frames, which are
-  // the same on a still picture; acting on part of each beat only (a
+  // the same on a still picture; acting on part of each beat only, or on the
+  // bands' balance (a
   // capture may fall between two beats); or swinging or turning with time
   // (a capture may fall at the rest position or near a whole turn). The kinds test proves each of
   // them on a moving picture with scripted beats.
@@ -127,7 +128,11 @@ TEST(EffectsRun, EveryKindOnTheLivePicture) {
       // second from angle 0, a degree or less on slow frames whose steps
       // are capped; the vertigo's stretch starts at nothing and grows with
       // its phase, which slow frames hardly move
-      "teinte_tournante", "balancier", "rotation", "vertigo"};
+      "teinte_tournante", "balancier", "rotation", "vertigo",
+      // the balance of the sound's bands: neutral while they are level, as
+      // the song's may be at the moment of a capture (a loaded machine's
+      // capture falls anywhere in a beat)
+      "couleurs_son"};
   std::string unchanged;
   for (const effects::EffectKind& k : effects::KINDS) {
     const std::string id(k.id);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -64,34 +65,42 @@ std::size_t differing(const gfx::Image& a, const gfx::Image& b) {
 
 TEST(Lot2E2e, StringsAndCurvesShowAndMove) {
   TempDir dir;
-  for (const char* kind : {"cordes", "lissajous"}) {
-    auto a = capture(dir, std::string(kind) + "-1", std::string("proc:") + kind, 1.0);
-    auto b = capture(dir, std::string(kind) + "-2", std::string("proc:") + kind, 2.0);
-    ASSERT_TRUE(a && b) << kind;
-    const std::size_t pixels = a->rgba.size() / 4;
-    EXPECT_GT(over_background(*a), pixels / 200) << kind;
-    EXPECT_GT(over_background(*b), pixels / 200) << kind;
-    if (std::string(kind) == "lissajous") {
-      EXPECT_GT(differing(*a, *b), pixels / 200);
+  const std::vector<std::string> kinds = {"cordes", "lissajous"};
+  auto shots = testing_support::capture_kinds(dir, "lignes", kinds, {1.0, 2.0});
+  ASSERT_TRUE(shots);
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    const gfx::Image& a = (*shots)[k][0];
+    const gfx::Image& b = (*shots)[k][1];
+    const std::size_t pixels = a.rgba.size() / 4;
+    EXPECT_GT(over_background(a), pixels / 200) << kinds[k];
+    EXPECT_GT(over_background(b), pixels / 200) << kinds[k];
+    if (kinds[k] == "lissajous") {
+      EXPECT_GT(differing(a, b), pixels / 200);
     }
   }
 }
 
 // Each kind shows its lines (or strips) over the background at 1 s (the
 // bubbles, blown from below the picture, at 6 s); the kinds are split over
-// three tests so that they run side by side. The capture counts the scenes'
-// own clock, so the bubbles' 6 s hold on a machine drawing a few frames a
-// second as well.
+// three tests so that they run side by side, the kinds of one time in one
+// program start. The capture counts the scenes' own clock, so the bubbles'
+// 6 s hold on a machine drawing a few frames a second as well.
 struct Shot {
   const char* kind;
   double at;
 };
 void expect_shown(std::initializer_list<Shot> shots) {
   TempDir dir;
-  for (const Shot& s : shots) {
-    auto img = capture(dir, s.kind, std::string("proc:") + s.kind, s.at);
-    ASSERT_TRUE(img) << s.kind;
-    EXPECT_GT(over_background(*img), img->rgba.size() / 4 / 400) << s.kind;
+  std::map<double, std::vector<std::string>> by_time;
+  for (const Shot& s : shots) by_time[s.at].push_back(s.kind);
+  int run = 0;
+  for (const auto& [at, kinds] : by_time) {
+    auto pictures = testing_support::capture_kinds(dir, "vus" + std::to_string(run++), kinds, {at});
+    ASSERT_TRUE(pictures);
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+      const gfx::Image& img = (*pictures)[k][0];
+      EXPECT_GT(over_background(img), img.rgba.size() / 4 / 400) << kinds[k];
+    }
   }
 }
 
@@ -102,15 +111,16 @@ TEST(Lot2E2e, MandalaFeedbackRidgesAndLightningShow) {
 
 // Each kind shows over the background at 1 s and has moved by 2 s: more
 // than 1 / `share` of the pixels each time (1 / `shown` over the background).
-void expect_moving(std::initializer_list<const char*> kinds, std::size_t share = 200, std::size_t shown = 200) {
+void expect_moving(const std::vector<std::string>& kinds, std::size_t share = 200, std::size_t shown = 200) {
   TempDir dir;
-  for (const char* kind : kinds) {
-    auto a = capture(dir, std::string(kind) + "-1", std::string("proc:") + kind, 1.0);
-    auto b = capture(dir, std::string(kind) + "-2", std::string("proc:") + kind, 2.0);
-    ASSERT_TRUE(a && b) << kind;
-    const std::size_t pixels = a->rgba.size() / 4;
-    EXPECT_GT(over_background(*a), pixels / shown) << kind;
-    EXPECT_GT(differing(*a, *b), pixels / share) << kind;
+  auto pictures = testing_support::capture_kinds(dir, "bougent", kinds, {1.0, 2.0});
+  ASSERT_TRUE(pictures);
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    const gfx::Image& a = (*pictures)[k][0];
+    const gfx::Image& b = (*pictures)[k][1];
+    const std::size_t pixels = a.rgba.size() / 4;
+    EXPECT_GT(over_background(a), pixels / shown) << kinds[k];
+    EXPECT_GT(differing(a, b), pixels / share) << kinds[k];
   }
 }
 
@@ -122,14 +132,16 @@ TEST(Lot2E2e, NeuronsPendulumsAndTentaclesShow) {
   expect_shown({{"neurones", 1}, {"pendules", 1}, {"tentacules", 1}});
 }
 
+// Ids that name no kind show an empty picture, even shown after one that
+// does (its scene is gone with it).
 TEST(Lot2E2e, IdsThatAreNoKindEndCleanly) {
   TempDir dir;
-  int n = 0;
-  for (const char* model : {"proc:esp-", "proc:Cordes"}) {
-    auto img = capture(dir, "k" + std::to_string(n++), model, 0.5);
-    ASSERT_TRUE(img) << model;
-    EXPECT_EQ(over_background(*img), 0u) << model;
-  }
+  const std::vector<std::string> models = {"proc:esp-", "proc:cordes", "proc:Cordes"};
+  auto pictures = testing_support::capture_scenes(dir, "k", models, {0.5});
+  ASSERT_TRUE(pictures);
+  EXPECT_EQ(over_background((*pictures)[0][0]), 0u) << models[0];
+  EXPECT_GT(over_background((*pictures)[1][0]), 0u) << models[1];
+  EXPECT_EQ(over_background((*pictures)[2][0]), 0u) << models[2];
 }
 
 }  // namespace
@@ -151,15 +163,14 @@ TEST(Lot2E2e, GlitchStreakPetalBallAndPixelSolidsShow) {
 // are drawn in the in-process render, beats scripted).
 TEST(Lot2E2e, EqualiserMovesAndStroboscopeRuns) {
   TempDir dir;
-  auto a = capture(dir, "egaliseur-1", "proc:egaliseur", 1.0);
-  auto b = capture(dir, "egaliseur-2", "proc:egaliseur", 2.0);
-  ASSERT_TRUE(a && b);
-  const std::size_t pixels = a->rgba.size() / 4;
-  EXPECT_GT(over_background(*a), pixels / 400);
-  EXPECT_GT(differing(*a, *b), pixels / 400);
-  auto s = capture(dir, "strobo", "proc:strobo", 1.0);
-  ASSERT_TRUE(s);
-  EXPECT_EQ(s->rgba.size(), a->rgba.size());
+  auto pictures = testing_support::capture_kinds(dir, "egaliseur", {"egaliseur", "strobo"}, {1.0, 2.0});
+  ASSERT_TRUE(pictures);
+  const gfx::Image& a = (*pictures)[0][0];
+  const gfx::Image& b = (*pictures)[0][1];
+  const std::size_t pixels = a.rgba.size() / 4;
+  EXPECT_GT(over_background(a), pixels / 400);
+  EXPECT_GT(differing(a, b), pixels / 400);
+  EXPECT_EQ((*pictures)[1][0].rgba.size(), a.rgba.size());
 }
 
 }  // namespace
@@ -177,12 +188,13 @@ TEST(Lot2E2e, FieldsCloudAndWordsShowAndTheReactionMoves) {
 // The kinds painted on one quad: a whole picture, not a plain one, at 1 s;
 // two of the flights captured at 1 and at 2 s have moved on. Split so they
 // run side by side.
-void expect_painted(std::initializer_list<const char*> kinds) {
+void expect_painted(const std::vector<std::string>& kinds) {
   TempDir dir;
-  for (const char* kind : kinds) {
-    auto img = capture(dir, kind, std::string("proc:") + kind, 1.0);
-    ASSERT_TRUE(img) << kind;
-    EXPECT_GT(over_background(*img), img->rgba.size() / 4 / 10) << kind;
+  auto pictures = testing_support::capture_kinds(dir, "peints", kinds, {1.0});
+  ASSERT_TRUE(pictures);
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    const gfx::Image& img = (*pictures)[k][0];
+    EXPECT_GT(over_background(img), img.rgba.size() / 4 / 10) << kinds[k];
   }
 }
 TEST(Lot2E2e, PatternQuadsPaint) { expect_painted({"kaleidoscope", "op-art", "rayons", "cellules", "lave"}); }

@@ -15,6 +15,7 @@
 #include "gfx/window_plugin.h"
 #include "effects/update.h"
 #include "live/live.h"
+#include "model/view.h"
 #include "main/startup/capture.h"
 #include "project/config.h"
 #include "main/startup/close.h"
@@ -197,9 +198,11 @@ TEST(Capture, AChangeIsCapturedHalfWayAndTheRunEndsAfterTheCrossFade) {
   EXPECT_EQ(h.frame_at(10.3), std::optional<int>(0));
 }
 
-// A cross-fade whose new scene never comes holds the end only as long as a
-// picture on its way holds the capture.
-TEST(Capture, ACrossFadeThatNeverEndsHoldsTheEndNoLongerThanTheSettleLimit) {
+// A cross-fade still moving holds the end however slowly its frames come (a
+// loaded machine steps a two-second fade over many seconds); one whose new
+// scene never comes, stuck, holds it only as long as a picture on its way
+// holds the capture.
+TEST(Capture, ACrossFadeHoldsTheEndWhileItMovesAndNoLongerThanTheSettleLimitOnceStuck) {
   EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
   EnvVar at("TIRLUNE_CAPTURE_AT", "1");
   Harness h;
@@ -211,8 +214,16 @@ TEST(Capture, ACrossFadeThatNeverEndsHoldsTheEndNoLongerThanTheSettleLimit) {
   auto& cross = h.app.world().res_mut<transition::Cross>().bypass_change_detection();
   cross.root = h.app.world().spawn();
   cross.alpha = 1.0f;
-  for (double t = 3.5; t < 3.1 + startup::kSettleLimit; t += 1.0) ASSERT_FALSE(h.frame_at(t));
-  EXPECT_EQ(h.frame_at(3.2 + startup::kSettleLimit), std::optional<int>(0));
+  double t = 3.5;
+  for (int frame = 0; frame < 60; ++frame, t += 1.0) {
+    ASSERT_FALSE(h.frame_at(t)) << "moving at " << t;
+    cross.alpha -= 0.01f;
+  }
+  // Stuck from here (the opacity last moved at the frame before t).
+  const double moved = t;
+  ASSERT_FALSE(h.frame_at(moved));
+  for (t = moved + 1.0; t < moved + startup::kSettleLimit - 0.1; t += 1.0) ASSERT_FALSE(h.frame_at(t)) << t;
+  EXPECT_EQ(h.frame_at(moved + startup::kSettleLimit + 0.2), std::optional<int>(0));
 }
 
 TEST(Capture, UnreadableCaptureTimeMeansFiveSeconds) {
@@ -332,6 +343,81 @@ TEST(Capture, EffectRunNamesAndPaths) {
   EXPECT_EQ(startup::effect_capture_path("/tmp/shot.png", ""), std::filesystem::path("/tmp/shot-.png"));
   EXPECT_EQ(startup::effect_capture_path("/a.png/b.png", "x"), std::filesystem::path("/a-x.png/b-x.png"));
   EXPECT_EQ(startup::effect_capture_path("/tmp/shot", "x"), std::filesystem::path("/tmp/shot"));
+}
+
+// The scenes run: each scene asked for in turn once the pictures of the one
+// before are written, its clock from the first frame it is shown ready, a
+// picture at each time; the run ends once the last is written.
+TEST(Capture, TheScenesRunShowsEachSceneInTurnAndCapturesItAtEachTime) {
+  EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
+  EnvVar scenes("TIRLUNE_TEST_SCENES", "proc:a;;proc:b");
+  EnvVar times("KELVARO_TEST_CAPTURES", "1;0.5");
+  Harness h;
+  h.app.world().init_resource<model::LoadRequest>();
+  model::ModelState first;
+  first.source = "proc:a";  // the start's scene (TIRLUNE_MODEL), loading
+  h.app.world().insert_resource(std::move(first));
+  auto view = [&]() -> model::ModelState& { return h.app.world().res_mut<model::ModelState>().bypass_change_detection(); };
+  auto request = [&]() -> std::optional<std::string>& {
+    return h.app.world().res_mut<model::LoadRequest>().bypass_change_detection().request;
+  };
+  ASSERT_FALSE(h.frame_at(0.0));
+  ASSERT_FALSE(h.frame_at(0.1));  // the run starts
+  EXPECT_FALSE(request()) << "the first scene is the one shown";
+  for (double t = 0.2; t < 2.0; t += 0.5) ASSERT_FALSE(h.frame_at(t));
+  EXPECT_TRUE(h.requested.empty()) << "not ready yet";
+  view().ready = true;
+  ASSERT_FALSE(h.frame_at(2.0));  // its clock starts
+  ASSERT_FALSE(h.frame_at(2.4));
+  EXPECT_TRUE(h.requested.empty());
+  ASSERT_FALSE(h.frame_at(2.6));
+  EXPECT_EQ(h.requested, std::vector<std::string>{"/tmp/shot-1-1.png"}) << "0.5 s of its own";
+  ASSERT_FALSE(h.frame_at(3.1));
+  ASSERT_EQ(h.requested.size(), 2u);
+  EXPECT_EQ(h.requested[1], "/tmp/shot-1-2.png");
+  ASSERT_FALSE(h.frame_at(3.2));
+  EXPECT_EQ(request(), std::optional<std::string>("proc:b")) << "its pictures written, the next one";
+  // The load takes the request; the scene shows a few frames later.
+  request().reset();
+  view() = model::ModelState{};
+  view().source = "proc:b";
+  for (double t = 3.3; t < 5.0; t += 0.5) ASSERT_FALSE(h.frame_at(t));
+  EXPECT_EQ(h.requested.size(), 2u);
+  view().ready = true;
+  ASSERT_FALSE(h.frame_at(5.0));
+  ASSERT_FALSE(h.frame_at(5.3));
+  ASSERT_FALSE(h.frame_at(5.6));
+  ASSERT_FALSE(h.frame_at(6.1));
+  EXPECT_EQ(h.requested, (std::vector<std::string>{"/tmp/shot-1-1.png", "/tmp/shot-1-2.png", "/tmp/shot-2-1.png",
+                                                   "/tmp/shot-2-2.png"}));
+  EXPECT_EQ(h.frame_at(6.2), std::optional<int>(0)) << "every picture written";
+}
+
+TEST(Capture, AScenesRunPictureThatCannotBeWrittenEndsTheRunWithAFailure) {
+  EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
+  EnvVar scenes("TIRLUNE_TEST_SCENES", "proc:a;proc:b");
+  EnvVar at("TIRLUNE_CAPTURE_AT", "0.5");  // the times when KELVARO_TEST_CAPTURES is unset
+  Harness h;
+  h.writes_fail = true;
+  h.app.world().init_resource<model::LoadRequest>();
+  model::ModelState first;
+  first.source = "proc:a";
+  first.ready = true;
+  h.app.world().insert_resource(std::move(first));
+  std::optional<int> code;
+  for (double t = 0.0; t < 5.0 && !code; t += 0.25) code = h.frame_at(t);
+  EXPECT_EQ(code, std::optional<int>(startup::kCaptureFailed));
+  EXPECT_EQ(h.requested, std::vector<std::string>{"/tmp/shot-1-1.png"});
+}
+
+TEST(Capture, ScenesRunKeysTimesAndPaths) {
+  EXPECT_EQ(startup::scene_run_keys("proc:a;;proc:b;"), (std::vector<std::string>{"proc:a", "proc:b"}));
+  EXPECT_EQ(startup::scene_run_keys(""), std::vector<std::string>{});
+  EXPECT_EQ(startup::scene_run_times("2;0.5;1", 5.0), (std::vector<double>{0.5, 1.0, 2.0}));
+  for (const char* bad : {"", "1;", "1;x", "1,5", "nan", "-1"})
+    EXPECT_EQ(startup::scene_run_times(bad, 5.0), std::vector<double>{5.0}) << bad;
+  EXPECT_EQ(startup::scene_run_times(nullptr, 3.0), std::vector<double>{3.0});
+  EXPECT_EQ(startup::scene_capture_path("/tmp/shot.png", 2, 1), std::filesystem::path("/tmp/shot-2-1.png"));
 }
 
 TEST(Capture, WatchdogLimitIsAMinutePastTheExit) {

@@ -147,6 +147,12 @@ bool cross_fade_running(ecs::SystemContext& ctx) {
   return c && c->busy();
 }
 
+// The cross-fade's outgoing opacity, or -1 with none in progress.
+float cross_fade_alpha(ecs::SystemContext& ctx) {
+  const transition::Cross* c = ctx.res<transition::Cross>();
+  return c && c->busy() ? c->alpha : -1.0f;
+}
+
 }  // namespace
 
 float fixed_threshold(double value) {
@@ -236,6 +242,113 @@ std::filesystem::path output_capture_path(const std::string& capture) {
   return effect_capture_path(capture, "sortie");
 }
 
+std::vector<std::string> scene_run_keys(std::string_view value) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  while (from <= value.size()) {
+    const std::size_t cut = std::min(value.find(';', from), value.size());
+    if (cut > from) out.emplace_back(value.substr(from, cut - from));
+    from = cut + 1;
+  }
+  return out;
+}
+
+std::vector<double> scene_run_times(const char* value, double fallback) {
+  if (!value || !core::utf8::is_valid(value)) return {fallback};
+  std::vector<double> out;
+  const std::string_view text(value);
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const std::size_t cut = std::min(text.find(';', from), text.size());
+    const std::optional<double> s = parse_seconds(text.substr(from, cut - from));
+    if (!s) return {fallback};
+    out.push_back(*s);
+    from = cut + 1;
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::filesystem::path scene_capture_path(const std::string& capture, std::size_t scene, std::size_t shot) {
+  return effect_capture_path(capture, std::to_string(scene) + "-" + std::to_string(shot));
+}
+
+namespace {
+
+// The scenes run (TIRLUNE_TEST_SCENES): see capture.h. A scene's clock
+// starts on the first frame it is shown ready (or given up), and counts the
+// scenes' capped steps with KELVARO_TEST_TEMPS_SCENES as the single run does.
+void scenes_run(ecs::SystemContext& ctx, CaptureState& st, const char* path, const char* value, double now,
+                bool scene_time) {
+  for (const gfx::ScreenshotSaved& saved : ctx.read<gfx::ScreenshotSaved>()) {
+    auto asked = std::find(st.scene_shots_asked.begin(), st.scene_shots_asked.end(), saved.path);
+    if (asked == st.scene_shots_asked.end()) continue;
+    st.scene_shots_asked.erase(asked);
+    if (!saved.status.ok()) {
+      spdlog::error("capture : image non écrite ({}) : {}", saved.path.string(), saved.status.error());
+      st.phase = CapturePhase::Finished;
+      ctx.send(ecs::AppExit{kCaptureFailed});
+      return;
+    }
+  }
+  if (st.phase == CapturePhase::Finished) return;
+  const std::vector<std::string> keys = scene_run_keys(value);
+  if (st.scene_index >= keys.size()) {
+    if (st.scene_shots_asked.empty()) {
+      st.phase = CapturePhase::Finished;
+      ctx.send(ecs::AppExit{0});
+    }
+    return;
+  }
+  // The key as the view keeps it.
+  std::string key = keys[st.scene_index];
+  std::replace(key.begin(), key.end(), '\\', '/');
+  const model::ModelState* view = ctx.res<model::ModelState>();
+  const model::LoadRequest* request = ctx.res<model::LoadRequest>();
+  if (!view || !request) return;
+  if (!st.scene_asked) {
+    // The next scene once the pictures of the one before are written: a
+    // picture is taken at the end of the frame that asks for it.
+    if (!st.scene_shots_asked.empty()) return;
+    if (view->source != key) ctx.res_mut<model::LoadRequest>()->request = key;
+    st.scene_asked = true;
+    st.scene_shown_at.reset();
+    return;
+  }
+  if (!st.scene_shown_at) {
+    if (request->request || view->source != key || !view->ready) return;
+    st.scene_shown_at = now;
+    st.scene_run_clock = 0.0;
+    st.scene_shot = 0;
+    st.settled_frames = 0;
+    return;
+  }
+  st.scene_run_clock += procedural::scene_step(ctx.time().delta(), false);
+  const double wall = now - *st.scene_shown_at;
+  const double t = scene_time ? std::max(st.scene_run_clock, wall / kSceneTimeSlowest) : wall;
+  st.settled_frames = pictures_settled(ctx) ? st.settled_frames + 1 : 0;
+  const std::vector<double> times = scene_run_times(env_set("KELVARO_TEST_CAPTURES"),
+                                                    capture_time(env_set("TIRLUNE_CAPTURE_AT")));
+  const double when = times[std::min(st.scene_shot, times.size() - 1)];
+  if (!(t > when) || (st.settled_frames < kSettledFrames && !(t > when + kSettleLimit))) return;
+  auto shots = ctx.res_mut<gfx::Screenshots>();
+  if (!shots) {
+    spdlog::error("capture : image non écrite ({}) : {}", path, "pas de rendu");
+    st.phase = CapturePhase::Finished;
+    ctx.send(ecs::AppExit{kCaptureFailed});
+    return;
+  }
+  const std::filesystem::path shot = scene_capture_path(path, st.scene_index + 1, st.scene_shot + 1);
+  shots->request(shot);
+  st.scene_shots_asked.push_back(shot);
+  if (++st.scene_shot >= times.size()) {
+    ++st.scene_index;
+    st.scene_asked = false;
+  }
+}
+
+}  // namespace
+
 double capture_end(double capture_at, bool live_run) {
   return live_run ? kLiveRunEnd : capture_at + kCaptureExitDelay;
 }
@@ -265,6 +378,10 @@ void test_capture(ecs::SystemContext& ctx) {
   // renderer under load). Other runs count wall time (sound, videos, timers
   // and recordings go by it).
   const bool scene_time = env_set("KELVARO_TEST_TEMPS_SCENES") != nullptr;
+  if (const char* scenes = env_set("TIRLUNE_TEST_SCENES")) {
+    scenes_run(ctx, st, path, scenes, now, scene_time);
+    return;
+  }
   const double wall = now - *st.start;
   const double t = scene_time ? std::max(st.scene_clock, wall / kSceneTimeSlowest) : wall;
 
@@ -360,9 +477,16 @@ void test_capture(ecs::SystemContext& ctx) {
       const stream::Stream* share = ctx.res<stream::Stream>();
       if (share && st.frames_after_change == 0) st.shared_at_change = share->sent;
       const bool shared = !share || !share->sender || share->sent >= st.shared_at_change + kSharedPicturesAfterChange;
+      // A fade still moving holds the end however slow its frames come; one
+      // stuck (its new scene never ready) holds it no longer than the limit.
+      if (const float alpha = cross_fade_alpha(ctx); alpha != st.fade_alpha_seen) {
+        st.fade_alpha_seen = alpha;
+        st.fade_moved_at = t;
+      }
       if (const double end = capture_end(at, env_set("TIRLUNE_TEST_LIVE") != nullptr);
           st.written && t > end &&
-          ((st.frames_after_change >= kSettledFrames && shared) || t > end + kSettleLimit)) {
+          ((st.frames_after_change >= kSettledFrames && shared) ||
+           t > std::max(end, st.fade_moved_at) + kSettleLimit)) {
         st.phase = CapturePhase::Finished;
         ctx.send(ecs::AppExit{0});
       }
@@ -391,6 +515,15 @@ void add_capture_harness(ecs::App& app) {
   // kSceneTimeSlowest times slower than the wall's.
   if (env_set("KELVARO_TEST_TEMPS_SCENES"))
     limit += (kSceneTimeSlowest - 1.0) * (capture_time(env_set("TIRLUNE_CAPTURE_AT")) + kCaptureExitDelay);
+  // A scenes run: each scene's load, its last capture time (counted in
+  // capped steps, slower than the wall's) and a settling picture.
+  if (const char* scenes = env_set("TIRLUNE_TEST_SCENES")) {
+    const double last = scene_run_times(env_set("KELVARO_TEST_CAPTURES"),
+                                        capture_time(env_set("TIRLUNE_CAPTURE_AT"))).back();
+    const double slowest = env_set("KELVARO_TEST_TEMPS_SCENES") ? kSceneTimeSlowest : 1.0;
+    limit = kCaptureWatchdogGrace + static_cast<double>(scene_run_keys(scenes).size()) *
+                                        (kSceneRunLoadSeconds + slowest * last + kSettleLimit);
+  }
   app.world().insert_resource(CaptureWatchdog{std::make_unique<Watchdog>(limit, [limit] {
     spdlog::error("capture : délai dépassé ({} s), arrêt", limit);
     spdlog::default_logger()->flush();

@@ -12,6 +12,14 @@
 // fixes the change threshold (timer off, minimum gap 4 s, automatic on).
 // TIRLUNE_TEST_REC records from 1 s (armed: from the first sound) to the
 // capture, and the run ends only once the recording is written.
+// With TIRLUNE_TEST_SCENES (scene keys joined by ";", as TIRLUNE_MODEL takes
+// them) it shows each scene in turn as the live scene instead, once the
+// previous one's pictures are written, and captures each at every time of
+// KELVARO_TEST_CAPTURES (seconds joined by ";"; default TIRLUNE_CAPTURE_AT's)
+// counted on its own clock from the first frame it is shown ready, into the
+// capture path with "-S-K" (scene and time, from 1) before ".png"; the run
+// ends once the last picture is written. One program start then shows many
+// scenes.
 // TIRLUNE_TEST_OUTPUT opens the output window once, on the first frame past
 // half a second; its picture
 // is captured beside the main one ("-sortie.png" for ".png").
@@ -46,7 +54,10 @@ inline constexpr double kSceneTimeSlowest = 20.0;
 inline constexpr int kCaptureFailed = 1;
 inline constexpr int kCaptureTimedOut = 3;
 // The capture waits, past its time, for texts and pictures still being made
-// (kSettledFrames frames in a row without any), at most kSettleLimit seconds.
+// (kSettledFrames frames in a row without any), at most kSettleLimit seconds;
+// the end waits for a cross-fade until it has not moved for that long (its
+// frames step it by at most 0.1 s, so a machine drawing a frame a second
+// takes twenty seconds over a two-second fade).
 inline constexpr int kSettledFrames = 2;
 inline constexpr double kSettleLimit = 30.0;
 // So does a scene change: while the show leaves its scene or a cross-fade is
@@ -75,6 +86,8 @@ struct CaptureState {
   bool next_done = false;  // the scene step of TIRLUNE_TEST_NEXT was made
   int frames_after_change = 0;  // frames in a row with no cross-fade on its way, once captured
   std::uint64_t shared_at_change = 0;  // the frame share's pictures sent when the last change ended
+  float fade_alpha_seen = -1.0f;  // once captured: the cross-fade's opacity last frame (-1: none)
+  double fade_moved_at = 0.0;     // and when it last moved (the capture's time at first)
   bool output_opened = false;  // TIRLUNE_TEST_OUTPUT's output window was opened
   std::size_t next_effect = 0;  // effects run: the next effect to capture
   bool rec_asked = false;    // TIRLUNE_TEST_REC: the recording was asked for
@@ -83,6 +96,12 @@ struct CaptureState {
   double last_effect_capture = 0.0;       // effects run: when the last capture was asked for
   int effect_frames = 0;                  // effects run: frames the effect was drawn in whole
   std::uint64_t effect_left_seen = 0;     // effects run: the pass's count of chunks left out
+  std::size_t scene_index = 0;            // scenes run: the scene shown or asked for
+  bool scene_asked = false;               // scenes run: its load was asked for
+  std::optional<double> scene_shown_at;   // scenes run: when it was first shown ready
+  double scene_run_clock = 0.0;           // scenes run: its capped steps since then
+  std::size_t scene_shot = 0;             // scenes run: its next capture time
+  std::vector<std::filesystem::path> scene_shots_asked;  // scenes run: pictures asked, not yet written
 };
 
 // When the run's clock may start. Without this resource: once the effects
@@ -92,6 +111,8 @@ struct CaptureStart {
   std::function<bool()> picture_shown;
 };
 
+// The watchdog's allowance for each scene of a scenes run to load.
+inline constexpr double kSceneRunLoadSeconds = 20.0;
 // Default capture time of an effects run (TIRLUNE_TEST_FX).
 inline constexpr double kDefaultEffectsCaptureAt = 4.0;
 // Frames an effect is drawn in whole, at least, before its capture.
@@ -104,6 +125,15 @@ std::vector<std::string> effect_run_names(std::string_view value);
 // The picture of one effect: each ".png" of the capture path replaced by
 // "-NAME.png" (the path unchanged when it holds none).
 std::filesystem::path effect_capture_path(const std::string& capture, const std::string& name);
+
+// The pieces of a ";"-joined list (TIRLUNE_TEST_SCENES), empty ones left out.
+std::vector<std::string> scene_run_keys(std::string_view value);
+// KELVARO_TEST_CAPTURES's times in ascending order; when unset, empty or
+// holding a piece that is not a number of seconds, `fallback` alone.
+std::vector<double> scene_run_times(const char* value, double fallback);
+// The picture of a scenes run's scene `scene` at its time `shot` (both from
+// 1): each ".png" of the capture path replaced by "-S-K.png".
+std::filesystem::path scene_capture_path(const std::string& capture, std::size_t scene, std::size_t shot);
 
 // The output window's picture: each ".png" of the capture path replaced by
 // "-sortie.png" (the path unchanged when it holds none).

@@ -25,18 +25,19 @@ using testing_support::lit_pixels;
 
 TEST(GalaxyE2e, TwoCapturesABeatApartDiffer) {
   TempDir dir;
-  auto a = capture(dir, "a", 2.0);
-  auto b = capture(dir, "b", 3.0);
-  ASSERT_TRUE(a && b);
-  ASSERT_EQ(a->rgba.size(), b->rgba.size());
-  EXPECT_GT(lit_pixels(*a), a->rgba.size() / 4 / 20);
+  auto shots = testing_support::capture_kinds(dir, "galaxie", {"galaxie"}, {2.0, 3.0});
+  ASSERT_TRUE(shots);
+  const gfx::Image& a = (*shots)[0][0];
+  const gfx::Image& b = (*shots)[0][1];
+  ASSERT_EQ(a.rgba.size(), b.rgba.size());
+  EXPECT_GT(lit_pixels(a), a.rgba.size() / 4 / 20);
   std::size_t differing = 0;
-  for (std::size_t i = 0; i + 3 < a->rgba.size(); i += 4) {
+  for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
     int d = 0;
-    for (int c = 0; c < 3; ++c) d += std::abs(int(a->rgba[i + c]) - int(b->rgba[i + c]));
+    for (int c = 0; c < 3; ++c) d += std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c]));
     if (d > 30) ++differing;
   }
-  EXPECT_GT(differing, a->rgba.size() / 4 / 20);
+  EXPECT_GT(differing, a.rgba.size() / 4 / 20);
 }
 
 TEST(GalaxyE2e, SilenceStillShowsAGalaxy) {

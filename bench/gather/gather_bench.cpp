@@ -2,15 +2,24 @@
 //  - gathering 20 outside files of 1 GiB in all into a project's "medias"
 //    (ui::fichiers::gather_files, the gather thread's work) beside `cp` of
 //    the same files into a folder (goal: within 1.2 times), and beside `cp`
-//    then `sync` of the copies, since each copy is on the disk before it
-//    takes its name;
+//    then `sync` of the copies, since every copy is on the disk before it
+//    takes its name (the gather waits for the disk once, for all of them);
+//    BM_GatherFileByFile brings the same files in one at a time
+//    (dossier::into_medias, each copy synced before its name), as a single
+//    import does;
 //  - zipping a 500 MB project folder (dossier::zip_project) beside
 //    `bsdtar -a -cf` of the same folder (goal: within 1.2 times);
 //  - the main window's files step drawn every frame while a 200 MB gather
-//    runs on its thread: the longest frame (goal: none over 20 ms).
+//    runs on its thread: the longest frame (goal: none over 20 ms). Each
+//    frame's wall time is split with the frame thread's scheduler counters
+//    (/proc/thread-self/schedstat) into its own CPU time, its time ready but
+//    waiting for a processor, and the rest, asleep (on a lock, the GPU
+//    driver's threads or the disk): slow frames that are all processor wait
+//    come from a machine short of cores, not from the files.
 // The sources are written once, so every run reads them from the page cache.
 // KELVARO_BENCH_GATHER_MIB changes the gathered total (default 1024).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +33,9 @@
 #include <vector>
 
 #include "dossier/commande.h"
+#include "dossier/fichier.h"
 #include "gui/testing.h"
+#include "platform/system.h"
 #include "project/project.h"
 #include "ui/fichiers/fichiers.h"
 #include "ui/state/ui_state.h"
@@ -123,6 +134,23 @@ void BM_GatherFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_GatherFiles)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// The files brought in one at a time, each copy synced before its name.
+void BM_GatherFileByFile(benchmark::State& state) {
+  const auto files = sources("ailleurs", 20, gather_total());
+  const fs::path project = root() / "projet";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(project);
+    fs::create_directories(project);
+    state.ResumeTiming();
+    for (const std::string& f : files)
+      if (auto copy = dossier::into_medias(project, f); !copy) state.SkipWithError(copy.error().c_str());
+  }
+  fs::remove_all(project);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gather_total()));
+}
+BENCHMARK(BM_GatherFileByFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 // A project folder of 500 MB: the project file, 10 media files, thumbnails.
 fs::path zip_folder() {
   const fs::path folder = root() / "partage" / "concert";
@@ -157,6 +185,20 @@ void BM_ZipProject(benchmark::State& state) {
 }
 BENCHMARK(BM_ZipProject)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// The calling thread's scheduler counters: nanoseconds on a processor and
+// nanoseconds ready to run but waiting for one.
+struct Sched {
+  double cpu_ms = 0, wait_ms = 0;
+};
+Sched sched_now() {
+  static thread_local int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  char buf[128] = {};
+  const ssize_t n = fd < 0 ? -1 : ::pread(fd, buf, sizeof buf - 1, 0);
+  unsigned long long cpu = 0, wait = 0;
+  if (n <= 0 || std::sscanf(buf, "%llu %llu", &cpu, &wait) != 2) return {};
+  return {static_cast<double>(cpu) * 1e-6, static_cast<double>(wait) * 1e-6};
+}
+
 // The frames drawn while a 200 MB gather runs: its longest and its mean,
 // against the 20 ms a frame may take.
 void BM_FramesDuringAGather(benchmark::State& state) {
@@ -187,19 +229,36 @@ void BM_FramesDuringAGather(benchmark::State& state) {
     // The frames below are timed without the test read-back (it also keeps the record).
     h.set_read_back(false);
     std::vector<double> times;
+    // The slow frames' time: on a processor, waiting for one, asleep.
+    double slow_cpu = 0, slow_wait = 0, slow_asleep = 0, asleep_longest = 0;
     const auto start = std::chrono::steady_clock::now();
+    // Paced as the program's frame cap paces its frames (60 a second): a
+    // frame thread that sleeps between frames, not one running flat out.
+    const auto step = std::chrono::nanoseconds(1000000000 / 60);
+    auto deadline = start;
     while (ui_state.gather_job) {
+      deadline += step;
+      platform::sleep_until(deadline);
+      const Sched s0 = sched_now();
       const auto t0 = std::chrono::steady_clock::now();
       h.frame(body);
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      const Sched s1 = sched_now();
       times.push_back(ms);
+      const double cpu = s1.cpu_ms - s0.cpu_ms, wait = s1.wait_ms - s0.wait_ms;
+      const double asleep = std::max(0.0, ms - cpu - wait);
+      asleep_longest = std::max(asleep_longest, asleep);
+      if (ms > 20.0) slow_cpu += cpu, slow_wait += wait, slow_asleep += asleep;
     }
     const double whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(whole);
     // The same number of frames with no job, to tell the machine's own
     // hiccups (shared cores) from the gather's.
     std::vector<double> idle;
+    deadline = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < times.size(); ++i) {
+      deadline += step;
+      platform::sleep_until(deadline);
       const auto t0 = std::chrono::steady_clock::now();
       h.frame(body);
       idle.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
@@ -215,6 +274,10 @@ void BM_FramesDuringAGather(benchmark::State& state) {
     state.counters["median_frame_ms"] = at(0.5);
     state.counters["longest_at"] = static_cast<double>(std::max_element(times.begin(), times.end()) - times.begin());
     state.counters["frames"] = static_cast<double>(times.size());
+    state.counters["over_20ms_cpu_ms"] = slow_cpu;
+    state.counters["over_20ms_wait_cpu_ms"] = slow_wait;
+    state.counters["over_20ms_asleep_ms"] = slow_asleep;
+    state.counters["longest_asleep_ms"] = asleep_longest;
     if (!ui_state.notice || ui_state.notice->rfind("Fichiers rassemblés", 0) != 0) state.SkipWithError("gather failed");
   }
   fs::remove_all(root() / "frames-projet");

@@ -53,8 +53,11 @@ fs::path absolute(const fs::path& path) {
   return cwd / path;
 }
 
-std::string slashes(const fs::path& path) {
-  std::string text = core::utf8::sanitize(path.string());
+std::string slashes(const fs::path& path) { return slashes_text(path.string()); }
+
+std::string slashes_text(std::string_view native) {
+  // Most paths are valid text already: checked, not rebuilt.
+  std::string text = core::utf8::is_valid(native) ? std::string(native) : core::utf8::sanitize(native);
   std::replace(text.begin(), text.end(), '\\', '/');
   return text;
 }

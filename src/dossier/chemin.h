@@ -31,6 +31,8 @@ std::filesystem::path absolute(const std::filesystem::path& path);
 
 // The path as text (invalid UTF-8 becomes U+FFFD) with every "\" turned into "/".
 std::string slashes(const std::filesystem::path& path);
+// The same for a text at hand, without making a path of it.
+std::string slashes_text(std::string_view text);
 
 // A stored path made usable: empty stays empty, an absolute one comes back
 // unchanged (separators untouched), a relative one is joined onto the base

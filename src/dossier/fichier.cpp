@@ -59,9 +59,13 @@ bool write_all(int fd, const char* p, std::size_t n) {
   return true;
 }
 
-// Creates `dest` exclusively and copies `src` into it, synced. Removes the
-// partial copy on failure.
-core::Status copy_to_new(const fs::path& src, const fs::path& dest) {
+// Now: the copy is on the disk when this returns. Later: its write to the
+// disk is started only, for a caller that syncs it before naming it.
+enum class Synced { Now, Later };
+
+// Creates `dest` exclusively and copies `src` into it. Removes the partial
+// copy on failure.
+core::Status copy_to_new(const fs::path& src, const fs::path& dest, Synced synced = Synced::Now) {
   Fd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.fd < 0) return core::err("copie impossible (" + slashes(src) + " : " + errno_text(errno) + ")");
   struct stat st {};
@@ -99,8 +103,10 @@ core::Status copy_to_new(const fs::path& src, const fs::path& dest) {
     if (n == 0) break;
   }
   ::fchmod(out.fd, st.st_mode & 0777);
-  auto synced = platform::sync_fd(out.fd);
-  if (!synced || ::close(out.release()) != 0) {
+  core::Status on_disk;
+  if (synced == Synced::Now) on_disk = platform::sync_fd(out.fd);
+  else platform::start_writeback(out.fd);
+  if (!on_disk || ::close(out.release()) != 0) {
     ::unlink(dest.c_str());
     return core::err("copie impossible (" + slashes(dest) + ")");
   }
@@ -234,68 +240,6 @@ core::Status write_atomic(const fs::path& target, std::string_view bytes, Backup
   return {};
 }
 
-core::Result<fs::path> copy_unique(const fs::path& folder, const fs::path& source) {
-  struct stat src {};
-  if (::lstat(source.c_str(), &src) != 0 || S_ISDIR(src.st_mode) || S_ISLNK(src.st_mode)) {
-    return core::err(slashes(source));
-  }
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return core::err("copie impossible (" + slashes(folder) + " : " + ec.message() + ")");
-
-  fs::path name = source.filename();
-  std::string stem = "fichier", ext;
-  if (!name.empty() && name != "." && name != "..") {
-    stem = name.stem().string();
-    ext = name.extension().string();
-  }
-  auto candidate = [&](unsigned long long n) {
-    std::string file = n == 1 ? stem + ext : stem + " (" + std::to_string(n) + ")" + ext;
-    return folder / file;
-  };
-  auto reuse = [&](const fs::path& c) { return reusable(c, src) && same_bytes(c, source); };
-
-  // Names already taken come first: an identical copy among them is reused.
-  unsigned long long n = 1;
-  for (;; ++n) {
-    fs::path c = candidate(n);
-    struct stat st {};
-    if (::lstat(c.c_str(), &st) != 0) break;
-    if (reusable(c, src) && (st.st_ino == src.st_ino && st.st_dev == src.st_dev)) return c;
-    if (reuse(c)) return c;
-  }
-
-  // The copy is made whole under a temporary name, then published under the
-  // first free name; a name that appears meanwhile is checked like the rest.
-  fs::path temp = unique_temp(folder, "." + stem);
-  if (auto s = copy_to_new(source, temp); !s) return core::err(s.error());
-  for (;; ++n) {
-    fs::path c = candidate(n);
-    int error = 0;
-    switch (publish_no_replace(temp, c, error)) {
-      case Publish::Done: return c;
-      case Publish::Taken:
-        if (reuse(c)) {
-          ::unlink(temp.c_str());
-          return c;
-        }
-        break;
-      case Publish::Failed:
-        ::unlink(temp.c_str());
-        return core::err("copie impossible (" + slashes(c) + " : " + errno_text(error) + ")");
-    }
-  }
-}
-
-core::Result<fs::path> into_medias(const fs::path& project_folder, const fs::path& file) {
-  if (relative_to(project_folder, slashes(dossier::absolute(file)))) return file;
-  return copy_unique(project_folder / "medias", file);
-}
-
-std::string plain_sidecar(const std::string& model_path) {
-  return slashes(fs::path(model_path).replace_extension("react.json"));
-}
-
 namespace {
 
 bool regular(const fs::path& p) {
@@ -303,28 +247,8 @@ bool regular(const fs::path& p) {
   return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The model and its present external files copied into a folder made for
-// them; the folder goes again when one copy fails.
-core::Status fill_model_folder(const fs::path& folder, const fs::path& model, const std::vector<std::string>& files) {
-  auto fail = [&](core::Status s) {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    return s;
-  };
-  if (auto s = copy_to_new(model, folder / model.filename()); !s) return fail(s);
-  for (const std::string& rel : files) {
-    const fs::path from = model.parent_path() / rel, to = folder / rel;
-    if (!regular(from) || fs::path(rel) == model.filename()) continue;
-    std::error_code ec;
-    fs::create_directories(to.parent_path(), ec);
-    if (ec) return fail(core::err("copie impossible (" + slashes(to.parent_path()) + " : " + ec.message() + ")"));
-    if (auto s = copy_to_new(from, to); !s) return fail(s);
-  }
-  return {};
-}
-
 // A folder of an earlier import that holds the same model and the same
-// external files (those present at the source).
+// external files (those present beside `model`).
 bool same_model_folder(const fs::path& folder, const fs::path& model, const std::vector<std::string>& files) {
   if (!regular(folder / model.filename()) || !same_bytes(folder / model.filename(), model)) return false;
   for (const std::string& rel : files) {
@@ -334,53 +258,335 @@ bool same_model_folder(const fs::path& folder, const fs::path& model, const std:
   return true;
 }
 
-core::Result<fs::path> model_folder_copy(const fs::path& project_folder, const fs::path& model,
-                                         const std::vector<std::string>& files) {
-  struct stat src {};
-  if (::lstat(model.c_str(), &src) != 0 || !S_ISREG(src.st_mode)) return core::err(slashes(model));
-  const fs::path medias = project_folder / "medias";
+// "stem.ext", else "stem (n).ext".
+fs::path numbered(const fs::path& folder, const std::string& stem, const std::string& ext, unsigned long long n) {
+  return folder / (n == 1 ? stem + ext : stem + " (" + std::to_string(n) + ")" + ext);
+}
+
+void remove_temporary(const fs::path& p, bool folder) {
   std::error_code ec;
-  fs::create_directories(medias, ec);
-  if (ec) return core::err("copie impossible (" + slashes(medias) + " : " + ec.message() + ")");
-  std::string stem = model.stem().string();
-  if (stem.empty() || stem == "." || stem == "..") stem = "modele";
-  for (unsigned long long n = 1;; ++n) {
-    const fs::path folder = medias / (n == 1 ? stem : stem + " (" + std::to_string(n) + ")");
-    // Made here, so no one else's files are in it: created exclusively.
-    if (::mkdir(folder.c_str(), 0777) == 0) {
-      if (auto s = fill_model_folder(folder, model, files); !s) return core::err(s.error());
-      return folder / model.filename();
-    }
-    if (errno != EEXIST) return core::err("copie impossible (" + slashes(folder) + " : " + errno_text(errno) + ")");
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && same_model_folder(folder, model, files))
-      return folder / model.filename();
-  }
+  if (folder) fs::remove_all(p, ec);
+  else ::unlink(p.c_str());
 }
 
 }  // namespace
 
-core::Result<fs::path> import_model(const fs::path& project_folder, const fs::path& model, const SidecarOf& sidecar,
-                                    const ExternalsOf& externals) {
+struct Copies::Entry {
+  enum class Kind { Ready, File, Folder, Sidecar };
+  Kind kind = Kind::Ready;
+  fs::path path;    // the copy's name: at once when Ready, else once published
+  fs::path temp;    // the temporary file (File, Sidecar) or folder (Folder)
+  fs::path folder;  // where the name goes (File: its folder; Folder: "medias")
+  std::string stem, ext;
+  unsigned long long first = 1;  // the first number not seen taken
+  fs::path model_name;              // Folder: the model inside it
+  std::vector<std::string> files;   // Folder: its external files, relative
+  Ticket parent = 0;                // Sidecar: the model's ticket
+  std::string sidecar_to;           // Sidecar: its name, when the model's is known
+  SidecarOf sidecar;
+  bool pending() const { return kind != Kind::Ready && path.empty() && !temp.empty(); }
+};
+
+core::Status Copies::to_disk(int fd, const fs::path&) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return platform::sync_fd(fd);
+  return platform::sync_data(fd);
+}
+
+Copies::Copies(Sync sync) : sync_(sync ? std::move(sync) : Sync(to_disk)) {}
+
+Copies::~Copies() {
+  for (const Entry& e : entries_)
+    if (e.pending()) remove_temporary(e.temp, e.kind == Entry::Kind::Folder);
+}
+
+const fs::path& Copies::path(Ticket ticket) const {
+  static const fs::path none;
+  return ticket < entries_.size() ? entries_[ticket].path : none;
+}
+
+core::Result<Copies::Ticket> Copies::copy_unique(const fs::path& folder, const fs::path& source) {
+  struct stat src {};
+  if (::lstat(source.c_str(), &src) != 0 || S_ISDIR(src.st_mode) || S_ISLNK(src.st_mode)) {
+    return core::err(slashes(source));
+  }
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return core::err("copie impossible (" + slashes(folder) + " : " + ec.message() + ")");
+
+  Entry e;
+  e.folder = folder;
+  e.stem = "fichier";
+  fs::path name = source.filename();
+  if (!name.empty() && name != "." && name != "..") {
+    e.stem = name.stem().string();
+    e.ext = name.extension().string();
+  }
+  // Names already taken come first: the source itself, or an identical
+  // copy among them, is used as it is.
+  for (;; ++e.first) {
+    fs::path c = numbered(folder, e.stem, e.ext, e.first);
+    struct stat st {};
+    if (::lstat(c.c_str(), &st) != 0) break;
+    const bool itself = reusable(c, src) && st.st_ino == src.st_ino && st.st_dev == src.st_dev;
+    if (itself || (reusable(c, src) && same_bytes(c, source))) {
+      e.path = std::move(c);
+      entries_.push_back(std::move(e));
+      return entries_.size() - 1;
+    }
+  }
+  // The copy is made whole under a temporary name; `publish` names it.
+  e.kind = Entry::Kind::File;
+  e.temp = unique_temp(folder, "." + e.stem);
+  if (auto s = copy_to_new(source, e.temp, Synced::Later); !s) return core::err(s.error());
+  entries_.push_back(std::move(e));
+  return entries_.size() - 1;
+}
+
+core::Result<Copies::Ticket> Copies::into_medias(const fs::path& project_folder, const fs::path& file) {
+  if (relative_to(project_folder, slashes(dossier::absolute(file)))) {
+    Entry e;
+    e.path = file;
+    entries_.push_back(std::move(e));
+    return entries_.size() - 1;
+  }
+  return copy_unique(project_folder / "medias", file);
+}
+
+core::Result<Copies::Ticket> Copies::import_model(const fs::path& project_folder, const fs::path& model,
+                                                  const SidecarOf& sidecar, const ExternalsOf& externals) {
   const bool inside = relative_to(project_folder, slashes(dossier::absolute(model))).has_value();
   std::vector<std::string> files;
   if (externals && !inside) files = externals(model);
-  auto d = files.empty() ? into_medias(project_folder, model) : model_folder_copy(project_folder, model, files);
-  if (!d) return d;
-  std::string from = sidecar(slashes(model)), to = sidecar(slashes(*d));
-  if (from == to) return d;
+  core::Result<Ticket> ticket = [&]() -> core::Result<Ticket> {
+    if (files.empty()) return into_medias(project_folder, model);
+    // With external files: a folder of its own, made whole under a
+    // temporary name and named by `publish`.
+    struct stat src {};
+    if (::lstat(model.c_str(), &src) != 0 || !S_ISREG(src.st_mode)) return core::err(slashes(model));
+    Entry e;
+    e.folder = project_folder / "medias";
+    std::error_code ec;
+    fs::create_directories(e.folder, ec);
+    if (ec) return core::err("copie impossible (" + slashes(e.folder) + " : " + ec.message() + ")");
+    e.stem = model.stem().string();
+    if (e.stem.empty() || e.stem == "." || e.stem == "..") e.stem = "modele";
+    e.model_name = model.filename();
+    for (;; ++e.first) {
+      const fs::path c = numbered(e.folder, e.stem, "", e.first);
+      struct stat st {};
+      if (::lstat(c.c_str(), &st) != 0) break;
+      if (S_ISDIR(st.st_mode) && same_model_folder(c, model, files)) {
+        e.path = c / e.model_name;
+        entries_.push_back(std::move(e));
+        return entries_.size() - 1;
+      }
+    }
+    e.kind = Entry::Kind::Folder;
+    e.temp = unique_temp(e.folder, "." + e.stem);
+    if (::mkdir(e.temp.c_str(), 0777) != 0)
+      return core::err("copie impossible (" + slashes(e.temp) + " : " + errno_text(errno) + ")");
+    auto fill = [&]() -> core::Status {
+      if (auto s = copy_to_new(model, e.temp / e.model_name, Synced::Later); !s) return s;
+      for (const std::string& rel : files) {
+        const fs::path from = model.parent_path() / rel, to = e.temp / rel;
+        if (!regular(from) || fs::path(rel) == e.model_name) continue;
+        fs::create_directories(to.parent_path(), ec);
+        if (ec) return core::err("copie impossible (" + slashes(to.parent_path()) + " : " + ec.message() + ")");
+        if (auto s = copy_to_new(from, to, Synced::Later); !s) return s;
+      }
+      return {};
+    };
+    // One copy that fails takes the whole folder away.
+    if (auto s = fill(); !s) {
+      remove_temporary(e.temp, true);
+      return core::err(s.error());
+    }
+    e.files = std::move(files);
+    entries_.push_back(std::move(e));
+    return entries_.size() - 1;
+  }();
+  if (!ticket) return ticket;
+
+  // The side-car goes beside the model's copy unless one is there already;
+  // it is never overwritten.
+  const std::string from = sidecar(slashes(model));
   struct stat st {};
-  if (::stat(from.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::lstat(to.c_str(), &st) != 0) {
-    // Copied whole under a temporary name and published only when the name
-    // is still free: an existing side-car is never overwritten.
-    fs::path to_path(to);
-    fs::path temp = unique_temp(to_path.parent_path(), "." + to_path.filename().string());
-    if (copy_to_new(from, temp)) {
-      int error = 0;
-      if (publish_no_replace(temp, to_path, error) != Publish::Done) ::unlink(temp.c_str());
+  if (::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return ticket;
+  Entry side;
+  side.kind = Entry::Kind::Sidecar;
+  side.parent = *ticket;
+  side.sidecar = sidecar;
+  const Entry& parent = entries_[*ticket];
+  fs::path folder;
+  if (parent.kind == Entry::Kind::Ready) {
+    side.sidecar_to = sidecar(slashes(parent.path));
+    if (side.sidecar_to == from || ::lstat(side.sidecar_to.c_str(), &st) == 0) return ticket;
+    folder = fs::path(side.sidecar_to).parent_path();
+  } else {
+    folder = parent.folder;
+  }
+  side.temp = unique_temp(folder, "." + fs::path(from).filename().string());
+  // A side-car that cannot be copied leaves the model without one, as before.
+  if (!copy_to_new(from, side.temp, Synced::Later)) return ticket;
+  entries_.push_back(std::move(side));
+  return ticket;
+}
+
+core::Status Copies::publish() {
+  if (published_) return {};
+  published_ = true;
+  auto fail = [&](Ticket t, const std::string& text) {
+    failed_ = entries_[t].kind == Entry::Kind::Sidecar ? entries_[t].parent : t;
+    for (const Entry& e : entries_)
+      if (e.pending()) remove_temporary(e.temp, e.kind == Entry::Kind::Folder);
+    for (Entry& e : entries_)
+      if (e.kind != Entry::Kind::Ready && e.path.empty()) e.temp.clear();
+    return core::err(text);
+  };
+  auto sync_one = [&](const fs::path& p, bool folder) -> core::Status {
+    Fd fd(::open(p.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC));
+    if (fd.fd < 0) return core::err("copie impossible (" + slashes(p) + " : " + errno_text(errno) + ")");
+    if (auto s = sync_(fd.fd, p); !s) return core::err("copie impossible (" + slashes(p) + " : " + s.error() + ")");
+    return {};
+  };
+
+  // Every byte on the disk first; the write-outs started with the copies
+  // have been running meanwhile.
+  for (Ticket t = 0; t < entries_.size(); ++t) {
+    const Entry& e = entries_[t];
+    if (!e.pending()) continue;
+    if (e.kind != Entry::Kind::Folder) {
+      if (auto s = sync_one(e.temp, false); !s) return fail(t, s.error());
+      continue;
+    }
+    // A folder: its files, then its folders' entries, deepest first.
+    std::vector<fs::path> folders{e.temp};
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(e.temp, ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->is_directory(ec)) folders.push_back(it->path());
+      else if (auto s = sync_one(it->path(), false); !s) return fail(t, s.error());
+    }
+    if (ec) return fail(t, "copie impossible (" + slashes(e.temp) + " : " + ec.message() + ")");
+    for (auto f = folders.rbegin(); f != folders.rend(); ++f)
+      if (auto s = sync_one(*f, true); !s) return fail(t, s.error());
+  }
+
+  // Then the names, in order; side-cars once their model has its own.
+  std::vector<fs::path> named_in;
+  for (Ticket t = 0; t < entries_.size(); ++t) {
+    Entry& e = entries_[t];
+    if (!e.pending()) continue;
+    if (e.kind == Entry::Kind::File) {
+      for (unsigned long long n = e.first;; ++n) {
+        const fs::path c = numbered(e.folder, e.stem, e.ext, n);
+        int error = 0;
+        const Publish done = publish_no_replace(e.temp, c, error);
+        if (done == Publish::Failed) return fail(t, "copie impossible (" + slashes(c) + " : " + errno_text(error) + ")");
+        struct stat tmp {};
+        // A name taken meanwhile by the same bytes is used as it is.
+        if (done == Publish::Taken && !(::lstat(e.temp.c_str(), &tmp) == 0 && reusable(c, tmp) && same_bytes(c, e.temp)))
+          continue;
+        if (done == Publish::Taken) ::unlink(e.temp.c_str());
+        e.path = c;
+        break;
+      }
+      named_in.push_back(e.folder);
+    } else if (e.kind == Entry::Kind::Folder) {
+      for (unsigned long long n = e.first;; ++n) {
+        const fs::path c = numbered(e.folder, e.stem, "", n);
+        if (::renameat2(AT_FDCWD, e.temp.c_str(), AT_FDCWD, c.c_str(), RENAME_NOREPLACE) == 0) {
+          e.path = c / e.model_name;
+          break;
+        }
+        int error = errno;
+        if (error == EINVAL || error == ENOSYS) {
+          // No refusing rename here: the name is taken by an empty folder
+          // made for it, which a folder's rename may replace.
+          if (::mkdir(c.c_str(), 0777) == 0) {
+            if (::rename(e.temp.c_str(), c.c_str()) == 0) {
+              e.path = c / e.model_name;
+              break;
+            }
+            error = errno;
+            ::rmdir(c.c_str());
+            return fail(t, "copie impossible (" + slashes(c) + " : " + errno_text(error) + ")");
+          }
+          error = errno;
+        }
+        if (error != EEXIST && error != ENOTEMPTY)
+          return fail(t, "copie impossible (" + slashes(c) + " : " + errno_text(error) + ")");
+        struct stat st {};
+        if (::lstat(c.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && same_model_folder(c, e.temp / e.model_name, e.files)) {
+          remove_temporary(e.temp, true);
+          e.path = c / e.model_name;
+          break;
+        }
+      }
+      named_in.push_back(e.folder);
     }
   }
-  return d;
+  for (Entry& e : entries_) {
+    if (e.kind != Entry::Kind::Sidecar || !e.pending()) continue;
+    const Entry& model = entries_[e.parent];
+    if (e.sidecar_to.empty() && !model.path.empty()) e.sidecar_to = e.sidecar(slashes(model.path));
+    struct stat st {};
+    int error = 0;
+    if (!e.sidecar_to.empty() && ::lstat(e.sidecar_to.c_str(), &st) != 0 &&
+        publish_no_replace(e.temp, e.sidecar_to, error) == Publish::Done) {
+      e.path = e.sidecar_to;
+      named_in.push_back(e.path.parent_path());
+    } else {
+      ::unlink(e.temp.c_str());
+      e.temp.clear();
+    }
+  }
+
+  // Last, the folders' new entries.
+  std::sort(named_in.begin(), named_in.end());
+  named_in.erase(std::unique(named_in.begin(), named_in.end()), named_in.end());
+  for (const fs::path& f : named_in) (void)sync_one(f, true);
+  return {};
+}
+
+core::Result<fs::path> copy_unique(const fs::path& folder, const fs::path& source) {
+  Copies copies;
+  auto t = copies.copy_unique(folder, source);
+  if (!t) return core::err(t.error());
+  if (auto s = copies.publish(); !s) return core::err(s.error());
+  return copies.path(*t);
+}
+
+core::Result<fs::path> into_medias(const fs::path& project_folder, const fs::path& file) {
+  Copies copies;
+  auto t = copies.into_medias(project_folder, file);
+  if (!t) return core::err(t.error());
+  if (auto s = copies.publish(); !s) return core::err(s.error());
+  return copies.path(*t);
+}
+
+std::string plain_sidecar(const std::string& model_path) {
+  // std::filesystem's rule on the text itself (the upkeep asks this of
+  // every reference): the name's extension starts at its last dot, unless
+  // that dot begins the name, and "." and ".." have none.
+  const std::size_t slash = model_path.find_last_of('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string_view name = std::string_view(model_path).substr(start);
+  std::size_t cut = model_path.size();
+  if (name != "." && name != "..") {
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot != 0) cut = start + dot;
+  }
+  return slashes_text(std::string_view(model_path).substr(0, cut)) + ".react.json";
+}
+
+core::Result<fs::path> import_model(const fs::path& project_folder, const fs::path& model, const SidecarOf& sidecar,
+                                    const ExternalsOf& externals) {
+  Copies copies;
+  auto t = copies.import_model(project_folder, model, sidecar, externals);
+  if (!t) return core::err(t.error());
+  if (auto s = copies.publish(); !s) return core::err(s.error());
+  return copies.path(*t);
 }
 
 std::vector<std::string> missing_files(const std::vector<std::string>& referenced_paths) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,62 @@ core::Result<std::filesystem::path> import_model(const std::filesystem::path& pr
                                                  const std::filesystem::path& model,
                                                  const SidecarOf& sidecar = plain_sidecar,
                                                  const ExternalsOf& externals = {});
+
+// Copies brought into a project as one group, for the user's whole set of
+// files at once (gathering). Each is made whole under a temporary name, its
+// write to the disk started but not waited for, so the disk works while the
+// next one is copied; `publish` then waits once for all of them to be on the
+// disk, and only then gives each its name (the rules of `copy_unique`,
+// `into_medias` and `import_model`), the folders' entries synced last. So no
+// copy is ever seen under its name half-written, nor left by a crash under a
+// name without its bytes, and the wait for the disk is paid once a group
+// rather than once a file.
+//
+//   dossier::Copies copies;
+//   auto clip = copies.into_medias(folder, "/ailleurs/clip.mp4");   // a ticket
+//   auto robot = copies.import_model(folder, "/ailleurs/robot.glb", sidecar, externals);
+//   if (auto done = copies.publish(); !done) ...                   // nothing more named
+//   copies.path(*clip);                                            // the copy to use
+//
+// A group dropped before `publish` leaves none of its temporary files.
+class Copies {
+ public:
+  using Ticket = std::size_t;
+  // Puts one file's bytes (or a folder's entries) on the disk. The default
+  // is `Copies::to_disk`; tests watch the order of syncs and names with it.
+  using Sync = std::function<core::Status(int fd, const std::filesystem::path& path)>;
+  static core::Status to_disk(int fd, const std::filesystem::path& path);
+
+  explicit Copies(Sync sync = to_disk);
+  ~Copies();
+  Copies(const Copies&) = delete;
+  Copies& operator=(const Copies&) = delete;
+
+  // The same cases and failures as the functions of these names; the copy
+  // itself is named by `publish`. An identical file already there (or a
+  // file inside the project) needs no copy and has its path at once.
+  core::Result<Ticket> copy_unique(const std::filesystem::path& folder, const std::filesystem::path& source);
+  core::Result<Ticket> into_medias(const std::filesystem::path& project_folder, const std::filesystem::path& file);
+  core::Result<Ticket> import_model(const std::filesystem::path& project_folder, const std::filesystem::path& model,
+                                    const SidecarOf& sidecar = plain_sidecar, const ExternalsOf& externals = {});
+
+  // Syncs every copy of the group, then names them in the order they were
+  // made, then syncs the folders that got names. A sync that fails names
+  // nothing; a name that cannot be given stops there, the copies named
+  // before staying. Once only.
+  core::Status publish();
+  // The copy's path; empty for one not named (yet).
+  const std::filesystem::path& path(Ticket ticket) const;
+  // The ticket whose copy `publish` failed on, if any.
+  std::optional<Ticket> failed() const { return failed_; }
+
+ private:
+  struct Entry;
+  std::vector<Entry> entries_;
+  Sync sync_;
+  std::optional<Ticket> failed_;
+  bool published_ = false;
+};
 
 // The referenced paths that are missing (or that name a folder or a link),
 // sorted by bytes, each once.

@@ -1,10 +1,12 @@
 // Linux forms of the operating-system services: XDG folders, /proc,
-// os-release, clock_nanosleep, fsync and statvfs.
+// os-release, clock_nanosleep, fsync, priorities and statvfs.
 #include "platform/system.h"
 
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -221,6 +223,28 @@ core::Status sync_fd(int fd) {
     if (errno == EINVAL || errno == EROFS) return {};
     return core::err(std::string("synchronisation impossible (") + std::strerror(errno) + ")");
   }
+}
+
+core::Status sync_data(int fd) {
+  for (;;) {
+    if (::fdatasync(fd) == 0) return {};
+    if (errno == EINTR) continue;
+    if (errno == EINVAL || errno == EROFS) return {};
+    return core::err(std::string("synchronisation impossible (") + std::strerror(errno) + ")");
+  }
+}
+
+void start_writeback(int fd) { (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
+void lower_thread_priority() {
+  const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+  // A thread's nice value is its own on Linux.
+  (void)::setpriority(PRIO_PROCESS, tid, 10);
+#ifdef SYS_ioprio_set
+  // IOPRIO_WHO_PROCESS (1), best-effort class (2) at its lowest level (7).
+  constexpr int kWhoProcess = 1, kClassShift = 13, kBestEffort = 2, kLowest = 7;
+  (void)::syscall(SYS_ioprio_set, kWhoProcess, static_cast<int>(tid), (kBestEffort << kClassShift) | kLowest);
+#endif
 }
 
 namespace {

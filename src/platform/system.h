@@ -61,6 +61,13 @@ void sleep_until(std::chrono::steady_clock::time_point deadline);
 
 // Pushes a file's, or a folder's entries', data to the disk.
 core::Status sync_fd(int fd);
+// The same for a file's bytes and what reading them back needs (its size),
+// without its other metadata (times): fdatasync.
+core::Status sync_data(int fd);
+// Starts writing a file's bytes to the disk without waiting for them; a
+// later sync_data then waits only for what is still on its way. Nothing
+// happens where the system cannot.
+void start_writeback(int fd);
 core::Status sync_file(const std::filesystem::path& file);
 core::Status sync_folder(const std::filesystem::path& folder);
 
@@ -70,6 +77,11 @@ std::optional<std::uint64_t> free_space(const std::filesystem::path& path);
 // Fills the bytes from the operating system's random source (getrandom);
 // false when it could not give them all.
 bool random_bytes(void* out, std::size_t size);
+
+// Makes the calling thread yield to the others of the program: a lower CPU
+// priority (nice 10) and the lowest disk priority of its class, for work
+// that must not hold up the frames (copying files). Best effort.
+void lower_thread_priority();
 
 // CPU seconds the calling thread has used so far (its own clock, which a
 // busy machine does not stretch the way it stretches wall-clock time).

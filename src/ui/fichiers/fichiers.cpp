@@ -18,6 +18,7 @@
 #include "i18n/i18n.h"
 #include "journal/plantage.h"
 #include "model/sources.h"
+#include "platform/system.h"
 #include "project/project_io.h"
 #include "ui/dialogues/button_row.h"
 #include "ui/dialogues/file_dialog.h"
@@ -46,6 +47,8 @@ void start_gather_job(UiState& state, const project::Project& project, GatherPla
   state.gather_job = GatherJob{std::move(rx), plan.share};
   const bool started = journal::spawn_detached(
       "rassemblement", [tx = std::move(tx), folder = folder_of(project), files = std::move(plan.files)] {
+        // The copies give way to the frames, for the processor and the disk.
+        platform::lower_thread_priority();
         (void)tx.send(gather_files(folder, files));
       });
   // A thread that cannot start answers nothing: the job's channel is then
@@ -173,14 +176,28 @@ void share_confirm(gui::Ui& ui, const GatherPlan& plan, bool& confirm, bool& can
 
 GatherAnswer gather_files(const fs::path& project_folder, const std::vector<std::string>& files,
                           const dossier::SidecarOf& sidecar) {
+  // All the copies first, then one wait for the disk, then their names.
+  dossier::Copies copies;
+  std::vector<dossier::Copies::Ticket> tickets;
+  tickets.reserve(files.size());
+  for (const std::string& f : files) {
+    auto copy = is_model(f) ? copies.import_model(project_folder, f, sidecar, model::gltf_external_files)
+                            : copies.into_medias(project_folder, f);
+    if (!copy) {
+      // The copies made before this one are kept, whole, under their names.
+      (void)copies.publish();
+      return core::err(f + " : " + copy.error());
+    }
+    tickets.push_back(*copy);
+  }
+  if (auto published = copies.publish(); !published) {
+    const auto at = std::find(tickets.begin(), tickets.end(), copies.failed().value_or(tickets.size()));
+    const std::string& f = at == tickets.end() ? files.front() : files[static_cast<std::size_t>(at - tickets.begin())];
+    return core::err(f + " : " + published.error());
+  }
   GatherPairs pairs;
   pairs.reserve(files.size());
-  for (const std::string& f : files) {
-    auto copy = is_model(f) ? dossier::import_model(project_folder, f, sidecar, model::gltf_external_files)
-                            : dossier::into_medias(project_folder, f);
-    if (!copy) return core::err(f + " : " + copy.error());
-    pairs.emplace_back(f, dossier::slashes(*copy));
-  }
+  for (std::size_t i = 0; i < files.size(); ++i) pairs.emplace_back(files[i], dossier::slashes(copies.path(tickets[i])));
   return pairs;
 }
 

@@ -4,9 +4,12 @@
 //   BM_Upkeep        ui::fichiers::upkeep of a project naming 2,000 of them:
 //                    the 3,000 others go to a trash folder beside (a rename,
 //                    as the user's trash does on the same disk).
-//                    Goal: within 3 times the plain listing.
+//                    Goal: within 3 times the plain listing, which the
+//                    3,000 renames alone exceed on most disks.
 //   BM_Renames       3,000 other files renamed into another folder: the
 //                    moves' own share of the upkeep, for the record;
+//   BM_UpkeepAllUsed the upkeep of a project naming all 5,000: its own
+//                    work without a move (goal: within 3 times the listing);
 //   BM_EmptyFrame    the GUI frame with nothing drawn;
 //   BM_Preparation   ui::fichiers::prepare_missing, made every frame the window
 //                    shows: absent fonts over 50 dressings of 16 text layers,
@@ -87,6 +90,37 @@ void BM_Renames(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Renames)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same folder for a project that uses every file: the upkeep's own
+// work (the listing, the references' checks, the missing files) without a
+// move, against the plain listing.
+void BM_UpkeepAllUsed(benchmark::State& state) {
+  Folder& f = folder();
+  project::Project p;
+  p.path = f.root / "projet" / "concert.kelvaro";
+  for (int i = 0; i < kFiles; ++i) {
+    project::SceneDef s;
+    s.id = "s" + std::to_string(i);
+    const std::string name = (i < kReferences ? "clip-" : "ancien-") + std::to_string(i) + ".mp4";
+    s.source = project::repr::Video{(f.medias / name).string()};
+    p.scenes.push_back(std::move(s));
+  }
+  bool moved = false;
+  fi::set_trash([&](const fs::path&) -> core::Result<fs::path> {
+    moved = true;
+    return core::err("rien ne doit partir");
+  });
+  for (auto _ : state) {
+    ui::UiState ui_state;
+    p.serial = project::next_project_serial();
+    fi::upkeep(ui_state, p, nullptr);
+    if (ui_state.missing_files) state.SkipWithError("fichiers manquants");
+  }
+  fi::set_trash({});
+  if (moved) state.SkipWithError("un fichier utilisé déplacé");
+  state.SetLabel("5,000 files, 5,000 references, none moved");
+}
+BENCHMARK(BM_UpkeepAllUsed)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Upkeep(benchmark::State& state) {
   Folder& f = folder();

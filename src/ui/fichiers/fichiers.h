@@ -66,19 +66,33 @@ std::string import_image(const std::filesystem::path& project_folder, const std:
 
 // --- The media folder's upkeep ---------------------------------------------------------
 
-// Used paths: each reference (and its side-car, and a glTF model's external
-// files) made absolute with "/", lower-cased, and resolved to its canonical form.
+// The names of one folder ("medias") that the project uses: each reference
+// (and its side-car, and a glTF model's external files) made absolute with
+// "/", its last part when the rest is that folder's path by lower-cased
+// text (the name lower-cased), and when the rest resolves to the folder's
+// canonical form once links, "." and ".." are resolved (the name as it
+// resolves). So a name is used exactly when the whole path matches.
 struct UsedPaths {
   std::unordered_set<std::string> lowered;
   std::unordered_set<std::string> canonical;
 };
-UsedPaths used_paths(const std::vector<std::string>& references);
+UsedPaths used_paths(const std::vector<std::string>& references, const std::filesystem::path& medias);
+
+// The entries directly in a folder, by name, each with what it is itself
+// (a link is never taken for what it names); none when it cannot be listed.
+struct FolderEntry {
+  enum class Kind { File, Link, Folder, Other };
+  std::string name;
+  Kind kind = Kind::Other;
+};
+std::vector<FolderEntry> folder_entries(const std::filesystem::path& folder);
 
 // The entries of "medias" that nothing uses: regular files (not folders,
-// not links), neither a used path by their lower-cased text nor by their
-// canonical path, and not fonts (".ttf", ".otf"); sorted.
-std::vector<std::filesystem::path> unused_media_files(const std::vector<std::filesystem::directory_entry>& entries,
-                                                      const UsedPaths& used);
+// not links), neither a used name by their lower-cased text nor by their
+// canonical form, and not fonts (".ttf", ".otf"); sorted. None when the
+// folder has no canonical form.
+std::vector<std::filesystem::path> unused_media_files(const std::filesystem::path& medias,
+                                                      const std::vector<FolderEntry>& entries, const UsedPaths& used);
 
 // Where an unused file goes (the user's trash; tests give their own).
 using Trash = std::function<core::Result<std::filesystem::path>(const std::filesystem::path&)>;

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
 #include "dossier/chemin.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -289,6 +292,176 @@ TEST(ImportModel, CopiesTheSidecarOnlyWhenTheCopyHasNone) {
   EXPECT_EQ(names(dir / "p3/medias"), (std::set<std::string>{"plain.glb"}));
   EXPECT_FALSE(dossier::import_model(dir / "p3", dir / "m/none.glb").ok());
   EXPECT_EQ(dossier::plain_sidecar("/a/b/robot.glb"), "/a/b/robot.react.json");
+}
+
+TEST(PlainSidecar, ReplacesTheNamesExtensionOnly) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"/a/b/robot.glb", "/a/b/robot.react.json"},    {"/a/b.d/robot", "/a/b.d/robot.react.json"},
+      {"/a/archive.tar.gz", "/a/archive.tar.react.json"}, {"/a/.cache", "/a/.cache.react.json"},
+      {"/a/point.", "/a/point.react.json"},           {"/a/..", "/a/...react.json"},
+      {"/a/", "/a/.react.json"},                       {"robot.GLB", "robot.react.json"},
+      {"C:\\m\\robot.glb", "C:/m/robot.react.json"},
+  };
+  for (const auto& [model, want] : rows) EXPECT_EQ(dossier::plain_sidecar(model), want) << model;
+}
+
+// Every file below a folder, relative, with its bytes.
+std::map<std::string, std::string> tree(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) out[fs::relative(e.path(), folder).string()] = read_file(e.path());
+  return out;
+}
+
+// A group of copies of three kinds into one project: two plain files (one
+// with a side-car) and a model with external files in a folder of its own.
+struct Group {
+  TempDir dir;
+  fs::path project = dir / "projet", medias = project / "medias";
+  const std::vector<std::string> finals{"clip.mp4", "robot.glb", "robot.react.json", "danse/danse.gltf",
+                                        "danse/danse.bin", "danse/tex/peau.png"};
+  Group() {
+    write_file(dir / "ailleurs/clip.mp4", "clip");
+    write_file(dir / "ailleurs/robot.glb", "glb");
+    write_file(dir / "ailleurs/robot.react.json", "{}");
+    write_file(dir / "ailleurs/m/danse.gltf", "gltf");
+    write_file(dir / "ailleurs/m/danse.bin", "bin");
+    write_file(dir / "ailleurs/m/tex/peau.png", "png");
+    fs::create_directories(project);
+  }
+  bool any_final() const {
+    for (const std::string& f : finals)
+      if (fs::exists(medias / f)) return true;
+    return fs::exists(medias / "danse");
+  }
+  std::vector<dossier::Copies::Ticket> stage(dossier::Copies& copies) const {
+    const dossier::ExternalsOf externals = [](const fs::path&) {
+      return std::vector<std::string>{"danse.bin", "tex/peau.png"};
+    };
+    std::vector<dossier::Copies::Ticket> t;
+    for (auto r : {copies.into_medias(project, dir / "ailleurs/clip.mp4"),
+                   copies.import_model(project, dir / "ailleurs/robot.glb"),
+                   copies.import_model(project, dir / "ailleurs/m/danse.gltf", dossier::plain_sidecar, externals)}) {
+      EXPECT_TRUE(r) << r.error();
+      t.push_back(r ? *r : 0);
+    }
+    return t;
+  }
+};
+
+TEST(Copies, NothingIsNamedBeforeEveryCopyIsOnTheDiskThenTheFoldersAreSynced) {
+  Group g;
+  struct Seen {
+    fs::path path;
+    bool folder, any_final;
+  };
+  std::vector<Seen> seen;
+  dossier::Copies copies([&](int fd, const fs::path& p) {
+    seen.push_back({p, fs::is_directory(p), g.any_final()});
+    return dossier::Copies::to_disk(fd, p);
+  });
+  const auto tickets = g.stage(copies);
+  // Made whole, still under their temporary names.
+  EXPECT_FALSE(g.any_final());
+  EXPECT_TRUE(seen.empty());
+  ASSERT_TRUE(copies.publish());
+  EXPECT_EQ(copies.path(tickets[0]), g.medias / "clip.mp4");
+  EXPECT_EQ(copies.path(tickets[1]), g.medias / "robot.glb");
+  EXPECT_EQ(copies.path(tickets[2]), g.medias / "danse" / "danse.gltf");
+  EXPECT_EQ(tree(g.medias), (std::map<std::string, std::string>{{"clip.mp4", "clip"},
+                                                                {"robot.glb", "glb"},
+                                                                {"robot.react.json", "{}"},
+                                                                {"danse/danse.gltf", "gltf"},
+                                                                {"danse/danse.bin", "bin"},
+                                                                {"danse/tex/peau.png", "png"}}));
+  // Six files' bytes and the model folder's two folders, all before any
+  // name; then "medias" once, which holds every new name.
+  std::size_t files = 0, before = 0;
+  for (const Seen& s : seen) {
+    if (!s.any_final) ++before;
+    if (!s.folder) {
+      ++files;
+      EXPECT_FALSE(s.any_final) << s.path;
+      EXPECT_NE(s.path.string().find(".tmp"), std::string::npos) << s.path;  // a temporary name
+    }
+  }
+  EXPECT_EQ(files, 6u);
+  EXPECT_EQ(before, 8u);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().path, g.medias);
+  EXPECT_TRUE(seen.back().any_final);
+}
+
+TEST(Copies, ASyncThatFailsNamesNothingAndLeavesNoTemporaryFile) {
+  // The n-th sync fails: the clip's, the robot's, its side-car's, one of the model folder's.
+  const struct {
+    int fail_at;
+    std::size_t ticket;  // the copy the failure is told against
+  } rows[] = {{1, 0}, {2, 1}, {3, 1}, {5, 2}};
+  for (const auto& row : rows) {
+    Group g;
+    int calls = 0;
+    dossier::Copies copies([&](int fd, const fs::path& p) -> core::Status {
+      if (++calls == row.fail_at) return core::err("Erreur d'entrée/sortie");
+      return dossier::Copies::to_disk(fd, p);
+    });
+    const auto tickets = g.stage(copies);
+    auto done = copies.publish();
+    ASSERT_FALSE(done) << row.fail_at;
+    EXPECT_NE(done.error().find("Erreur d'entrée/sortie"), std::string::npos) << done.error();
+    EXPECT_EQ(copies.failed(), tickets[row.ticket]) << row.fail_at;
+    EXPECT_FALSE(g.any_final()) << row.fail_at;
+    EXPECT_TRUE(names(g.medias).empty()) << row.fail_at;  // no temporary either
+    for (auto t : tickets) EXPECT_TRUE(copies.path(t).empty());
+  }
+}
+
+TEST(Copies, ACopyCutShortHalfWayLeavesNothingUnderItsName) {
+  TempDir dir;
+  write_file(dir / "a/petit.mp4", std::string(1000, 'p'));
+  write_file(dir / "a/gros.mp4", std::string(256 * 1024, 'g'));
+  fs::create_directories(dir / "dest");
+  {
+    testing_support::FileSizeLimit limit(64 * 1024);
+    auto alone = dossier::copy_unique(dir / "dest", dir / "a/gros.mp4");
+    EXPECT_FALSE(alone);
+    EXPECT_TRUE(names(dir / "dest").empty());
+    // In a group: the copy before stays (whole, named), the cut one is nowhere.
+    dossier::Copies copies;
+    auto small = copies.copy_unique(dir / "dest", dir / "a/petit.mp4");
+    ASSERT_TRUE(small);
+    EXPECT_FALSE(copies.copy_unique(dir / "dest", dir / "a/gros.mp4"));
+    ASSERT_TRUE(copies.publish());
+    EXPECT_EQ(copies.path(*small), dir / "dest/petit.mp4");
+  }
+  EXPECT_EQ(tree(dir / "dest"), (std::map<std::string, std::string>{{"petit.mp4", std::string(1000, 'p')}}));
+  EXPECT_EQ(names(dir / "dest"), (std::set<std::string>{"petit.mp4"}));
+}
+
+TEST(Copies, AGroupDroppedUnpublishedLeavesNothing) {
+  Group g;
+  {
+    dossier::Copies copies;
+    (void)g.stage(copies);
+    EXPECT_FALSE(names(g.medias).empty());  // the temporaries
+  }
+  EXPECT_TRUE(names(g.medias).empty());
+}
+
+TEST(Copies, ANameTakenWhileTheGroupWaitedMovesTheCopyOnOrReusesTheSameBytes) {
+  for (bool same : {false, true}) {
+    TempDir dir;
+    write_file(dir / "a/clip.mp4", "clip");
+    dossier::Copies copies;
+    auto t = copies.copy_unique(dir / "dest", dir / "a/clip.mp4");
+    ASSERT_TRUE(t);
+    write_file(dir / "dest/clip.mp4", same ? "clip" : "autre");  // someone else's, meanwhile
+    ASSERT_TRUE(copies.publish());
+    EXPECT_EQ(copies.path(*t), dir / (same ? "dest/clip.mp4" : "dest/clip (2).mp4")) << same;
+    EXPECT_EQ(read_file(copies.path(*t)), "clip");
+    EXPECT_EQ(read_file(dir / "dest/clip.mp4"), same ? "clip" : "autre");
+    EXPECT_EQ(names(dir / "dest").size(), same ? 1u : 2u);
+  }
 }
 
 TEST(MissingFiles, ListsAbsentFoldersAndLinksOnceSorted) {

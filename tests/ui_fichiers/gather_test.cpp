@@ -15,6 +15,7 @@
 #include "gui/testing.h"
 #include "project/project.h"
 #include "support/eventually.h"
+#include "support/file_size_limit.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "ui/fichiers/fichiers.h"
@@ -240,6 +241,26 @@ TEST(Gather, AThirdFileGoneBeforeItsCopyStopsTheGatherAndChangesNoReference) {
   EXPECT_EQ(f.video(0), (out / "a.mp4").string());
   EXPECT_FALSE(w.changed);
   EXPECT_FALSE(fs::exists(f.tmp / "partage.zip"));
+}
+
+TEST(Gather, ACopyCutShortHalfWayStopsTheGatherWithNothingUnderItsName) {
+  TempDir out;
+  write_file(out / "a.mp4", "a");
+  write_file(out / "gros.mp4", std::string(256 * 1024, 'g'));
+  write_file(out / "c.mp4", "c");
+  TempDir project;
+  ui::GatherAnswer answer = core::err(std::string("pas lancé"));
+  {
+    testing_support::FileSizeLimit limit(64 * 1024);  // a disk full part way through the second copy
+    answer = fi::gather_files(project.path(), {(out / "a.mp4").string(), (out / "gros.mp4").string(),
+                                               (out / "c.mp4").string()});
+  }
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().rfind((out / "gros.mp4").string() + " : ", 0), 0u) << answer.error();
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(project / "medias")) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, std::set<std::string>{"a.mp4"});  // the copy before, whole; no part, no temporary
+  EXPECT_EQ(read_file(project / "medias" / "a.mp4"), "a");
 }
 
 TEST(Gather, TheSharedZipHoldsTheGatheredFolderWithRelativePaths) {

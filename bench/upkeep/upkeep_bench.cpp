@@ -199,6 +199,8 @@ void BM_Preparation(benchmark::State& state) {
     p.scenes.push_back(std::move(s));
     missing.push_back(file);
   }
+  // Sorted, as dossier::missing_files gives the list.
+  std::sort(missing.begin(), missing.end());
   ui_state.missing_files = missing;
   for (auto _ : state) {
     const double t0 = platform::thread_cpu_seconds();

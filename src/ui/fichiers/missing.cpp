@@ -86,37 +86,56 @@ MissingView prepare_missing(const UiState& state, const project::Project& projec
   }
   if (catalogue) {
     view.download_enabled = !catalogue->list_unavailable;
-    // Made every frame the window shows: look-ups by hash, not by walking the
-    // lists once a scene.
-    const std::unordered_set<std::string_view> missing(view.files.begin(), view.files.end(), view.files.size());
-    std::unordered_set<std::string_view> listed(view.files.size()), waiting, queued;
-    for (const auto& pair : state.redownloads) waiting.insert(pair.second);
-    for (const catalogue::QueueEntry& e : catalogue->queue) queued.insert(e.id);
-    std::unordered_map<std::string_view, const catalogue::Contenu*> wanted(view.files.size());
+    // Made every frame the window shows, over hundreds of scenes: sorted
+    // lists searched by halves, nothing allocated once a scene or an item.
+    // The missing list comes sorted from dossier::missing_files.
+    std::vector<std::string_view> missing(view.files.begin(), view.files.end());
+    if (!std::is_sorted(missing.begin(), missing.end())) std::sort(missing.begin(), missing.end());
+    const auto missing_at = [&](const std::string& file) -> std::optional<std::size_t> {
+      const auto it = std::lower_bound(missing.begin(), missing.end(), std::string_view(file));
+      if (it == missing.end() || *it != file) return std::nullopt;
+      return static_cast<std::size_t>(it - missing.begin());
+    };
+    // Each item's first entry in the catalogue's list, by id.
+    std::vector<const catalogue::Contenu*> items;
+    items.reserve(catalogue->items.size());
+    for (const catalogue::Contenu& item : catalogue->items) items.push_back(&item);
+    std::stable_sort(items.begin(), items.end(),
+                     [](const catalogue::Contenu* a, const catalogue::Contenu* b) { return a->id < b->id; });
+    const auto item_with = [&](const std::string& id) -> const catalogue::Contenu* {
+      const auto it = std::lower_bound(items.begin(), items.end(), id,
+                                       [](const catalogue::Contenu* c, const std::string& i) { return c->id < i; });
+      return it == items.end() || (*it)->id != id ? nullptr : *it;
+    };
+    // Pending pairs and queued items are few; a scan finds them.
+    const auto waiting = [&](const std::string& id) {
+      return std::any_of(state.redownloads.begin(), state.redownloads.end(), [&](const auto& p) { return p.second == id; });
+    };
+    const auto queued = [&](const std::string& id) {
+      return std::any_of(catalogue->queue.begin(), catalogue->queue.end(),
+                         [&](const catalogue::QueueEntry& e) { return e.id == id; });
+    };
+    std::vector<char> listed(missing.size(), 0);
+    view.entries.reserve(missing.size());
     for (const project::SceneDef& scene : project.scenes) {
       const std::string* file = model_or_video_file(scene);
-      if (file && scene.contenu && missing.count(*file)) wanted.emplace(*scene.contenu, nullptr);
-    }
-    for (const catalogue::Contenu& item : catalogue->items)
-      if (auto w = wanted.find(item.id); w != wanted.end() && !w->second) w->second = &item;
-    for (const project::SceneDef& scene : project.scenes) {
-      const std::string* file = model_or_video_file(scene);
-      if (!file || !scene.contenu || !missing.count(*file) || listed.count(*file)) continue;
-      const auto w = wanted.find(*scene.contenu);
-      const catalogue::Contenu* item = w == wanted.end() ? nullptr : w->second;
+      if (!file || !scene.contenu) continue;
+      const std::optional<std::size_t> at = missing_at(*file);
+      if (!at || listed[*at]) continue;
+      const catalogue::Contenu* item = item_with(*scene.contenu);
       if (!item) continue;
-      listed.insert(*file);
+      listed[*at] = 1;
       // The line tells only the queue's states apart: an item out of the queue
       // reads the same whether its file is here or not, so no file is looked at.
       const catalogue::ItemState st =
-          queued.count(item->id) ? catalogue->item_state(*item) : catalogue::ItemState{catalogue::ItemState::Absent};
-      view.entries.push_back({*file, item->id, catalogue_line(item->nom, st, waiting.count(item->id) > 0)});
+          queued(item->id) ? catalogue->item_state(*item) : catalogue::ItemState{catalogue::ItemState::Absent};
+      view.entries.push_back({*file, item->id, catalogue_line(item->nom, st, waiting(item->id))});
     }
   }
   return view;
 }
 
-void missing_rows(gui::Ui& ui, const std::vector<std::string>& files) {
+void missing_rows(gui::Ui& ui, std::span<const std::string> files) {
   const gui::TextStyle style{gui::Family::Ui, 11.5f, el::kHint};
   for (const std::string& f : files) dialogues::dialog_text(ui, f, style, kWidth);
 }

@@ -12,6 +12,7 @@
 // catalogue" queues the items of the missing model and video scenes and
 // keeps (path, id) pairs in UiState::redownloads until their files are here.
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ struct CatalogueEntry {
 
 // What the window shows, made each frame while it is open (no folder read).
 struct MissingView {
-  std::vector<std::string> files;   // missing, as UiState::missing_files
+  std::span<const std::string> files;  // missing: UiState::missing_files itself, not a copy
   std::vector<std::string> fonts;   // absent families, sorted, each once
   std::vector<CatalogueEntry> entries;
   bool download_enabled = true;     // false while the catalogue's service is unreachable
@@ -52,7 +53,7 @@ MissingView prepare_missing(const UiState& state, const project::Project& projec
 std::string catalogue_line(const std::string& name, const catalogue::ItemState& state, bool pending);
 
 // The scrolled list's rows: each path as stored, 11.5, in the hint colour.
-void missing_rows(gui::Ui& ui, const std::vector<std::string>& files);
+void missing_rows(gui::Ui& ui, std::span<const std::string> files);
 
 struct MissingAnswer {
   bool download = false, search = false, close = false;

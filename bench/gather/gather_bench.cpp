@@ -118,7 +118,10 @@ void BM_CpThenSyncOfTheFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_CpThenSyncOfTheFiles)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-void BM_GatherFiles(benchmark::State& state) {
+// The 20 files into a fresh project: as one gather (one wait for the disk)
+// or one file at a time (each copy synced before its name, as a single
+// import does).
+void gather_into_a_project(benchmark::State& state, bool one_by_one) {
   const auto files = sources("ailleurs", 20, gather_total());
   const fs::path project = root() / "projet";
   for (auto _ : state) {
@@ -126,29 +129,21 @@ void BM_GatherFiles(benchmark::State& state) {
     fs::remove_all(project);
     fs::create_directories(project);
     state.ResumeTiming();
-    auto answer = ui::fichiers::gather_files(project, files);
-    if (!answer) state.SkipWithError(answer.error().c_str());
-  }
-  fs::remove_all(project);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gather_total()));
-}
-BENCHMARK(BM_GatherFiles)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
-// The files brought in one at a time, each copy synced before its name.
-void BM_GatherFileByFile(benchmark::State& state) {
-  const auto files = sources("ailleurs", 20, gather_total());
-  const fs::path project = root() / "projet";
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all(project);
-    fs::create_directories(project);
-    state.ResumeTiming();
+    if (!one_by_one) {
+      if (auto answer = ui::fichiers::gather_files(project, files); !answer) state.SkipWithError(answer.error().c_str());
+      continue;
+    }
     for (const std::string& f : files)
       if (auto copy = dossier::into_medias(project, f); !copy) state.SkipWithError(copy.error().c_str());
   }
   fs::remove_all(project);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gather_total()));
 }
+
+void BM_GatherFiles(benchmark::State& state) { gather_into_a_project(state, false); }
+BENCHMARK(BM_GatherFiles)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_GatherFileByFile(benchmark::State& state) { gather_into_a_project(state, true); }
 BENCHMARK(BM_GatherFileByFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // A project folder of 500 MB: the project file, 10 media files, thumbnails.

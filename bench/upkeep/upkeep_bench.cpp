@@ -94,17 +94,23 @@ BENCHMARK(BM_Renames)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The same folder for a project that uses every file: the upkeep's own
 // work (the listing, the references' checks, the missing files) without a
 // move, against the plain listing.
-void BM_UpkeepAllUsed(benchmark::State& state) {
-  Folder& f = folder();
+// The project of the folder with video scenes on its first `used` files.
+project::Project project_using(const Folder& f, int used) {
   project::Project p;
   p.path = f.root / "projet" / "concert.kelvaro";
-  for (int i = 0; i < kFiles; ++i) {
+  for (int i = 0; i < used; ++i) {
     project::SceneDef s;
     s.id = "s" + std::to_string(i);
     const std::string name = (i < kReferences ? "clip-" : "ancien-") + std::to_string(i) + ".mp4";
     s.source = project::repr::Video{(f.medias / name).string()};
     p.scenes.push_back(std::move(s));
   }
+  return p;
+}
+
+void BM_UpkeepAllUsed(benchmark::State& state) {
+  Folder& f = folder();
+  project::Project p = project_using(f, kFiles);
   bool moved = false;
   fi::set_trash([&](const fs::path&) -> core::Result<fs::path> {
     moved = true;
@@ -124,14 +130,7 @@ BENCHMARK(BM_UpkeepAllUsed)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Upkeep(benchmark::State& state) {
   Folder& f = folder();
-  project::Project p;
-  p.path = f.root / "projet" / "concert.kelvaro";
-  for (int i = 0; i < kReferences; ++i) {
-    project::SceneDef s;
-    s.id = "s" + std::to_string(i);
-    s.source = project::repr::Video{(f.medias / ("clip-" + std::to_string(i) + ".mp4")).string()};
-    p.scenes.push_back(std::move(s));
-  }
+  project::Project p = project_using(f, kReferences);
   fi::set_trash([&](const fs::path& from) -> core::Result<fs::path> {
     const fs::path to = f.trash / from.filename();
     fs::rename(from, to);

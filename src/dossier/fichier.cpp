@@ -549,20 +549,26 @@ core::Status Copies::publish() {
   return {};
 }
 
-core::Result<fs::path> copy_unique(const fs::path& folder, const fs::path& source) {
+namespace {
+
+// One copy as a group of its own.
+template <class Stage>
+core::Result<fs::path> alone(Stage stage) {
   Copies copies;
-  auto t = copies.copy_unique(folder, source);
+  core::Result<Copies::Ticket> t = stage(copies);
   if (!t) return core::err(t.error());
   if (auto s = copies.publish(); !s) return core::err(s.error());
   return copies.path(*t);
 }
 
+}  // namespace
+
+core::Result<fs::path> copy_unique(const fs::path& folder, const fs::path& source) {
+  return alone([&](Copies& c) { return c.copy_unique(folder, source); });
+}
+
 core::Result<fs::path> into_medias(const fs::path& project_folder, const fs::path& file) {
-  Copies copies;
-  auto t = copies.into_medias(project_folder, file);
-  if (!t) return core::err(t.error());
-  if (auto s = copies.publish(); !s) return core::err(s.error());
-  return copies.path(*t);
+  return alone([&](Copies& c) { return c.into_medias(project_folder, file); });
 }
 
 std::string plain_sidecar(const std::string& model_path) {
@@ -582,11 +588,7 @@ std::string plain_sidecar(const std::string& model_path) {
 
 core::Result<fs::path> import_model(const fs::path& project_folder, const fs::path& model, const SidecarOf& sidecar,
                                     const ExternalsOf& externals) {
-  Copies copies;
-  auto t = copies.import_model(project_folder, model, sidecar, externals);
-  if (!t) return core::err(t.error());
-  if (auto s = copies.publish(); !s) return core::err(s.error());
-  return copies.path(*t);
+  return alone([&](Copies& c) { return c.import_model(project_folder, model, sidecar, externals); });
 }
 
 std::vector<std::string> missing_files(const std::vector<std::string>& referenced_paths) {

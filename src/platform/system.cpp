@@ -215,31 +215,31 @@ void sleep_until(std::chrono::steady_clock::time_point deadline) {
   }
 }
 
-core::Status sync_fd(int fd) {
+namespace {
+// fsync or fdatasync, retried when interrupted.
+core::Status synced(int fd, int (*sync)(int)) {
   for (;;) {
-    if (::fsync(fd) == 0) return {};
+    if (sync(fd) == 0) return {};
     if (errno == EINTR) continue;
     // Folders on some file systems cannot be synced; that is no failure.
     if (errno == EINVAL || errno == EROFS) return {};
     return core::err(std::string("synchronisation impossible (") + std::strerror(errno) + ")");
   }
 }
+}  // namespace
 
-core::Status sync_data(int fd) {
-  for (;;) {
-    if (::fdatasync(fd) == 0) return {};
-    if (errno == EINTR) continue;
-    if (errno == EINVAL || errno == EROFS) return {};
-    return core::err(std::string("synchronisation impossible (") + std::strerror(errno) + ")");
-  }
-}
+core::Status sync_fd(int fd) { return synced(fd, ::fsync); }
+
+core::Status sync_data(int fd) { return synced(fd, ::fdatasync); }
 
 void start_writeback(int fd) { (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
 void lower_thread_priority() {
   const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
-  // A thread's nice value is its own on Linux.
-  (void)::setpriority(PRIO_PROCESS, tid, 10);
+  // A thread's nice value is its own on Linux; one already lower stays.
+  errno = 0;
+  const int now = ::getpriority(PRIO_PROCESS, tid);
+  if (errno == 0 && now < 10) (void)::setpriority(PRIO_PROCESS, tid, 10);
 #ifdef SYS_ioprio_set
   // IOPRIO_WHO_PROCESS (1), best-effort class (2) at its lowest level (7).
   constexpr int kWhoProcess = 1, kClassShift = 13, kBestEffort = 2, kLowest = 7;

@@ -1,7 +1,12 @@
 #include "platform/system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -153,6 +158,37 @@ TEST(Sync, FilesAndFolders) {
   EXPECT_TRUE(platform::sync_folder(dir.path()).ok());
   EXPECT_FALSE(platform::sync_file(dir / "missing").ok());
   EXPECT_FALSE(platform::sync_folder(dir / "a.txt").ok());
+}
+
+TEST(Sync, DataOnlyAndAStartedWriteOut) {
+  TempDir dir;
+  write_file(dir / "a.txt", "x");
+  const int fd = ::open((dir / "a.txt").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  platform::start_writeback(fd);  // nothing to wait for
+  EXPECT_TRUE(platform::sync_data(fd).ok());
+  ::close(fd);
+  EXPECT_FALSE(platform::sync_data(fd).ok());  // closed: an error, not a success
+}
+
+TEST(ThreadPriority, LowersTheCallingThreadOnlyAndNeverRaisesIt) {
+  const auto nice_of = [](pid_t tid) { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid)); };
+  const pid_t main_tid = static_cast<pid_t>(::syscall(SYS_gettid));
+  const int before = nice_of(main_tid);
+  for (int start : {0, 15}) {
+    int after = -100, again = -100;
+    std::thread([&] {
+      const pid_t tid = static_cast<pid_t>(::syscall(SYS_gettid));
+      ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), std::max(start, before));
+      platform::lower_thread_priority();
+      after = nice_of(tid);
+      platform::lower_thread_priority();
+      again = nice_of(tid);
+    }).join();
+    EXPECT_EQ(after, std::max({10, start, before})) << start;
+    EXPECT_EQ(again, after) << start;
+  }
+  EXPECT_EQ(nice_of(main_tid), before);
 }
 
 TEST(FreeSpace, KnownForAnExistingFolderOnly) {

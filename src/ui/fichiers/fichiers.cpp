@@ -205,7 +205,10 @@ void start_zip(UiState& state, const fs::path& project_file, const fs::path& des
   auto [tx, rx] = core::make_channel<core::Status>();
   state.zip_job = ZipJob{std::move(rx), destination};
   (void)journal::spawn_detached("partage", [tx = std::move(tx), folder = dossier::absolute(project_file).parent_path(),
-                                            destination] { (void)tx.send(dossier::zip_project(destination, folder)); });
+                                            destination] {
+    platform::lower_thread_priority();
+    (void)tx.send(dossier::zip_project(destination, folder));
+  });
 }
 
 void busy_popup(gui::Ui& ui, std::string_view french) {

@@ -143,6 +143,30 @@ TEST(Upkeep, UnusedFilesGoToTheTrashWhatIsUsedStays) {
   EXPECT_EQ(*f.state.missing_files, std::vector<std::string>{(f.medias / "CLIP.mp4").string()});
 }
 
+TEST(Upkeep, LinksNamedByReferencesKeepWhatTheyNameAndMissingFilesAreTheSameWhereverTheyLie) {
+  Fixture f;
+  TrashBin bin(f.tmp / "corbeille");
+  for (const char* name : {"vrai.png", "cible.mp4", "seul.png"}) write_file(f.medias / name, name);
+  fs::create_directories(f.medias / "dossier.mp4");
+  fs::create_symlink(f.medias / "vrai.png", f.medias / "alias.png");           // in "medias", named by a scene
+  fs::create_symlink(f.medias / "cible.mp4", f.tmp / "dehors.mp4");            // outside, named by a scene
+  fs::create_symlink(f.tmp / "nulle-part.png", f.medias / "casse.png");        // a broken link in "medias"
+  write_file(f.tmp / "ailleurs.mp4", "x");
+  for (const fs::path& p : {f.medias / "alias.png", f.tmp / "dehors.mp4", f.medias / "casse.png",
+                            f.medias / "dossier.mp4", f.medias / "absent.mp4", f.tmp / "absent.mp4",
+                            f.tmp / "ailleurs.mp4"})
+    f.video(p.string());
+  fi::upkeep(f.state, f.p, nullptr);
+  // Only the file nothing names goes; links stay and keep what they name.
+  EXPECT_EQ(bin.moved, std::vector<std::string>{"seul.png"});
+  for (const char* kept : {"vrai.png", "cible.mp4", "alias.png", "casse.png", "dossier.mp4"})
+    EXPECT_TRUE(fs::exists(fs::symlink_status(f.medias / kept))) << kept;
+  // The listing of "medias" tells the same missing files as a look at each.
+  ASSERT_TRUE(f.state.missing_files);
+  EXPECT_EQ(*f.state.missing_files, dossier::missing_files(project::referenced_paths(f.p)));
+  EXPECT_EQ(f.state.missing_files->size(), 6u);  // the links, the folder, the two absent
+}
+
 TEST(Upkeep, NothingIsDeletedBesideAnotherProjectOrAfterARecoveryFromTheBackup) {
   struct Row {
     const char* name;

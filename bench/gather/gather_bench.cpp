@@ -279,8 +279,14 @@ void BM_FramesDuringAGather(benchmark::State& state) {
 }
 BENCHMARK(BM_FramesDuringAGather)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
+// The folder's name is made first, so it outlives this (statics go in the
+// reverse order of their making): the sources, over a gigabyte, go at exit.
 struct Cleanup {
-  ~Cleanup() { fs::remove_all(root()); }
+  Cleanup() { (void)root(); }
+  ~Cleanup() {
+    std::error_code ec;
+    fs::remove_all(root(), ec);
+  }
 } cleanup;
 
 }  // namespace

@@ -178,7 +178,7 @@ std::optional<std::size_t> choice_combo(gui::Ui& ui, std::string_view id_text, s
   gui::ButtonLook look;
   look.text = gui::TextStyle{gui::Family::Semi, 13.0f, kText};
   look.text_colour = kText;
-  look.exact_size = gui::Vec2{130.0f, std::fmax(ui.style().interact_size.y, 18.0f)};
+  look.exact_size = gui::Vec2{kComboWidth, std::fmax(ui.style().interact_size.y, 18.0f)};
   const gui::Response b = gui::button(ui, shown, look, id);
   const gui::Id popup = id.with("ui::liste");
   if (b.clicked) gui::open_popup(ui, popup);
@@ -196,10 +196,24 @@ std::optional<std::size_t> choice_combo(gui::Ui& ui, std::string_view id_text, s
   return chosen;
 }
 
+namespace {
+
+std::string favourites_label(std::size_t count) {
+  return std::string("\u2605 ") + std::string(i18n::tr("Favoris")) + "  " + std::to_string(count);
+}
+
+constexpr gui::TextStyle kFavouritesText{gui::Family::Ui, 12.0f, kText};
+
+}  // namespace
+
+float favourites_toggle_width(gui::Ui& ui, std::size_t count) {
+  return ui.text_size(kFavouritesText, favourites_label(count)).x + ui.style().button_padding.x * 2.0f;
+}
+
 bool favourites_toggle(gui::Ui& ui, bool& on, std::size_t count) {
-  const std::string label = std::string("\u2605 ") + std::string(i18n::tr("Favoris")) + "  " + std::to_string(count);
+  const std::string label = favourites_label(count);
   gui::ButtonLook look;
-  look.text = gui::TextStyle{gui::Family::Ui, 12.0f, kText};
+  look.text = kFavouritesText;
   if (on) {
     look.fill = ui.style().selection_fill;
     look.text_colour = kInk;

@@ -66,15 +66,19 @@ gui::Response search_field(gui::Ui& ui, std::string& text, std::string_view hint
 // Whether a name holds the filter, both folded (an empty filter holds every name).
 bool matches(std::string_view name, std::string_view filter);
 
-// A combo box of 130 (semi 13) showing the current option (empty past the
-// end); its list, at least 150 wide, has one row per option. A click on
-// another option gives its index; on the current one, or none, nothing.
+// A combo box of kComboWidth (semi 13) showing the current option (empty
+// past the end); its list, at least 150 wide, has one row per option. A
+// click on another option gives its index; on the current one, or none,
+// nothing.
+inline constexpr float kComboWidth = 130.0f;
 std::optional<std::size_t> choice_combo(gui::Ui& ui, std::string_view id, std::span<const std::string> options,
                                         std::size_t current);
 
 // "★ Favoris  3" at 12: the style's selection fill with ink text when on.
 // A click flips the flag (and returns true).
 bool favourites_toggle(gui::Ui& ui, bool& on, std::size_t count);
+// The width the toggle takes with that count (a row laid out before it is drawn).
+float favourites_toggle_width(gui::Ui& ui, std::size_t count);
 
 // The workshop lists' header: icon and title with "+ NOUVEAU" (its click is
 // the result), the origin combo ("Projet", "Modèles") with the favourites

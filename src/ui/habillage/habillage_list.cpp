@@ -10,6 +10,7 @@
 #include "modeles/listing.h"
 #include "ui/elements/buttons.h"
 #include "ui/elements/favourites.h"
+#include "ui/elements/library_header.h"
 #include "ui/elements/lists.h"
 #include "ui/elements/look.h"
 #include "ui/elements/search_key.h"
@@ -130,26 +131,24 @@ void list_body(gui::Ui& ui, project::Project& project, UiState& state, std::stri
 void origin_selector(gui::Ui& ui, const std::set<std::string>& favourites, PanelListState panel,
                      const std::vector<project::Habillage>& dressings, std::optional<std::string>& workshop_request,
                      bool& close) {
-  ui.row(0.0f, false, [&] {
-    const std::array<std::string, 2> origins = {std::string(i18n::tr("Projet")), std::string(i18n::tr("Modèles"))};
-    if (auto picked = el::choice_combo(ui, "origine_habillages", origins, panel.origin == 1 ? 1 : 0))
-      panel.origin = static_cast<unsigned>(*picked);
-    std::vector<std::string> keys;
-    if (panel.origin == 1) {
-      for (const std::string& name : el::kept_while_shown<std::vector<std::string>>(
-               ui, "noms_habillages", [] { return modeles::list_habillages(); }))
-        keys.push_back(favourite_key(true, name));
-    } else {
-      for (const project::Habillage& h : dressings) keys.push_back(favourite_key(false, h.id));
-    }
-    el::favourites_toggle(ui, panel.favourites_only, favourite_count(keys, favourites));
-    if (gui::button(ui, i18n::tr("Gérer")).clicked) workshop_request = std::string();
-    ui.hover_text(i18n::tr("Ouvrir l'atelier des habillages"));
-    ui.row(0.0f, true, [&] {
-      if (el::icon_button(ui, ui.fonts().icon("x"), i18n::tr("Fermer la bibliothèque (Échap)")).clicked) close = true;
-      el::search_field(ui, panel.search, i18n::tr("Filtrer…"), 160.0f);
-    });
-  });
+  // The favourite keys of the origin's items: the templates' names kept
+  // while shown, or the project's dressings.
+  std::vector<std::string> keys;
+  if (panel.origin == 1) {
+    for (const std::string& name : el::kept_while_shown<std::vector<std::string>>(
+             ui, "noms_habillages", [] { return modeles::list_habillages(); }))
+      keys.push_back(favourite_key(true, name));
+  } else {
+    for (const project::Habillage& h : dressings) keys.push_back(favourite_key(false, h.id));
+  }
+  const std::array<std::string, 2> origins = {std::string(i18n::tr("Projet")), std::string(i18n::tr("Modèles"))};
+  const el::HeaderClicks k =
+      el::library_header(ui, {"origine_habillages", origins, panel.origin == 1 ? 1u : 0u, panel.favourites_only,
+                              favourite_count(keys, favourites), i18n::tr("Ouvrir l'atelier des habillages"),
+                              panel.search});
+  if (k.picked) panel.origin = static_cast<unsigned>(*k.picked);
+  if (k.manage) workshop_request = std::string();
+  if (k.close) close = true;
 }
 
 }  // namespace ui::habillage

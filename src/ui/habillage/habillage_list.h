@@ -47,11 +47,12 @@ struct PanelListState {
   std::string& search;
 };
 
-// The header row of the live view's dressings side panel: the origin, the
-// favourites toggle counting the favourite keys of the origin's items (the
-// templates' names kept as "noms_habillages" while shown), "Gérer" (sets the
-// host's workshop request to the empty text), then from the right the close
-// glyph (raises `close`) and the panel's filter.
+// The header of the live view's dressings side panel
+// (ui::elements::library_header, wrapped when the panel is narrow): the
+// origin, the favourites toggle counting the favourite keys of the origin's
+// items (the templates' names kept as "noms_habillages" while shown),
+// "Gérer" (sets the host's workshop request to the empty text), then from
+// the right the close glyph (raises `close`) and the panel's filter.
 void origin_selector(gui::Ui& ui, const std::set<std::string>& favourites, PanelListState panel,
                      const std::vector<project::Habillage>& dressings, std::optional<std::string>& workshop_request,
                      bool& close);

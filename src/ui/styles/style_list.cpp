@@ -10,6 +10,7 @@
 #include "i18n/i18n.h"
 #include "project/config.h"
 #include "ui/elements/buttons.h"
+#include "ui/elements/library_header.h"
 #include "ui/elements/lists.h"
 #include "ui/elements/look.h"
 #include "ui/elements/search_key.h"
@@ -142,21 +143,18 @@ void style_list(gui::Ui& ui, const project::Project& project, UiState& state, St
 }
 
 void style_origin(gui::Ui& ui, UiState& state, std::size_t favourites, bool& close) {
-  ui.row(0.0f, false, [&] {
-    const std::array<std::string, 2> origins = {std::string(i18n::tr("Projet")), std::string(i18n::tr("Modèles"))};
-    if (auto picked = el::choice_combo(ui, "origine_styles", origins, state.effects_origin == 3 ? 1 : 0)) {
-      const unsigned code = *picked == 1 ? 3u : 1u;
-      state.effects_origin = code;
-      project::Config::update([&](project::Config& c) { c.origine_effets = code; });
-    }
-    el::favourites_toggle(ui, state.styles_favourites_only, favourites);
-    if (gui::button(ui, i18n::tr("Gérer")).clicked) state.styles_workshop_request = std::string();
-    ui.hover_text(i18n::tr("Ouvrir l'atelier des styles"));
-    ui.row(0.0f, true, [&] {
-      if (el::icon_button(ui, ui.fonts().icon("x"), i18n::tr("Fermer la bibliothèque (Échap)")).clicked) close = true;
-      el::search_field(ui, state.effects_filter, i18n::tr("Filtrer…"), 160.0f);
-    });
-  });
+  const std::array<std::string, 2> origins = {std::string(i18n::tr("Projet")), std::string(i18n::tr("Modèles"))};
+  const el::HeaderClicks k =
+      el::library_header(ui, {"origine_styles", origins, state.effects_origin == 3 ? 1u : 0u,
+                              state.styles_favourites_only, favourites, i18n::tr("Ouvrir l'atelier des styles"),
+                              state.effects_filter});
+  if (k.picked) {
+    const unsigned code = *k.picked == 1 ? 3u : 1u;
+    state.effects_origin = code;
+    project::Config::update([&](project::Config& c) { c.origine_effets = code; });
+  }
+  if (k.manage) state.styles_workshop_request = std::string();
+  if (k.close) close = true;
 }
 
 }  // namespace ui::styles

@@ -41,9 +41,10 @@ bool style_row_shown(std::string_view filter, bool favourites_only, const std::s
 // summary, star and glyph buttons, the rows of UiState::workshop_list_origin.
 void style_list(gui::Ui& ui, const project::Project& project, UiState& state, StyleListRequests& requests);
 
-// The side panel's header row: origin (UiState::effects_origin 1 "Projet",
-// 3 "Modèles", saved as `origine_effets`), favourites, "Gérer", then from
-// the right the close glyph (raises `close`) and the filter shared with the
+// The side panel's header (ui::elements::library_header, wrapped when the
+// panel is narrow): origin (UiState::effects_origin 1 "Projet", 3
+// "Modèles", saved as `origine_effets`), favourites, "Gérer", then from the
+// right the close glyph (raises `close`) and the filter shared with the
 // effects library.
 void style_origin(gui::Ui& ui, UiState& state, std::size_t favourites, bool& close);
 

@@ -19,6 +19,7 @@
 
 #include "chemins/chemins.h"
 #include "gfx/image.h"
+#include "gui/testing.h"
 #include "platform/process.h"
 #include "project/config.h"
 #include "project/project.h"
@@ -374,6 +375,30 @@ TEST(LiveColumnsRun, TheStylesLibraryOpensOverTheStylesColumnWithTheProjectStyle
   EXPECT_LT(dim[0] + dim[1] + dim[2], 18 + 18 + 20);
   // A card's outline (52, 52, 58) under the header.
   EXPECT_TRUE(find_in(*s.image, {x + 14.0f, column.y0 + 40.0f, column.x1 - 14.0f, column.y1}, {52, 52, 58}, 2));
+  // The header's origin choice at the panel's top left (130 wide, on a first
+  // line 26 high) shows "Projet": its label's ink as wide as that word, not
+  // as "Modèles"; the close glyph at the first line's right end.
+  const gui::Rect combo{x + 14.0f, column.y0 + 12.0f, x + 14.0f + 130.0f, column.y0 + 34.0f};
+  std::optional<float> first, last;
+  for (float px = combo.x0 + 4.0f; px < combo.x1 - 4.0f; px += 1.0f)
+    if (brightest(*s.image, {px, combo.y0 + 3.0f, px + 1.0f, combo.y1 - 3.0f}) > 3 * 150) {
+      if (!first) first = px;
+      last = px;
+    }
+  ASSERT_TRUE(first && last) << "the combo's label";
+  const float inked = *last - *first + 1.0f;
+  float projet = 0.0f, modeles = 0.0f;
+  {
+    gui::testing::Harness h({64, 64});
+    ASSERT_TRUE(h.ok());
+    h.frame([&](gui::Ui& ui) {
+      projet = ui.text_size({gui::Family::Semi, 13.0f}, "Projet").x;
+      modeles = ui.text_size({gui::Family::Semi, 13.0f}, "Modèles").x;
+    });
+  }
+  EXPECT_LT(std::abs(inked - projet), std::abs(inked - modeles)) << inked << " inked, Projet " << projet;
+  EXPECT_GT(brightest(*s.image, {column.x1 - 14.0f - 26.0f, column.y0 + 10.0f, column.x1 - 14.0f, column.y0 + 36.0f}),
+            3 * 150) << "the close glyph";
 }
 
 }  // namespace

@@ -375,6 +375,16 @@ TEST(LiveColumnsRun, TheStylesLibraryOpensOverTheStylesColumnWithTheProjectStyle
   EXPECT_LT(dim[0] + dim[1] + dim[2], 18 + 18 + 20);
   // A card's outline (52, 52, 58) under the header.
   EXPECT_TRUE(find_in(*s.image, {x + 14.0f, column.y0 + 40.0f, column.x1 - 14.0f, column.y1}, {52, 52, 58}, 2));
+  // The first card's dark strip right under its black face (no effect, no
+  // picture), with the grey "Ajouter" in it: the wrapped header leaves it in view.
+  const float mid = x + 14.0f + 80.0f;
+  std::optional<float> strip;
+  for (float y = column.y0 + 40.0f; y + 1.0f < column.y1 - 10.0f && !strip; y += 1.0f)
+    if (near(*s.image, mid, y, {0, 0, 0}, 12) && near(*s.image, mid, y + 1.0f, kStripDark)) strip = y + 1.0f;
+  ASSERT_TRUE(strip) << "a card's face over its strip";
+  const int label = brightest(*s.image, {mid - 40.0f, *strip + 2.0f, mid + 40.0f, std::fmin(*strip + 26.0f, column.y1 - 10.0f)});
+  EXPECT_GT(label, 3 * 80) << "the strip's label";
+  EXPECT_LT(label, 3 * 180) << "grey, not highlighted";
   // The header's origin choice at the panel's top left (130 wide, on a first
   // line 26 high) shows "Projet": its label's ink as wide as that word, not
   // as "Modèles"; the close glyph at the first line's right end.

@@ -126,7 +126,6 @@ void habillages_library_panel(gui::Ui& ui, const gui::Rect& column, Context& c) 
         ui, c.state.favourites,
         {c.state.habillage_origin, c.state.habillage_favourites_only, c.state.habillage_filter}, c.project.habillages,
         c.overlay.request, close);
-    ui.space(6.0f);
     const std::set<std::string> favourites = c.state.favourites;
     const std::string folded = el::search_key(c.state.habillage_filter);
     gui::scroll_area(ui, gui::Id::of("bibliotheque_habillages", c.state.habillage_origin),

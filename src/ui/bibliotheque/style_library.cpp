@@ -101,7 +101,6 @@ void styles_library_panel(gui::Ui& ui, const gui::Rect& column, Context& c) {
     const auto favourites = static_cast<std::size_t>(
         std::count_if(cards.begin(), cards.end(), [&](const auto& k) { return c.state.favourites.count(k.key) > 0; }));
     styles::style_origin(ui, c.state, favourites, close);
-    ui.space(6.0f);
     std::erase_if(cards, [&](const effects::LibraryCard& k) {
       return !style_card_shown(k, c.state.styles_favourites_only, c.state.favourites, c.state.effects_filter);
     });

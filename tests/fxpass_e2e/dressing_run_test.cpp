@@ -17,13 +17,15 @@
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
 #include "ui/habillage/geometry.h"
+#include "run_support.h"
 
 namespace {
+using testing_fxpass::occurrences;
 
 namespace fs = std::filesystem;
 
 // A dark scene: a small grey cube far off to the side.
-void write_model(const fs::path& file) {
+void write_grey_cube(const fs::path& file) {
   gltf_test::Writer w;
   const int mat = w.material({{"name", "Gris"}, {"pbrMetallicRoughness", {{"baseColorFactor", {0.2, 0.2, 0.2, 1.0}}}}});
   const int mesh = gltf_test::add_cube_mesh(w, "Boite", mat);
@@ -52,7 +54,7 @@ std::string project_with_text(bool habillage_on) {
          R"("effet":{"kind":"image","react":[],"params":{"taille":0.5,"x":0.5,"y":0.5}}}}]}]})";
 }
 
-platform::RunOutput run(const testing_support::TempDir& dir, const testing_support::PreparedRun& prep) {
+platform::RunOutput run_dressing(const testing_support::TempDir& dir, const testing_support::PreparedRun& prep) {
   platform::SpawnOptions o;
   o.argv = {KELVARO_EXE};
   o.env = prep.env;
@@ -76,24 +78,19 @@ ui::habillage::LayerBox workshop_box(std::uint32_t width, std::uint32_t height, 
                                   image ? image->params : std::span<const effects::ParamDef>{}, aspect);
 }
 
-std::size_t count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 TEST(DressingRun, ThePictureOfTheDressingIsInItsBox) {
   testing_support::TempDir dir;
-  write_model(dir / "cube.glb");
+  write_grey_cube(dir / "cube.glb");
   // A red picture, twice as wide as high.
   gfx::Image logo(64, 32);
   for (std::size_t i = 0; i < logo.rgba.size(); i += 4) logo.rgba[i] = 255, logo.rgba[i + 3] = 255;
   ASSERT_TRUE(gfx::write_png(dir / "logo.png", logo).ok());
   const auto prep = testing_support::prepared_data_folder(dir / "donnees", project_with_picture((dir / "logo.png").string()), "Habille");
-  const auto out = run(dir, prep);
+  const auto out = run_dressing(dir, prep);
   EXPECT_FALSE(out.timed_out);
   EXPECT_EQ(out.exit_code, 0) << out.err;
-  EXPECT_EQ(count(out.err + out.out, "image illisible"), 0u) << out.err;
+  EXPECT_EQ(occurrences(out.err + out.out, "image illisible"), 0u) << out.err;
   auto shot = gfx::read_image(dir / "shot.png");
   ASSERT_TRUE(shot.ok()) << shot.error() << "\n" << out.err;
   ASSERT_EQ(shot->width, 160u);
@@ -116,12 +113,12 @@ TEST(DressingRun, ThePictureOfTheDressingIsInItsBox) {
 
 TEST(DressingRun, AMissingPictureIsOneWarningAndTheShowGoesOn) {
   testing_support::TempDir dir;
-  write_model(dir / "cube.glb");
+  write_grey_cube(dir / "cube.glb");
   const auto prep = testing_support::prepared_data_folder(dir / "donnees", project_with_picture((dir / "absent.png").string()), "Habille");
-  const auto out = run(dir, prep);
+  const auto out = run_dressing(dir, prep);
   EXPECT_FALSE(out.timed_out);
   EXPECT_EQ(out.exit_code, 0) << out.err;
-  EXPECT_EQ(count(out.err + out.out, "image illisible (" + (dir / "absent.png").string() + ") : "), 1u) << out.err;
+  EXPECT_EQ(occurrences(out.err + out.out, "image illisible (" + (dir / "absent.png").string() + ") : "), 1u) << out.err;
   auto shot = gfx::read_image(dir / "shot.png");
   ASSERT_TRUE(shot.ok()) << shot.error() << "\n" << out.err;
   const std::uint8_t* p = shot->pixel(80, 45);
@@ -150,9 +147,9 @@ Box bright(const gfx::Image& img) {
 TEST(DressingRun, ATextLayerIsDrawnInItsBoxAndNotWhenTheDressingIsOff) {
   for (bool on : {true, false}) {
     testing_support::TempDir dir;
-    write_model(dir / "cube.glb");
+    write_grey_cube(dir / "cube.glb");
     const auto prep = testing_support::prepared_data_folder(dir / "donnees", project_with_text(on), "Habille");
-    const auto out = run(dir, prep);
+    const auto out = run_dressing(dir, prep);
     EXPECT_FALSE(out.timed_out);
     EXPECT_EQ(out.exit_code, 0) << out.err;
     auto shot = gfx::read_image(dir / "shot.png");

@@ -14,15 +14,17 @@
 #include "platform/process.h"
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
+#include "run_support.h"
 
 namespace {
+using testing_fxpass::occurrences;
 
 namespace fs = std::filesystem;
 using gltf_test::Writer;
 
 // A cube off to the left under the file's own camera: nothing moves, and the
 // picture is not symmetric.
-void write_model(const fs::path& file) {
+void write_orange_cube(const fs::path& file) {
   Writer w;
   const int mat = w.material({{"name", "Orange"},
                               {"pbrMetallicRoughness", {{"baseColorFactor", {1.0, 0.5, 0.2, 1.0}}}},
@@ -35,7 +37,7 @@ void write_model(const fs::path& file) {
   w.write_glb(file);
 }
 
-platform::RunOutput run(const testing_support::TempDir& dir, std::vector<std::pair<std::string, std::string>> env,
+platform::RunOutput run_effects(const testing_support::TempDir& dir, std::vector<std::pair<std::string, std::string>> env,
                         bool prepared = false) {
   platform::SpawnOptions o;
   o.argv = {KELVARO_EXE};
@@ -51,7 +53,7 @@ platform::RunOutput run(const testing_support::TempDir& dir, std::vector<std::pa
 }
 
 // Largest channel difference between b and the negative of a, or b itself.
-int farthest(const gfx::Image& a, const gfx::Image& b, bool negative) {
+int farthest_from(const gfx::Image& a, const gfx::Image& b, bool negative) {
   int worst = 0;
   for (std::size_t i = 0; i < a.rgba.size(); ++i) {
     if (i % 4 == 3) continue;
@@ -61,23 +63,18 @@ int farthest(const gfx::Image& a, const gfx::Image& b, bool negative) {
   return worst;
 }
 
-std::size_t count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 TEST(EffectsRun, InversionsGiveTheNegativeAndBack) {
   testing_support::TempDir dir;
-  write_model(dir / "cube.glb");
+  write_orange_cube(dir / "cube.glb");
   std::string thirteen = "inversion";
   for (int i = 1; i < 13; ++i) thirteen += "+inversion";
   const auto shot = dir / "shot.png";
-  const auto out = run(dir, {{"TIRLUNE_CAPTURE", shot.string()},
+  const auto out = run_effects(dir, {{"TIRLUNE_CAPTURE", shot.string()},
                              {"TIRLUNE_TEST_FX", ",inversion,inversion+inversion," + thirteen + ",inconnu"}});
   EXPECT_FALSE(out.timed_out);
   EXPECT_EQ(out.exit_code, 0) << out.err;
-  EXPECT_EQ(count(out.err + out.out, "effets prêts en "), 1u) << out.err;
+  EXPECT_EQ(occurrences(out.err + out.out, "effets prêts en "), 1u) << out.err;
   auto still = gfx::read_image(dir / "shot-.png");
   ASSERT_TRUE(still.ok()) << still.error() << "\n" << out.err;
   // The still picture shows the cube: not a flat colour.
@@ -92,29 +89,29 @@ TEST(EffectsRun, InversionsGiveTheNegativeAndBack) {
     auto pic = gfx::read_image(dir / ("shot-" + r.name + ".png"));
     ASSERT_TRUE(pic.ok()) << r.name << ": " << pic.error();
     ASSERT_EQ(pic->width, still->width);
-    EXPECT_LE(farthest(*still, *pic, r.negative), 3) << r.name;
+    EXPECT_LE(farthest_from(*still, *pic, r.negative), 3) << r.name;
   }
 }
 
 TEST(EffectsRun, AShaderThatDoesNotCompileLeavesThePictureWithoutEffects) {
   testing_support::TempDir dir;
-  write_model(dir / "cube.glb");
+  write_orange_cube(dir / "cube.glb");
   fs::create_directories(dir / "racine" / "assets");
   fs::copy(KELVARO_ASSETS_DIR, dir / "racine" / "assets", fs::copy_options::recursive);
   testing_support::write_file(dir / "racine" / "assets" / "shaders" / "effets.glsl",
                               "#include \"plein_ecran.glsl\"\n#ifdef KELVARO_FRAGMENT\nvoid main() { cassé; }\n#endif\n");
   const auto shot = dir / "shot.png";
-  const auto out = run(dir, {{"TIRLUNE_CAPTURE", shot.string()},
+  const auto out = run_effects(dir, {{"TIRLUNE_CAPTURE", shot.string()},
                              {"TIRLUNE_CAPTURE_AT", "1"},
                              {"TIRLUNE_TEST_FX", ",inversion"},
                              {"KELVARO_ASSET_ROOT", (dir / "racine").string()}});
   EXPECT_FALSE(out.timed_out);
   EXPECT_EQ(out.exit_code, 0) << out.err;
-  EXPECT_EQ(count(out.err + out.out, "passe des effets impossible à préparer"), 1u) << out.err;
+  EXPECT_EQ(occurrences(out.err + out.out, "passe des effets impossible à préparer"), 1u) << out.err;
   auto still = gfx::read_image(dir / "shot-.png");
   auto inverted = gfx::read_image(dir / "shot-inversion.png");
   ASSERT_TRUE(still.ok() && inverted.ok()) << out.err;
-  EXPECT_LE(farthest(*still, *inverted, false), 3) << "no effects drawn";
+  EXPECT_LE(farthest_from(*still, *inverted, false), 3) << "no effects drawn";
   const auto [lo, hi] = std::minmax_element(still->rgba.begin(), still->rgba.end());
   EXPECT_GT(int(*hi) - int(*lo), 100) << "the picture itself is shown";
 }
@@ -124,7 +121,7 @@ TEST(EffectsRun, AShaderThatDoesNotCompileLeavesThePictureWithoutEffects) {
 // test's inversion after it turns it white.
 TEST(EffectsRun, TheScenesOwnStyleComesFirst) {
   testing_support::TempDir dir;
-  write_model(dir / "cube.glb");
+  write_orange_cube(dir / "cube.glb");
   const std::string project =
       R"({"version":3,"name":"Noirci","scenes":[{"id":"s1","name":"Cube","style":"st1","source":{"type":"blender","fichier":")" +
       (dir / "cube.glb").generic_string() +
@@ -136,9 +133,9 @@ TEST(EffectsRun, TheScenesOwnStyleComesFirst) {
   env.emplace_back("TIRLUNE_MODEL", "scene:s1");
   env.emplace_back("TIRLUNE_CAPTURE", shot.string());
   env.emplace_back("TIRLUNE_TEST_FX", ",inversion");
-  const auto out = run(dir, env, true);
+  const auto out = run_effects(dir, env, true);
   EXPECT_EQ(out.exit_code, 0) << out.err;
-  EXPECT_EQ(count(out.err + out.out, "scène s1 introuvable"), 0u) << out.err;
+  EXPECT_EQ(occurrences(out.err + out.out, "scène s1 introuvable"), 0u) << out.err;
   auto black = gfx::read_image(dir / "shot-.png");
   auto white = gfx::read_image(dir / "shot-inversion.png");
   ASSERT_TRUE(black.ok() && white.ok()) << out.err;

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 // A lit cube off centre under the file's own camera, over a grey floor so
 // the whole picture has something for the effects to work on.
-void write_model(const fs::path& file) {
+void write_cube_and_wall(const fs::path& file) {
   gltf_test::Writer w;
   const int mat = w.material({{"name", "Orange"},
                               {"pbrMetallicRoughness", {{"baseColorFactor", {1.0, 0.5, 0.2, 1.0}}}},
@@ -55,7 +55,7 @@ TEST(EffectsRun, EveryKindOnTheLivePicture) {
   testing_support::PulseDaemon pulse;
   ASSERT_TRUE(pulse.ok()) << pulse.log();
   testing_support::TempDir dir;
-  write_model(dir / "cube.glb");
+  write_cube_and_wall(dir / "cube.glb");
   // Two and a half minutes of a bass tone with a beat every half second.
   const fs::path song = dir / "battement.wav";
   platform::SpawnOptions make;

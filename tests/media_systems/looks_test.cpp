@@ -28,9 +28,9 @@ TEST(Looks, CurveOfEachKey) {
   for (const Row& r : rows) EXPECT_EQ(media::tonemapping_for(r.key), r.want) << r.key;
 }
 
-struct Fixture {
+struct LooksFixture {
   ecs::App app;
-  Fixture() {
+  LooksFixture() {
     ecs::World& w = app.world();
     w.init_resource<model::ModelState>();
     w.init_resource<model::Edit>();
@@ -46,7 +46,7 @@ struct Fixture {
 };
 
 TEST(Looks, CamerasFollowTheirScene) {
-  Fixture f;
+  LooksFixture f;
   ecs::World& w = f.app.world();
   const ecs::Entity main = w.spawn(gfx::Camera{}, model::MainCam{});
   const ecs::Entity studio = w.spawn(gfx::Camera{}, model::EditCam{});

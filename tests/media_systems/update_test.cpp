@@ -53,7 +53,7 @@ void push(Decoder& d, std::size_t n = 1, std::uint8_t value = 1) {
   }
 }
 
-struct Fixture {
+struct UpdateFixture {
   ecs::App app;
   double now = 0.0;
   double dt = 1.0 / 60.0;
@@ -65,7 +65,7 @@ struct Fixture {
   gfx::Handle<gfx::Texture> image;
   ecs::Entity quad;
 
-  Fixture() {
+  UpdateFixture() {
     app.set_clock([this] { return now; });
     ecs::World& wd = app.world();
     wd.init_resource<gfx::Assets<gfx::Texture>>();
@@ -128,7 +128,7 @@ struct Fixture {
 };
 
 TEST(MediaUpdate, LostLiveSourceIsRetriedAndComesBack) {
-  Fixture f;
+  UpdateFixture f;
   LogCapture log(spdlog::level::info);
   Decoder lost = Decoder::ended_with("caméra introuvable : absente");
   const ecs::Entity e = f.stream("camera:absente", std::move(lost));
@@ -171,7 +171,7 @@ TEST(MediaUpdate, LostLiveSourceIsRetriedAndComesBack) {
 }
 
 TEST(MediaUpdate, SizeMaterialAndPictures) {
-  Fixture f;
+  UpdateFixture f;
   const ecs::Entity e = f.stream("window:w", fake(32, 16));
   f.frame();
   media::MediaStream& s = f.get(e);
@@ -238,14 +238,14 @@ TEST(MediaUpdate, SizeMaterialAndPictures) {
 }
 
 TEST(MediaUpdate, StudioReports) {
-  Fixture f;
+  UpdateFixture f;
   f.ctl().path = "untouched";
   f.stream("camera:c", fake(40, 20), true);
   f.frame();
   EXPECT_EQ(f.ctl().aspect, 2.0f);
   EXPECT_FALSE(f.ctl().has_video);
   EXPECT_EQ(f.ctl().path, "untouched");
-  Fixture g;
+  UpdateFixture g;
   g.stream("video:/m/a.mp4", fake(30, 10, 25.0f, 20.0f), true);
   g.frame();
   EXPECT_TRUE(g.ctl().has_video);
@@ -299,7 +299,7 @@ TEST(Playback, ClipResolution) {
   }
 }
 
-struct FileFixture : Fixture {
+struct FileFixture : UpdateFixture {
   ecs::Entity e;
   explicit FileFixture(std::optional<project::Clip> clip, float d = 20.0f, bool studio = false) {
     fps = 25.0f;

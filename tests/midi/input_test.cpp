@@ -49,13 +49,13 @@ TEST(PublishedName, LeavesTheClientAndPortNumbersOut) {
   for (const Row& r : rows) EXPECT_EQ(platform::midi::published_name(r.system), r.published) << r.system;
 }
 
-struct Rig {
+struct InputRig {
   FakeBackend fake;
   Connections c;
   SharedNames inputs, muted;
   core::Sender<MidiEvent> tx;
   core::Receiver<MidiEvent> rx;
-  Rig() {
+  InputRig() {
     auto [t, r] = core::make_channel<MidiEvent>();
     tx = std::move(t);
     rx = std::move(r);
@@ -64,7 +64,7 @@ struct Rig {
 };
 
 TEST(InputPass, InputsAreOpenedClosedAndReopenedAsTheyComeAndAreMuted) {
-  Rig r;
+  InputRig r;
   r.fake.set_inputs({"Pads", "Faders"});
   r.pass();
   EXPECT_EQ(r.inputs.copy(), (std::vector<std::string>{"Pads", "Faders"}));
@@ -91,7 +91,7 @@ TEST(InputPass, InputsAreOpenedClosedAndReopenedAsTheyComeAndAreMuted) {
 }
 
 TEST(InputPass, FailuresAreRetriedEveryPassAndNeverStopTheThread) {
-  Rig r;
+  InputRig r;
   r.fake.fail_list("ALSA lib seq_hw.c: cannot open /dev/snd/seq");
   r.pass();  // no sequencer
   EXPECT_TRUE(r.inputs.copy().empty());
@@ -119,7 +119,7 @@ TEST(InputPass, FailuresAreRetriedEveryPassAndNeverStopTheThread) {
 }
 
 TEST(InputPass, AGoneReceiverDropsEventsSilently) {
-  Rig r;
+  InputRig r;
   r.fake.set_inputs({"Pads"});
   r.pass();
   r.rx = core::Receiver<MidiEvent>{};

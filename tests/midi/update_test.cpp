@@ -35,7 +35,7 @@ project::Assoc key(std::string name, std::string path) {
 
 // The world one frame of control sees, with a channel standing for the
 // input thread and frames stepped at a fixed rate.
-struct Rig {
+struct UpdateRig {
   core::Sender<MidiEvent> tx;
   Midi midi = Midi::with_channel(&tx);
   project::Project project;
@@ -50,7 +50,7 @@ struct Rig {
   float fps = 60.0f;
   UpdateResult last;
 
-  Rig() {
+  UpdateRig() {
     project.name = "Essai";
     for (const char* id : {"s1", "s2", "s3"}) {
       project::SceneDef s;
@@ -89,7 +89,7 @@ struct Rig {
 
 TEST(Update, AFaderGlidesToItsValueInTheSameNumberOfSecondsAtAnyRate) {
   for (auto [fps, frames] : {std::pair{60.0f, 16}, {30.0f, 9}, {144.0f, 37}}) {
-    Rig r;
+    UpdateRig r;
     r.fps = fps;
     r.project.midi = {cc(7, "son/sens")};
     r.analysis.sens = 0.0f;
@@ -113,7 +113,7 @@ TEST(Update, AFaderGlidesToItsValueInTheSameNumberOfSecondsAtAnyRate) {
 }
 
 TEST(Update, AButtonTogglesOrHolds) {
-  Rig r;
+  UpdateRig r;
   r.project.midi = {note(60, "live/auto")};
   for (bool want : {true, false, true}) {
     r.send({0x90, 60, 100});
@@ -135,7 +135,7 @@ TEST(Update, AButtonTogglesOrHolds) {
 }
 
 TEST(Update, PressesStepThroughTheChoices) {
-  Rig r;
+  UpdateRig r;
   r.project.midi = {key("KeyS", "live/silence")};
   std::vector<std::uint8_t> seen;
   for (int i = 0; i < 4; ++i) {
@@ -146,7 +146,7 @@ TEST(Update, PressesStepThroughTheChoices) {
 }
 
 TEST(Update, EncodersStepBySignedValues) {
-  Rig r;
+  UpdateRig r;
   r.project.midi = {cc(10, "son/sens"), cc(11, "live/fx_ordre")};
   r.project.midi[0].relatif = r.project.midi[1].relatif = true;
   r.analysis.sens = 1.5f;
@@ -170,7 +170,7 @@ TEST(Update, EncodersStepBySignedValues) {
 }
 
 TEST(Update, BoundsOfABindingReverseAFaderAndHoldAnEncoder) {
-  Rig r;
+  UpdateRig r;
   r.project.midi = {cc(7, "live/fondu")};  // 0 to 4 s
   r.project.midi[0].min = 0.8f;
   r.project.midi[0].max = 0.2f;
@@ -190,7 +190,7 @@ TEST(Update, BoundsOfABindingReverseAFaderAndHoldAnEncoder) {
 }
 
 TEST(Update, AControllerFiresACommandOnItsRisingEdge) {
-  Rig r;
+  UpdateRig r;
   r.project.midi = {cc(20, "action/suivante")};
   std::vector<std::optional<std::size_t>> pending;
   for (std::uint8_t v : {63, 64, 100, 10, 64}) {
@@ -220,7 +220,7 @@ TEST(Update, KeyBindingsAndTheKeyboardFlags) {
               {"a text field has the focus", false, true, false, false},
               {"a dialog claims the keys", false, false, true, false}};
   for (const Row& row : rows) {
-    Rig r;
+    UpdateRig r;
     r.project.midi = {key("KeyH", "hab/on")};
     r.keys.modifier = row.modifier;
     r.in.typing = row.typing;
@@ -234,7 +234,7 @@ TEST(Update, KeyBindingsAndTheKeyboardFlags) {
 }
 
 TEST(Update, KeyboardLearnBindsTheNextKeyAndMovesIt) {
-  Rig r;
+  UpdateRig r;
   r.midi.learn = Learn::Keyboard;
   r.midi.chosen = "live/auto";
   r.keys.modifier = true;  // modifiers do not stop learning
@@ -254,7 +254,7 @@ TEST(Update, KeyboardLearnBindsTheNextKeyAndMovesIt) {
 }
 
 TEST(Update, MidiLearnTakesAControllerFromAnotherPath) {
-  Rig r;
+  UpdateRig r;
   project::Assoc old = cc(7, "son/sens");
   std::get<project::ctl::Cc>(old.ctl).appareil.clear();
   r.project.midi = {old, key("KeyA", "live/fondu")};
@@ -271,7 +271,7 @@ TEST(Update, MidiLearnTakesAControllerFromAnotherPath) {
 }
 
 TEST(Update, CommandsOfTheShow) {
-  Rig r;
+  UpdateRig r;
   r.project.midi = {key("KeyF", "action/plein_ecran"), key("KeyE", "action/enregistrer"),
                     key("KeyB", "action/brut"),         key("KeyT", "style/st9/activer"),
                     key("KeyD", "hab/h1/activer"),      key("KeyP", "playlist/p2/choisir"),
@@ -316,7 +316,7 @@ TEST(Update, CommandsOfTheShow) {
 }
 
 TEST(Update, ShapeChangesReloadTheirSceneOnceTheyStop) {
-  Rig r;
+  UpdateRig r;
   r.project.midi = {key("KeyW", "scene/s1/look/fil")};
   r.view.scene_id = "s1";
   r.edit.scene_id = "s1";
@@ -334,7 +334,7 @@ TEST(Update, ShapeChangesReloadTheirSceneOnceTheyStop) {
 }
 
 TEST(Update, AGlideWhoseSceneWasDeletedIsDropped) {
-  Rig r;
+  UpdateRig r;
   r.project.midi = {cc(7, "scene/s2/look/vitesse")};
   r.send({0xB0, 7, 127});
   r.frame();
@@ -346,7 +346,7 @@ TEST(Update, AGlideWhoseSceneWasDeletedIsDropped) {
 }
 
 TEST(Update, ManyEventsAndBadValuesInOneFrame) {
-  Rig r;
+  UpdateRig r;
   r.project.midi = {cc(7, "son/sens"), note(1, "live/details")};
   r.project.midi[0].min = std::numeric_limits<float>::quiet_NaN();
   for (int i = 0; i < 500; ++i) r.send({0xB0, 7, static_cast<std::uint8_t>(i % 128)});

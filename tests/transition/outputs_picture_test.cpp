@@ -20,16 +20,11 @@
 #include "stream/stream.h"
 #include "transition/cross.h"
 #include "transition/systems/systems.h"
+#include "glowing.h"
 
 namespace {
 
-gfx::StandardMaterial glowing(glm::vec3 colour) {
-  gfx::StandardMaterial m;
-  m.base_colour = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
-  m.emissive = colour;
-  m.unlit = true;
-  return m;
-}
+using testing_transition::glowing;
 
 struct Frame {
   float alpha;

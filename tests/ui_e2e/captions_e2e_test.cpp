@@ -16,8 +16,11 @@
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
 #include "support/window_shot.h"
+#include "support/pixels.h"
 
 namespace {
+
+using testing_support::Box;
 
 // A dark blue glowing wall filling its own camera's view.
 void write_wall(const std::filesystem::path& file) {
@@ -45,9 +48,6 @@ std::string project_with(const std::filesystem::path& model) {
          model.string() + R"("}}],)" + std::string(kRest);
 }
 
-struct Box {
-  int x0, y0, x1, y1;  // pixels, the end excluded
-};
 
 double mean_level(const gfx::Image& img, Box b) {
   double sum = 0.0;

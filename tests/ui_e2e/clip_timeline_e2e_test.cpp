@@ -19,8 +19,12 @@
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
 #include "support/window_shot.h"
+#include "support/pixels.h"
 
 namespace {
+
+using testing_support::Box;
+using testing_support::count;
 
 namespace fs = std::filesystem;
 using Env = std::vector<std::pair<std::string, std::string>>;
@@ -45,7 +49,7 @@ std::string project_with_video(const fs::path& video) {
          R"("playlists":[{"id":"p1","name":"Principale","scenes":["v1"],"styles":[],"style":null}]})";
 }
 
-testing_support::WindowShot run(const testing_support::TempDir& dir, const std::string& name, Env extra) {
+testing_support::WindowShot clip_shot(const testing_support::TempDir& dir, const std::string& name, Env extra) {
   Env env = testing_support::prepared_data_folder(dir / ("donnees-" + name), project_with_video(dir / "mire.mp4"),
                                                   "Mire")
                 .env;
@@ -62,12 +66,6 @@ bool loop_orange(const std::uint8_t* p) {
   return std::abs(p[0] - 255) <= 3 && std::abs(p[1] - 154) <= 3 && std::abs(p[2] - 31) <= 3;
 }
 
-int count(const gfx::Image& img, int x0, int y0, int x1, int y1, const std::function<bool(const std::uint8_t*)>& test) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) n += test(img.pixel(x, y)) ? 1 : 0;
-  return n;
-}
 
 double mean_brightness(const gfx::Image& img, int x0, int y0, int x1, int y1) {
   long sum = 0, n = 0;
@@ -84,7 +82,7 @@ double mean_brightness(const gfx::Image& img, int x0, int y0, int x1, int y1) {
 std::pair<int, int> strip_rows(const gfx::Image& img) {
   int top = -1, bottom = -1;
   for (int y = kPanelTop; y < 720; ++y)
-    if (count(img, kStripX0, y, kStripX1, y + 1, saturated) > (kStripX1 - kStripX0) / 2) {
+    if (count(img, {kStripX0, y, kStripX1, y + 1}, saturated) > (kStripX1 - kStripX0) / 2) {
       if (top < 0) top = y;
       bottom = y + 1;
     }
@@ -94,7 +92,7 @@ std::pair<int, int> strip_rows(const gfx::Image& img) {
 TEST(ClipTimelineRuns, TheWholeVideoShowsItsFramesTheLoopAndTheDarkenedRest) {
   testing_support::TempDir dir;
   ASSERT_TRUE(make_pattern(dir / "mire.mp4"));
-  const testing_support::WindowShot s = run(dir, "video", {});
+  const testing_support::WindowShot s = clip_shot(dir, "video", {});
   ASSERT_TRUE(s.ok) << s.log;
   const gfx::Image& img = s.image;
   // The frames fill the strip's 141 rows, below the ruler.
@@ -105,14 +103,14 @@ TEST(ClipTimelineRuns, TheWholeVideoShowsItsFramesTheLoopAndTheDarkenedRest) {
   const int w = (kStripX1 - kStripX0) / 4;
   for (int i = 0; i < 4; ++i) {
     const int x0 = kStripX0 + i * w + 14, x1 = kStripX0 + (i + 1) * w - 14;
-    EXPECT_GT(count(img, x0, top, x1, bottom, saturated), (x1 - x0) * (bottom - top) / 2) << "slot " << i;
+    EXPECT_GT(count(img, {x0, top, x1, bottom}, saturated), (x1 - x0) * (bottom - top) / 2) << "slot " << i;
   }
   // The loop (30 to 60 s) is the second slot: its 12-point handles in orange
   // at both ends (the playhead may cross one), the slots outside it darkened.
   const int xs = kStripX0 + w, xe = kStripX0 + 2 * w;
-  EXPECT_GT(count(img, xs - 2, top, xs + 14, bottom, loop_orange), 8 * 130) << "start handle";
-  EXPECT_GT(count(img, xe - 14, top, xe + 2, bottom, loop_orange), 8 * 130) << "end handle";
-  EXPECT_EQ(count(img, kStripX0, top, xs - 4, bottom, loop_orange), 0);
+  EXPECT_GT(count(img, {xs - 2, top, xs + 14, bottom}, loop_orange), 8 * 130) << "start handle";
+  EXPECT_GT(count(img, {xe - 14, top, xe + 2, bottom}, loop_orange), 8 * 130) << "end handle";
+  EXPECT_EQ(count(img, {kStripX0, top, xs - 4, bottom}, loop_orange), 0);
   const double inside = mean_brightness(img, xs + 20, top + 4, xe - 20, bottom - 4);
   EXPECT_LT(mean_brightness(img, kStripX0 + 20, top + 4, xs - 20, bottom - 4), 0.65 * inside);
   EXPECT_LT(mean_brightness(img, xe + 20 + w, top + 4, xe + 2 * w - 20, bottom - 4), 0.65 * inside);
@@ -123,14 +121,14 @@ TEST(ClipTimelineRuns, TheWholeVideoShowsItsFramesTheLoopAndTheDarkenedRest) {
 TEST(ClipTimelineRuns, APresetViewShowsOnlyTheLoop) {
   testing_support::TempDir dir;
   ASSERT_TRUE(make_pattern(dir / "mire.mp4"));
-  const testing_support::WindowShot s = run(dir, "vue", {{"TIRLUNE_TL_VIEW", "30,60"}});
+  const testing_support::WindowShot s = clip_shot(dir, "vue", {{"TIRLUNE_TL_VIEW", "30,60"}});
   ASSERT_TRUE(s.ok) << s.log;
   const gfx::Image& img = s.image;
   const auto [top, bottom] = strip_rows(img);
   ASSERT_GE(top, kPanelTop + 18) << "no frames in the strip";
   EXPECT_NEAR(bottom - top, 141, 3);
-  EXPECT_GT(count(img, kStripX0, top, kStripX0 + 12, bottom, loop_orange), 8 * 130);
-  EXPECT_GT(count(img, kStripX1 - 12, top, kStripX1, bottom, loop_orange), 8 * 130);
+  EXPECT_GT(count(img, {kStripX0, top, kStripX0 + 12, bottom}, loop_orange), 8 * 130);
+  EXPECT_GT(count(img, {kStripX1 - 12, top, kStripX1, bottom}, loop_orange), 8 * 130);
   // Nothing darkened: the three slots alike.
   const int w = (kStripX1 - kStripX0) / 3;
   const double first = mean_brightness(img, kStripX0 + 20, top + 4, kStripX0 + w - 20, bottom - 4);

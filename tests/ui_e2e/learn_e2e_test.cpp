@@ -16,8 +16,12 @@
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
 #include "support/window_shot.h"
+#include "support/pixels.h"
 
 namespace {
+
+using testing_support::Box;
+using testing_support::count;
 
 namespace fs = std::filesystem;
 using Env = std::vector<std::pair<std::string, std::string>>;
@@ -29,23 +33,14 @@ const std::string kProject =
 
 using Shot = testing_support::WindowShot;
 
-Shot run(const testing_support::TempDir& dir, const char* mode, const char* lang) {
+Shot learn_shot(const testing_support::TempDir& dir, const char* mode, const char* lang) {
   return testing_support::capture_window(dir / "shot.png",
                                          testing_support::prepared_data_folder(dir / "donnees", kProject, "Appr").env,
                                          {{"TIRLUNE_LANG", lang}, {"TIRLUNE_MIDI", mode}}, "0.5",
                                          std::string("apprentissage-") + mode + "-" + lang);
 }
 
-struct Box {
-  int x0, y0, x1, y1;  // pixels, the end excluded
-};
 
-int count(const gfx::Image& img, Box b, const std::function<bool(const std::uint8_t*)>& test) {
-  int n = 0;
-  for (int y = b.y0; y < b.y1; ++y)
-    for (int x = b.x0; x < b.x1; ++x) n += test(img.pixel(x, y)) ? 1 : 0;
-  return n;
-}
 
 std::function<bool(const std::uint8_t*)> near(int r, int g, int b, int tol) {
   return [=](const std::uint8_t* p) {
@@ -74,7 +69,7 @@ constexpr Box kMargin{387, 90, 396, 130};
 TEST(LearnRuns, KeyboardModeShowsTheColumnTheChipAndTheShortcutWarning) {
   for (const char* lang : {"fr", "en"}) {
     testing_support::TempDir dir;
-    const Shot s = run(dir, "clavier", lang);
+    const Shot s = learn_shot(dir, "clavier", lang);
     ASSERT_TRUE(s.ok) << lang << ": " << s.log;
     const gfx::Image& img = s.image;
     const int margin = (kMargin.x1 - kMargin.x0) * (kMargin.y1 - kMargin.y0);
@@ -87,7 +82,7 @@ TEST(LearnRuns, KeyboardModeShowsTheColumnTheChipAndTheShortcutWarning) {
 
 TEST(LearnRuns, MidiModeWithoutAControllerSaysSoUnderTheInstructions) {
   testing_support::TempDir dir;
-  const Shot s = run(dir, "midi", "fr");
+  const Shot s = learn_shot(dir, "midi", "fr");
   ASSERT_TRUE(s.ok) << s.log;
   const gfx::Image& img = s.image;
   // "Aucun contrôleur MIDI branché." in hint grey, and no key chip (the bindings are keys).

@@ -22,16 +22,19 @@
 #include "ui/mod/crash_notice.h"
 #include "ui/mod/help_windows.h"
 #include "ui/mod/style.h"
+#include "support/pixels.h"
 
 namespace {
 
+using testing_support::Rgb;
+using testing_support::near;
+
 using Env = std::vector<std::pair<std::string, std::string>>;
-using Rgb = std::array<int, 3>;
 
 using Shot = testing_support::WindowShot;
 
 // One run at 1280 x 720 over a fresh data folder with an empty project.
-Shot run(const testing_support::TempDir& dir, Env extra, const std::string& settings = {}) {
+Shot look_shot(const testing_support::TempDir& dir, Env extra, const std::string& settings = {}) {
   Env env = testing_support::prepared_data_folder(dir / "donnees").env;
   if (!settings.empty()) {
     const std::filesystem::path file = dir / "donnees" / "AppData" / "kelvaro" / "kelvaro.json";
@@ -41,12 +44,6 @@ Shot run(const testing_support::TempDir& dir, Env extra, const std::string& sett
   return testing_support::capture_window(dir / "shot.png", std::move(env), extra);
 }
 
-bool near(const gfx::Image& img, int x, int y, Rgb want) {
-  const std::uint8_t* p = img.pixel(x, y);
-  for (int c = 0; c < 3; ++c)
-    if (std::abs(int(p[c]) - want[static_cast<std::size_t>(c)]) > 1) return false;
-  return true;
-}
 
 constexpr Rgb kPanel{18, 18, 20};
 constexpr Rgb kOutline{52, 52, 58};
@@ -67,7 +64,7 @@ TEST(InterfaceRuns, StartUpSwitchesOpenTheScreensTheyName) {
   };
   for (const Row& r : rows) {
     testing_support::TempDir dir;
-    const Shot s = run(dir, r.env);
+    const Shot s = look_shot(dir, r.env);
     ASSERT_TRUE(s.ok) << r.name << "\n" << s.log;
     EXPECT_TRUE(near(s.image, 640, 24, {11, 11, 12})) << r.name << ": the top bar";
     EXPECT_TRUE(near(s.image, 100, 300, kPanel)) << r.name << ": the left panel";
@@ -103,7 +100,7 @@ TEST(InterfaceRuns, TheObsHelpOpensAboveTheCentreInEachLanguage) {
     const gui::Rect r = one->rect;
 
     testing_support::TempDir dir;
-    const Shot s = run(dir, {{"TIRLUNE_AIDE", "obs"}, {"TIRLUNE_LANG", lang}});
+    const Shot s = look_shot(dir, {{"TIRLUNE_AIDE", "obs"}, {"TIRLUNE_LANG", lang}});
     ASSERT_TRUE(s.ok) << s.log;
     // Inside the window's left and right margins, 40 points above the centre.
     EXPECT_TRUE(near(s.image, 640 - 226, 320, kPanel));
@@ -134,7 +131,7 @@ TEST(InterfaceRuns, BadSettingsAndAMissingIconFontChangeNothingElse) {
   {
     // Settings that are not JSON: the defaults (the panels at 0.3 of the width).
     testing_support::TempDir dir;
-    const Shot s = run(dir, {}, std::string("\x00\xff{ pas du json", 15));
+    const Shot s = look_shot(dir, {}, std::string("\x00\xff{ pas du json", 15));
     ASSERT_TRUE(s.ok) << s.log;
     EXPECT_TRUE(near(s.image, 380, 300, kPanel));
     EXPECT_FALSE(near(s.image, 390, 200, kPanel));
@@ -146,7 +143,7 @@ TEST(InterfaceRuns, BadSettingsAndAMissingIconFontChangeNothingElse) {
     std::filesystem::create_directories(assets / "fonts");
     for (const auto& e : std::filesystem::directory_iterator(KELVARO_ASSETS_DIR))
       if (e.path().filename() != "fonts") std::filesystem::create_directory_symlink(e.path(), assets / e.path().filename());
-    const Shot s = run(dir, {{"KELVARO_ASSET_ROOT", (dir / "racine").string()}, {"TIRLUNE_AIDE", "obs"}});
+    const Shot s = look_shot(dir, {{"KELVARO_ASSET_ROOT", (dir / "racine").string()}, {"TIRLUNE_AIDE", "obs"}});
     ASSERT_TRUE(s.ok) << s.log;
     EXPECT_NE(s.log.find("table des icônes illisible"), std::string::npos) << s.log;
     EXPECT_TRUE(near(s.image, 640, 24, {11, 11, 12}));
@@ -193,7 +190,7 @@ TEST(InterfaceRuns, TheCrashNoticeShowsItsTwoPlainButtonsWhereTheHarnessDrawsThe
     EXPECT_NEAR(decline->rect.x0, send->rect.x1 + 8.0f, 1.0f);
     EXPECT_NEAR(send->rect.cy(), decline->rect.cy(), 0.5f);
 
-    const Shot s = run(dir, {{"TIRLUNE_LANG", code}});
+    const Shot s = look_shot(dir, {{"TIRLUNE_LANG", code}});
     ASSERT_TRUE(s.ok) << s.log;
     for (const gui::WidgetRecord* b : {send, decline}) {
       SCOPED_TRACE(b->label);
@@ -255,7 +252,7 @@ TEST(InterfaceRuns, ARecordingCutByAKillIsOfferedBackAtTheNextStart) {
   ASSERT_TRUE(rec_test::make_raw_video(stem, 150, true));
   rec_test::make_wav(stem, 1.0);
 
-  const Shot s = run(dir, {});
+  const Shot s = look_shot(dir, {});
   ASSERT_TRUE(s.ok) << s.log;
   // The window's fill 60 points above the centre, between its title and its
   // first line: over the empty playlist's card, which stays under it.

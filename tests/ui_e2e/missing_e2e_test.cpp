@@ -14,16 +14,16 @@
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
 #include "support/window_shot.h"
+#include "support/pixels.h"
 
 namespace {
+
+using testing_support::Box;
 
 namespace fs = std::filesystem;
 using testing_support::read_file;
 using testing_support::write_file;
 
-struct Box {
-  int x0, y0, x1, y1;  // pixels, the end excluded
-};
 
 // Pixels of the box within `tol` of the colour.
 int count_near(const gfx::Image& img, Box b, int r, int g, int bl, int tol) {

@@ -20,15 +20,16 @@
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
 #include "support/window_shot.h"
+#include "support/pixels.h"
 
 namespace {
+
+using testing_support::Box;
+using testing_support::count;
 
 namespace fs = std::filesystem;
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-struct Box {
-  int x0, y0, x1, y1;  // pixels, the end excluded
-};
 
 constexpr Box kLiveFree{384, 48, 896, 432};
 constexpr Box kStudioFree{384, 48, 896, 720};
@@ -36,7 +37,7 @@ constexpr Box kStudioPicture{384, 240, 896, 528};
 
 using Shot = testing_support::WindowShot;
 
-Shot run(const testing_support::TempDir& dir, Env extra, const char* keep_as) {
+Shot preview_shot(const testing_support::TempDir& dir, Env extra, const char* keep_as) {
   Env env = testing_support::prepared_data_folder(dir / "donnees").env;
   env.emplace_back("TIRLUNE_LANG", "fr");
   return testing_support::capture_window(dir / "shot.png", std::move(env), extra, "0.5",
@@ -46,12 +47,6 @@ Shot run(const testing_support::TempDir& dir, Env extra, const char* keep_as) {
 int brightest(const std::uint8_t* p) { return std::max({int(p[0]), int(p[1]), int(p[2])}); }
 
 // How many pixels of the box pass the test.
-int count(const gfx::Image& img, Box b, const std::function<bool(const std::uint8_t*)>& test) {
-  int n = 0;
-  for (int y = b.y0; y < b.y1; ++y)
-    for (int x = b.x0; x < b.x1; ++x) n += test(img.pixel(x, y)) ? 1 : 0;
-  return n;
-}
 
 bool ink(const std::uint8_t* p) { return brightest(p) > 60; }
 bool black(const std::uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 0; }
@@ -71,7 +66,7 @@ TEST(PreviewRuns, TheLiveScreenShowsTheBadgeTheReadoutAndTheEmptyPlaylistCard) {
   // The empty project's live scene is black: whatever is not black is drawn
   // by the preview.
   testing_support::TempDir dir;
-  const Shot s = run(dir, {}, "live");
+  const Shot s = preview_shot(dir, {}, "live");
   ASSERT_TRUE(s.ok) << s.log;
   const gfx::Image& img = s.image;
   const Box f = kLiveFree;
@@ -98,7 +93,7 @@ TEST(PreviewRuns, TheLiveScreenShowsTheBadgeTheReadoutAndTheEmptyPlaylistCard) {
 
 TEST(PreviewRuns, TheStudioPictureSitsBetweenBlackBarsWithTheGalaxyAtItsCentre) {
   testing_support::TempDir dir;
-  const Shot s = run(dir, {{"TIRLUNE_MODE", "studio"}, {"TIRLUNE_EDIT", "proc:galaxie"}}, "studio");
+  const Shot s = preview_shot(dir, {{"TIRLUNE_MODE", "studio"}, {"TIRLUNE_EDIT", "proc:galaxie"}}, "studio");
   ASSERT_TRUE(s.ok) << s.log;
   const gfx::Image& img = s.image;
   const Box f = kStudioFree, p = kStudioPicture;
@@ -140,7 +135,7 @@ TEST(PreviewRuns, EffectsThatCannotBePreparedShowTheRedLineAboveThePicturesBotto
     std::ofstream out(assets / "shaders" / "effets.glsl", std::ios::binary);
     out << "#include \"plein_ecran.glsl\"\n#ifdef KELVARO_FRAGMENT\nvoid main() { cassé; }\n#endif\n";
   }
-  const Shot s = run(dir, {{"KELVARO_ASSET_ROOT", (dir / "racine").string()}}, "effets");
+  const Shot s = preview_shot(dir, {{"KELVARO_ASSET_ROOT", (dir / "racine").string()}}, "effets");
   ASSERT_TRUE(s.ok) << s.log;
   EXPECT_NE(s.log.find("passe des effets impossible à préparer"), std::string::npos) << s.log;
   const Box f = kLiveFree;
@@ -157,7 +152,7 @@ TEST(PreviewRuns, ThePortraitStreamFrameIsOutlinedOverADimmedLivePicture) {
   testing_support::TempDir dir;
   fs::create_directories(dir / "donnees" / "AppData" / "kelvaro");
   std::ofstream(dir / "donnees" / "AppData" / "kelvaro" / "kelvaro.json") << R"({"spout": true, "flux_format": 2})";
-  const Shot s = run(dir, {{"TIRLUNE_MODEL", "proc:galaxie"}}, "cadre-portrait");
+  const Shot s = preview_shot(dir, {{"TIRLUNE_MODEL", "proc:galaxie"}}, "cadre-portrait");
   ASSERT_TRUE(s.ok) << s.log;
   const gfx::Image& img = s.image;
   const Box f = kLiveFree;

@@ -19,11 +19,14 @@
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
 #include "support/window_shot.h"
+#include "support/pixels.h"
 
 namespace {
 
+using testing_support::Rgb;
+using testing_support::near;
+
 using Env = std::vector<std::pair<std::string, std::string>>;
-using Rgb = std::array<int, 3>;
 using catalogue_testing::Loopback;
 
 constexpr int kBarHeight = 48;
@@ -31,12 +34,6 @@ constexpr Rgb kDots{233, 231, 226};
 constexpr Rgb kBar{11, 11, 12};
 constexpr Rgb kOrange{255, 154, 31};
 
-bool near(const gfx::Image& img, int x, int y, Rgb want, int tolerance) {
-  const std::uint8_t* p = img.pixel(x, y);
-  for (int c = 0; c < 3; ++c)
-    if (std::abs(int(p[c]) - want[static_cast<std::size_t>(c)]) > tolerance) return false;
-  return true;
-}
 
 // The first column (from the left) holding three dots of the text colour 6
 // points apart with the bar's dark between them: (x, y of the top dot).

@@ -18,7 +18,7 @@ namespace el = ui::elements;
 using gui::ShapeRecord;
 using gui::testing::Harness;
 
-void page(gui::Ui& ui, const std::function<void()>& body) {
+void buttons_page(gui::Ui& ui, const std::function<void()>& body) {
   ui.style().interact_size.y = 22.0f;  // the interface's interaction height
   ui.painter(gui::Layer::Background).rect_filled({0, 0, 400, 300}, gui::Colour(18, 18, 20));
   gui::area(ui, gui::Id::of("page"), {10, 10}, gui::Layer::Middle, [&] {
@@ -63,7 +63,7 @@ TEST(Star, PaintedOnlyForAFavouriteOrUnderThePointerYetAlwaysClickable) {
   const gui::Point c{100.0f, 100.0f};
   bool card = false, fav = false, clicked = false;
   auto body = [&](gui::Ui& ui) {
-    page(ui, [&] {
+    buttons_page(ui, [&] {
       if (el::favourite_star(ui, gui::Id::of("carte", 1), card, fav, c)) clicked = true;
     });
   };
@@ -118,7 +118,7 @@ TEST(Switch, TrackChangesAtOnceAndTheKnobGlidesOverTheAnimationTime) {
   float knob_x = -1.0f;
   gui::Colour track_colour;
   auto body = [&](gui::Ui& ui) {
-    page(ui, [&] {
+    buttons_page(ui, [&] {
       ui.style().animation_time = 1.0f / 12.0f;
       track = el::switch_(ui, on, gui::Id::of("interrupteur")).rect;
     });
@@ -157,7 +157,7 @@ TEST(Buttons, ColumnButtonsAreNeverLowerThan24) {
   Harness h({400, 300});
   ASSERT_TRUE(h.ok());
   auto body = [&](gui::Ui& ui) {
-    page(ui, [&] {
+    buttons_page(ui, [&] {
       el::add_button(ui, "Ajouter une scène");
       el::new_button(ui, "Nouveau style");
     });
@@ -189,7 +189,7 @@ TEST(Buttons, WideButtonFillsAColumnAndKeepsItsTextWidthInARow) {
   gui::Rect row_box;
   bool clicked = false;
   auto body = [&](gui::Ui& ui) {
-    page(ui, [&] {
+    buttons_page(ui, [&] {
       if (el::wide_button(ui, "Ouvrir le dossier", 300.0f)) clicked = true;
       ui.row(40.0f, false, [&] {
         const gui::Vec2 at = ui.cursor();
@@ -220,7 +220,7 @@ TEST(Buttons, DotsAndGlyphButtonsAsThePointerComesOver) {
   const gui::Point dots{200.0f, 200.0f};
   gui::Rect icon;
   auto body = [&](gui::Ui& ui) {
-    page(ui, [&] {
+    buttons_page(ui, [&] {
       icon = el::icon_button(ui, "✎", "Renommer").rect;
       el::dots_button(ui, gui::Id::of("carte", 1), dots, "Options");
     });
@@ -279,7 +279,7 @@ TEST(Buttons, ADisabledGlyphButtonIsDimmedNeverClickedYetExplainsItself) {
   gui::Rect icon;
   int clicks = 0;
   auto body = [&](gui::Ui& ui) {
-    page(ui, [&] {
+    buttons_page(ui, [&] {
       resp = el::icon_button(ui, "🗑", "Vider la playlist", enabled);
       icon = resp.rect;
       if (resp.clicked) ++clicks;

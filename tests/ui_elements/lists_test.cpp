@@ -27,7 +27,7 @@ using gui::testing::Harness;
 constexpr gui::Colour kPanel{18, 18, 20};
 
 // A 300-point column at (10, 10) over the panel's colour.
-void page(gui::Ui& ui, const std::function<void()>& body) {
+void lists_page(gui::Ui& ui, const std::function<void()>& body) {
   ui.style().interact_size.y = 22.0f;
   ui.style().extreme_bg = gui::Colour(11, 11, 12);
   ui.style().selection_fill = gui::Colour(224, 130, 26);
@@ -64,7 +64,7 @@ TEST(ListRows, LongTextIsCutOnOneLineAndTheSelectedFillReadsBack) {
   const std::string long_text(300, 'm');
   int clicked = -1;
   auto body = [&](gui::Ui& ui) {
-    page(ui, [&] {
+    lists_page(ui, [&] {
       if (el::list_row(ui, "Principale", true).clicked) clicked = 0;
       if (el::list_row(ui, long_text, false).clicked) clicked = 1;
     });
@@ -109,7 +109,7 @@ TEST(ListCards, ButtonsNarrowTheTextsAndEachStateHasItsLook) {
   ASSERT_TRUE(h.ok());
   const std::string long_title(300, 'w');
   auto body = [&](gui::Ui& ui) {
-    page(ui, [&] {
+    lists_page(ui, [&] {
       el::list_card(ui, long_title, "3 scènes, le live", true, 2);
       el::list_card(ui, "Néon", "inutilisé", false, 0);
       el::list_card(ui, "Brume", "inutilisé", false, 1);
@@ -168,7 +168,7 @@ TEST(PictureCards, TitleBadgeBandAndDimmingFollowTheFace) {
   ASSERT_TRUE(h.ok());
   const gui::Rect bare{20, 20, 180, 110}, pictured{200, 20, 360, 110}, dimmed{20, 130, 180, 220}, square{200, 130, 360, 220};
   auto body = [&](gui::Ui& ui) {
-    page(ui, [&] {
+    lists_page(ui, [&] {
       ui.allocate({470, 370});  // the cards lie inside the page's window
       const gui::TextureRef tex = ui.textures().put("blanc", white(16, 9));
       gui::Painter p = ui.painter();
@@ -249,7 +249,7 @@ TEST(PictureCards, BadInputsDrawWithoutNaN) {
   const std::string broken = "\xC3\x28\xFF\xFE titre";
   bool released = false;
   auto body = [&](gui::Ui& ui) {
-    page(ui, [&] {
+    lists_page(ui, [&] {
       gui::TextureRef tex = ui.textures().put("passager", white(4, 4));
       if (released) ui.textures().remove("passager");  // the card still holds its old reference
       gui::Painter p = ui.painter();
@@ -305,7 +305,7 @@ TEST(SearchField, TheClearGlyphEmptiesTheTextAndTypingGoesOn) {
   ASSERT_TRUE(h.ok());
   std::string text;
   gui::Rect field;
-  auto body = [&](gui::Ui& ui) { page(ui, [&] { field = el::search_field(ui, text, "Filtrer…", 240.0f).rect; }); };
+  auto body = [&](gui::Ui& ui) { lists_page(ui, [&] { field = el::search_field(ui, text, "Filtrer…", 240.0f).rect; }); };
   h.frames(2, body);
   EXPECT_FALSE(widget(h, "clear")) << "no glyph and no click area while empty";
   EXPECT_FLOAT_EQ(field.width(), 240.0f);
@@ -343,7 +343,7 @@ TEST(Combo, AnIndexPastTheEndShowsNothingAndTheCurrentOptionChoosesNothing) {
   std::optional<std::size_t> got;
   int answers = 0;
   auto body = [&](gui::Ui& ui) {
-    page(ui, [&] {
+    lists_page(ui, [&] {
       if (auto i = el::choice_combo(ui, "origine_styles", options, current)) {
         got = i;
         ++answers;
@@ -380,7 +380,7 @@ TEST(FavouritesToggle, LabelCountAndTheSelectedLook) {
   Harness h({500, 400});
   ASSERT_TRUE(h.ok());
   bool on = false;
-  auto body = [&](gui::Ui& ui) { page(ui, [&] { el::favourites_toggle(ui, on, 3); }); };
+  auto body = [&](gui::Ui& ui) { lists_page(ui, [&] { el::favourites_toggle(ui, on, 3); }); };
   h.move(480, 390);
   h.frames(2, body);
   ASSERT_TRUE(h.record().find("\u2605 Favoris  3"));
@@ -405,7 +405,7 @@ TEST(FilterBar, NewButtonOriginChoiceAndTheFieldAcrossTheWidth) {
   bool favourites = false, created = false;
   std::string filter;
   auto body = [&](gui::Ui& ui) {
-    page(ui, [&] {
+    lists_page(ui, [&] {
       if (el::filter_bar(ui, "origine_styles", "S", "Styles", "Nouveau style", origin, favourites, 2, filter)) created = true;
     });
   };
@@ -438,7 +438,7 @@ TEST(ListPage, HeaderRowsAndCardsStackDownTheColumn) {
   bool favourites = false;
   std::string filter = "fo";
   auto body = [&](gui::Ui& ui) {
-    page(ui, [&] {
+    lists_page(ui, [&] {
       el::filter_bar(ui, "origine_styles", ui.fonts().icon("layers"), "Styles", "Nouveau style", origin, favourites, 2,
                      filter);
       el::list_row(ui, "Forêt de nuit", true);

@@ -15,7 +15,7 @@ namespace {
 namespace el = ui::elements;
 using gui::testing::Harness;
 
-void page(gui::Ui& ui, const std::function<void()>& body) {
+void look_page(gui::Ui& ui, const std::function<void()>& body) {
   ui.style().interact_size.y = 22.0f;  // the interface's interaction height
   ui.painter(gui::Layer::Background).rect_filled({0, 0, 400, 300}, gui::Colour(18, 18, 20));
   gui::area(ui, gui::Id::of("page"), {10, 10}, gui::Layer::Middle, [&] {
@@ -68,7 +68,7 @@ TEST(Look, PillsMeasureTheirTextAndPaintFillDotAndText) {
   gui::Rect empty, full;
   float text_w = 0.0f;
   auto body = [&](gui::Ui& ui) {
-    page(ui, [&] {
+    look_page(ui, [&] {
       empty = el::progress_pill(ui, "", el::kAccent);
       full = el::progress_pill(ui, "Préparation 4/5", el::kAccent);
       text_w = ui.text_size({gui::Family::Ui, 12.5f, el::kAccent}, "Préparation 4/5").x;
@@ -111,7 +111,7 @@ TEST(Look, SectionTitlesAreSpacedCapitalsWithTheSuffixFlushRight) {
   gui::Rect after_first, after_second;
   float top = 0.0f;
   auto body = [&](gui::Ui& ui) {
-    page(ui, [&] {
+    look_page(ui, [&] {
       top = ui.cursor().y;
       el::section_title(ui, "Scène à 1:05");
       after_first = ui.allocate({1, 1});
@@ -163,7 +163,7 @@ TEST(Look, EscapeBackYieldsOnlyWhenNothingElseClaimsTheKey) {
     bool focus = false;
     std::string text;
     auto body = [&](gui::Ui& ui) {
-      page(ui, [&] {
+      look_page(ui, [&] {
         if (c.field_focused) {
           gui::TextFieldOptions o;
           o.take_focus = focus;
@@ -198,7 +198,7 @@ TEST(Look, BadInputsDrawWithoutNaNVertices) {
   const std::string long_title(10000, 'e');
   const std::string bad = "\xC3\x28 \xFF titre \xE2\x82";
   auto body = [&](gui::Ui& ui) {
-    page(ui, [&] {
+    look_page(ui, [&] {
       el::section_title(ui, long_title);
       el::section_title(ui, bad, el::RichText{bad, {}});
       el::progress_pill(ui, bad, gui::Colour(0, 0, 0, 0));

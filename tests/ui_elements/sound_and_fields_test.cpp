@@ -22,7 +22,7 @@ namespace el = ui::elements;
 using gui::ShapeRecord;
 using gui::testing::Harness;
 
-void page(gui::Ui& ui, const std::function<void()>& body) {
+void fields_page(gui::Ui& ui, const std::function<void()>& body) {
   ui.style().interact_size.y = 22.0f;
   ui.painter(gui::Layer::Background).rect_filled({0, 0, 500, 400}, gui::Colour(18, 18, 20));
   gui::area(ui, gui::Id::of("page"), {10, 10}, gui::Layer::Middle, [&] {
@@ -71,7 +71,7 @@ TEST(SoundSetting, ThreeCardsKeepTheirPictogramsInTheMargin) {
   ASSERT_TRUE(h.ok());
   float values[3] = {1.0f, 0.5f, 2.5f};
   auto body = [&](gui::Ui& ui) {
-    page(ui, [&] {
+    fields_page(ui, [&] {
       el::sound_setting(ui, 0, "Sensibilité", values[0], {0.0f, 3.0f});
       el::sound_setting(ui, 1, "Lissage", values[1], {0.0f, 0.95f});
       el::sound_setting(ui, 2, "Amplitude", values[2], {0.0f, 8.0f});
@@ -143,7 +143,7 @@ TEST(InsertFieldMenu, EntriesAndWhatAClickAppends) {
   bool changed = false;
   bool open = true;
   auto body = [&](gui::Ui& ui) {
-    page(ui, [&] {
+    fields_page(ui, [&] {
       gui::menu_button(ui, "Insérer", [&] { ui::habillage::insert_field_menu(text, changed, ui); });
     });
     (void)open;

@@ -28,6 +28,9 @@ struct TopBar : ::testing::Test {
     i18n::LANGUE = i18n::FR;
     w.h.app().world().insert_resource(midi::Midi{});
   }
+  // The panel sizes this wide window saved would open the next test's
+  // window with panels too wide for it.
+  void TearDown() override { ui_mod_testing::remove_settings(); }
   midi::Midi& midi() { return *w.h.app().world().res_mut<midi::Midi>(); }
   const gui::WidgetRecord* find(const std::string& label) { return w.h.record().find(label); }
   // The studio on that source, with or without a scene id.

@@ -110,12 +110,19 @@ struct Window {
   }
 };
 
-// The settings file alone, without a backup copy of an earlier test's.
-inline void write_settings(const std::string& text) {
+// No settings file, nor a backup copy of one: the next window starts from
+// the defaults (a window saves its panel sizes there, which a window of
+// another size would then open with).
+inline void remove_settings() {
   const std::filesystem::path file = project::Config::path();
   std::filesystem::remove(file);
   std::filesystem::remove(file.string() + ".bak");
-  ASSERT_TRUE(dossier::write_atomic(file, text).ok());
+}
+
+// The settings file alone, without a backup copy of an earlier test's.
+inline void write_settings(const std::string& text) {
+  remove_settings();
+  ASSERT_TRUE(dossier::write_atomic(project::Config::path(), text).ok());
 }
 
 }  // namespace ui_mod_testing

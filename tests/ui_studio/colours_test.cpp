@@ -13,19 +13,16 @@
 #include "project/palettes_default.h"
 #include "ui/apprentissage/window.h"
 #include "ui/studio/colours.h"
+#include "studio_page.h"
 
 namespace {
+using testing_studio::page;
+using testing_studio::has_text;
+using testing_studio::of_kind;
 
 using gui::testing::Harness;
 namespace st = ui::studio;
 namespace pa = ui::studio::palette_action;
-
-void page(gui::Ui& ui, gui::Rect r, const std::function<void()>& body) {
-  ui.style().interact_size.y = 22.0f;
-  ui.style().item_spacing = {8.0f, 8.0f};
-  ui.apply_style();
-  gui::area(ui, gui::Id::of("page"), {0, 0}, gui::Layer::Middle, [&] { ui.child(gui::Id::of("page-child"), r, body); });
-}
 
 project::PaletteDef pal(std::string id, std::string nom, st::Colours c, bool favori = false) {
   project::PaletteDef p;
@@ -40,14 +37,14 @@ const st::Colours kBraise{"#1a0a05", "#ff5e1f", "#ffc23d"};
 const st::Colours kMer{"#001020", "#1f9aff", "#aef0ff"};
 const st::Colours kOwn{"#010203", "#040506", "#070809"};
 
-struct Fixture {
+struct ColoursFixture {
   ui::UiState state;
   project::Project project;
   bool rebuild = false;
   std::optional<std::string> scene_id = std::string("s1");
   bool render = false;
 
-  Fixture() {
+  ColoursFixture() {
     project::SceneDef s;
     s.id = "s1";
     s.source = media::parse_source_key("proc:galaxie");
@@ -61,19 +58,6 @@ struct Fixture {
          [&] { st::colours_section(ui, render, true, project, scene_id, rebuild, state); });
   }
 };
-
-bool has_text(const Harness& h, std::string_view t) {
-  for (const auto& s : h.record().shapes())
-    if (s.kind == gui::ShapeRecord::Kind::Text && s.text == t) return true;
-  return false;
-}
-
-std::vector<const gui::WidgetRecord*> of_kind(const Harness& h, std::string_view kind) {
-  std::vector<const gui::WidgetRecord*> out;
-  for (const auto& w : h.record().widgets())
-    if (w.kind == kind) out.push_back(&w);
-  return out;
-}
 
 const gui::WidgetRecord* card(const Harness& h, std::string_view name) {
   for (const auto* w : of_kind(h, "palette_card"))
@@ -155,7 +139,7 @@ TEST(Colours, EachCommandCarriedOut) {
 TEST(Colours, OwnColoursAreSavedAsAPaletteOpenInTheEditor) {
   Harness h({340, 1400});
   ASSERT_TRUE(h.ok());
-  Fixture f;
+  ColoursFixture f;
   auto body = [&](gui::Ui& ui) { f.draw(ui); };
   h.frames(2, body);
   EXPECT_FALSE(f.project.modified);  // drawing alone
@@ -188,7 +172,7 @@ TEST(Colours, TheBoxNamesTheFirstMatchAndEveryMatchingCardIsLit) {
   Harness h({340, 1400});
   ASSERT_TRUE(h.ok());
   h.set_read_back(true);
-  Fixture f;
+  ColoursFixture f;
   f.project.palettes.push_back(pal("p3", "Braise bis", kBraise));
   f.colours() = kBraise;
   auto body = [&](gui::Ui& ui) { f.draw(ui); };
@@ -228,7 +212,7 @@ TEST(Colours, TheBoxNamesTheFirstMatchAndEveryMatchingCardIsLit) {
 TEST(Colours, ACardClickAppliesAndTheStarToggles) {
   Harness h({340, 1400});
   ASSERT_TRUE(h.ok());
-  Fixture f;
+  ColoursFixture f;
   auto body = [&](gui::Ui& ui) { f.draw(ui); };
   h.frames(2, body);
   gui::Rect mer = card(h, "Mer")->rect;
@@ -254,7 +238,7 @@ TEST(Colours, ACardClickAppliesAndTheStarToggles) {
 TEST(Colours, TheFavouritesFilterAndItsHints) {
   Harness h({340, 1400});
   ASSERT_TRUE(h.ok());
-  Fixture f;
+  ColoursFixture f;
   auto body = [&](gui::Ui& ui) { f.draw(ui); };
   h.frames(2, body);
   h.click(h.record().find("\u2605 Favoris")->rect);
@@ -283,7 +267,7 @@ TEST(Colours, TheFavouritesFilterAndItsHints) {
 TEST(Colours, TheEditorWritesThePaletteAndTheSceneAndDeletionClosesIt) {
   Harness h({340, 1400});
   ASSERT_TRUE(h.ok());
-  Fixture f;
+  ColoursFixture f;
   f.colours() = kBraise;
   auto body = [&](gui::Ui& ui) { f.draw(ui); };
   h.frames(2, body);
@@ -333,7 +317,7 @@ TEST(Colours, NoSceneOrOneOutsideTheProjectShowsTheHint) {
   for (std::optional<std::string> id : {std::optional<std::string>(), std::optional<std::string>("absent")}) {
     Harness h({340, 900});
     ASSERT_TRUE(h.ok());
-    Fixture f;
+    ColoursFixture f;
     f.scene_id = id;
     f.render = true;
     h.frames(2, [&](gui::Ui& ui) { f.draw(ui); });
@@ -344,7 +328,7 @@ TEST(Colours, NoSceneOrOneOutsideTheProjectShowsTheHint) {
   // With the scene: the render section first.
   Harness h({340, 1400});
   ASSERT_TRUE(h.ok());
-  Fixture f;
+  ColoursFixture f;
   f.render = true;
   h.frames(2, [&](gui::Ui& ui) { f.draw(ui); });
   EXPECT_TRUE(has_text(h, "RENDU"));
@@ -354,7 +338,7 @@ TEST(Colours, NoSceneOrOneOutsideTheProjectShowsTheHint) {
 TEST(Colours, TheCardsAreALearnTarget) {
   Harness h({340, 1400});
   ASSERT_TRUE(h.ok());
-  Fixture f;
+  ColoursFixture f;
   auto body = [&](gui::Ui& ui) {
     ui::apprentissage::LearnView v;
     v.mode = midi::Learn::Midi;
@@ -371,7 +355,7 @@ TEST(Colours, TheCardsAreALearnTarget) {
 TEST(Colours, BadInputsNeverCrashNorLosePalettes) {
   Harness h({340, 900});
   ASSERT_TRUE(h.ok());
-  Fixture f;
+  ColoursFixture f;
   f.project.palettes.push_back(pal("p3", "", {"#zzzzzz", std::string(1 << 20, 'f'), ""}));
   f.project.palettes.push_back(pal("p4", std::string(500, 'x') + "\xff", kMer));
   for (int i = 0; i < 1000; ++i) f.project.palettes.push_back(pal("m" + std::to_string(i), "P", kBraise));

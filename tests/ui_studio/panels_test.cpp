@@ -19,15 +19,18 @@
 #include "project/scene_ops.h"
 #include "ui/studio/objects.h"
 #include "ui/studio/panels.h"
+#include "studio_page.h"
 
 namespace {
+using testing_studio::ent;
+using testing_studio::page;
+using testing_studio::text_shape;
 
 using gui::testing::Harness;
 namespace st = ui::studio;
 
-ecs::Entity ent(std::uint32_t i) { return ecs::Entity{i, 1}; }
 
-model::ObjectEntry object(std::string name, std::uint32_t depth, std::uint32_t index, std::string kind = "") {
+model::ObjectEntry object_row(std::string name, std::uint32_t depth, std::uint32_t index, std::string kind = "") {
   model::ObjectEntry o;
   o.name = std::move(name);
   o.depth = depth;
@@ -37,15 +40,6 @@ model::ObjectEntry object(std::string name, std::uint32_t depth, std::uint32_t i
 }
 
 // A page the size of a side panel, with the interface's spacings.
-void page(gui::Ui& ui, gui::Rect r, const std::function<void()>& body) {
-  ui.style().interact_size.y = 22.0f;
-  ui.style().item_spacing = {8.0f, 8.0f};
-  ui.apply_style();
-  gui::area(ui, gui::Id::of("page"), {0, 0}, gui::Layer::Middle, [&] {
-    ui.child(gui::Id::of("page-child"), r, body);
-  });
-}
-
 const gui::WidgetRecord* widget(const Harness& h, std::string_view kind, std::string_view label) {
   for (const auto& w : h.record().widgets())
     if (w.kind == kind && w.label == label) return &w;
@@ -59,16 +53,10 @@ std::vector<std::string> labels(const Harness& h, std::string_view kind) {
   return out;
 }
 
-const gui::ShapeRecord* text_shape(const Harness& h, std::string_view text) {
-  for (const auto& s : h.record().shapes())
-    if (s.kind == gui::ShapeRecord::Kind::Text && s.text == text) return &s;
-  return nullptr;
-}
-
 // The objects list alone, over a fixture of a few nodes.
 struct ObjectsFixture {
-  std::vector<model::ObjectEntry> objects{object("Scene", 0, 1), object("Spot", 1, 2, "lampe"),
-                                          object("Bras", 3, 3), object("Double", 1, 4), object("Double", 2, 5)};
+  std::vector<model::ObjectEntry> objects{object_row("Scene", 0, 1), object_row("Spot", 1, 2, "lampe"),
+                                          object_row("Bras", 3, 3), object_row("Double", 1, 4), object_row("Double", 2, 5)};
   std::map<std::string, std::string> own;
   std::map<std::uint32_t, model::Reactive> reactive;
   std::optional<ecs::Entity> selected;
@@ -224,7 +212,7 @@ TEST(ObjectsList, AClickSelectsAndAPickScrollsIntoViewOnce) {
   ASSERT_TRUE(h.ok());
   ObjectsFixture f;
   f.objects.clear();
-  for (std::uint32_t i = 0; i < 60; ++i) f.objects.push_back(object("n" + std::to_string(i), 0, 10 + i));
+  for (std::uint32_t i = 0; i < 60; ++i) f.objects.push_back(object_row("n" + std::to_string(i), 0, 10 + i));
   auto body = [&](gui::Ui& ui) {
     page(ui, {0, 0, 300, 200}, [&] {
       gui::scroll_area(ui, gui::Id::of("liste"), 180.0f, [&] {
@@ -265,7 +253,7 @@ TEST(ObjectsList, BadInputsDrawNoBadVertex) {
   ObjectsFixture f;
   f.objects.clear();
   for (std::uint32_t i = 0; i < 10000; ++i)
-    f.objects.push_back(object(i % 2 ? std::string(500, 'x') : std::string("\xff\xfe bad"), i % 7, i));
+    f.objects.push_back(object_row(i % 2 ? std::string(500, 'x') : std::string("\xff\xfe bad"), i % 7, i));
   for (int i = 0; i < 5000; ++i) f.hidden.insert("h" + std::to_string(i));
   f.selected = ent(999999);  // despawned
   h.frames(2, [&](gui::Ui& ui) { f.draw(ui); });
@@ -302,7 +290,7 @@ struct PanelFixture {
     project.scenes.push_back(s);
     edit.source = "robot.glb";
     edit.scene_id = "s1";
-    edit.objects = {object("Corps", 0, 1), object("Spot", 1, 2, "lampe"), object("Tete", 1, 3)};
+    edit.objects = {object_row("Corps", 0, 1), object_row("Spot", 1, 2, "lampe"), object_row("Tete", 1, 3)};
   }
 
   st::PanelInputs inputs() {

@@ -20,11 +20,12 @@
 #include "ui/state/ui_state.h"
 #include "ui/studio/panels.h"
 #include "ui/studio/pick.h"
+#include "studio_page.h"
 
 namespace {
+using testing_studio::kNaN;
 
 namespace st = ui::studio;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(PickClick, TheTestClickReadsExactlyTwoFiniteNumbers) {
   struct Case {

@@ -12,22 +12,19 @@
 #include "media/source_key.h"
 #include "model/reactions.h"
 #include "ui/studio/reactions.h"
+#include "studio_page.h"
 
 namespace {
+using testing_studio::ent;
+using testing_studio::page;
+using testing_studio::has_text;
+using testing_studio::find_kind;
 
 using gui::testing::Harness;
 namespace st = ui::studio;
 
-ecs::Entity ent(std::uint32_t i) { return ecs::Entity{i, 1}; }
 
-void page(gui::Ui& ui, gui::Rect r, const std::function<void()>& body) {
-  ui.style().interact_size.y = 22.0f;
-  ui.style().item_spacing = {8.0f, 8.0f};
-  ui.apply_style();
-  gui::area(ui, gui::Id::of("page"), {0, 0}, gui::Layer::Middle, [&] { ui.child(gui::Id::of("page-child"), r, body); });
-}
-
-model::ObjectEntry object(std::uint32_t i, std::string name, std::string kind = {}, std::vector<std::string> keys = {}) {
+model::ObjectEntry object_entry(std::uint32_t i, std::string name, std::string kind = {}, std::vector<std::string> keys = {}) {
   model::ObjectEntry o;
   o.entity = ent(i);
   o.name = std::move(name);
@@ -37,7 +34,7 @@ model::ObjectEntry object(std::uint32_t i, std::string name, std::string kind = 
   return o;
 }
 
-struct Fixture {
+struct ReactionsFixture {
   ui::UiState state;
   project::Project project;
   model::Edit edit;
@@ -45,14 +42,14 @@ struct Fixture {
   int given = 0;
   bool changed = false;
 
-  explicit Fixture(std::string source = "robot.glb") {
+  explicit ReactionsFixture(std::string source = "robot.glb") {
     edit.source = source;
     edit.scene_id = "s1";
     project::SceneDef s;
     s.id = "s1";
     s.source = media::parse_source_key(source);
     project.scenes.push_back(s);
-    edit.objects = {object(1, "Corps"), object(2, "Spot", "lampe"), object(3, "Visage", "", {"smile", "wink"})};
+    edit.objects = {object_entry(1, "Corps"), object_entry(2, "Spot", "lampe"), object_entry(3, "Visage", "", {"smile", "wink"})};
   }
   model::Reactive& with(std::uint32_t i, std::string_view text) {
     model::Reactive& r = components[ent(i).bits()];
@@ -80,12 +77,6 @@ struct Fixture {
   }
 };
 
-bool has_text(const Harness& h, std::string_view t) {
-  for (const auto& s : h.record().shapes())
-    if (s.kind == gui::ShapeRecord::Kind::Text && s.text == t) return true;
-  return false;
-}
-
 // The slider drawn after the label `label`.
 const gui::WidgetRecord* slider_after(const Harness& h, std::string_view label) {
   bool seen = false;
@@ -93,12 +84,6 @@ const gui::WidgetRecord* slider_after(const Harness& h, std::string_view label) 
     if (w.kind == "label" && w.label == label) seen = true;
     else if (seen && w.kind == "slider") return &w;
   }
-  return nullptr;
-}
-
-const gui::WidgetRecord* find_kind(const Harness& h, std::string_view kind, std::string_view label) {
-  for (const auto& w : h.record().widgets())
-    if (w.kind == kind && w.label == label) return &w;
   return nullptr;
 }
 
@@ -111,10 +96,10 @@ TEST(ObjectReactions, PiecesDefaultsLabelsAndLevels) {
     model::ObjectEntry o;
     const char* text;
   };
-  const NewCase cases[] = {{object(1, "Spot", "lampe"), "bass light 1"},
-                           {object(1, "Visage", "", {"smile"}), "bass morph:smile 1"},
-                           {object(1, "Corps"), "bass scale 0.3"},
-                           {object(1, "Cam", "caméra"), "bass scale 0.3"}};
+  const NewCase cases[] = {{object_entry(1, "Spot", "lampe"), "bass light 1"},
+                           {object_entry(1, "Visage", "", {"smile"}), "bass morph:smile 1"},
+                           {object_entry(1, "Corps"), "bass scale 0.3"},
+                           {object_entry(1, "Cam", "caméra"), "bass scale 0.3"}};
   for (const NewCase& c : cases) EXPECT_EQ(model::reactions_text({st::new_reaction(c.o)}), c.text) << c.o.name;
 
   EXPECT_EQ(st::target_label("scale"), "Échelle");
@@ -128,7 +113,7 @@ TEST(ObjectReactions, PiecesDefaultsLabelsAndLevels) {
                                             {std::nanf(""), 0.0f}, {INFINITY, 1.0f}};
   for (auto [in, out] : levels) EXPECT_FLOAT_EQ(st::level_fraction(in), out) << in;
 
-  const model::ObjectEntry face = object(3, "Visage", "", {"smile", "wink"});
+  const model::ObjectEntry face = object_entry(3, "Visage", "", {"smile", "wink"});
   const model::Reactive c = st::first_component(face, {st::new_reaction(face)});
   EXPECT_EQ(c.morph_index.at("wink"), 1u);
   EXPECT_EQ(c.base.translation, face.base.translation);
@@ -162,7 +147,7 @@ TEST(ObjectReactions, WhichObjectIsShown) {
   for (const Case& c : cases) {
     Harness h({340, 900});
     ASSERT_TRUE(h.ok());
-    Fixture f(c.source);
+    ReactionsFixture f(c.source);
     f.state.selected_object = c.selected;
     h.frames(2, [&](gui::Ui& ui) { f.draw(ui); });
     EXPECT_TRUE(has_text(h, "RÉACTIONS")) << c.source;
@@ -174,7 +159,7 @@ TEST(ObjectReactions, WhichObjectIsShown) {
   // An empty model selects nothing.
   Harness h({340, 900});
   ASSERT_TRUE(h.ok());
-  Fixture f("camera:Webcam");
+  ReactionsFixture f("camera:Webcam");
   f.edit.objects.clear();
   h.frames(2, [&](gui::Ui& ui) { f.draw(ui); });
   EXPECT_FALSE(f.state.selected_object.has_value());
@@ -189,7 +174,7 @@ TEST(ObjectReactions, AddingGivesAComponentThenAppends) {
   for (const Case& c : {Case{1, "bass scale 0.3"}, Case{2, "bass light 1"}, Case{3, "bass morph:smile 1"}}) {
     Harness h({340, 900});
     ASSERT_TRUE(h.ok());
-    Fixture f;
+    ReactionsFixture f;
     f.state.selected_object = ent(c.object);
     f.state.studio_save_text = "Réactions enregistrées";
     auto body = [&](gui::Ui& ui) { f.draw(ui); };
@@ -214,7 +199,7 @@ TEST(ObjectReactions, AddingGivesAComponentThenAppends) {
 TEST(ObjectReactions, TheSpectrumBandChoiceAndItsSlider) {
   Harness h({340, 900});
   ASSERT_TRUE(h.ok());
-  Fixture f;
+  ReactionsFixture f;
   f.state.selected_object = ent(1);
   f.with(1, "bass scale 1");
   auto body = [&](gui::Ui& ui) { f.draw(ui); };
@@ -252,7 +237,7 @@ TEST(ObjectReactions, TheSpectrumBandChoiceAndItsSlider) {
 TEST(ObjectReactions, TargetsListMorphsAndShowTheirControls) {
   Harness h({340, 1400});
   ASSERT_TRUE(h.ok());
-  Fixture f;
+  ReactionsFixture f;
   f.state.selected_object = ent(3);
   f.with(3, "bass scale 1");
   auto body = [&](gui::Ui& ui) { f.draw(ui); };
@@ -288,7 +273,7 @@ TEST(ObjectReactions, TargetsListMorphsAndShowTheirControls) {
 TEST(ObjectReactions, AColourReactionFollowsTheAccentOrItsOwnColour) {
   Harness h({340, 900});
   ASSERT_TRUE(h.ok());
-  Fixture f;
+  ReactionsFixture f;
   f.project.scenes[0].accent = "#00ff00";
   f.state.selected_object = ent(1);
   f.with(1, "bass color 1");
@@ -308,7 +293,7 @@ TEST(ObjectReactions, AColourReactionFollowsTheAccentOrItsOwnColour) {
 TEST(ObjectReactions, RemovingAndTheOriginalValue) {
   Harness h({340, 1400});
   ASSERT_TRUE(h.ok());
-  Fixture f;
+  ReactionsFixture f;
   f.state.selected_object = ent(1);
   f.edit.default_reactions["Corps"] = "bass scale 2";
   f.with(1, "bass scale 2");
@@ -346,7 +331,7 @@ TEST(ObjectReactions, RemovingAndTheOriginalValue) {
 TEST(ObjectReactions, TheLevelBarFollowsTheSmoothedValue) {
   Harness h({340, 900});
   ASSERT_TRUE(h.ok());
-  Fixture f;
+  ReactionsFixture f;
   f.state.selected_object = ent(1);
   auto body = [&](gui::Ui& ui) { f.draw(ui); };
   auto orange_width = [&] {
@@ -373,8 +358,8 @@ TEST(ObjectReactions, TheLevelBarFollowsTheSmoothedValue) {
 TEST(ObjectReactions, BadInputsDrawNoBadVertex) {
   Harness h({340, 900});
   ASSERT_TRUE(h.ok());
-  Fixture f;
-  f.edit.objects.push_back(object(4, std::string(500, 'x') + "\xff\xfe"));
+  ReactionsFixture f;
+  f.edit.objects.push_back(object_entry(4, std::string(500, 'x') + "\xff\xfe"));
   f.state.selected_object = ent(4);
   model::Reactive& r = f.with(4, "bass scale 1; mid color 1; high show 1");
   r.reactions[0].amount = std::nanf("");

@@ -7,18 +7,15 @@
 #include "gui/widgets.h"
 #include "media/source_key.h"
 #include "ui/studio/render.h"
+#include "studio_page.h"
 
 namespace {
+using testing_studio::page;
+using testing_studio::has_text;
+using testing_studio::of_kind;
 
 using gui::testing::Harness;
 namespace st = ui::studio;
-
-void page(gui::Ui& ui, gui::Rect r, const std::function<void()>& body) {
-  ui.style().interact_size.y = 22.0f;
-  ui.style().item_spacing = {8.0f, 8.0f};
-  ui.apply_style();
-  gui::area(ui, gui::Id::of("page"), {0, 0}, gui::Layer::Middle, [&] { ui.child(gui::Id::of("page-child"), r, body); });
-}
 
 struct RenderFixture {
   project::Project project;
@@ -33,19 +30,6 @@ struct RenderFixture {
     page(ui, {0, 0, 320, 600}, [&] { st::render_section(ui, project, id); });
   }
 };
-
-bool has_text(const Harness& h, std::string_view t) {
-  for (const auto& s : h.record().shapes())
-    if (s.kind == gui::ShapeRecord::Kind::Text && s.text == t) return true;
-  return false;
-}
-
-std::vector<const gui::WidgetRecord*> of_kind(const Harness& h, std::string_view kind) {
-  std::vector<const gui::WidgetRecord*> out;
-  for (const auto& w : h.record().widgets())
-    if (w.kind == kind) out.push_back(&w);
-  return out;
-}
 
 TEST(RenderSection, ColourTexts) {
   EXPECT_EQ(st::accent_swatch_colours()[0], "#ff3d2e");

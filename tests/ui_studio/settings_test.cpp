@@ -16,24 +16,14 @@
 #include "ui/studio/panels.h"
 #include "ui/studio/settings.h"
 #include "web/params.h"
+#include "studio_page.h"
 
 namespace {
+using testing_studio::page;
+using testing_studio::text_shape;
 
 using gui::testing::Harness;
 namespace st = ui::studio;
-
-void page(gui::Ui& ui, gui::Rect r, const std::function<void()>& body) {
-  ui.style().interact_size.y = 22.0f;
-  ui.style().item_spacing = {8.0f, 8.0f};
-  ui.apply_style();
-  gui::area(ui, gui::Id::of("page"), {0, 0}, gui::Layer::Middle, [&] { ui.child(gui::Id::of("page-child"), r, body); });
-}
-
-const gui::ShapeRecord* text_shape(const Harness& h, std::string_view text) {
-  for (const auto& s : h.record().shapes())
-    if (s.kind == gui::ShapeRecord::Kind::Text && s.text == text) return &s;
-  return nullptr;
-}
 
 std::vector<const gui::WidgetRecord*> widgets(const Harness& h, std::string_view kind) {
   std::vector<const gui::WidgetRecord*> out;

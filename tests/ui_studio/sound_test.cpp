@@ -13,18 +13,13 @@
 #include "ui/apprentissage/window.h"
 #include "ui/panneau_live/sound.h"
 #include "ui/studio/sound.h"
+#include "studio_page.h"
 
 namespace {
+using testing_studio::page;
 
 using gui::testing::Harness;
 namespace st = ui::studio;
-
-void page(gui::Ui& ui, gui::Rect r, const std::function<void()>& body) {
-  ui.style().interact_size.y = 22.0f;
-  ui.style().item_spacing = {8.0f, 8.0f};
-  ui.apply_style();
-  gui::area(ui, gui::Id::of("page"), {0, 0}, gui::Layer::Middle, [&] { ui.child(gui::Id::of("page-child"), r, body); });
-}
 
 TEST(SoundSection, ScaleAndBandEdgesSitOnTheLogarithmicScale) {
   EXPECT_FLOAT_EQ(st::frequency_fraction(20.0f), 0.0f);

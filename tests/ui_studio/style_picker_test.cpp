@@ -7,18 +7,14 @@
 #include "gui/widgets.h"
 #include "media/source_key.h"
 #include "ui/studio/style_picker.h"
+#include "studio_page.h"
 
 namespace {
+using testing_studio::page;
+using testing_studio::find_kind;
 
 using gui::testing::Harness;
 namespace st = ui::studio;
-
-void page(gui::Ui& ui, gui::Rect r, const std::function<void()>& body) {
-  ui.style().interact_size.y = 22.0f;
-  ui.style().item_spacing = {8.0f, 8.0f};
-  ui.apply_style();
-  gui::area(ui, gui::Id::of("page"), {0, 0}, gui::Layer::Middle, [&] { ui.child(gui::Id::of("page-child"), r, body); });
-}
 
 project::StyleDef style(std::string id, std::string name) {
   project::StyleDef s;
@@ -27,11 +23,11 @@ project::StyleDef style(std::string id, std::string name) {
   return s;
 }
 
-struct Fixture {
+struct PickerFixture {
   ui::UiState state;
   project::Project project;
   std::string scene_id = "s1";
-  Fixture() {
+  PickerFixture() {
     project::SceneDef s;
     s.id = "s1";
     s.name = "Plage";
@@ -45,11 +41,6 @@ struct Fixture {
   }
 };
 
-const gui::WidgetRecord* find_kind(const Harness& h, std::string_view kind, std::string_view label) {
-  for (const auto& w : h.record().widgets())
-    if (w.kind == kind && w.label == label) return &w;
-  return nullptr;
-}
 const gui::WidgetRecord* combo(const Harness& h) {
   for (const auto& w : h.record().widgets())
     if (w.kind == "combo") return &w;
@@ -84,7 +75,7 @@ TEST(StylePicker, ArrowsStepRoundTheChoices) {
   for (const Case& c : cases) {
     Harness h({380, 620});
     ASSERT_TRUE(h.ok());
-    Fixture f;
+    PickerFixture f;
     f.scene_style() = c.from;
     f.state.selected_effect = 2;
     auto body = [&](gui::Ui& ui) { f.draw(ui); };
@@ -100,7 +91,7 @@ TEST(StylePicker, ArrowsStepRoundTheChoices) {
 TEST(StylePicker, NoStyleAStaleIdAndAMissingScene) {
   Harness h({380, 620});
   ASSERT_TRUE(h.ok());
-  Fixture f;
+  PickerFixture f;
   f.project.styles.clear();
   auto body = [&](gui::Ui& ui) { f.draw(ui); };
   h.frames(2, body);
@@ -108,7 +99,7 @@ TEST(StylePicker, NoStyleAStaleIdAndAMissingScene) {
   EXPECT_FALSE(find_kind(h, "button", "\u203a")->enabled);
   EXPECT_EQ(combo(h)->label, "Aucun");
 
-  Fixture g;
+  PickerFixture g;
   g.scene_style() = "gone";
   auto gbody = [&](gui::Ui& ui) { g.draw(ui); };
   h.frames(2, gbody);
@@ -116,7 +107,7 @@ TEST(StylePicker, NoStyleAStaleIdAndAMissingScene) {
   EXPECT_EQ(g.scene_style(), std::optional<std::string>("gone"));
   EXPECT_FALSE(g.project.modified);
 
-  Fixture m;
+  PickerFixture m;
   m.scene_id = "absent";
   auto mbody = [&](gui::Ui& ui) { m.draw(ui); };
   h.frames(2, mbody);
@@ -130,7 +121,7 @@ TEST(StylePicker, NoStyleAStaleIdAndAMissingScene) {
 TEST(StylePicker, TheSearchPopUpFiltersChoosesOnEnterAndStartsEmpty) {
   Harness h({380, 620});
   ASSERT_TRUE(h.ok());
-  Fixture f;
+  PickerFixture f;
   f.project.styles.push_back(style("st4", "Écho"));
   auto body = [&](gui::Ui& ui) { f.draw(ui); };
   h.frames(2, body);
@@ -184,7 +175,7 @@ TEST(StylePicker, TheSearchPopUpFiltersChoosesOnEnterAndStartsEmpty) {
 TEST(StylePicker, TheEditButtonsAskTheWorkshopOrTheNamePrompt) {
   Harness h({380, 620});
   ASSERT_TRUE(h.ok());
-  Fixture f;
+  PickerFixture f;
   auto body = [&](gui::Ui& ui) { f.draw(ui); };
   h.frames(2, body);
   const gui::WidgetRecord* edit = nullptr;
@@ -211,7 +202,7 @@ TEST(StylePicker, TheEditButtonsAskTheWorkshopOrTheNamePrompt) {
 TEST(StylePicker, TheStripRecentresOneFrameAfterItsWidthChanged) {
   Harness h({1000, 200});
   ASSERT_TRUE(h.ok());
-  Fixture f;
+  PickerFixture f;
   const std::optional<std::string> id = std::string("s1");
   auto body = [&](gui::Ui& ui) {
     page(ui, {0, 0, 1000, 60}, [&] { st::style_column(ui, f.project, f.state, id); });

@@ -10,20 +10,17 @@
 #include "gui/widgets.h"
 #include "i18n/i18n.h"
 #include "ui/studio/video_transport.h"
+#include "studio_page.h"
 
 namespace {
+using testing_studio::has_text;
+using testing_studio::page;
+using testing_studio::find_kind;
+using testing_studio::kNaN;
 
 using gui::testing::Harness;
 namespace st = ui::studio;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-void page(gui::Ui& ui, gui::Rect r, const std::function<void()>& body) {
-  ui.style().interact_size.y = 22.0f;
-  ui.style().item_spacing = {8.0f, 8.0f};
-  ui.apply_style();
-  gui::area(ui, gui::Id::of("page"), {0, 0}, gui::Layer::Middle, [&] { ui.child(gui::Id::of("page-child"), r, body); });
-}
 
 // A video scene's records and the timeline's inputs, as the clip timeline hands them.
 struct Row {
@@ -53,20 +50,10 @@ struct Row {
   }
 };
 
-const gui::WidgetRecord* find_kind(const Harness& h, std::string_view kind, std::string_view label) {
-  for (const auto& w : h.record().widgets())
-    if (w.kind == kind && w.label == label) return &w;
-  return nullptr;
-}
 const gui::WidgetRecord* kind_of(const Harness& h, std::string_view kind) {
   for (const auto& w : h.record().widgets())
     if (w.kind == kind) return &w;
   return nullptr;
-}
-bool drew_text(const Harness& h, std::string_view text) {
-  for (const auto& s : h.record().shapes())
-    if (s.kind == gui::ShapeRecord::Kind::Text && s.text == text) return true;
-  return false;
 }
 void click_button(Harness& h, Row& row, std::string_view label) {
   const gui::WidgetRecord* b = find_kind(h, "button", label);
@@ -179,13 +166,13 @@ TEST(VideoTransport, TheExtractSwitchCreatesMovesAndTurnsOff) {
   h.frames(2, row.body());
   ASSERT_NE(find_kind(h, "switch", "boucle"), nullptr);
   EXPECT_FALSE(find_kind(h, "switch", "boucle")->on);
-  EXPECT_FALSE(drew_text(h, "0:05 \u2192 0:12"));
+  EXPECT_FALSE(has_text(h, "0:05 \u2192 0:12"));
   h.click(find_kind(h, "label_button", "Choisir un extrait")->rect);
   h.frame(row.body());
   ASSERT_TRUE(row.clip.has_value());
   EXPECT_EQ(*row.clip, clip(5, 12, true, project::PlayMode::AllerRetour));
   EXPECT_TRUE(row.changed);
-  EXPECT_TRUE(drew_text(h, "0:05 \u2192 0:12"));
+  EXPECT_TRUE(has_text(h, "0:05 \u2192 0:12"));
   EXPECT_NE(find_kind(h, "button", "Extrait"), nullptr);
   row.changed = false;
   h.click(find_kind(h, "switch", "boucle")->rect);
@@ -377,7 +364,7 @@ TEST(VideoTransport, FramingButtonsWriteTheRecord) {
     Row row;
     row.cadrage = c.before;
     h.frames(2, row.body());
-    EXPECT_TRUE(drew_text(h, c.before && c.before->zoom == 2.5f ? "250 %" : "100 %")) << c.button;
+    EXPECT_TRUE(has_text(h, c.before && c.before->zoom == 2.5f ? "250 %" : "100 %")) << c.button;
     click_button(h, row, c.button);
     EXPECT_EQ(row.cadrage, c.after) << c.button;
     EXPECT_EQ(row.changed, c.before != c.after) << c.button;
@@ -390,7 +377,7 @@ TEST(VideoTransport, FramingButtonsWriteTheRecord) {
   ASSERT_TRUE(r && fill);
   EXPECT_NEAR(r->rect.x1, 10.0f + row.width, 1.0f);
   EXPECT_LT(fill->rect.x1, r->rect.x0);
-  EXPECT_TRUE(drew_text(h, "100 %"));
+  EXPECT_TRUE(has_text(h, "100 %"));
 }
 
 TEST(VideoTransport, PlayButtonAndASceneOutsideTheProject) {
@@ -401,8 +388,8 @@ TEST(VideoTransport, PlayButtonAndASceneOutsideTheProject) {
   row.duration = 0.0f;
   row.shown = -2.0f;
   h.frames(2, row.body());
-  EXPECT_TRUE(drew_text(h, "Ajoutez la vidéo à une playlist pour boucler un extrait."));
-  EXPECT_TRUE(drew_text(h, "0:00 / \u2026"));
+  EXPECT_TRUE(has_text(h, "Ajoutez la vidéo à une playlist pour boucler un extrait."));
+  EXPECT_TRUE(has_text(h, "0:00 / \u2026"));
   for (const char* gone : {"Avant", "Arrière", "Recentrer", "Remplir"}) EXPECT_EQ(find_kind(h, "button", gone), nullptr);
   EXPECT_EQ(kind_of(h, "speed_field"), nullptr);
   const gui::WidgetRecord* play = kind_of(h, "play");

@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write_png(const fs::path& p, std::uint32_t w, std::uint32_t h) {
+void write_light_png(const fs::path& p, std::uint32_t w, std::uint32_t h) {
   gfx::Image img(w, h);
   for (std::size_t i = 0; i < img.rgba.size(); ++i) img.rgba[i] = 200;
   auto bytes = gfx::encode_png(img);
@@ -60,7 +60,7 @@ project::Calque text_layer(std::string id, std::string text) {
   return c;
 }
 
-struct World {
+struct DressingWorld {
   testing_support::TempDir dir;
   ecs::App app;
   texte_testing::Scripted* texts = nullptr;
@@ -68,7 +68,7 @@ struct World {
   double now = 0.0;
   std::string dressing;
 
-  World() {
+  DressingWorld() {
     effects::take_uploads();
     app.set_clock([this] { return now += 0.05; });
     ecs::World& w = app.world();
@@ -108,7 +108,7 @@ struct World {
   effects::FxImageSlots& slots() { return app.world().res_mut<effects::FxImageSlots>().bypass_change_detection(); }
   effects::FxRuntime& rt() { return app.world().res_mut<effects::FxRuntime>().bypass_change_detection(); }
   std::string picture(const std::string& name, std::uint32_t w = 30, std::uint32_t h = 10) {
-    write_png(dir / name, w, h);
+    write_light_png(dir / name, w, h);
     return (dir / name).string();
   }
 };
@@ -116,7 +116,7 @@ struct World {
 // Ten visible picture layers: the eight top-most, bottom first; hidden and
 // pictureless layers do not count.
 TEST(Dressing, TheEightTopMostDrawableLayersAreDrawnBottomFirst) {
-  World w;
+  DressingWorld w;
   for (int i = 0; i < 10; ++i) w.layers().push_back(picture_layer("c" + std::to_string(i), w.picture("p" + std::to_string(i) + ".png")));
   w.layers().insert(w.layers().begin() + 1, picture_layer("sans", ""));
   auto hidden = picture_layer("cache", w.picture("cache.png"));
@@ -140,7 +140,7 @@ TEST(Dressing, TheEightTopMostDrawableLayersAreDrawnBottomFirst) {
 }
 
 TEST(Dressing, TheWorkshopDressingGoesOnTheStudioCameraWithStatesOfItsOwn) {
-  World w;
+  DressingWorld w;
   w.layers().push_back(picture_layer("c1", w.picture("a.png")));
   w.app.world().res_mut<overlay::Overlay>()->habillage = w.dressing;
   w.app.update();
@@ -157,7 +157,7 @@ TEST(Dressing, TheWorkshopDressingGoesOnTheStudioCameraWithStatesOfItsOwn) {
 }
 
 TEST(Dressing, SwitchingTheDressingOffOrHoldingItsChipRemovesTheLayersAndStates) {
-  World w;
+  DressingWorld w;
   w.layers().push_back(picture_layer("c1", w.picture("a.png")));
   w.app.update();
   ASSERT_EQ(w.u(w.main).layer_count, 1u);
@@ -176,7 +176,7 @@ TEST(Dressing, SwitchingTheDressingOffOrHoldingItsChipRemovesTheLayersAndStates)
 // The outgoing camera shows the live dressing over the outgoing chain,
 // whatever its last chunk held before.
 TEST(Dressing, TheOutgoingCameraShowsTheLiveDressingClearedFirst) {
-  World w;
+  DressingWorld w;
   for (int i = 0; i < 3; ++i) w.layers().push_back(picture_layer("c" + std::to_string(i), w.picture("p" + std::to_string(i) + ".png")));
   gfx::Camera cam;
   cam.target = w.app.world().get<gfx::Camera>(w.main)->target;
@@ -195,7 +195,7 @@ TEST(Dressing, TheOutgoingCameraShowsTheLiveDressingClearedFirst) {
 // Text layers: live fields filled, one render job per key, the picture
 // drawn once it comes back and sits in a slot.
 TEST(Dressing, TextLayersAskTheWorkerOncePerKeyAndAreDrawnOnceRendered) {
-  World w;
+  DressingWorld w;
   for (int i = 0; i < 10; ++i) w.layers().push_back(text_layer("t" + std::to_string(i), i % 2 ? "Bonjour" : "Au revoir"));
   w.app.update();
   w.app.update();
@@ -216,7 +216,7 @@ TEST(Dressing, TextLayersAskTheWorkerOncePerKeyAndAreDrawnOnceRendered) {
 }
 
 TEST(Dressing, LiveFieldsChangeTheTextKey) {
-  World w;
+  DressingWorld w;
   w.layers().push_back(text_layer("t", "{titre} {bpm} {scene}"));
   live::Live& live = w.app.world().res_mut<live::Live>().bypass_change_detection();
   live.tempo = 120.4f;

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write_png(const fs::path& p, std::array<std::uint8_t, 4> colour, std::uint32_t w = 4) {
+void write_plain_png(const fs::path& p, std::array<std::uint8_t, 4> colour, std::uint32_t w = 4) {
   gfx::Image img(w, 4);
   for (std::size_t i = 0; i < img.rgba.size(); i += 4) std::copy(colour.begin(), colour.end(), img.rgba.begin() + static_cast<long>(i));
   auto bytes = gfx::encode_png(img);
@@ -46,7 +46,7 @@ struct Slots {
 
 TEST(ImageSlots, APictureUsedThreeTimesTakesOneLayer) {
   testing_support::TempDir dir;
-  write_png(dir / "a.png", {255, 0, 0, 255});
+  write_plain_png(dir / "a.png", {255, 0, 0, 255});
   const std::string a = (dir / "a.png").string();
   Slots t;
   t.frame({a, a, a});  // loaded at once, placed in the same frame
@@ -64,7 +64,7 @@ TEST(ImageSlots, TheNinthPictureWaitsForALayerNotUsedThisFrame) {
   testing_support::TempDir dir;
   std::vector<std::string> keys;
   for (int i = 0; i < 9; ++i) {
-    write_png(dir / ("p" + std::to_string(i) + ".png"), {static_cast<std::uint8_t>(i * 20), 0, 0, 255});
+    write_plain_png(dir / ("p" + std::to_string(i) + ".png"), {static_cast<std::uint8_t>(i * 20), 0, 0, 255});
     keys.push_back((dir / ("p" + std::to_string(i) + ".png")).string());
   }
   Slots t;
@@ -88,13 +88,13 @@ TEST(ImageSlots, TheNinthPictureWaitsForALayerNotUsedThisFrame) {
 TEST(ImageSlots, ARewrittenFileIsLoadedAgainIntoItsLayerWithinASecond) {
   testing_support::TempDir dir;
   const fs::path p = dir / "logo.png";
-  write_png(p, {255, 0, 0, 255});
+  write_plain_png(p, {255, 0, 0, 255});
   const std::string k = p.string();
   Slots t;
   t.frame({k});
   ASSERT_EQ(t.s.index_of(k), 0u);
   t.uploaded();
-  write_png(p, {0, 255, 0, 255}, 8);  // another picture, twice as wide
+  write_plain_png(p, {0, 255, 0, 255}, 8);  // another picture, twice as wide
   touch(p, 5);
   int frames = 0;
   while (t.uploaded().empty() && frames < 100) t.frame({k}, 0.25f), ++frames;
@@ -125,7 +125,7 @@ TEST(ImageSlots, ABrokenFileWarnsOnceAndLoadsOnceRepairedOrIsTriedAgainOnceDelet
   EXPECT_EQ(t.starts, 1u);
   EXPECT_FALSE(t.s.index_of(k));
   // Repaired: loaded at the next check frame.
-  write_png(p, {1, 2, 3, 255});
+  write_plain_png(p, {1, 2, 3, 255});
   touch(p, 5);
   for (int i = 0; i < 5 && !t.s.index_of(k); ++i) t.frame({k}, 0.25f);
   EXPECT_TRUE(t.s.index_of(k));
@@ -152,10 +152,10 @@ TEST(ImageSlots, ABrokenFileWarnsOnceAndLoadsOnceRepairedOrIsTriedAgainOnceDelet
 TEST(ImageSlots, TwoPlacementsForOneLayerLeaveOneUpload) {
   testing_support::TempDir dir;
   const fs::path p = dir / "a.png";
-  write_png(p, {9, 9, 9, 255});
+  write_plain_png(p, {9, 9, 9, 255});
   Slots t;
   t.frame({p.string()});
-  write_png(p, {10, 10, 10, 255});
+  write_plain_png(p, {10, 10, 10, 255});
   touch(p, 5);
   for (int i = 0; i < 6; ++i) t.frame({p.string()}, 0.25f);
   ASSERT_EQ(t.starts, 2u);
@@ -170,7 +170,7 @@ TEST(ImageSlots, TwoPlacementsForOneLayerLeaveOneUpload) {
 TEST(ImageSlots, KeysAreComparedAsPathsAndTextsAreNeverFiles) {
   testing_support::TempDir dir;
   fs::create_directories(dir / "d");
-  write_png(dir / "d" / "a.png", {1, 1, 1, 255});
+  write_plain_png(dir / "d" / "a.png", {1, 1, 1, 255});
   const std::string base = (dir / "d").string();
   Slots t;
   t.frame({base + "\\a.png", base + "//a.png", base + "/a.png"});
@@ -189,7 +189,7 @@ TEST(ImageSlots, KeysAreComparedAsPathsAndTextsAreNeverFiles) {
   // Sixteen pictures for eight layers.
   std::vector<std::string> keys;
   for (int i = 0; i < 16; ++i) {
-    write_png(dir / ("k" + std::to_string(i) + ".png"), {static_cast<std::uint8_t>(i), 0, 0, 255});
+    write_plain_png(dir / ("k" + std::to_string(i) + ".png"), {static_cast<std::uint8_t>(i), 0, 0, 255});
     keys.push_back((dir / ("k" + std::to_string(i) + ".png")).string());
   }
   t.frame(keys);
@@ -204,7 +204,7 @@ TEST(ImageSlots, KeysAreComparedAsPathsAndTextsAreNeverFiles) {
 // Loader threads of their own (the program's way): the frame never waits.
 TEST(ImageSlots, RealLoaderThreadsDeliverLater) {
   testing_support::TempDir dir;
-  write_png(dir / "a.png", {5, 6, 7, 255});
+  write_plain_png(dir / "a.png", {5, 6, 7, 255});
   effects::take_uploads();
   effects::FxImageSlots s;
   const std::string k = (dir / "a.png").string();

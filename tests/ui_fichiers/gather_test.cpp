@@ -39,12 +39,12 @@ TEST(Gather, SizeTexts) {
 }
 
 // A project in <tmp>/projet with scenes on the given files.
-struct Fixture {
+struct GatherFixture {
   TempDir tmp;
   fs::path folder = tmp / "projet";
   project::Project p;
   ui::UiState state;
-  explicit Fixture(const std::vector<std::string>& videos) {
+  explicit GatherFixture(const std::vector<std::string>& videos) {
     fs::create_directories(folder);
     p.path = folder / "concert.kelvaro";
     p.name = "concert";
@@ -67,7 +67,7 @@ TEST(Gather, PlansPresentOutsideFilesOnce) {
   write_file(out / "b.mp4", "bbbbbb");
   fs::create_directories(out / "dossier");
   fs::create_symlink(out / "a.mp4", out / "lien.mp4");
-  Fixture f({(out / "a.mp4").string(), (out / "a.mp4").string(), (out / "absent.mp4").string(),
+  GatherFixture f({(out / "a.mp4").string(), (out / "a.mp4").string(), (out / "absent.mp4").string(),
              (out / "lien.mp4").string(), (out / "dossier").string(), (out / "b.mp4").string()});
   write_file(f.folder / "medias" / "dedans.mp4", "x");
   f.p.scenes.push_back(f.p.scenes[0]);
@@ -81,7 +81,7 @@ TEST(Gather, PlansPresentOutsideFilesOnce) {
 }
 
 TEST(Gather, EverythingInsideSaysSoOrZipsAtOnceAfterSaving) {
-  Fixture f({});
+  GatherFixture f({});
   write_file(f.folder / "medias" / "a.mp4", "a");
   f.p.scenes.resize(1);
   f.p.scenes[0].id = "s1";
@@ -109,13 +109,13 @@ TEST(Gather, EverythingInsideSaysSoOrZipsAtOnceAfterSaving) {
 }
 
 // The files window drawn until `done`, clicking the labelled button first.
-struct Window {
+struct GatherWindow {
   Harness h{{800, 600}};
   bool changed = false;
-  void frame(Fixture& f) {
+  void frame(GatherFixture& f) {
     h.frame([&](gui::Ui& ui) { changed |= fi::files_window(ui, f.state, f.p); });
   }
-  void click(Fixture& f, const std::string& label) {
+  void click(GatherFixture& f, const std::string& label) {
     for (int i = 0; i < 3; ++i) frame(f);
     const gui::WidgetRecord* b = h.record().find(label);
     ASSERT_TRUE(b) << label;
@@ -127,7 +127,7 @@ struct Window {
     h.release();
     frame(f);
   }
-  bool until_idle(Fixture& f) {
+  bool until_idle(GatherFixture& f) {
     return eventually([&] {
       frame(f);
       return !f.state.gather_job && !f.state.zip_job;
@@ -138,9 +138,9 @@ struct Window {
 TEST(Gather, TwoScenesOnOneFileAreCopiedOnceAndBothRewritten) {
   TempDir out;
   write_file(out / "clip.mp4", "vidéo");
-  Fixture f({(out / "clip.mp4").string(), (out / "clip.mp4").string()});
+  GatherFixture f({(out / "clip.mp4").string(), (out / "clip.mp4").string()});
   fi::start_gather(f.p, f.state, std::nullopt);
-  Window w;
+  GatherWindow w;
   w.click(f, "Copier");
   ASSERT_TRUE(w.until_idle(f));
   const std::string copy = (f.folder / "medias" / "clip.mp4").string();
@@ -162,7 +162,7 @@ TEST(Gather, ModelsComeWithTheirSideCarAndAGltfWithItsFilesInAFolderOfItsOwn) {
   write_file(out / "m" / "danseur.bin", "bin");
   write_file(out / "m" / "tex" / "peau.png", "png");
   write_file(out / "fuite.png", "privé");
-  Fixture f({});
+  GatherFixture f({});
   for (const fs::path& m : {out / "robot.glb", out / "m" / "danseur.gltf"}) {
     project::SceneDef s;
     s.id = "m" + std::to_string(f.p.scenes.size());
@@ -170,7 +170,7 @@ TEST(Gather, ModelsComeWithTheirSideCarAndAGltfWithItsFilesInAFolderOfItsOwn) {
     f.p.scenes.push_back(s);
   }
   fi::start_gather(f.p, f.state, std::nullopt);
-  Window w;
+  GatherWindow w;
   w.click(f, "Copier");
   ASSERT_TRUE(w.until_idle(f));
   const fs::path medias = f.folder / "medias";
@@ -192,9 +192,9 @@ TEST(Gather, TheConfirmationListsEveryFileAndEscapeDropsThePlan) {
     write_file(out / ("f" + std::to_string(i) + ".mp4"), std::string(1024, 'x'));
     files.push_back((out / ("f" + std::to_string(i) + ".mp4")).string());
   }
-  Fixture f(files);
+  GatherFixture f(files);
   fi::start_gather(f.p, f.state, f.tmp / "partage.zip");
-  Window w;
+  GatherWindow w;
   for (int i = 0; i < 3; ++i) w.frame(f);
   EXPECT_TRUE(w.h.record().find("Copier 7 fichier(s) (0,0 Mo) dans le dossier du projet ?"));
   for (int i = 0; i < 7; ++i) EXPECT_TRUE(w.h.record().find("f" + std::to_string(i) + ".mp4")) << i;
@@ -213,10 +213,10 @@ TEST(Gather, ANameTakenByOtherBytesGetsANumberTheSameBytesAreReused) {
   TempDir out;
   write_file(out / "a" / "clip.mp4", "autre");
   write_file(out / "b" / "clip.mp4", "pareil");
-  Fixture f({(out / "a" / "clip.mp4").string(), (out / "b" / "clip.mp4").string()});
+  GatherFixture f({(out / "a" / "clip.mp4").string(), (out / "b" / "clip.mp4").string()});
   write_file(f.folder / "medias" / "clip.mp4", "pareil");
   fi::start_gather(f.p, f.state, std::nullopt);
-  Window w;
+  GatherWindow w;
   w.click(f, "Copier");
   ASSERT_TRUE(w.until_idle(f));
   EXPECT_EQ(f.video(0), (f.folder / "medias" / "clip (2).mp4").string());
@@ -227,10 +227,10 @@ TEST(Gather, ANameTakenByOtherBytesGetsANumberTheSameBytesAreReused) {
 TEST(Gather, AThirdFileGoneBeforeItsCopyStopsTheGatherAndChangesNoReference) {
   TempDir out;
   for (const char* n : {"a.mp4", "b.mp4", "c.mp4"}) write_file(out / n, n);
-  Fixture f({(out / "a.mp4").string(), (out / "b.mp4").string(), (out / "c.mp4").string()});
+  GatherFixture f({(out / "a.mp4").string(), (out / "b.mp4").string(), (out / "c.mp4").string()});
   fi::start_gather(f.p, f.state, f.tmp / "partage.zip");
   fs::remove(out / "c.mp4");  // planned, then gone
-  Window w;
+  GatherWindow w;
   w.click(f, "Copier");
   ASSERT_TRUE(w.until_idle(f));
   ASSERT_TRUE(f.state.notice);
@@ -266,13 +266,13 @@ TEST(Gather, ACopyCutShortHalfWayStopsTheGatherWithNothingUnderItsName) {
 TEST(Gather, TheSharedZipHoldsTheGatheredFolderWithRelativePaths) {
   TempDir out;
   write_file(out / "clip.mp4", "vidéo");
-  Fixture f({(out / "clip.mp4").string()});
+  GatherFixture f({(out / "clip.mp4").string()});
   write_file(f.folder / "vignettes" / "s1.png", "png");
   write_file(f.folder / "sous" / "vignettes" / "x.png", "png");
   write_file(f.folder / "vieux.kelvaro.bak", "bak");
   write_file(f.folder / "moitie.tmp", "tmp");
   fi::start_gather(f.p, f.state, f.tmp / "partage");  // no ".zip": still a zip
-  Window w;
+  GatherWindow w;
   w.click(f, "Copier");
   ASSERT_TRUE(w.until_idle(f));
   ASSERT_EQ(f.state.notice, "Projet partagé : " + (f.tmp / "partage").string());
@@ -288,9 +288,9 @@ TEST(Gather, TheSharedZipHoldsTheGatheredFolderWithRelativePaths) {
 }
 
 TEST(Gather, AnUnwritableDestinationSaysSharingFailed) {
-  Fixture f({});
+  GatherFixture f({});
   fi::start_gather(f.p, f.state, f.tmp / "absent" / "x.zip");
-  Window w;
+  GatherWindow w;
   ASSERT_TRUE(w.until_idle(f));
   ASSERT_TRUE(f.state.notice);
   EXPECT_EQ(f.state.notice->rfind("Partage impossible : ", 0), 0u) << *f.state.notice;

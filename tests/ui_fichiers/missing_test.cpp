@@ -63,13 +63,13 @@ project::Calque text_layer(const std::string& family) {
 }
 
 // A project in <tmp>/projet, its serial as a project read from its file.
-struct Fixture {
+struct MissingFixture {
   TempDir tmp;
   fs::path folder = tmp / "projet";
   fs::path medias = folder / "medias";
   project::Project p;
   ui::UiState state;
-  Fixture() {
+  MissingFixture() {
     fs::create_directories(medias);
     p.path = folder / "concert.kelvaro";
     write_file(p.path, "{}");
@@ -106,7 +106,7 @@ struct TrashBin {
 };
 
 TEST(Upkeep, UnusedFilesGoToTheTrashWhatIsUsedStays) {
-  Fixture f;
+  MissingFixture f;
   TrashBin bin(f.tmp / "corbeille");
   Fonts fonts;
   for (const char* name : {"old.png", "clip.mp4", "robot.glb", "robot.react.json", "Police.TTF", "autre.otf",
@@ -144,7 +144,7 @@ TEST(Upkeep, UnusedFilesGoToTheTrashWhatIsUsedStays) {
 }
 
 TEST(Upkeep, LinksNamedByReferencesKeepWhatTheyNameAndMissingFilesAreTheSameWhereverTheyLie) {
-  Fixture f;
+  MissingFixture f;
   TrashBin bin(f.tmp / "corbeille");
   for (const char* name : {"vrai.png", "cible.mp4", "seul.png"}) write_file(f.medias / name, name);
   fs::create_directories(f.medias / "dossier.mp4");
@@ -179,7 +179,7 @@ TEST(Upkeep, NothingIsDeletedBesideAnotherProjectOrAfterARecoveryFromTheBackup) 
       {"from .bak", false, true, "projet repris de sa copie .bak dans {} : medias/ n'est pas nettoyé"},
   };
   for (const Row& r : rows) {
-    Fixture f;
+    MissingFixture f;
     TrashBin bin(f.tmp / "corbeille");
     write_file(f.medias / "old.png", "x");
     if (r.second_project) write_file(f.folder / "Autre.KELVARO", "{}");
@@ -195,7 +195,7 @@ TEST(Upkeep, NothingIsDeletedBesideAnotherProjectOrAfterARecoveryFromTheBackup) 
 }
 
 TEST(Upkeep, AFileThatCannotBeMovedStaysWithAWarningAndTheNextGoesOn) {
-  Fixture f;
+  MissingFixture f;
   TrashBin bin(f.tmp / "corbeille");
   write_file(f.medias / "a.png", "a");
   write_file(f.medias / "b.png", "b");
@@ -211,7 +211,7 @@ TEST(Upkeep, AFileThatCannotBeMovedStaysWithAWarningAndTheNextGoesOn) {
 
 TEST(Upkeep, AnUnreadableOrFileMediasFolderIsSkipped) {
   for (bool medias_is_a_file : {true, false}) {
-    Fixture f;
+    MissingFixture f;
     TrashBin bin(f.tmp / "corbeille");
     fs::remove_all(f.medias);
     if (medias_is_a_file) write_file(f.medias, "pas un dossier");
@@ -225,14 +225,14 @@ TEST(Upkeep, AnUnreadableOrFileMediasFolderIsSkipped) {
 }
 
 TEST(Upkeep, MissingFilesOpenTheWindowACompleteProjectLeavesItOpen) {
-  Fixture f;
+  MissingFixture f;
   TrashBin bin(f.tmp / "corbeille");
   f.video((f.tmp / "absent.mp4").string());
   fi::upkeep(f.state, f.p, nullptr);
   ASSERT_TRUE(f.state.missing_files);
   EXPECT_EQ(*f.state.missing_files, std::vector<std::string>{(f.tmp / "absent.mp4").string()});
   // A complete project opened while the window shows: it stays.
-  Fixture g;
+  MissingFixture g;
   g.state.missing_files = std::vector<std::string>{"/x"};
   fi::upkeep(g.state, g.p, nullptr);
   EXPECT_EQ(*g.state.missing_files, std::vector<std::string>{"/x"});
@@ -262,7 +262,7 @@ TEST(MissingWindow, CatalogueLines) {
 }
 
 TEST(MissingWindow, OneRedLinePerAbsentFamilyOnceTheFontsAreListed) {
-  Fixture f;
+  MissingFixture f;
   Fonts fonts;
   project::Habillage a, b;
   a.calques = {text_layer("Absente"), text_layer(""), text_layer("Inter")};
@@ -276,13 +276,13 @@ TEST(MissingWindow, OneRedLinePerAbsentFamilyOnceTheFontsAreListed) {
 }
 
 // The window in the toolkit's harness.
-struct Window {
+struct MissingWindow {
   Harness h{{1000, 800}};
-  void frame(Fixture& f, const texte::Texts* texts = nullptr, catalogue::Catalogue* c = nullptr,
+  void frame(MissingFixture& f, const texte::Texts* texts = nullptr, catalogue::Catalogue* c = nullptr,
              midi::Rebuilds* r = nullptr) {
     h.frame([&](gui::Ui& ui) { (void)fi::files_window(ui, f.state, f.p, texts, c, r); });
   }
-  void click(Fixture& f, const std::string& label, catalogue::Catalogue* c = nullptr) {
+  void click(MissingFixture& f, const std::string& label, catalogue::Catalogue* c = nullptr) {
     for (int i = 0; i < 3; ++i) frame(f, nullptr, c);
     const gui::WidgetRecord* b = h.record().find(label);
     ASSERT_TRUE(b) << label;
@@ -297,10 +297,10 @@ struct Window {
 };
 
 TEST(MissingWindow, ACompleteProjectSaysSoWithOnlyFermer) {
-  Fixture f;
+  MissingFixture f;
   f.state.files_generation = f.p.serial;
   f.state.missing_files = std::vector<std::string>{};
-  Window w;
+  MissingWindow w;
   for (int i = 0; i < 3; ++i) w.frame(f);
   EXPECT_TRUE(w.h.record().find("Aucun fichier ne manque."));
   EXPECT_TRUE(w.h.record().find("Fermer"));
@@ -310,12 +310,12 @@ TEST(MissingWindow, ACompleteProjectSaysSoWithOnlyFermer) {
 }
 
 TEST(MissingWindow, AHundredMissingFilesScrollWithin220) {
-  Fixture f;
+  MissingFixture f;
   f.state.files_generation = f.p.serial;
   std::vector<std::string> many;
   for (int i = 0; i < 100; ++i) many.push_back("/perdu/fichier-" + std::to_string(i) + ".mp4");
   f.state.missing_files = many;
-  Window w;
+  MissingWindow w;
   for (int i = 0; i < 3; ++i) w.frame(f);
   const gui::WidgetRecord* title = w.h.record().find("Retrouver les fichiers manquants");
   ASSERT_TRUE(title);
@@ -347,7 +347,7 @@ catalogue::Contenu item(const std::string& id, const std::string& famille, const
 }
 
 TEST(MissingWindow, CatalogueItemsAreQueuedOnceAndRelinkedWhenDownloaded) {
-  Fixture f;
+  MissingFixture f;
   f.state.files_generation = f.p.serial;
   catalogue::Catalogue c;
   c.places = catalogue::Places::below(f.tmp / "donnees");
@@ -365,7 +365,7 @@ TEST(MissingWindow, CatalogueItemsAreQueuedOnceAndRelinkedWhenDownloaded) {
   EXPECT_EQ(view.entries[0].line, "Vagues");
   EXPECT_TRUE(view.download_enabled);
 
-  Window w;
+  MissingWindow w;
   w.click(f, "Télécharger depuis le catalogue", &c);
   w.click(f, "Télécharger depuis le catalogue", &c);
   ASSERT_EQ(c.queue.size(), 2u);
@@ -400,7 +400,7 @@ TEST(MissingWindow, CatalogueItemsAreQueuedOnceAndRelinkedWhenDownloaded) {
 }
 
 TEST(MissingWindow, AnUnreachableServiceDisablesTheDownloadWithItsHoverText) {
-  Fixture f;
+  MissingFixture f;
   f.state.files_generation = f.p.serial;
   catalogue::Catalogue c;
   c.places = catalogue::Places::below(f.tmp / "donnees");
@@ -408,7 +408,7 @@ TEST(MissingWindow, AnUnreachableServiceDisablesTheDownloadWithItsHoverText) {
   c.list_unavailable = true;
   f.video((f.tmp / "vagues.mp4").string(), "clip-01");
   f.state.missing_files = dossier::missing_files(project::referenced_paths(f.p));
-  Window w;
+  MissingWindow w;
   w.click(f, "Télécharger depuis le catalogue", &c);
   EXPECT_TRUE(c.queue.empty());
   EXPECT_TRUE(f.state.redownloads.empty());

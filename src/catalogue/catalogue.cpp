@@ -231,7 +231,7 @@ void Catalogue::cancel(const std::string& id) {
   remove_entries(queue, id);
 }
 
-ItemState Catalogue::item_state(const Contenu& item) {
+std::optional<ItemState> Catalogue::queued_state(const Contenu& item) const {
   for (const QueueEntry& e : queue) {
     if (e.id != item.id) continue;
     switch (e.state.kind) {
@@ -248,9 +248,18 @@ ItemState Catalogue::item_state(const Contenu& item) {
       }
     }
   }
-  const auto file = local_file(places, item);
-  if (!file) return ItemState{ItemState::Absent};
-  const auto digest = fingerprint(*file);
+  return std::nullopt;
+}
+
+ItemState Catalogue::item_state(const Contenu& item) {
+  if (auto queued = queued_state(item)) return *queued;
+  return item_state(item, local_file(places, item));
+}
+
+ItemState Catalogue::item_state(const Contenu& item, const std::optional<std::string>& local) {
+  if (auto queued = queued_state(item)) return *queued;
+  if (!local) return ItemState{ItemState::Absent};
+  const auto digest = fingerprint(*local);
   if (!digest || *digest == item.sha256) return ItemState{ItemState::Current};
   return ItemState{ItemState::Outdated};
 }

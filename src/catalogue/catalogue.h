@@ -163,6 +163,11 @@ struct Catalogue {
   void enqueue(const std::string& id);
   void cancel(const std::string& id);
   ItemState item_state(const Contenu& item);
+  // The same with the item's file already looked up (none: not on this
+  // computer); no disk look-up but a first fingerprint.
+  ItemState item_state(const Contenu& item, const std::optional<std::string>& local);
+  // The state the download queue gives the item, when it holds it.
+  std::optional<ItemState> queued_state(const Contenu& item) const;
 
   // The SHA-256 of a local file when known now; may start a hashing thread.
   std::optional<std::string> fingerprint(const std::string& path);

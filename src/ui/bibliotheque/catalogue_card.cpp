@@ -30,8 +30,10 @@ namespace {
 constexpr gui::Colour kNewFill(198, 241, 79);
 
 // Deletes the item's file; the menu closes only when it went.
-void delete_entry(gui::Ui& ui, const ::catalogue::Contenu& item, ::catalogue::Catalogue& cat) {
-  if (delete_local(cat, item)) gui::close_current_popup(ui);
+Deletion delete_entry(gui::Ui& ui, const ::catalogue::Contenu& item, ::catalogue::Catalogue& cat) {
+  if (!delete_local(cat, item)) return Deletion::Failed;
+  gui::close_current_popup(ui);
+  return Deletion::Done;
 }
 
 }  // namespace
@@ -51,22 +53,24 @@ bool confirm_delete(gui::Ui& ui) {
   return clicked;
 }
 
-void item_menu(gui::Ui& ui, const ::catalogue::ItemState& state, std::optional<std::string>& result,
-               const CardEntry& entry, ::catalogue::Catalogue& cat) {
+Deletion item_menu(gui::Ui& ui, const ::catalogue::ItemState& state, std::optional<std::string>& result,
+                   const CardEntry& entry, ::catalogue::Catalogue& cat) {
   if (state.kind == ::catalogue::ItemState::Outdated &&
       gui::menu_item(ui, {i18n::tr("Ajouter (version actuelle)"), {}, true, {}})) {
     result = entry.local_file;
     gui::close_current_popup(ui);
   }
   const std::string_view label = i18n::tr("Supprimer de l'ordinateur");
+  Deletion deleted = Deletion::None;
   if (!entry.item.is_video()) {
     if (gui::menu_item(ui, {label, {}, true, i18n::tr("Les projets qui l'utilisent gardent leur copie.")}))
-      delete_entry(ui, entry.item, cat);
-    return;
+      deleted = delete_entry(ui, entry.item, cat);
+    return deleted;
   }
   gui::menu(ui, label, [&] {
-    if (confirm_delete(ui)) delete_entry(ui, entry.item, cat);
+    if (confirm_delete(ui)) deleted = delete_entry(ui, entry.item, cat);
   });
+  return deleted;
 }
 
 std::optional<std::string> card(gui::Ui& ui, gui::Id id, gui::Point at, const CardEntry& entry,
@@ -74,8 +78,9 @@ std::optional<std::string> card(gui::Ui& ui, gui::Id id, gui::Point at, const Ca
   CatalogueCardsState& own = bib::catalogue_cards(state);
   const ::catalogue::Contenu& item = entry.item;
   std::optional<std::string> result;
-  // 1. The state's button; 2.-3. the hover video's frame, else the still picture.
-  const Button b = button(cat, item);
+  // 1. The state's button (from the file the host looked up); 2.-3. the hover
+  // video's frame, else the still picture.
+  const Button b = button(cat, item, entry.local_file);
   std::optional<gui::TextureRef> shown = hover_frame(item.id, own.hover, ui);
   if (!shown) shown = picture(cat, own.cards, ui.textures(), item);
   // 4. The shared face, never highlighted.
@@ -106,12 +111,22 @@ std::optional<std::string> card(gui::Ui& ui, gui::Id id, gui::Point at, const Ca
   // 9. The options of an item on this computer, from its dots or a secondary click.
   if (entry.local_file) {
     const gui::Response dots = el::dots_button(ui, id, {whole.x1 - 16.0f, whole.y0 + 14.0f}, i18n::tr("Options du contenu"));
-    bib::card_popup(ui, id, f.picture, dots, 220.0f, [&] { item_menu(ui, b.state, result, entry, cat); });
+    Deletion deleted = Deletion::None;
+    bib::card_popup(ui, id, f.picture, dots, 220.0f, [&] { deleted = item_menu(ui, b.state, result, entry, cat); });
+    // Either way the file is looked up again; a failed deletion leaves the
+    // menu open (a menu entry's click closes its menu by itself).
+    if (deleted != Deletion::None) forget_local_file(own.cards, item.id);
+    if (deleted == Deletion::Failed) gui::open_popup(ui, bib::card_popup_id(id));
   }
   // 10. The star; the host toggles the favourite.
   if (el::favourite_star(ui, id, f.picture.hovered, state.favourites.count(entry.favourite_key) > 0,
                          {whole.x0 + 15.0f, whole.y0 + 15.0f}))
     favourite = entry.favourite_key;
+  // The file handed back is looked at once more: it may have gone since it was looked up.
+  if (result && !::catalogue::regular_file(*result)) {
+    result.reset();
+    forget_local_file(own.cards, item.id);
+  }
   return result;
 }
 

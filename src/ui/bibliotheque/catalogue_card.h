@@ -46,7 +46,7 @@ struct CardEntry {
   const ::catalogue::Contenu& item;
   std::string_view title;
   std::string favourite_key;               // "cat:" and the id
-  std::optional<std::string> local_file;   // the downloaded file, when on this computer
+  std::optional<std::string> local_file;   // the downloaded file, when on this computer (the state follows it)
 };
 
 // Draws the card at `at` (160 x 116) and gives the local file the user asked
@@ -54,11 +54,14 @@ struct CardEntry {
 std::optional<std::string> card(gui::Ui& ui, gui::Id id, gui::Point at, const CardEntry& entry,
                                 ::catalogue::Catalogue& cat, UiState& state, std::optional<std::string>& favourite);
 
+// What the item menu did about the file this frame.
+enum class Deletion { None, Done, Failed };
+
 // The options menu of a downloaded item: "Ajouter (version actuelle)" for an
 // outdated one (the file on disk into `result`), "Supprimer de l'ordinateur"
 // (at once, or for a video through confirm_delete in a submenu).
-void item_menu(gui::Ui& ui, const ::catalogue::ItemState& state, std::optional<std::string>& result,
-               const CardEntry& entry, ::catalogue::Catalogue& cat);
+Deletion item_menu(gui::Ui& ui, const ::catalogue::ItemState& state, std::optional<std::string>& result,
+                   const CardEntry& entry, ::catalogue::Catalogue& cat);
 
 // The question before a video is deleted; true when "Supprimer" was clicked.
 bool confirm_delete(gui::Ui& ui);

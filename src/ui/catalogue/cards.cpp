@@ -27,9 +27,11 @@ std::string size_text(std::uint64_t bytes, std::uint8_t language) {
   return i18n::tr_args("{n} Go", {{"n", n}});
 }
 
-Button button(cat::Catalogue& c, const cat::Contenu& item) {
+namespace {
+
+Button labelled(const cat::Catalogue& c, const cat::Contenu& item, cat::ItemState state) {
   Button b;
-  b.state = c.item_state(item);
+  b.state = state;
   const auto set = [&](std::string text, std::string_view hover, Action a) {
     b.text = std::move(text);
     b.hover = std::string(i18n::tr(hover));
@@ -72,6 +74,35 @@ Button button(cat::Catalogue& c, const cat::Contenu& item) {
   }
   return b;
 }
+
+}  // namespace
+
+Button button(cat::Catalogue& c, const cat::Contenu& item) { return labelled(c, item, c.item_state(item)); }
+
+Button button(cat::Catalogue& c, const cat::Contenu& item, const std::optional<std::string>& local) {
+  return labelled(c, item, c.item_state(item, local));
+}
+
+std::optional<std::string> card_local_file(const cat::Catalogue& c, CardState& s, const cat::Contenu& item,
+                                           double now) {
+  const bool queued = c.queued_state(item).has_value();
+  auto known = s.local_files.find(item.id);
+  if (known != s.local_files.end() && known->second.queued == queued && known->second.famille == item.famille &&
+      now >= known->second.at && now - known->second.at < kLocalFileRecheck)
+    return known->second.file;
+  if (known == s.local_files.end()) known = s.local_files.emplace(item.id, LocalLookup{}).first;
+  LocalLookup& l = known->second;
+  l.file = cat::local_file(c.places, item);
+  l.famille = item.famille;
+  l.queued = queued;
+  l.at = now;
+  if (item.retire) ++s.withdrawn_looked_up;
+  return l.file;
+}
+
+void forget_local_file(CardState& s, const std::string& id) { s.local_files.erase(id); }
+
+void forget_local_files(CardState& s) { s.local_files.clear(); }
 
 std::optional<std::string> click(cat::Catalogue& c, CardState& s, const cat::Contenu& item, Action action,
                                  const std::optional<std::string>& local_file) {
@@ -134,10 +165,21 @@ void take_images(CardState& s, gui::Textures& textures) {
 std::optional<gui::TextureRef> picture(cat::Catalogue& c, CardState& s, gui::Textures& textures,
                                        const cat::Contenu& item) {
   take_images(s, textures);
-  std::optional<std::string> path;
-  if (item.vignette_petite) path = c.request_preview(*item.vignette_petite, "vignettes", item.id + "-petite", "jpg");
-  else if (item.vignette) path = c.request_preview(*item.vignette, "vignettes", item.id, "jpg");
-  if (!path) return std::nullopt;
+  const bool small = item.vignette_petite.has_value();
+  if (!small && !item.vignette) return std::nullopt;
+  // A picture once on disk stays there: its file is not looked for again.
+  const std::string* path = nullptr;
+  if (const auto found = s.picture_files.find(item.id); found != s.picture_files.end() && found->second.small == small)
+    path = &found->second.path;
+  if (!path) {
+    std::optional<std::string> on_disk =
+        small ? c.request_preview(*item.vignette_petite, "vignettes", item.id + "-petite", "jpg")
+              : c.request_preview(*item.vignette, "vignettes", item.id, "jpg");
+    if (!on_disk) return std::nullopt;
+    PictureFile& f = s.picture_files[item.id];
+    f = PictureFile{std::move(*on_disk), small};
+    path = &f.path;
+  }
   if (const auto known = s.catalogue_images.find(*path); known != s.catalogue_images.end()) return known->second;
   if (s.catalogue_loading.insert(*path).second) {
     auto results = s.catalogue_image_results;

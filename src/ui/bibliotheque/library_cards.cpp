@@ -128,4 +128,107 @@ bool visible(const Card& card, const CardFilter& filter, const std::set<std::str
          ui::elements::search_key(card.detail).find(want) != std::string::npos;
 }
 
+std::array<std::size_t, 5> chip_counts(const std::vector<const Card*>& cards) {
+  std::array<std::size_t, 5> counts{};
+  counts[0] = cards.size();
+  for (const Card* k : cards)
+    if (const unsigned cat = category(k->kind); cat >= 1 && cat <= 4) ++counts[cat];
+  return counts;
+}
+
+namespace {
+
+// Paths compared by their text: the panel's inputs are copies of one another.
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) { return a.native() == b.native(); }
+
+}  // namespace
+
+bool CardShelf::same_inputs(unsigned origin, const ShelfInputs& in) const {
+  if (origin_ != origin) return false;
+  if (origin == 0)
+    return sources_ == in.library.sources && catalogue_ == (in.catalogue != nullptr) &&
+           (!in.catalogue || items_ == in.catalogue->items) && withdrawn_looked_up_ == in.withdrawn_looked_up;
+  if (origin == 1) {
+    if (!same_path(project_path_, in.project.path) || files_ != in.library.files ||
+        scenes_.size() != in.project.scenes.size())
+      return false;
+    for (std::size_t i = 0; i < scenes_.size(); ++i) {
+      const project::SceneDef& s = in.project.scenes[i];
+      if (scenes_[i].id != s.id || scenes_[i].name != s.name || scenes_[i].source != s.source) return false;
+    }
+    return true;
+  }
+  if (templates_.has_value() != in.templates.has_value()) return false;
+  if (!templates_) return true;
+  if (templates_->size() != in.templates->size()) return false;
+  for (std::size_t i = 0; i < templates_->size(); ++i) {
+    const SceneTemplate& a = (*templates_)[i];
+    const SceneTemplate& b = (*in.templates)[i];
+    if (!same_path(a.folder, b.folder) || a.model != b.model) return false;
+  }
+  return true;
+}
+
+void CardShelf::remember(unsigned origin, const ShelfInputs& in) {
+  origin_ = origin;
+  sources_.clear();
+  items_.clear();
+  scenes_.clear();
+  files_.clear();
+  templates_.reset();
+  project_path_.clear();
+  if (origin == 0) {
+    sources_ = in.library.sources;
+    catalogue_ = in.catalogue != nullptr;
+    if (in.catalogue) items_ = in.catalogue->items;
+    withdrawn_looked_up_ = in.withdrawn_looked_up;
+  } else if (origin == 1) {
+    project_path_ = in.project.path;
+    files_ = in.library.files;
+    scenes_.reserve(in.project.scenes.size());
+    for (const project::SceneDef& s : in.project.scenes) scenes_.push_back({s.id, s.name, s.source});
+  } else {
+    templates_ = in.templates;
+  }
+}
+
+const std::vector<Card>& CardShelf::cards(unsigned origin, const ShelfInputs& in) {
+  if (made_ > 0 && same_inputs(origin, in)) return cards_;
+  cards_.clear();
+  auto drain = [&](auto&& walk) {
+    while (auto card = walk.next()) cards_.push_back(std::move(*card));
+  };
+  if (origin == 0) drain(CatalogueCards(in.library, in.catalogue));
+  else if (origin == 1) drain(ProjectCards(in.project, in.library));
+  else drain(ModelCards(in.templates));
+  remember(origin, in);
+  ++made_;
+  return cards_;
+}
+
+const ShelfView& CardShelf::view(const CardFilter& filter, const std::set<std::string>& favourites) {
+  if (view_made_ == made_ && view_favourites_only_ == filter.favourites_only && view_chip_ == filter.chip &&
+      view_text_ == filter.text && view_favourites_ == favourites)
+    return view_;
+  view_ = {};
+  std::vector<const Card*> kept;
+  kept.reserve(cards_.size());
+  for (const Card& k : cards_) {
+    const bool favourite = favourites.count(k.key) > 0;
+    if (favourite) ++view_.favourites;
+    if (!filter.favourites_only || favourite) kept.push_back(&k);
+  }
+  view_.chips = chip_counts(kept);
+  // The favourites are already kept to: the chip and the text remain.
+  const CardFilter rest{false, filter.chip, filter.text};
+  for (const Card* k : kept)
+    if (visible(*k, rest, favourites)) view_.shown.push_back(k);
+  view_made_ = made_;
+  view_favourites_only_ = filter.favourites_only;
+  view_chip_ = filter.chip;
+  view_text_ = filter.text;
+  view_favourites_ = favourites;
+  return view_;
+}
+
 }  // namespace ui::bibliotheque

@@ -8,9 +8,15 @@
 //   while (auto card = walk.next()) cards.push_back(std::move(*card));
 //   std::erase_if(cards, [&](const Card& c) { return !visible(c, filter); });
 //
-// Cards live for one frame; nothing of them is kept but what a click copies out.
+// The panel keeps its cards from frame to frame in a CardShelf, which makes
+// them again only when what they are made of changed:
+//
+//   const std::vector<Card>& all = shelf.cards(origin, {project, library, catalogue, templates, seen});
+//   const ShelfView& v = shelf.view(filter, favourites);   // counts and the cards shown
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -98,5 +104,68 @@ struct CardFilter {
 // Whether a card stays: a favourite when asked, of the chip's category,
 // its title (else its detail) holding the folded text.
 bool visible(const Card& card, const CardFilter& filter, const std::set<std::string>& favourites);
+
+// The chips' counts over cards: every card, then each category (1 to 4).
+std::array<std::size_t, 5> chip_counts(const std::vector<const Card*>& cards);
+
+// What an origin's cards are made of.
+struct ShelfInputs {
+  const project::Project& project;
+  const project::Library& library;
+  const ::catalogue::Catalogue* catalogue;
+  const std::optional<std::vector<SceneTemplate>>& templates;
+  // Raised each time a withdrawn catalogue item's file was looked up anew:
+  // whether such an item is listed depends on its file.
+  std::uint64_t withdrawn_looked_up = 0;
+};
+
+// What the panel shows of the origin's cards under its header's choices.
+struct ShelfView {
+  std::size_t favourites = 0;          // favourite cards of the origin
+  std::array<std::size_t, 5> chips{};  // chip_counts after the favourites-only filter
+  std::vector<const Card*> shown;      // the cards that pass every filter, in order
+};
+
+// An origin's cards kept from frame to frame. Each frame compares what they
+// are made of (the sources, the catalogue's items, the project's scenes and
+// files, the templates) with what they were made of, without copying; they
+// are made again only when that differs, and the view only when the cards or
+// the filter or the favourites changed.
+class CardShelf {
+public:
+  const std::vector<Card>& cards(unsigned origin, const ShelfInputs& in);
+  // Valid until the next call of cards() or view().
+  const ShelfView& view(const CardFilter& filter, const std::set<std::string>& favourites);
+  // How many times the cards were made.
+  std::uint64_t made() const { return made_; }
+
+private:
+  struct SceneInputs {
+    std::string id, name;
+    project::SceneSource source;
+  };
+  bool same_inputs(unsigned origin, const ShelfInputs& in) const;
+  void remember(unsigned origin, const ShelfInputs& in);
+
+  std::optional<unsigned> origin_;
+  std::vector<Card> cards_;
+  std::uint64_t made_ = 0;
+  // What the cards were made of (the origin's part only).
+  std::vector<project::SourceItem> sources_;
+  bool catalogue_ = false;
+  std::vector<::catalogue::Contenu> items_;
+  std::uint64_t withdrawn_looked_up_ = 0;
+  std::filesystem::path project_path_;
+  std::vector<SceneInputs> scenes_;
+  std::vector<project::SourceItem> files_;
+  std::optional<std::vector<SceneTemplate>> templates_;
+  // The view and what it was made for.
+  ShelfView view_;
+  std::optional<std::uint64_t> view_made_;
+  bool view_favourites_only_ = false;
+  unsigned view_chip_ = 0;
+  std::string view_text_;
+  std::set<std::string> view_favourites_;
+};
 
 }  // namespace ui::bibliotheque

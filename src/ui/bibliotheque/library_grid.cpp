@@ -1,7 +1,5 @@
 #include "ui/bibliotheque/library_grid.h"
 
-#include <vector>
-
 #include "gui/painter.h"
 #include "gui/widgets.h"
 #include "i18n/i18n.h"
@@ -33,15 +31,20 @@ AddCardFace library_face(gui::Ui& ui, gui::Id strip_id, gui::Rect at, std::strin
 GridClicks library_card_grid(gui::Ui& ui, std::size_t count, const std::set<std::string>& favourites,
                              const GridCallbacks& cb) {
   GridClicks out;
-  const gui::Vec2 origin = ui.cursor();
-  const std::vector<gui::Rect> layout = flow_layout({origin.x, origin.y}, ui.available().x, count);
-  for (std::size_t k = 0; k < count; ++k) {
+  if (count == 0) return out;
+  const gui::Vec2 cursor = ui.cursor();
+  const gui::Point origin{cursor.x, cursor.y};
+  const float width = ui.available().x;
+  const auto one = [&](std::size_t k) {
+    const gui::Rect r = flow_rect(origin, width, k);
+    const bool seen = ui.rect_visible(card_rect(r));
+    // Out of sight only an open menu is drawn: the card is asked for only while a pop-up is open.
+    if (!seen && !ui.popup_open()) return;
     const GridCard card = cb.card(k);
-    const gui::Rect& r = layout[k];
     const auto menu = [&] { cb.menu(k); };
-    if (!ui.rect_visible(card_rect(r))) {
+    if (!seen) {
       if (gui::is_popup_open(ui, card_popup_id(card.id))) card_popup(ui, card.id, {}, {}, 0.0f, menu);
-      continue;
+      return;
     }
     const AddCardFace f = cb.face(k, r);
     if (f.strip_clicked || f.face.double_clicked) out.add = k;
@@ -50,8 +53,13 @@ GridClicks library_card_grid(gui::Ui& ui, std::size_t count, const std::set<std:
       out.favourite = card.favourite_key;
     const gui::Response dots = el::dots_button(ui, card.id, {r.x0 + kFaceW - 16.0f, r.y0 + 14.0f}, card.dots_tooltip);
     card_popup(ui, card.id, f.face, dots, 0.0f, menu);
-  }
-  if (!layout.empty()) ui.allocate({ui.available().x, layout.back().y1 - origin.y});
+  };
+  const auto [first, last] = flow_in_view(ui, origin, width, count);
+  for (std::size_t k = first; k < last; ++k) one(k);
+  if (ui.popup_open())
+    for (std::size_t k = 0; k < count; ++k)
+      if (k < first || k >= last) one(k);
+  ui.allocate({ui.available().x, flow_rect(origin, width, count - 1).y1 - origin.y});
   return out;
 }
 

@@ -45,7 +45,8 @@ struct GridClicks {
   std::optional<std::size_t> add;        // the strip clicked or the face double-clicked
 };
 // The cards at the cursor, left to right, wrapping 10 x 10 apart at the
-// width available; a card out of sight only keeps its open menu. Each card:
+// width available; a card out of sight only keeps its open menu (the
+// callbacks are asked about it only while a pop-up is open). Each card:
 // the face, the star 15 right of and below its corner, the dots 16 left of
 // its right edge and 14 below its top opening the menu (also a secondary
 // click on the face).

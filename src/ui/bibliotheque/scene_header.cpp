@@ -94,11 +94,7 @@ bool scene_library_header(gui::Ui& ui, Context& c, const HeaderInputs& in, bool&
   return room;
 }
 
-void filter_chips(gui::Ui& ui, const std::vector<Card>& cards, unsigned& chip) {
-  std::array<std::size_t, 5> counts{};
-  counts[0] = cards.size();
-  for (const Card& k : cards)
-    if (const unsigned cat = category(k.kind); cat >= 1 && cat <= 4) ++counts[cat];
+void filter_chips(gui::Ui& ui, const std::array<std::size_t, 5>& counts, unsigned& chip) {
   const std::array<std::string, 5> labels = {std::string(i18n::tr("Tout")), std::string(i18n::tr("Procédurales")), "3D",
                                              std::string(i18n::tr("Vidéos")), std::string(i18n::tr("En direct"))};
   ui.with_spacing({6.0f, 6.0f}, [&] {
@@ -121,10 +117,10 @@ void filter_chips(gui::Ui& ui, const std::vector<Card>& cards, unsigned& chip) {
   });
 }
 
-void chips_row(gui::Ui& ui, const std::vector<Card>& cards, UiState& state) {
+void chips_row(gui::Ui& ui, const std::array<std::size_t, 5>& counts, UiState& state) {
   if (state.library_filter > 4) state.library_filter = 0;
   gui::scroll_area(ui, gui::Id::of("bibliotheque_puces"), gui::ScrollSpec{1e9f, {}, false, true},
-                   [&] { filter_chips(ui, cards, state.library_filter); });
+                   [&] { filter_chips(ui, counts, state.library_filter); });
 }
 
 }  // namespace ui::bibliotheque

@@ -4,11 +4,12 @@
 //   bool close = false;
 //   HeaderInputs in{favourite_count, library, thumbs};
 //   scene_origin(ui, c, in, close);                 // in a row: origin, favourites, badge, then the right part
-//   chips_row(ui, cards_before_chip, c.state);      // the chips over the grid
+//   chips_row(ui, chip_counts(cards_before_chip), c.state);   // the chips over the grid
 //
 // The origin and the chip are written to the settings file ("origine_bibliotheque",
 // "filtre_bibliotheque") through Config::update; a failed write leaves the
 // choice for the run.
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -49,10 +50,10 @@ void scene_origin(gui::Ui& ui, Context& c, const HeaderInputs& in, bool& close);
 // (scene_origin then puts the filter under the row, across the width).
 bool scene_library_header(gui::Ui& ui, Context& c, const HeaderInputs& in, bool& close);
 
-// The five chips with their counts over `cards` (the origin's cards after
+// The five chips with their counts (chip_counts of the origin's cards after
 // the favourites filter); a click on another chip selects it and stores it.
-void filter_chips(gui::Ui& ui, const std::vector<Card>& cards, unsigned& chip);
+void filter_chips(gui::Ui& ui, const std::array<std::size_t, 5>& counts, unsigned& chip);
 // The chips in one row that does not wrap.
-void chips_row(gui::Ui& ui, const std::vector<Card>& cards, UiState& state);
+void chips_row(gui::Ui& ui, const std::array<std::size_t, 5>& counts, UiState& state);
 
 }  // namespace ui::bibliotheque

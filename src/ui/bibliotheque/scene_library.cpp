@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "catalogue/catalogue.h"
@@ -126,95 +127,118 @@ std::string_view empty_text(const UiState& state, unsigned origin, bool favourit
 
 }  // namespace
 
-void scene_card_list(gui::Ui& ui, const std::vector<Card>& cards, Context& c, unsigned origin,
+namespace {
+
+// One card of the grid at `r`.
+void library_card(gui::Ui& ui, const Card& card, std::size_t k, const gui::Rect& r, Context& c,
+                  SceneLibraryRequests& req, ::catalogue::Catalogue* catalogue) {
+  const gui::Id id = gui::Id::of("carte_bibliotheque", k, card.key);
+  if (card.catalogue_item && catalogue) {
+    // Drawn in view, or out of it while its menu is open.
+    if (!ui.rect_visible(r) && !gui::is_popup_open(ui, card_popup_id(id))) return;
+    ui::catalogue::CardState& own = catalogue_cards(c.state).cards;
+    const std::optional<std::string> file = ui::catalogue::card_local_file(*catalogue, own, *card.catalogue_item, ui.time());
+    const ui::catalogue::CardEntry entry{*card.catalogue_item, card.title, card.key, file};
+    if (auto chosen = ui::catalogue::card(ui, id, {r.x0, r.y0}, entry, *catalogue, c.state, req.favourite))
+      req.add_source = SourceRequest{project::media_source(card.catalogue_item->famille, *chosen),
+                                     std::pair{card.catalogue_item->id, card.catalogue_item->nom}};
+    return;
+  }
+  if (!ui.rect_visible(r)) {
+    if (card.template_ && gui::is_popup_open(ui, card_popup_id(id)))
+      card_popup(ui, id, {}, {}, 0.0f, [&] {
+        scene_template_menu(ui, card.template_->folder, card.template_->model.scene.name, c.state.scene_template_delete);
+      });
+    return;
+  }
+  const std::string_view tooltip = card.template_    ? i18n::tr("Copier cette scène dans la playlist")
+                                   : card.scene_id   ? i18n::tr("Ajouter cette scène du projet à la playlist (une copie si elle y est déjà)")
+                                                     : i18n::tr("Nouvelle scène dans la playlist");
+  // Without the catalogue a catalogue item can only be added once its file is here.
+  const bool addable = !card.catalogue_item || !card.source.empty();
+  const LibraryFace f = scene_card_face(ui, id, r, card.title, card_picture(c.state, card),
+                                        addable ? i18n::tr("Ajouter") : std::string_view(), false, tooltip, 0.0f);
+  if (addable && (f.strip_clicked || f.picture.double_clicked)) {
+    if (card.template_) req.add_template = SceneTemplate{card.template_->folder, card_clone(card.template_->model)};
+    else if (card.scene_id) req.add_scene = *card.scene_id;
+    else if (card.catalogue_item)
+      req.add_source = SourceRequest{card.source, std::pair{card.catalogue_item->id, card.catalogue_item->nom}};
+    else req.add_source = SourceRequest{card.source, std::nullopt};
+  }
+  if (card.template_) {
+    const gui::Response dots = el::dots_button(ui, id, {r.x0 + kFaceW - 16.0f, r.y0 + 14.0f}, i18n::tr("Options du modèle"));
+    card_popup(ui, id, f.picture, dots, 0.0f, [&] {
+      scene_template_menu(ui, card.template_->folder, card.template_->model.scene.name, c.state.scene_template_delete);
+    });
+  }
+  if (el::favourite_star(ui, id, f.picture.hovered, c.state.favourites.count(card.key) > 0, {r.x0 + 15.0f, r.y0 + 15.0f}))
+    req.favourite = card.key;
+}
+
+// The panel's cards, kept by the GUI from frame to frame.
+CardShelf& scene_shelf(gui::Ui& ui) {
+  auto& shelf = ui.memory().get_or_insert_temp(gui::Id::of("bibliotheque_scenes", "cartes"), std::shared_ptr<CardShelf>());
+  if (!shelf) shelf = std::make_shared<CardShelf>();
+  return *shelf;
+}
+
+}  // namespace
+
+void scene_card_list(gui::Ui& ui, const std::vector<const Card*>& cards, Context& c, unsigned origin,
                      SceneLibraryRequests& req, ::catalogue::Catalogue* catalogue) {
   if (cards.empty()) {
     el::hint(ui, empty_text(c.state, origin, c.state.scene_favourites_only));
     return;
   }
-  const gui::Vec2 origin_at = ui.cursor();
-  const std::vector<gui::Rect> layout = flow_layout({origin_at.x, origin_at.y}, ui.available().x, cards.size());
-  for (std::size_t k = 0; k < cards.size(); ++k) {
-    const Card& card = cards[k];
-    const gui::Rect& r = layout[k];
-    const gui::Id id = gui::Id::of("carte_bibliotheque", k, card.key);
-    if (card.catalogue_item && catalogue) {
-      // Drawn in view, or out of it while its menu is open.
-      if (!ui.rect_visible(r) && !gui::is_popup_open(ui, card_popup_id(id))) continue;
-      const std::optional<std::string> file = ::catalogue::local_file(catalogue->places, *card.catalogue_item);
-      const ui::catalogue::CardEntry entry{*card.catalogue_item, card.title, card.key, file};
-      if (auto chosen = ui::catalogue::card(ui, id, {r.x0, r.y0}, entry, *catalogue, c.state, req.favourite))
-        req.add_source = SourceRequest{project::media_source(card.catalogue_item->famille, *chosen),
-                                       std::pair{card.catalogue_item->id, card.catalogue_item->nom}};
-      continue;
-    }
-    if (!ui.rect_visible(r)) {
-      if (card.template_ && gui::is_popup_open(ui, card_popup_id(id)))
-        card_popup(ui, id, {}, {}, 0.0f, [&] {
-          scene_template_menu(ui, card.template_->folder, card.template_->model.scene.name, c.state.scene_template_delete);
-        });
-      continue;
-    }
-    const std::string_view tooltip = card.template_    ? i18n::tr("Copier cette scène dans la playlist")
-                                     : card.scene_id   ? i18n::tr("Ajouter cette scène du projet à la playlist (une copie si elle y est déjà)")
-                                                       : i18n::tr("Nouvelle scène dans la playlist");
-    // Without the catalogue a catalogue item can only be added once its file is here.
-    const bool addable = !card.catalogue_item || !card.source.empty();
-    const LibraryFace f = scene_card_face(ui, id, r, card.title, card_picture(c.state, card),
-                                          addable ? i18n::tr("Ajouter") : std::string_view(), false, tooltip, 0.0f);
-    if (addable && (f.strip_clicked || f.picture.double_clicked)) {
-      if (card.template_) req.add_template = SceneTemplate{card.template_->folder, card_clone(card.template_->model)};
-      else if (card.scene_id) req.add_scene = *card.scene_id;
-      else if (card.catalogue_item)
-        req.add_source = SourceRequest{card.source, std::pair{card.catalogue_item->id, card.catalogue_item->nom}};
-      else req.add_source = SourceRequest{card.source, std::nullopt};
-    }
-    if (card.template_) {
-      const gui::Response dots = el::dots_button(ui, id, {r.x0 + kFaceW - 16.0f, r.y0 + 14.0f}, i18n::tr("Options du modèle"));
-      card_popup(ui, id, f.picture, dots, 0.0f, [&] {
-        scene_template_menu(ui, card.template_->folder, card.template_->model.scene.name, c.state.scene_template_delete);
-      });
-    }
-    if (el::favourite_star(ui, id, f.picture.hovered, c.state.favourites.count(card.key) > 0, {r.x0 + 15.0f, r.y0 + 15.0f}))
-      req.favourite = card.key;
-  }
-  ui.allocate({ui.available().x, layout.back().y1 - origin_at.y});
+  const gui::Vec2 cursor = ui.cursor();
+  const gui::Point at{cursor.x, cursor.y};
+  const float width = ui.available().x;
+  const auto [first, last] = flow_in_view(ui, at, width, cards.size());
+  for (std::size_t k = first; k < last; ++k) library_card(ui, *cards[k], k, flow_rect(at, width, k), c, req, catalogue);
+  // The cards out of sight cost nothing, but one of them may keep its menu
+  // open: they are looked at only while a pop-up is open.
+  if (ui.popup_open())
+    for (std::size_t k = 0; k < cards.size(); ++k)
+      if (k < first || k >= last) library_card(ui, *cards[k], k, flow_rect(at, width, k), c, req, catalogue);
+  ui.allocate({ui.available().x, flow_rect(at, width, cards.size() - 1).y1 - cursor.y});
+}
+
+void scene_card_list(gui::Ui& ui, const std::vector<Card>& cards, Context& c, unsigned origin,
+                     SceneLibraryRequests& req, ::catalogue::Catalogue* catalogue) {
+  std::vector<const Card*> all;
+  all.reserve(cards.size());
+  for (const Card& k : cards) all.push_back(&k);
+  scene_card_list(ui, all, c, origin, req, catalogue);
 }
 
 void scene_library(gui::Ui& ui, const gui::Rect& inside, Context& c, const project::Library& library,
                    ::catalogue::Catalogue* catalogue, const HeaderInputs& header, SceneLibraryRequests& req,
                    bool& close) {
+  CardShelf& shelf = scene_shelf(ui);
   unsigned origin = std::min(c.state.library_origin, 2u);
   // The header first: a new origin applies in this frame.
-  std::vector<Card> cards;
   auto collect = [&] {
     origin = std::min(c.state.library_origin, 2u);
     if (origin == 2 && !c.state.template_cache) c.state.template_cache = sorted_templates(modeles::list_scene_templates());
-    cards.clear();
-    auto drain = [&](auto&& walk) {
-      while (auto card = walk.next()) cards.push_back(std::move(*card));
-    };
-    if (origin == 0) drain(CatalogueCards(library, catalogue));
-    else if (origin == 1) drain(ProjectCards(c.project, library));
-    else drain(ModelCards(c.state.template_cache));
+    shelf.cards(origin, ShelfInputs{c.project, library, catalogue, c.state.template_cache,
+                                    catalogue_cards(c.state).cards.withdrawn_looked_up});
+  };
+  const auto filter = [&] {
+    return CardFilter{c.state.scene_favourites_only, c.state.library_filter, c.state.scene_filter};
   };
   collect();
   HeaderInputs in = header;
-  in.favourites = static_cast<std::size_t>(
-      std::count_if(cards.begin(), cards.end(), [&](const Card& k) { return c.state.favourites.count(k.key) > 0; }));
+  in.favourites = shelf.view(filter(), c.state.favourites).favourites;
   const unsigned before = origin;
   scene_origin(ui, c, in, close);
   if (std::min(c.state.library_origin, 2u) != before) collect();
   ui.space(4.0f);
   // The chips count the origin's cards after the favourites filter.
-  if (c.state.scene_favourites_only)
-    std::erase_if(cards, [&](const Card& k) { return c.state.favourites.count(k.key) == 0; });
-  chips_row(ui, cards, c.state);
+  chips_row(ui, shelf.view(filter(), c.state.favourites).chips, c.state);
   ui.space(6.0f);
-  const CardFilter filter{false, c.state.library_filter, c.state.scene_filter};
-  std::erase_if(cards, [&](const Card& k) { return !visible(k, filter, c.state.favourites); });
+  const ShelfView& shown = shelf.view(filter(), c.state.favourites);
   gui::scroll_area(ui, gui::Id::of("bibliotheque_scenes", origin), gui::ScrollSpec{inside.height(), {}, true, false},
-                   [&] { scene_card_list(ui, cards, c, origin, req, catalogue); });
+                   [&] { scene_card_list(ui, shown.shown, c, origin, req, catalogue); });
 }
 
 void stamp_catalogue_seen(UiState& state, std::uint64_t now_unix) {
@@ -234,7 +258,11 @@ void scene_library_panel(gui::Ui& ui, const gui::Rect& column, Context& c, proje
     stamp_catalogue_seen(c.state, secs > 0 ? static_cast<std::uint64_t>(secs) : 0);
   }
   bool& was_open = ui.memory().get_or_insert_temp(gui::Id::of("volet", "scenes", "ouvert_avant"), false);
-  if (c.state.scenes_library_open && !was_open && library) project::refresh_sources(*library);
+  if (c.state.scenes_library_open && !was_open) {
+    // What is on disk is looked at afresh at each opening.
+    if (library) project::refresh_sources(*library);
+    ui::catalogue::forget_local_files(catalogue_cards(c.state).cards);
+  }
   was_open = c.state.scenes_library_open;
   static const project::Library no_library;
   SceneLibraryRequests req;

@@ -73,13 +73,18 @@ LibraryFace scene_card_face(gui::Ui& ui, gui::Id card, const gui::Rect& at, std:
                             bool highlighted, std::string_view tooltip, float flash);
 
 // The grid of the visible cards (origin 0 Catalogue, 1 Projet, 2 Modèles
-// for the empty text), wrapping with 10 x 10 between cards.
-// Catalogue items are drawn by ui::catalogue::card when the catalogue is given.
+// for the empty text), wrapping with 10 x 10 between cards; only the cards
+// in view are drawn (and one out of it whose menu is open).
+// Catalogue items are drawn by ui::catalogue::card when the catalogue is
+// given, their file looked up through ui::catalogue::card_local_file.
+void scene_card_list(gui::Ui& ui, const std::vector<const Card*>& cards, Context& c, unsigned origin,
+                     SceneLibraryRequests& req, ::catalogue::Catalogue* catalogue = nullptr);
 void scene_card_list(gui::Ui& ui, const std::vector<Card>& cards, Context& c, unsigned origin,
                      SceneLibraryRequests& req, ::catalogue::Catalogue* catalogue = nullptr);
 
 // The panel's content: the header, the chips, then the cards of the origin,
-// filtered, in a scroll area. The header's close glyph raises `close`.
+// filtered, in a scroll area. The header's close glyph raises `close`. The
+// cards are kept by the GUI's memory in a CardShelf from frame to frame.
 void scene_library(gui::Ui& ui, const gui::Rect& inside, Context& c, const project::Library& library,
                    ::catalogue::Catalogue* catalogue, const HeaderInputs& header, SceneLibraryRequests& req,
                    bool& close);
@@ -89,7 +94,8 @@ void scene_library(gui::Ui& ui, const gui::Rect& inside, Context& c, const proje
 void stamp_catalogue_seen(UiState& state, std::uint64_t now_unix);
 
 // Steps 7 and 8 of the live panel: the stamp, the scene library panel over
-// the Scènes column (the library's sources rebuilt when it opens), its
+// the Scènes column (the library's sources rebuilt and the catalogue
+// items' files looked up afresh when it opens), its
 // requests, then the catalogue queue (whether the panel is open or not).
 void scene_library_panel(gui::Ui& ui, const gui::Rect& column, Context& c, project::Library* library,
                          ::catalogue::Catalogue* catalogue, thumbs::Thumbs* thumbs = nullptr,

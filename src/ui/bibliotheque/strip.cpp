@@ -38,20 +38,55 @@ std::unordered_map<std::string_view, const project::SceneDef*> scenes_by_id(cons
   return out;
 }
 
+constexpr float kStepX = kFaceW + kCardGap, kStepY = kFaceH + kStripH + kCardGap;
+
+std::size_t cards_per_row(float width) {
+  const float w = std::isfinite(width) ? width : 0.0f;
+  return std::max<std::size_t>(1, static_cast<std::size_t>(std::floor((w + kCardGap) / kStepX)));
+}
+
+gui::Rect flow_place(gui::Point origin, std::size_t per_row, std::size_t i) {
+  const float x = origin.x + static_cast<float>(i % per_row) * kStepX;
+  const float y = origin.y + static_cast<float>(i / per_row) * kStepY;
+  return {x, y, x + kFaceW, y + kFaceH + kStripH};
+}
+
 }  // namespace
 
 std::vector<gui::Rect> flow_layout(gui::Point origin, float width, std::size_t count) {
   std::vector<gui::Rect> out;
   out.reserve(count);
-  const float step_x = kFaceW + kCardGap, step_y = kFaceH + kStripH + kCardGap;
-  const float w = std::isfinite(width) ? width : 0.0f;
-  const std::size_t per_row = std::max<std::size_t>(1, static_cast<std::size_t>(std::floor((w + kCardGap) / step_x)));
-  for (std::size_t i = 0; i < count; ++i) {
-    const float x = origin.x + static_cast<float>(i % per_row) * step_x;
-    const float y = origin.y + static_cast<float>(i / per_row) * step_y;
-    out.push_back({x, y, x + kFaceW, y + kFaceH + kStripH});
-  }
+  const std::size_t per_row = cards_per_row(width);
+  for (std::size_t i = 0; i < count; ++i) out.push_back(flow_place(origin, per_row, i));
   return out;
+}
+
+gui::Rect flow_rect(gui::Point origin, float width, std::size_t i) { return flow_place(origin, cards_per_row(width), i); }
+
+std::pair<std::size_t, std::size_t> flow_in_view(const gui::Ui& ui, gui::Point origin, float width, std::size_t count) {
+  if (count == 0) return {0, 0};
+  const std::size_t per_row = cards_per_row(width);
+  const std::size_t rows = (count + per_row - 1) / per_row;
+  const float x1 = flow_place(origin, per_row, std::min(count, per_row) - 1).x1;
+  const auto top = [&](std::size_t row) { return flow_place(origin, per_row, row * per_row).y0; };
+  const auto bottom = [&](std::size_t row) { return flow_place(origin, per_row, row * per_row).y1; };
+  // The rows from the first to r reach the clip rectangle from some r on,
+  // the rows from r to the last up to some r: both found by halving.
+  std::size_t lo = 0, hi = rows;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (ui.rect_visible({origin.x, top(0), x1, bottom(mid)})) hi = mid;
+    else lo = mid + 1;
+  }
+  const std::size_t first = lo;
+  if (first == rows) return {count, count};
+  hi = rows;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (ui.rect_visible({origin.x, top(mid), x1, bottom(rows - 1)})) lo = mid + 1;
+    else hi = mid;
+  }
+  return {first * per_row, std::min(count, lo * per_row)};
 }
 
 std::optional<std::size_t> live_card(const project::ProjectRecord& p, const live::Live& live) {

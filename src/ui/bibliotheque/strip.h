@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/ui.h"
@@ -22,6 +23,12 @@ namespace ui::bibliotheque {
 // The card positions laid out: left to right from the area's left edge,
 // wrapping with 10 x 10 between cards.
 std::vector<gui::Rect> flow_layout(gui::Point origin, float width, std::size_t count);
+// Card i's place in that layout, without laying out the others.
+gui::Rect flow_rect(gui::Point origin, float width, std::size_t i);
+// The cards [first, last) of that layout in the rows the current clip
+// rectangle reaches (a few looks at it, whatever the count): a long list
+// draws those and leaves the others alone.
+std::pair<std::size_t, std::size_t> flow_in_view(const gui::Ui& ui, gui::Point origin, float width, std::size_t count);
 
 // The position of the live card: the first entry during the warm-up tour
 // (phase 0), else the entry whose "scene:" + id is the pending scene, else

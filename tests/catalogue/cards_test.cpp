@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,76 @@ TEST(CatalogueCards, NewBadge) {
   EXPECT_FALSE(cards::shows_new(s, item));
   item.publie_le = "bientot";
   EXPECT_TRUE(cards::shows_new(s, item)) << "a malformed time counts as the latest";
+}
+
+// A card's file is asked of the disk once, then again only when the program
+// moved it (a download ended, the card deleted it), the item's family
+// changed, or the look-up is two seconds old (a change made outside).
+TEST(CatalogueCards, AnItemsFileIsLookedUpAgainOnlyWhenItMayHaveMoved) {
+  Shelf k;
+  const fs::path video = k.c.places.content / "Videos" / "clip.mp4";
+  const fs::path model = k.c.places.content / "3D" / "clip.glb";
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    double now;  // the GUI clock
+    bool found;
+  };
+  const std::vector<Step> steps = {
+      {"the first look", [] {}, 0.0, false},
+      {"a file put there from outside", [&] { write_file(video, "v"); }, 1.0, false},
+      {"two seconds on", [] {}, 2.5, true},
+      {"gone from outside, then queued", [&] {
+         fs::remove(video);
+         k.c.queue.push_back(catalogue::QueueEntry{"clip", QueueState{QueueState::Waiting}});
+       }, 2.6, false},
+      {"written while queued", [&] { write_file(video, "v"); }, 2.7, false},
+      {"the download ended", [&] { k.c.queue.clear(); }, 2.8, true},
+      {"deleted by its card", [&] {
+         fs::remove(video);
+         cards::forget_local_file(k.s, "clip");
+       }, 2.9, false},
+      {"another family", [&] {
+         k.item.famille = "3d";
+         write_file(model, "g");
+       }, 3.0, true},
+      {"gone, and a new clock", [&] { fs::remove(model); }, 0.5, false},
+      {"back, and every look-up forgotten", [&] {
+         write_file(model, "g");
+         cards::forget_local_files(k.s);
+       }, 0.6, true},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.change();
+    EXPECT_EQ(cards::card_local_file(k.c, k.s, k.item, st.now).has_value(), st.found);
+  }
+  // A withdrawn item's look-ups are counted (the library lists it by its file); the standing one is not.
+  k.item.retire = true;
+  const std::uint64_t before = k.s.withdrawn_looked_up;
+  cards::forget_local_file(k.s, "clip");
+  (void)cards::card_local_file(k.c, k.s, k.item, 1.0);
+  (void)cards::card_local_file(k.c, k.s, k.item, 1.5);
+  EXPECT_EQ(k.s.withdrawn_looked_up, before + 1);
+}
+
+// A still picture found on disk is not looked for again, but the other one
+// is once the list gives the item only that one.
+TEST(CatalogueCards, AStillPictureFoundIsKeptUntilTheItemNamesAnother) {
+  Shelf k;
+  gui::Textures textures;
+  k.item.vignette_petite = "https://exemple.invalid/clip-petite.jpg";
+  const std::string small = k.c.preview_path("vignettes", "clip-petite", "jpg");
+  write_file(small, "jpg");
+  k.s.catalogue_images[small] = std::nullopt;  // decoded before, unreadable
+  EXPECT_FALSE(cards::picture(k.c, k.s, textures, k.item));
+  fs::remove(small);
+  EXPECT_FALSE(cards::picture(k.c, k.s, textures, k.item));
+  EXPECT_TRUE(k.c.preview_pending.empty()) << "not fetched again";
+  k.item.vignette_petite.reset();
+  k.item.vignette = "http://exemple.invalid/clip.jpg";  // never fetched: not HTTPS
+  EXPECT_FALSE(cards::picture(k.c, k.s, textures, k.item));
+  EXPECT_TRUE(k.c.preview_failed.contains(k.c.preview_path("vignettes", "clip", "jpg")));
 }
 
 TEST(CatalogueCards, DeletingADownloadedItemForgetsItsFingerprint) {

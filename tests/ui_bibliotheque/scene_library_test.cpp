@@ -2,11 +2,15 @@
 // what a chosen card adds to the active playlist.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "gfx/image.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
@@ -20,6 +24,8 @@
 #include "ui/bibliotheque/catalogue_card.h"
 #include "ui/bibliotheque/library_cards.h"
 #include "ui/bibliotheque/scene_library.h"
+#include "ui/bibliotheque/strip.h"
+#include "ui/bibliotheque/card_face.h"
 
 namespace {
 
@@ -112,6 +118,137 @@ TEST(LibraryCards, TheFilterFoldsAccentsAndLooksAtTheDetailToo) {
     EXPECT_EQ(bib::visible(eclats, r.filter, favs), r.want[0]);
     EXPECT_EQ(bib::visible(file, r.filter, favs), r.want[1]);
     EXPECT_EQ(bib::visible(camera, r.filter, favs), r.want[2]);
+  }
+}
+
+// The shelf over inputs the test changes in place between two frames.
+struct ShelfInputs {
+  project::Project project;
+  project::Library library;
+  catalogue::Catalogue cat;
+  bool with_catalogue = true;
+  std::optional<std::vector<bib::SceneTemplate>> templates;
+  std::uint64_t withdrawn = 0;
+  ShelfInputs() {
+    project.path = "/tmp/kelvaro-etagere/Soir.kelvaro";
+    library.sources = {project::SourceItem{"proc:galaxie", "Galaxie", "", project::SourceKind::Procedural}};
+    library.files = {file_entry("modeles/robot.glb")};
+    catalogue::Contenu item;
+    item.id = "clip";
+    item.nom = "Vagues";
+    item.famille = "video";
+    cat.items = {item};
+    project::SceneDef s;
+    s.id = "s1";
+    s.name = "Ville";
+    s.source = project::repr::Procedurale{"galaxie"};
+    project.scenes = {s};
+    bib::SceneTemplate t;
+    t.folder = "/modeles/scenes/Aube";
+    t.model.scene.name = "Aube";
+    templates = std::vector<bib::SceneTemplate>{t};
+  }
+  const std::vector<bib::Card>& cards(bib::CardShelf& shelf, unsigned origin) {
+    return shelf.cards(origin, bib::ShelfInputs{project, library, with_catalogue ? &cat : nullptr, templates, withdrawn});
+  }
+};
+
+TEST(CardShelf, TheCardsAreMadeAgainWhenWhatTheyAreMadeOfChangesAndOnlyThen) {
+  struct Row {
+    const char* what;
+    unsigned origin;
+    std::function<void(ShelfInputs&)> change;
+    bool remade;
+    std::function<bool(const std::vector<bib::Card>&)> holds;  // about the cards after the change
+  };
+  const auto any_card = [](const auto& pred) {
+    return [pred](const std::vector<bib::Card>& cards) { return std::any_of(cards.begin(), cards.end(), pred); };
+  };
+  const std::vector<Row> rows = {
+      {"nothing", 0, [](ShelfInputs&) {}, false, [](const auto& c) { return c.size() == 2; }},
+      {"a source renamed", 0, [](ShelfInputs& i) { i.library.sources[0].label = "Galaxie bleue"; }, true,
+       any_card([](const bib::Card& c) { return c.title == "Galaxie bleue"; })},
+      {"an item's new version", 0, [](ShelfInputs& i) { i.cat.items[0].sha256 = std::string(64, 'b'); }, true,
+       any_card([](const bib::Card& c) { return c.catalogue_item && c.catalogue_item->sha256 == std::string(64, 'b'); })},
+      {"an item more", 0, [](ShelfInputs& i) { i.cat.items.push_back(i.cat.items[0]); i.cat.items.back().id = "mer"; }, true,
+       [](const auto& c) { return c.size() == 3; }},
+      {"a withdrawn item looked up", 0, [](ShelfInputs& i) { ++i.withdrawn; }, true, [](const auto& c) { return c.size() == 2; }},
+      {"no catalogue", 0, [](ShelfInputs& i) { i.with_catalogue = false; }, true, [](const auto& c) { return c.size() == 1; }},
+      {"nothing", 1, [](ShelfInputs&) {}, false, [](const auto& c) { return c.size() == 2; }},
+      {"a scene renamed", 1, [](ShelfInputs& i) { i.project.scenes[0].name = "Port"; }, true,
+       any_card([](const bib::Card& c) { return c.title == "Port"; })},
+      {"a scene on a video", 1, [](ShelfInputs& i) { i.project.scenes[0].source = project::repr::Video{"films/mer.mp4"}; }, true,
+       any_card([](const bib::Card& c) { return c.scene_id && bib::category(c.kind) == 3; })},
+      {"a scene's look only", 1, [](ShelfInputs& i) { i.project.scenes[0].accent = "#ff0000"; }, false,
+       [](const auto& c) { return c.size() == 2; }},
+      {"a file more", 1, [](ShelfInputs& i) { i.library.files.push_back(file_entry("modeles/tour.glb")); }, true,
+       [](const auto& c) { return c.size() == 3; }},
+      {"another project file", 1, [](ShelfInputs& i) { i.project.path = "/tmp/kelvaro-matin/Matin.kelvaro"; }, true,
+       any_card([](const bib::Card& c) { return !c.thumbnails.empty() && c.thumbnails[0].find("/tmp/kelvaro-matin/vignettes/s1") == 0; })},
+      {"nothing", 2, [](ShelfInputs&) {}, false, [](const auto& c) { return c.size() == 1; }},
+      // Stored again under its name: the card's record (what "Ajouter" copies) is the new one.
+      {"a template's style", 2,
+       [](ShelfInputs& i) {
+         project::StyleDef st;
+         st.id = "st1";
+         st.name = "Grain";
+         (*i.templates)[0].model.style = st;
+       },
+       true, any_card([](const bib::Card& c) { return c.template_ && c.template_->model.style && c.template_->model.style->name == "Grain"; })},
+      {"the templates to read again", 2, [](ShelfInputs& i) { i.templates.reset(); }, true, [](const auto& c) { return c.empty(); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.what) + " in origin " + std::to_string(r.origin));
+    ShelfInputs in;
+    bib::CardShelf shelf;
+    in.cards(shelf, r.origin);
+    const std::uint64_t made = shelf.made();
+    r.change(in);
+    const std::vector<bib::Card>& cards = in.cards(shelf, r.origin);
+    EXPECT_EQ(shelf.made() > made, r.remade);
+    EXPECT_TRUE(r.holds(cards));
+    in.cards(shelf, r.origin);
+    EXPECT_EQ(shelf.made(), made + (r.remade ? 1u : 0u)) << "kept once made again";
+  }
+  // Another origin makes them again.
+  ShelfInputs in;
+  bib::CardShelf shelf;
+  in.cards(shelf, 0);
+  EXPECT_EQ(in.cards(shelf, 1).front().key, "scn:s1");
+  EXPECT_EQ(shelf.made(), 2u);
+}
+
+TEST(CardShelf, TheViewFollowsTheFilterAndTheFavouritesChangedInPlace) {
+  ShelfInputs in;
+  in.library.sources.push_back(project::SourceItem{"camera:0", "Caméra", "", project::SourceKind::Camera});
+  bib::CardShelf shelf;
+  in.cards(shelf, 0);  // Galaxie, Caméra, Vagues
+  std::set<std::string> favourites;
+  struct Row {
+    const char* what;
+    std::function<void(bib::CardFilter&, std::set<std::string>&)> change;
+    std::size_t favourite_count;
+    std::array<std::size_t, 5> chips;
+    std::vector<std::string> shown;
+  };
+  const std::vector<Row> rows = {
+      {"nothing", [](auto&, auto&) {}, 0, {3, 1, 0, 1, 1}, {"Galaxie", "Caméra", "Vagues"}},
+      {"a favourite", [](auto&, auto& f) { f.insert("cat:clip"); }, 1, {3, 1, 0, 1, 1}, {"Galaxie", "Caméra", "Vagues"}},
+      {"favourites only", [](auto& k, auto&) { k.favourites_only = true; }, 1, {1, 0, 0, 1, 0}, {"Vagues"}},
+      {"another favourite", [](auto&, auto& f) { f.insert("src:camera:0"); }, 2, {2, 0, 0, 1, 1}, {"Caméra", "Vagues"}},
+      {"the live chip", [](auto& k, auto&) { k.chip = 4; }, 2, {2, 0, 0, 1, 1}, {"Caméra"}},
+      {"every card, a text", [](auto& k, auto&) { k = {false, 0, "GALAX"}; }, 2, {3, 1, 0, 1, 1}, {"Galaxie"}},
+  };
+  bib::CardFilter filter;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    r.change(filter, favourites);
+    const bib::ShelfView& v = shelf.view(filter, favourites);
+    EXPECT_EQ(v.favourites, r.favourite_count);
+    EXPECT_EQ(v.chips, r.chips);
+    std::vector<std::string> titles;
+    for (const bib::Card* k : v.shown) titles.push_back(k->title);
+    EXPECT_EQ(titles, r.shown);
   }
 }
 
@@ -235,6 +372,7 @@ struct Grid {
   Adding a;
   std::vector<bib::Card> cards;
   unsigned origin = 1;
+  float scroll = 0.0f;  // how far the cards are moved up, out of the grid's area
   std::vector<bib::SceneLibraryRequests> asked;
   Grid() {
     bib::Card t{.key = "mdl:Ville", .title = "Ville"};
@@ -251,7 +389,10 @@ struct Grid {
         ui.allocate({0, 0});
         ui.set_cursor({10, 10});
         bib::SceneLibraryRequests req;
-        ui.child(gui::Id::of("grille"), {10, 10, 590, 390}, [&] { bib::scene_card_list(ui, cards, a.ctx, origin, req); });
+        ui.child(gui::Id::of("grille"), {10, 10, 590, 390}, [&] {
+          ui.set_cursor({10, 10 - scroll});
+          bib::scene_card_list(ui, cards, a.ctx, origin, req);
+        });
         asked.push_back(req);
       });
     };
@@ -293,6 +434,87 @@ TEST(SceneCardGrid, TheStripOrADoubleClickChoosesASingleClickDoesNot) {
   bool source = false;
   for (const auto& r : g.asked) source = source || (r.add_source && r.add_source->source == "proc:cordes" && !r.add_source->item);
   EXPECT_TRUE(source);
+}
+
+TEST(SceneCardGrid, AMenuOpenOnACardMovedOutOfSightStaysOpen) {
+  Harness h({600, 400});
+  ASSERT_TRUE(h.ok());
+  Grid g;
+  auto body = g.body();
+  const auto shown = [&](const std::string& text) {
+    for (const auto& s : h.record().shapes())
+      if (s.kind == gui::ShapeRecord::Kind::Text && s.text == text) return true;
+    return false;
+  };
+  h.move(Grid::face(0).cx(), Grid::face(0).cy());
+  h.frames(2, body);
+  EXPECT_TRUE(shown("Ville"));
+  h.click({Grid::face(0).x1 - 24.0f, Grid::face(0).y0 + 8.0f, Grid::face(0).x1 - 8.0f, Grid::face(0).y0 + 20.0f});
+  h.frame(body);
+  ASSERT_TRUE(h.record().find("Supprimer le modèle…"));
+  g.scroll = 1000.0f;
+  h.move(580, 390);
+  h.frames(2, body);
+  EXPECT_FALSE(shown("Ville")) << "out of sight, not drawn";
+  EXPECT_TRUE(h.record().find("Supprimer le modèle…")) << "its menu still open";
+  h.click_at(580, 390);  // outside: the menu closes
+  h.frames(2, body);
+  EXPECT_FALSE(h.record().find("Supprimer le modèle…"));
+}
+
+// Whatever the count, width and place of a long grid, the range it draws
+// holds every card that shows, and its first and last rows each show.
+TEST(SceneCardGrid, TheRowsInViewAreThoseOfTheCardsThatShow) {
+  struct Row {
+    std::size_t count;
+    float width;
+    float top;  // the grid's top against the area's, which spans 30 to 570
+  };
+  const float step = bib::kFaceH + bib::kStripH + bib::kCardGap;  // 126
+  const std::vector<Row> rows = {
+      {800, 700, 30},                  // the list's start
+      {800, 700, 30 - 40 * step},      // scrolled into its middle
+      {800, 700, 30 - 40 * step + 4},  // the area's top in a gap between rows
+      {800, 700, 30 - 3 * step - 116},  // a row's bottom on the area's top
+      {800, 700, 570},                 // the grid's top on the area's bottom
+      {800, 700, 900},                 // wholly below
+      {800, 700, -1e5f},               // wholly above
+      {7, 700, 30},                    // a short last row
+      {800, 120, 30 - 200 * step},     // narrower than a card: one a row
+      {1, 700, 560},
+  };
+  Harness h({800, 600});
+  ASSERT_TRUE(h.ok());
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.count << " cards over " << r.width << " from " << r.top);
+    bool check = false;  // the area's first frame only sizes it
+    const Harness::Body body = [&](gui::Ui& ui) {
+      gui::area(ui, gui::Id::of("page"), {0, 0}, gui::Layer::Middle, [&] {
+        ui.allocate({800, 600});
+        ui.child(gui::Id::of("grille"), {20, 30, 20 + r.width, 570}, [&] {
+          if (!check) return;
+          const gui::Point at{20, r.top};
+          const auto [first, last] = bib::flow_in_view(ui, at, r.width, r.count);
+          ASSERT_LE(first, last);
+          ASSERT_LE(last, r.count);
+          std::vector<std::size_t> seen;
+          for (std::size_t k = 0; k < r.count; ++k)
+            if (ui.rect_visible(bib::flow_rect(at, r.width, k))) seen.push_back(k);
+          if (seen.empty()) {
+            EXPECT_EQ(first, last);
+            return;
+          }
+          EXPECT_LE(first, seen.front());
+          EXPECT_GE(last, seen.back() + 1);
+          EXPECT_TRUE(ui.rect_visible(bib::flow_rect(at, r.width, first))) << "the first row shows";
+          EXPECT_TRUE(ui.rect_visible(bib::flow_rect(at, r.width, last - 1))) << "the last row shows";
+        });
+      });
+    };
+    h.frame(body);
+    check = true;
+    h.frame(body);
+  }
 }
 
 TEST(SceneCardGrid, EmptyTextsByFavouritesThenOrigin) {

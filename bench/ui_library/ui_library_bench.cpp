@@ -15,8 +15,8 @@
 // Goals: the panel of 1,000 cards under half the 2 ms budget of a 60 fps
 // interface (the two origins together), the catalogue cards under a quarter
 // (0.5 ms); no template folder read while the cache stands, no picture
-// decoded and no texture made after the first frames (a run that breaks
-// those ends with an error).
+// decoded, no texture made and the cards not made again after the first
+// frames (a run that breaks those ends with an error).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -117,6 +117,7 @@ void run_panel(benchmark::State& state, gui::testing::Harness& h, Shelf& s, cons
   auto body = [&](gui::Ui& ui) { seconds = panel_frame(ui, s); };
   h.frames(3, body);
   const std::size_t textures = h.gui().textures().size();
+  const std::uint64_t made = bib::scene_shelf(h.ui()).made();
   for (auto _ : state) {
     h.frame(body);
     state.SetIterationTime(seconds);
@@ -124,6 +125,7 @@ void run_panel(benchmark::State& state, gui::testing::Harness& h, Shelf& s, cons
   const ui::CatalogueCardsState& own = bib::catalogue_cards(s.state);
   if (!own.cards.catalogue_loading.empty() || h.gui().textures().size() != textures)
     state.SkipWithError("image décodée ou texture créée après les premières images");
+  if (bib::scene_shelf(h.ui()).made() != made) state.SkipWithError("cartes refaites sans changement");
   if (s.state.library_origin == 2 && !s.state.template_cache) state.SkipWithError("modèles relus");
   state.SetLabel(label);
 }

@@ -175,14 +175,13 @@ void library_card(gui::Ui& ui, const Card& card, std::size_t k, const gui::Rect&
     req.favourite = card.key;
 }
 
-// The panel's cards, kept by the GUI from frame to frame.
+}  // namespace
+
 CardShelf& scene_shelf(gui::Ui& ui) {
   auto& shelf = ui.memory().get_or_insert_temp(gui::Id::of("bibliotheque_scenes", "cartes"), std::shared_ptr<CardShelf>());
   if (!shelf) shelf = std::make_shared<CardShelf>();
   return *shelf;
 }
-
-}  // namespace
 
 void scene_card_list(gui::Ui& ui, const std::vector<const Card*>& cards, Context& c, unsigned origin,
                      SceneLibraryRequests& req, ::catalogue::Catalogue* catalogue) {

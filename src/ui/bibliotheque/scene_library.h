@@ -84,10 +84,13 @@ void scene_card_list(gui::Ui& ui, const std::vector<Card>& cards, Context& c, un
 
 // The panel's content: the header, the chips, then the cards of the origin,
 // filtered, in a scroll area. The header's close glyph raises `close`. The
-// cards are kept by the GUI's memory in a CardShelf from frame to frame.
+// cards are kept from frame to frame in scene_shelf.
 void scene_library(gui::Ui& ui, const gui::Rect& inside, Context& c, const project::Library& library,
                    ::catalogue::Catalogue* catalogue, const HeaderInputs& header, SceneLibraryRequests& req,
                    bool& close);
+
+// The scene library's cards, kept in the GUI's memory.
+CardShelf& scene_shelf(gui::Ui& ui);
 
 // The first opening this run: the stored "catalogue_vu" remembered (the
 // time now when none), then the time now stored. `now_unix` in seconds.

@@ -182,13 +182,18 @@ TEST(CatalogueCards, AnItemsFileIsLookedUpAgainOnlyWhenItMayHaveMoved) {
     st.change();
     EXPECT_EQ(cards::card_local_file(k.c, k.s, k.item, st.now).has_value(), st.found);
   }
-  // A withdrawn item's look-ups are counted (the library lists it by its file); the standing one is not.
+  // A withdrawn item is listed by its file: its first look-up and a file
+  // come or gone are counted, a standing or unchanged one is not.
   k.item.retire = true;
   const std::uint64_t before = k.s.withdrawn_looked_up;
   cards::forget_local_file(k.s, "clip");
   (void)cards::card_local_file(k.c, k.s, k.item, 1.0);
   (void)cards::card_local_file(k.c, k.s, k.item, 1.5);
+  (void)cards::card_local_file(k.c, k.s, k.item, 3.5);
   EXPECT_EQ(k.s.withdrawn_looked_up, before + 1);
+  fs::remove(model);
+  (void)cards::card_local_file(k.c, k.s, k.item, 5.5);
+  EXPECT_EQ(k.s.withdrawn_looked_up, before + 2);
 }
 
 // A still picture found on disk is not looked for again, but the other one

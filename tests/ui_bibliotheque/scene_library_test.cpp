@@ -21,11 +21,11 @@
 #include "project/style_ops.h"
 #include "support/temp_dir.h"
 #include "thumbs/paths.h"
+#include "ui/bibliotheque/card_face.h"
 #include "ui/bibliotheque/catalogue_card.h"
 #include "ui/bibliotheque/library_cards.h"
 #include "ui/bibliotheque/scene_library.h"
 #include "ui/bibliotheque/strip.h"
-#include "ui/bibliotheque/card_face.h"
 
 namespace {
 

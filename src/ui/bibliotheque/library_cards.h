@@ -114,8 +114,8 @@ struct ShelfInputs {
   const project::Library& library;
   const ::catalogue::Catalogue* catalogue;
   const std::optional<std::vector<SceneTemplate>>& templates;
-  // Raised each time a withdrawn catalogue item's file was looked up anew:
-  // whether such an item is listed depends on its file.
+  // Raised each time a withdrawn catalogue item's file was first looked up
+  // or found come or gone: whether such an item is listed depends on it.
   std::uint64_t withdrawn_looked_up = 0;
 };
 

@@ -125,10 +125,6 @@ std::string_view empty_text(const UiState& state, unsigned origin, bool favourit
   return i18n::tr("Aucune source pour ce filtre.");
 }
 
-}  // namespace
-
-namespace {
-
 // One card of the grid at `r`.
 void library_card(gui::Ui& ui, const Card& card, std::size_t k, const gui::Rect& r, Context& c,
                   SceneLibraryRequests& req, ::catalogue::Catalogue* catalogue) {

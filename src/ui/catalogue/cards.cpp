@@ -90,13 +90,15 @@ std::optional<std::string> card_local_file(const cat::Catalogue& c, CardState& s
   if (known != s.local_files.end() && known->second.queued == queued && known->second.famille == item.famille &&
       now >= known->second.at && now - known->second.at < kLocalFileRecheck)
     return known->second.file;
-  if (known == s.local_files.end()) known = s.local_files.emplace(item.id, LocalLookup{}).first;
+  const bool first = known == s.local_files.end();
+  if (first) known = s.local_files.emplace(item.id, LocalLookup{}).first;
   LocalLookup& l = known->second;
+  const bool was_here = l.file.has_value();
   l.file = cat::local_file(c.places, item);
   l.famille = item.famille;
   l.queued = queued;
   l.at = now;
-  if (item.retire) ++s.withdrawn_looked_up;
+  if (item.retire && (first || l.file.has_value() != was_here)) ++s.withdrawn_looked_up;
   return l.file;
 }
 

@@ -51,8 +51,8 @@ struct CardState {
   std::set<std::string> catalogue_loading;
   std::shared_ptr<ImageResults> catalogue_image_results = std::make_shared<ImageResults>();
   // The cards' files as last looked up, by item id, and a count raised each
-  // time a withdrawn item was looked up anew (whether it is listed depends
-  // on its file).
+  // time a withdrawn item's file was first looked up or found come or gone
+  // (whether such an item is listed depends on its file).
   std::map<std::string, LocalLookup> local_files;
   std::uint64_t withdrawn_looked_up = 0;
   std::map<std::string, PictureFile> picture_files;  // by item id

@@ -40,11 +40,14 @@ std::string read(const fs::path& p) {
   return s.str();
 }
 
-project::SceneDef galaxy(const std::string& id) {
+// A scene cheap to draw: with the record mode open, the stream's full-size
+// picture is drawn every frame, which the galaxy makes seconds long on a
+// software renderer.
+project::SceneDef strings(const std::string& id) {
   project::SceneDef s;
   s.id = id;
   s.name = id;
-  s.source = project::repr::Procedurale{"galaxie"};
+  s.source = project::repr::Procedurale{"cordes"};
   return s;
 }
 
@@ -64,7 +67,7 @@ struct Composed {
     app.set_clock([this] { return now; });
     project::Project p = project::new_project("Touches");
     p.path = folder / "Touches" / "Touches.kelvaro";
-    p.scenes = {galaxy("s1"), galaxy("s2")};
+    p.scenes = {strings("s1"), strings("s2")};
     p.playlists.at(0).scenes = {"s1", "s2"};
     app.world().insert_resource(std::move(p));
   }

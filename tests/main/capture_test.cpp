@@ -18,6 +18,7 @@
 #include "model/view.h"
 #include "main/startup/capture.h"
 #include "project/config.h"
+#include "record/record.h"
 #include "main/startup/close.h"
 #include "main/startup/watchdog.h"
 #include "main/env_var.h"
@@ -418,6 +419,44 @@ TEST(Capture, ScenesRunKeysTimesAndPaths) {
     EXPECT_EQ(startup::scene_run_times(bad, 5.0), std::vector<double>{5.0}) << bad;
   EXPECT_EQ(startup::scene_run_times(nullptr, 3.0), std::vector<double>{3.0});
   EXPECT_EQ(startup::scene_capture_path("/tmp/shot.png", 2, 1), std::filesystem::path("/tmp/shot-2-1.png"));
+}
+
+// A recording run asks for its recording at 1 s; armed, it starts with the
+// first sound, late on a busy machine, and the capture that stops it waits
+// until it has lasted from 1 s to the capture time, never past the limit.
+TEST(Capture, ARecordingRunsCaptureWaitsForTheRecordingToLastItsTime) {
+  EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
+  EnvVar at("TIRLUNE_CAPTURE_AT", "3");
+  EnvVar rec("TIRLUNE_TEST_REC", "1");
+  for (const bool sound_comes : {true, false}) {
+    SCOPED_TRACE(sound_comes ? "sound at 5 s" : "no sound");
+    Harness h;
+    h.app.world().init_resource<record::Recorder>();
+    auto recorder = [&]() -> record::Recorder& {
+      return h.app.world().res_mut<record::Recorder>().bypass_change_detection();
+    };
+    ASSERT_FALSE(h.frame_at(0.0));
+    ASSERT_FALSE(h.frame_at(0.1));  // the run starts
+    ASSERT_FALSE(h.frame_at(1.2));
+    ASSERT_TRUE(recorder().toggle) << "asked for at 1 s";
+    recorder().toggle = false;
+    recorder().state = record::RecState::Armed;
+    double t = 1.5;
+    for (; t < 5.0; t += 0.5) ASSERT_FALSE(h.frame_at(t));
+    if (sound_comes) recorder().state = record::RecState::Capturing;
+    for (; t < 7.0; t += 0.5) ASSERT_FALSE(h.frame_at(t));
+    if (sound_comes) {
+      EXPECT_TRUE(h.requested.empty()) << "the recording has lasted under 2 s";
+      ASSERT_FALSE(h.frame_at(7.2));
+      ASSERT_FALSE(h.frame_at(7.3));
+      EXPECT_EQ(h.requested, std::vector<std::string>{"/tmp/shot.png"});
+    } else {
+      for (; t < 3.0 + startup::kSettleLimit; t += 1.0) ASSERT_FALSE(h.frame_at(t));
+      EXPECT_TRUE(h.requested.empty());
+      ASSERT_FALSE(h.frame_at(3.2 + startup::kSettleLimit));
+      EXPECT_EQ(h.requested, std::vector<std::string>{"/tmp/shot.png"}) << "taken at the limit";
+    }
+  }
 }
 
 TEST(Capture, WatchdogLimitIsAMinutePastTheExit) {

@@ -420,7 +420,8 @@ void test_capture(ecs::SystemContext& ctx) {
   if (env_set("TIRLUNE_TEST_REC")) {
     if (auto rec = ctx.res_mut<record::Recorder>()) {
       const record::RecState state = rec.read().state;
-      if (st.phase == CapturePhase::Running && !st.rec_asked && t > 1.0 && state == record::RecState::Idle &&
+      if (state == record::RecState::Capturing && !st.rec_started_at) st.rec_started_at = t;
+      if (st.phase == CapturePhase::Running && !st.rec_asked && t > kRecordingStart && state == record::RecState::Idle &&
           rec.read().outcome.is_none()) {
         st.rec_asked = true;
         rec->toggle = true;
@@ -446,6 +447,11 @@ void test_capture(ecs::SystemContext& ctx) {
       // A few settled frames, so that a picture given its layer this frame
       // has been uploaded and drawn; never waiting past the grace time.
       st.settled_frames = pictures_settled(ctx) && !change_before_half(ctx) ? st.settled_frames + 1 : 0;
+      // A recording run's recording, armed until the first sound (late on a
+      // busy machine), lasts as long as asked before the capture stops it.
+      if (env_set("TIRLUNE_TEST_REC") &&
+          !(st.rec_started_at && t - *st.rec_started_at >= at - kRecordingStart) && !(t > at + kSettleLimit))
+        break;
       if (t > at && (st.settled_frames >= kSettledFrames || t > at + kSettleLimit)) {
         st.phase = CapturePhase::Captured;
         st.path = path;

@@ -11,7 +11,9 @@
 // turns automatic changes on with gaps of 1 to 2 s, TIRLUNE_TEST_REPERE
 // fixes the change threshold (timer off, minimum gap 4 s, automatic on).
 // TIRLUNE_TEST_REC records from 1 s (armed: from the first sound) to the
-// capture, and the run ends only once the recording is written.
+// capture, which waits until the recording has lasted as long as from 1 s to
+// the capture time (at most kSettleLimit seconds more), and the run ends only
+// once the recording is written.
 // With TIRLUNE_TEST_SCENES (scene keys joined by ";", as TIRLUNE_MODEL takes
 // them) it shows each scene in turn as the live scene instead, once the
 // previous one's pictures are written, and captures each at every time of
@@ -72,6 +74,8 @@ inline constexpr int kSharedPicturesAfterChange = 8;
 // duration probe's 30 s, the mux's 120 s plus the recording's length), so
 // the watchdog gives it that much more time on top.
 inline constexpr double kRecordingFinishGrace = 300.0;
+// When a recording run asks for its recording.
+inline constexpr double kRecordingStart = 1.0;
 
 enum class CapturePhase { Running, Captured, Finished };
 
@@ -92,6 +96,7 @@ struct CaptureState {
   std::size_t next_effect = 0;  // effects run: the next effect to capture
   bool rec_asked = false;    // TIRLUNE_TEST_REC: the recording was asked for
   bool rec_stopped = false;  // and its stop
+  std::optional<double> rec_started_at;  // and when it began capturing (its first sound)
   std::optional<double> effect_shown_at;  // effects run: when the next effect was first shown
   double last_effect_capture = 0.0;       // effects run: when the last capture was asked for
   int effect_frames = 0;                  // effects run: frames the effect was drawn in whole

@@ -91,7 +91,13 @@ gfx::Image area_resize(const gfx::Image& picture, std::uint32_t w, std::uint32_t
 
 void vignette_worker(std::string path, std::shared_ptr<PreviewSlot> slot) {
   auto img = gfx::read_image(path);
-  if (!img) return;  // the preview stays empty
+  if (!img) {
+    // The preview stays empty.
+    spdlog::warn("aperçu impossible ({}) : {}", core::utf8::sanitize(path), img.error());
+    std::lock_guard l(slot->lock);
+    slot->unreadable = true;
+    return;
+  }
   // Colour is premultiplied before averaging, so transparent pixels lend
   // no colour to their neighbours.
   thumbs::premultiply(*img);
@@ -124,6 +130,13 @@ std::optional<gui::TextureRef> image_vignette(gui::Memory& memory, gui::Textures
   memory.insert_temp(tid, tex);
   memory.remove<PreviewJob>(jid);
   return tex;
+}
+
+bool image_vignette_unreadable(const gui::Memory& memory, const std::string& path) {
+  const PreviewJob* job = memory.get<PreviewJob>(job_id(texture_id(path)));
+  if (!job) return false;
+  std::lock_guard l(job->slot->lock);
+  return job->slot->unreadable;
 }
 
 }  // namespace ui

@@ -116,6 +116,7 @@ TEST(ImagePreviews, OneThreadPerPathAndTheTextureOnceDecoded) {
   ASSERT_TRUE(eventually([&] { return ui::image_vignette_unreadable(memory, bad); })) << "the damaged file, said";
   EXPECT_FALSE(ui::image_vignette_unreadable(memory, path)) << "a texture made";
   EXPECT_FALSE(ui::image_vignette_unreadable(memory, (dir / "jamais.png").string())) << "never asked";
+  EXPECT_TRUE(eventually([] { return ui::image_vignettes_on_their_way() == 0; })) << "each thread counted out";
   EXPECT_EQ(memory.size(), 2u) << "the texture replaced its job; the bad file keeps its job, no new thread";
   textures.clear();
 }

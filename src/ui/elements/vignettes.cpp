@@ -1,6 +1,7 @@
 #include "ui/elements/vignettes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include <spdlog/spdlog.h>
@@ -17,6 +18,9 @@ namespace {
 struct PreviewJob {
   std::shared_ptr<PreviewSlot> slot;
 };
+
+// The decoding threads running, all paths together.
+std::atomic<int> decoding{0};
 
 gui::Id texture_id(const std::string& path) { return gui::Id::of("vignette", path); }
 // Another id for the job, mixed from the texture's.
@@ -115,8 +119,18 @@ std::optional<gui::TextureRef> image_vignette(gui::Memory& memory, gui::Textures
   if (!job) {
     auto slot = std::make_shared<PreviewSlot>();
     memory.insert_temp(jid, PreviewJob{slot});
-    if (!journal::spawn_detached("vignette", [path, slot] { vignette_worker(path, slot); }))
+    decoding.fetch_add(1);
+    const bool started = journal::spawn_detached("vignette", [path, slot] {
+      // Ended however the worker ends.
+      struct Done {
+        ~Done() { decoding.fetch_sub(1); }
+      } done;
+      vignette_worker(path, slot);
+    });
+    if (!started) {
+      decoding.fetch_sub(1);
       spdlog::warn("aperçu impossible : pas de fil pour {}", core::utf8::sanitize(path));
+    }
     return std::nullopt;
   }
   std::optional<gfx::Image> picture;
@@ -131,6 +145,8 @@ std::optional<gui::TextureRef> image_vignette(gui::Memory& memory, gui::Textures
   memory.remove<PreviewJob>(jid);
   return tex;
 }
+
+int image_vignettes_on_their_way() { return decoding.load(); }
 
 bool image_vignette_unreadable(const gui::Memory& memory, const std::string& path) {
   const PreviewJob* job = memory.get<PreviewJob>(job_id(texture_id(path)));

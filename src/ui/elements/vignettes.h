@@ -49,6 +49,10 @@ std::optional<gui::TextureRef> image_vignette(gui::Memory& memory, gui::Textures
 // False while it runs, once its texture is made, and for a path never asked.
 bool image_vignette_unreadable(const gui::Memory& memory, const std::string& path);
 
+// How many previews are being decoded now (threads started and not ended),
+// for a capture that waits for the pictures on their way.
+int image_vignettes_on_their_way();
+
 // The thread body: decode, premultiply, fit, leave the picture in the slot
 // (or mark it unreadable, the reason logged).
 void vignette_worker(std::string path, std::shared_ptr<PreviewSlot> slot);

@@ -8,6 +8,9 @@
 //                      effect;
 //   BM_EmptyCards      100 cards without layers: what the card itself costs
 //                      before its miniature.
+// BM_DressingCards also says how much of its frame the 100 cards take
+// (counter cards_us, the thread's CPU time around them), the rest being the
+// quick placement and the GUI's own frame.
 // Goal: the cards' frame under a quarter of the 2 ms budget of a 60 fps
 // interface (0.5 ms).
 #include <benchmark/benchmark.h>
@@ -15,9 +18,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
 
 #include "effects/table.h"
 #include "gfx/image.h"
+#include "platform/system.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
 #include "support/gui_frames.h"
@@ -77,10 +82,12 @@ void BM_DressingCards(benchmark::State& state) {
   project::EffectDef image = effects::new_effect("image");
   const auto defs = effects::find_effect("image")->params;
   std::size_t drawn_pictures = 0;
+  std::vector<double> cards_seconds;  // each frame's, the timed ones last
   run(
       state,
       [&](gui::Ui& ui) {
         drawn_pictures = 0;
+        const double start = platform::thread_cpu_seconds();
         for (std::size_t row = 0; row < 10; ++row)
           ui.row(90.0f, false, [&] {
             for (std::size_t col = 0; col < 10; ++col) {
@@ -88,12 +95,18 @@ void BM_DressingCards(benchmark::State& state) {
               ui::habillage::card(ui, d.id, d, std::nullopt, static_cast<std::uint32_t>(col), col == 0);
             }
           });
+        cards_seconds.push_back(platform::thread_cpu_seconds() - start);
         for (const auto& p : pictures)
           if (ui::image_vignette(ui.memory(), ui.textures(), p)) ++drawn_pictures;
         ui.child(gui::Id::of("placement"), {1630, 0, 1720, 1000},
                  [&] { ui::habillage::quick_placement(ui, image, defs, 1.5f, std::nullopt, "banc"); });
       },
       [&] { return drawn_pictures == pictures.size(); });
+  const auto timed = static_cast<std::size_t>(state.iterations());
+  if (cards_seconds.size() >= timed && timed > 0)
+    state.counters["cards_us"] =
+        std::accumulate(cards_seconds.end() - static_cast<std::ptrdiff_t>(timed), cards_seconds.end(), 0.0) /
+        static_cast<double>(timed) * 1e6;
   std::error_code ec;
   fs::remove_all(dir, ec);
   state.SetLabel("100 cards x 8 layers + quick placement; goal 500 us");

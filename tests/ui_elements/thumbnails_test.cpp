@@ -100,6 +100,7 @@ TEST(ImagePreviews, OneThreadPerPathAndTheTextureOnceDecoded) {
   testing_support::write_file(bad, "\x89PNG\r\n\x1a\n");
   EXPECT_FALSE(ui::image_vignette(memory, textures, path));
   EXPECT_FALSE(ui::image_vignette(memory, textures, bad));
+  EXPECT_FALSE(ui::image_vignette_unreadable(memory, path)) << "not while its job runs";
   const std::size_t entries = memory.size();
   EXPECT_EQ(entries, 2u) << "one job per path";
   std::optional<gui::TextureRef> tex;
@@ -112,6 +113,10 @@ TEST(ImagePreviews, OneThreadPerPathAndTheTextureOnceDecoded) {
   EXPECT_EQ(tex->height, 128u);
   EXPECT_EQ(ui::image_vignette(memory, textures, path)->gl, tex->gl) << "kept under the path";
   EXPECT_FALSE(ui::image_vignette(memory, textures, bad));
+  ASSERT_TRUE(eventually([&] { return ui::image_vignette_unreadable(memory, bad); })) << "the damaged file, said";
+  EXPECT_FALSE(ui::image_vignette_unreadable(memory, path)) << "a texture made";
+  EXPECT_FALSE(ui::image_vignette_unreadable(memory, (dir / "jamais.png").string())) << "never asked";
+  EXPECT_TRUE(eventually([] { return ui::image_vignettes_on_their_way() == 0; })) << "each thread counted out";
   EXPECT_EQ(memory.size(), 2u) << "the texture replaced its job; the bad file keeps its job, no new thread";
   textures.clear();
 }

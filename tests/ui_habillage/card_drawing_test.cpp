@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "gfx/image.h"
@@ -231,6 +232,81 @@ TEST(DressingCard, PicturesAppearOnceTheirThumbnailIsReadyAtTheirOpacity) {
     }
     EXPECT_EQ(h.bad_vertices(), 0u);
   }
+}
+
+// One card drawn frame after frame while its dressing changes: it keeps
+// what it measured and the textures it found from one frame to the next,
+// and each change shows at once (a picture swapped, layers added, hidden or
+// removed, a new name, a narrower face).
+TEST(DressingCard, EachChangeOfTheDressingShowsInTheNextFrames) {
+  TempDir dir;
+  write_picture(dir.path / "rouge.png", 64, 32, {230, 20, 20});
+  write_picture(dir.path / "bleu.png", 64, 32, {20, 20, 230});
+  Harness h({240, 160});
+  ASSERT_TRUE(h.ok());
+  project::Habillage d;
+  d.name = "Titres";
+  gui::Rect face{10, 10, 170, 100};
+  auto body = [&](gui::Ui& ui) {
+    ui.painter(gui::Layer::Background).rect_filled({0, 0, 1000, 1000}, gui::Colour(18, 18, 20));
+    gui::area(ui, gui::Id::of("page"), {0, 0}, gui::Layer::Middle,
+              [&] {
+                hb::card_at(ui, face, "h1", d, dir.path.generic_string(), std::nullopt, false);
+                ui.allocate({220, 130});
+              });
+  };
+  auto centre = [&]() -> std::array<int, 3> {
+    const std::uint8_t* px = h.picture().pixel(static_cast<std::uint32_t>(face.cx()), 42);
+    return {px[0], px[1], px[2]};
+  };
+  auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(got[c] - want[c]) > 4) return false;
+    return true;
+  };
+  // Frames until the card shows `images` pictures and `want` in the middle
+  // (a picture asked for the first time loads on a thread of its own).
+  auto shows = [&](std::size_t images, std::array<int, 3> want) {
+    for (int frames = 0; frames < 3000; ++frames) {
+      h.frame(body);
+      if (of_kind(h, ShapeRecord::Kind::Image).size() == images && near(centre(), want)) return true;
+    }
+    return false;
+  };
+  const std::array<int, 3> red{230, 20, 20}, blue{20, 20, 230}, black{0, 0, 0};
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::size_t images;
+    std::array<int, 3> centre;
+  } steps[] = {
+      {"one picture", [&] { d.calques = {image_layer("rouge.png", 1.0f)}; }, 1, red},
+      {"its picture swapped", [&] { std::get<project::sorte::Image>(d.calques[0].sorte).effet.image = "bleu.png"; }, 1,
+       blue},
+      {"a layer on top", [&] { d.calques.insert(d.calques.begin(), image_layer("rouge.png", 1.0f)); }, 2, red},
+      {"the top one hidden", [&] { d.calques[0].visible = false; }, 1, blue},
+      {"shown again", [&] { d.calques[0].visible = true; }, 2, red},
+      {"the top one removed", [&] { d.calques.erase(d.calques.begin()); }, 1, blue},
+      {"none left", [&] { d.calques.clear(); }, 0, black},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.change();
+    EXPECT_TRUE(shows(st.images, st.centre));
+  }
+  // The name as it is now, cut to the face as it is now.
+  h.frames(2, body);
+  EXPECT_NE(text_shape(h, "Titres"), nullptr);
+  d.name = "Soirée dansante";
+  h.frames(2, body);
+  EXPECT_EQ(text_shape(h, "Titres"), nullptr);
+  EXPECT_NE(text_shape(h, "Soirée dansante"), nullptr);
+  face = {10, 10, 60, 100};
+  h.frames(2, body);
+  EXPECT_EQ(text_shape(h, "Soirée dansante"), nullptr) << "cut to the narrower face";
+  bool cut = false;
+  for (const ShapeRecord& sh : of_kind(h, ShapeRecord::Kind::Text)) cut = cut || sh.text.ends_with("…");
+  EXPECT_TRUE(cut);
 }
 
 TEST(DressingCard, BadgeByStateAndALongNameOnOneRow) {

@@ -1,6 +1,6 @@
 // The dressing workshop's layer settings column drawn: nothing selected,
 // an image layer without picture, with one (its preview's size), with a
-// missing file, a picked picture reaching the layer that asked, the
+// missing file, one that cannot be read, a picked picture reaching the layer that asked, the
 // reaction section's hint, and a kind this version does not know.
 #include <gtest/gtest.h>
 
@@ -14,10 +14,12 @@
 #include "gfx/image.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
+#include "learn_page.h"
 #include "support/eventually.h"
 #include "support/temp_dir.h"
 #include "scripted_picker.h"
 #include "ui/elements/look.h"
+#include "ui/habillage/controls.h"
 #include "ui/habillage/atelier/layer_settings.h"
 
 namespace {
@@ -146,6 +148,44 @@ TEST(LayerSettings, APictureShowsItsPreviewAtTheColumnsWidth) {
     EXPECT_NEAR(picture->rect.width(), k.w, 0.5f) << k.width;
     EXPECT_NEAR(picture->rect.height(), k.h, 0.5f) << k.width;
     EXPECT_TRUE(shows(h, "large.png"));
+  }
+}
+
+// Files that are there but that the preview reader refuses: a picture wider
+// than the pictures' limits (refused from its header), an empty file and a
+// text under a picture's name. Each is said in red, has no preview and
+// places the layer with the aspect 1.
+TEST(LayerSettings, APictureThatCannotBeReadIsSaidInRed) {
+  testing_support::TempDir project;
+  fs::create_directories(project / "medias");
+  gfx::Image wide(20000, 2);
+  std::fill(wide.rgba.begin(), wide.rgba.end(), std::uint8_t{200});
+  ASSERT_TRUE(gfx::write_png(project / "medias" / "large.png", wide).ok());
+  testing_support::write_file(project / "medias" / "vide.png", "");
+  testing_support::write_file(project / "medias" / "texte.png", "pas une image");
+  for (const char* name : {"large.png", "vide.png", "texte.png"}) {
+    SCOPED_TRACE(name);
+    Harness h({340, 1400});
+    ASSERT_TRUE(h.ok());
+    Column c;
+    c.folder = project.path();
+    c.layers = {image_layer("c1", std::string("medias/") + name)};
+    std::get<project::sorte::Image>(c.layers[0].sorte).effet.params["taille"] = 0.25f;
+    c.selection = 0;
+    const std::string said = std::string("Image illisible : ") + name;
+    ASSERT_TRUE(testing_support::eventually([&] {
+      h.frame(c.body());
+      return shows(h, said);
+    }));
+    EXPECT_EQ(text_shape(h, said)->colour, ui::elements::kRed);
+    EXPECT_FALSE(shows(h, name)) << "in place of the grey file name";
+    for (const ShapeRecord& sh : h.record().shapes()) EXPECT_NE(sh.kind, ShapeRecord::Kind::Image) << "no preview";
+    const auto cs = habillage_testing::cells(h);
+    ASSERT_EQ(cs.size(), 9u);
+    h.click(cs[0].rect);
+    h.frames(2, c.body());
+    EXPECT_FLOAT_EQ(std::get<project::sorte::Image>(c.layers[0].sorte).effet.params.at("x"),
+                    hb::placement_grid(0.25f, 1.0f).columns[0]);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/panels.h"
+#include "gui/painter.h"
 #include "gui/record.h"
 #include "gui/testing.h"
 #include "ui/apprentissage/rules.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/utf8.h"
 #include "effects/table.h"
 #include "gfx/image.h"
 #include "gui/widgets.h"
@@ -277,6 +278,65 @@ TEST(TextField, InsertAppendsTheTagAtTheEnd) {
   EXPECT_TRUE(shows(h, "Champs remplis en direct : heure, date, titre du morceau, tempo, scène"));
 }
 
+// The editor holds the text's lines as they are, grows with them from three
+// to eight, and Enter starts a line; "Insérer" still appends after the last
+// character, once the editor let the text go.
+TEST(TextField, TheEditorKeepsSeveralLinesAndEnterStartsOne) {
+  Harness h({340, 1300});
+  ASSERT_TRUE(h.ok());
+  Fonts fonts;
+  auto editor = [&](const std::string& text) -> const gui::WidgetRecord* { return widget(h, "text_editor", text); };
+  struct Case {
+    std::string texte;
+    int lines_high;
+  } cases[] = {
+      {"Bonsoir", 3},
+      {"Bonsoir\nParis", 3},
+      {"un\r\ndeux\ntrois\nquatre\ncinq", 5},
+      {std::string(20, '\n'), 8},
+  };
+  float three_lines = 0.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines_high);
+    Section s;
+    s.texts = &fonts.s.texts;
+    s.layer.texte = c.texte;
+    h.frames(2, s.body());
+    const gui::WidgetRecord* e = editor(c.texte);
+    ASSERT_TRUE(e) << "the editor shows the whole text";
+    EXPECT_FALSE(widget(h, "text_field", c.texte)) << "no one-line field";
+    EXPECT_NEAR(e->rect.width(), 340.0f - 40.0f, 40.0f) << "across the column";
+    if (c.lines_high == 3) three_lines = e->rect.height();
+    EXPECT_NEAR(e->rect.height(), three_lines + (c.lines_high - 3) * (three_lines - 8.0f) / 3.0f, 1.0f);
+    EXPECT_EQ(s.layer.texte, c.texte) << "drawing changes nothing";
+    EXPECT_FALSE(s.changed);
+  }
+
+  Section s;
+  s.texts = &fonts.s.texts;
+  s.layer.texte = "Bonsoir";
+  h.frames(2, s.body());
+  h.click(editor("Bonsoir")->rect);
+  h.frame(s.body());
+  // Keys are read once a frame: each is held over one.
+  for (auto [key, mods] : {std::pair{SDLK_END, KMOD_CTRL}, std::pair{SDLK_RETURN, KMOD_NONE}}) {
+    h.key_down(key, mods);
+    h.frame(s.body());
+    h.key_up(key, mods);
+    h.frame(s.body());
+  }
+  h.text("Lyon");
+  h.frames(2, s.body());
+  EXPECT_EQ(s.layer.texte, "Bonsoir\nLyon");
+  EXPECT_TRUE(s.changed);
+  const std::string button = std::string(i18n::tr("Insérer")) + "  ▼";
+  h.click(text_rect(h, button));
+  h.frames(2, s.body());
+  h.click(text_rect(h, "Heure   {heure}"));
+  h.frames(2, s.body());
+  EXPECT_EQ(s.layer.texte, "Bonsoir\nLyon{heure}");
+}
+
 TEST(TextRows, OptionalRowsFollowTheStyle) {
   Harness h({340, 1300});
   ASSERT_TRUE(h.ok());
@@ -468,7 +528,7 @@ TEST(TextLearn, EachBindableControlIsLearnedUnderItsPath) {
   }
   EXPECT_EQ(s.layer, before) << "a pick moves nothing";
   // Not bindable: the text, the font and the colours.
-  for (const char* kind : {"text_field", "combo", "colour_button"})
+  for (const char* kind : {"text_editor", "combo", "colour_button"})
     for (const auto& w : h.record().widgets())
       if (w.kind == kind) {
         s.page.picked.reset();
@@ -605,8 +665,10 @@ TEST(TextControls, BadInputsDrawWithoutNaN) {
       {std::string(1 << 20, 'x'), "", 1e30f},
       {invalid, invalid, kNaN},
       {"", std::string(5000, 'p'), -1e30f},
+      {std::string("avant\0après", 12), std::string("a\0b", 3), 0.0f},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.texte.substr(0, 8)));
     Section s;
     s.texts = &fonts.s.texts;
     s.layer.texte = c.texte;
@@ -621,6 +683,29 @@ TEST(TextControls, BadInputsDrawWithoutNaN) {
     EXPECT_EQ(h.bad_vertices(), 0u);
     EXPECT_FALSE(s.changed);
     EXPECT_EQ(s.layer.texte, c.texte);
+    h.click_at(330.0f, 1290.0f);
+    h.frames(2, s.body());
+    // Edited: the editor takes the whole text in (invalid bytes and a NUL
+    // shown as U+FFFD) and gives it back with the typed character, its tail
+    // kept.
+    const gui::WidgetRecord* e = nullptr;
+    for (const auto& w : h.record().widgets())
+      if (w.kind == "text_editor") e = &w;
+    ASSERT_TRUE(e);
+    h.click(e->rect);
+    h.frame(s.body());
+    h.text("!");
+    h.frames(2, s.body());
+    EXPECT_EQ(h.bad_vertices(), 0u);
+    std::string typed = s.layer.texte;
+    ASSERT_NE(typed.find('!'), std::string::npos);
+    typed.erase(typed.find('!'), 1);
+    EXPECT_GE(typed.size(), c.texte.size()) << "nothing of the text lost";
+    EXPECT_TRUE(core::utf8::is_valid(typed));
+    if (core::utf8::is_valid(c.texte) && c.texte.find('\0') == std::string::npos) {
+      EXPECT_EQ(typed, c.texte);
+    }
+    EXPECT_TRUE(s.changed);
     h.click_at(330.0f, 1290.0f);
     h.frames(2, s.body());
   }

@@ -29,6 +29,7 @@
 #include "stream/stream.h"
 #include "texte/texts.h"
 #include "transition/cross.h"
+#include "ui/elements/vignettes.h"
 #include "ui/state/ui_state.h"
 #include "thumbs/systems/systems.h"
 
@@ -113,6 +114,8 @@ bool pictures_settled(ecs::SystemContext& ctx) {
     if (!slots->loading.empty() || !slots->ready.empty()) return false;
   // The catalogue's list answer is written to its cache when it comes.
   if (const catalogue::Catalogue* c = ctx.res<catalogue::Catalogue>(); c && c->list_in_flight) return false;
+  // The previews of chosen image files (dressing cards, image layers).
+  if (ui::image_vignettes_on_their_way() > 0) return false;
   // The live scene's thumbnail, about to be taken or written.
   if (thumbs::shot_on_its_way(ctx)) return false;
   // So is the update check's, and an installer download it started.

@@ -1,6 +1,7 @@
 #include "ui/elements/vignettes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include <spdlog/spdlog.h>
@@ -17,6 +18,9 @@ namespace {
 struct PreviewJob {
   std::shared_ptr<PreviewSlot> slot;
 };
+
+// The decoding threads running, all paths together.
+std::atomic<int> decoding{0};
 
 gui::Id texture_id(const std::string& path) { return gui::Id::of("vignette", path); }
 // Another id for the job, mixed from the texture's.
@@ -91,7 +95,13 @@ gfx::Image area_resize(const gfx::Image& picture, std::uint32_t w, std::uint32_t
 
 void vignette_worker(std::string path, std::shared_ptr<PreviewSlot> slot) {
   auto img = gfx::read_image(path);
-  if (!img) return;  // the preview stays empty
+  if (!img) {
+    // The preview stays empty.
+    spdlog::warn("aperçu impossible ({}) : {}", core::utf8::sanitize(path), img.error());
+    std::lock_guard l(slot->lock);
+    slot->unreadable = true;
+    return;
+  }
   // Colour is premultiplied before averaging, so transparent pixels lend
   // no colour to their neighbours.
   thumbs::premultiply(*img);
@@ -109,8 +119,18 @@ std::optional<gui::TextureRef> image_vignette(gui::Memory& memory, gui::Textures
   if (!job) {
     auto slot = std::make_shared<PreviewSlot>();
     memory.insert_temp(jid, PreviewJob{slot});
-    if (!journal::spawn_detached("vignette", [path, slot] { vignette_worker(path, slot); }))
+    decoding.fetch_add(1);
+    const bool started = journal::spawn_detached("vignette", [path, slot] {
+      // Ended however the worker ends.
+      struct Done {
+        ~Done() { decoding.fetch_sub(1); }
+      } done;
+      vignette_worker(path, slot);
+    });
+    if (!started) {
+      decoding.fetch_sub(1);
       spdlog::warn("aperçu impossible : pas de fil pour {}", core::utf8::sanitize(path));
+    }
     return std::nullopt;
   }
   std::optional<gfx::Image> picture;
@@ -124,6 +144,15 @@ std::optional<gui::TextureRef> image_vignette(gui::Memory& memory, gui::Textures
   memory.insert_temp(tid, tex);
   memory.remove<PreviewJob>(jid);
   return tex;
+}
+
+int image_vignettes_on_their_way() { return decoding.load(); }
+
+bool image_vignette_unreadable(const gui::Memory& memory, const std::string& path) {
+  const PreviewJob* job = memory.get<PreviewJob>(job_id(texture_id(path)));
+  if (!job) return false;
+  std::lock_guard l(job->slot->lock);
+  return job->slot->unreadable;
 }
 
 }  // namespace ui

@@ -8,7 +8,8 @@
 // The preview fits inside 256 x 256 keeping its aspect ratio (small
 // pictures are enlarged), averaged over the area each pixel covers, and
 // premultiplied. A file that cannot be read leaves its preview empty for
-// as long as the widget memory keeps its job (no second thread).
+// as long as the widget memory keeps its job (no second thread), and says
+// so through image_vignette_unreadable.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@ inline constexpr std::uint32_t kPreviewSide = 256;
 struct PreviewSlot {
   std::mutex lock;
   std::optional<gfx::Image> picture;
+  bool unreadable = false;  // the worker ended without a picture
 };
 
 // The preview's size: r = min(256 / w, 256 / h), each side round(side * r),
@@ -42,7 +44,17 @@ gfx::Image area_resize(const gfx::Image& picture, std::uint32_t w, std::uint32_t
 // none while the job runs (its thread started on the first call).
 std::optional<gui::TextureRef> image_vignette(gui::Memory& memory, gui::Textures& textures, const std::string& path);
 
-// The thread body: decode, premultiply, fit, leave the picture in the slot.
+// Whether the path's job ended without a picture (a file the decoder
+// refused: not a picture, damaged, or larger than the pictures' limits).
+// False while it runs, once its texture is made, and for a path never asked.
+bool image_vignette_unreadable(const gui::Memory& memory, const std::string& path);
+
+// How many previews are being decoded now (threads started and not ended),
+// for a capture that waits for the pictures on their way.
+int image_vignettes_on_their_way();
+
+// The thread body: decode, premultiply, fit, leave the picture in the slot
+// (or mark it unreadable, the reason logged).
 void vignette_worker(std::string path, std::shared_ptr<PreviewSlot> slot);
 
 }  // namespace ui

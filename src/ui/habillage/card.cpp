@@ -21,6 +21,24 @@ std::span<const effects::ParamDef> image_defs() {
   }();
   return defs;
 }
+const Placement& image_defaults() {
+  static const Placement p = placement_defaults(image_defs());
+  return p;
+}
+
+// What a card found and measured last, kept under its key from frame to
+// frame: the previews in the order it asked for them (a path asked again in
+// its place takes its texture from here rather than from ui::image_vignette,
+// whose look-up hashes the whole path, for each layer of each card every
+// frame; a vignette's texture is kept for the run, so the one seen stays
+// right), and its name as cut to the width.
+struct CardSeen {
+  std::vector<std::string> paths;
+  std::vector<gui::TextureRef> textures;
+  // The name as last cut to the card's width, and its line's height.
+  std::string name, shown;
+  float width = -1.0f, height = 0.0f;
+};
 
 bool absolute(std::string_view p) {
   if (p.empty()) return false;
@@ -82,7 +100,7 @@ std::vector<MiniItem> miniature(const project::Habillage& dressing, const gui::R
 
 void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dressing, const gui::Rect& area,
                     const std::optional<std::string>& base, const ThumbnailAspect& aspect) {
-  const auto defs = image_defs();
+  const Placement& defaults = image_defaults();
   std::size_t n = 0;
   // The next entry, reused when the vector already holds one.
   auto next = [&]() -> MiniItem& {
@@ -104,7 +122,7 @@ void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dres
       if (!a) continue;  // still loading: left out of this frame
       MiniItem& m = next();
       m.kind = MiniItem::Kind::Image;
-      m.box = layer_box(area, img->effet.params, defs, *a);
+      m.box = layer_box(area, img->effet.params, defaults, *a);
       m.image.assign(*asked);
       m.text.clear();
       const auto op = img->effet.params.find("opacite");
@@ -112,7 +130,7 @@ void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dres
     } else if (const auto* t = std::get_if<project::sorte::Texte>(&c.sorte)) {
       MiniItem& m = next();
       m.kind = MiniItem::Kind::Text;
-      m.box = layer_box(area, t->effet.params, defs, 3.0f);
+      m.box = layer_box(area, t->effet.params, defaults, 3.0f);
       m.image.clear();
       m.text.assign(first_line(t->texte));
       m.text_size = std::isfinite(m.box.hh) ? std::clamp(1.2f * m.box.hh, 5.0f, 11.0f) : 5.0f;
@@ -147,13 +165,33 @@ gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, con
   thread_local std::vector<MiniItem> items;
   thread_local std::vector<gui::TextureRef> textures;
   textures.clear();
+  CardSeen& seen = ui.memory().get_or_insert_temp(id, CardSeen{});
+  std::size_t asked = 0;
   const ThumbnailAspect aspect = [&](const std::string& path) -> std::optional<float> {
-    const auto tex = image_vignette(ui.memory(), ui.textures(), path);
-    if (!tex || !*tex) return std::nullopt;
+    const std::size_t k = asked++;
+    std::optional<gui::TextureRef> tex;
+    if (k < seen.paths.size() && seen.paths[k] == path) {
+      tex = seen.textures[k];
+    } else {
+      tex = image_vignette(ui.memory(), ui.textures(), path);
+      if (!tex || !*tex) {
+        --asked;  // not ready: the next picture asked takes this place
+        return std::nullopt;
+      }
+      if (k >= seen.paths.size()) {
+        seen.paths.resize(k + 1);
+        seen.textures.resize(k + 1);
+      }
+      seen.paths[k] = path;
+      seen.textures[k] = *tex;
+    }
     textures.push_back(*tex);
     return static_cast<float>(tex->width) / static_cast<float>(std::max<std::uint32_t>(tex->height, 1));
   };
   miniature_into(items, dressing, area, base, aspect);
+  // Pictures no longer asked (fewer layers shown) are forgotten.
+  seen.paths.resize(asked);
+  seen.textures.resize(asked);
   std::size_t next_texture = 0;
   for (const MiniItem& m : items) {
     const gui::Rect box{m.box.cx - m.box.hw, m.box.cy - m.box.hh, m.box.cx + m.box.hw, m.box.cy + m.box.hh};
@@ -177,9 +215,18 @@ gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, con
   p.line({r.x0, area.y1}, {r.x1, area.y1}, gui::Stroke{1.0f, gui::Colour(38, 38, 42)});
   gui::TextRun name{gui::TextStyle{gui::Family::Ui, 12.5f, el::kText}};
   name.max_width = std::fmax(r.width() - 18.0f, 1.0f);
-  const std::string shown = gui::fit_text(ui, name, dressing.name);
-  const float th = ui.text_size(name.style, shown.empty() ? std::string_view("M") : std::string_view(shown)).y;
-  p.text({r.x0 + 9.0f, r.y1 - 13.0f - th * 0.5f}, shown, name);
+  // Cut again only when the name or the width changed (measuring a text is
+  // a good part of what a card costs).
+  if (seen.width != name.max_width || seen.name != dressing.name) {
+    seen.name = dressing.name;
+    seen.width = name.max_width;
+    seen.shown = gui::fit_text(ui, name, dressing.name);
+    seen.height =
+        ui.text_size(name.style, seen.shown.empty() ? std::string_view("M") : std::string_view(seen.shown)).y;
+  }
+  // Already cut to the width: drawn as it is.
+  name.max_width = 0.0f;
+  p.text({r.x0 + 9.0f, r.y1 - 13.0f - seen.height * 0.5f}, seen.shown, name);
   return resp;
 }
 

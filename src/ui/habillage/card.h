@@ -60,7 +60,9 @@ void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dres
 // a dressing without layers), the badge when given, the name cut with "…".
 // It senses clicks and drags under ("carte_habillage", key); what they do
 // is the caller's. Thumbnails come from ui::image_vignette: a layer whose
-// picture is still loading is left out of that frame. Nothing is painted
+// picture is still loading is left out of that frame. The textures found
+// and the name as cut are kept under the key for the next frames (looked up
+// again when a path, the name or the width changes). Nothing is painted
 // outside the clip rectangle.
 gui::Response card(gui::Ui& ui, std::string_view key, const project::Habillage& dressing,
                    const std::optional<std::string>& base, std::optional<std::uint32_t> badge, bool selected);

@@ -9,31 +9,12 @@ namespace ui::habillage {
 
 namespace {
 
-// The four values a box is placed with: `params`, else the definition's
-// default, else the fallback; a value that is not finite counts as the
-// default. One walk over each list: the box of every layer of every card is
-// computed each frame.
-struct Placement {
-  float taille = 0.01f, x = 0.0f, y = 0.0f, angle = 0.0f;
-};
 template <class Each>
 void placement_keys(std::string_view key, Placement& p, const Each& set) {
   if (key == "taille") set(p.taille);
   else if (key == "x") set(p.x);
   else if (key == "y") set(p.y);
   else if (key == "angle") set(p.angle);
-}
-Placement placement(const std::map<std::string, float>& params, std::span<const effects::ParamDef> defs) {
-  Placement p;
-  for (const effects::ParamDef& d : defs)
-    placement_keys(d.name, p, [&](float& v) {
-      if (std::isfinite(d.def)) v = d.def;
-    });
-  for (const auto& [key, value] : params)
-    placement_keys(key, p, [&](float& v) {
-      if (std::isfinite(value)) v = value;
-    });
-  return p;
 }
 
 float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
@@ -47,13 +28,34 @@ float distance(gui::Point a, gui::Point b) { return std::hypot(a.x - b.x, a.y - 
 
 }  // namespace
 
+Placement placement_defaults(std::span<const effects::ParamDef> defs) {
+  Placement p;
+  for (const effects::ParamDef& d : defs)
+    placement_keys(d.name, p, [&](float& v) {
+      if (std::isfinite(d.def)) v = d.def;
+    });
+  return p;
+}
+
 LayerBox layer_box(const gui::Rect& frame, const std::map<std::string, float>& params,
                    std::span<const effects::ParamDef> defs, float aspect) {
+  return layer_box(frame, params, placement_defaults(defs), aspect);
+}
+
+LayerBox layer_box(const gui::Rect& frame, const std::map<std::string, float>& params, const Placement& defaults,
+                   float aspect) {
+  // The values of `params`, else the defaults; a value that is not finite
+  // counts as the default. One walk over the parameters: the box of every
+  // layer of every card is computed each frame.
+  Placement P = defaults;
+  for (const auto& [key, value] : params)
+    placement_keys(key, P, [&](float& v) {
+      if (std::isfinite(value)) v = value;
+    });
   const float W = finite_or_zero(frame.width()), H = finite_or_zero(frame.height());
   const float x0 = finite_or_zero(frame.x0), y0 = finite_or_zero(frame.y0);
   // Huge values are capped so that products stay finite.
   constexpr float kBig = 1e6f;
-  const Placement P = placement(params, defs);
   const float T = std::fmin(std::fmax(P.taille, kSmallestSize), kBig);
   const float r = W / std::fmax(H, 1.0f);
   const float m = std::fmin(r, 1.0f) * T;

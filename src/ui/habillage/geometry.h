@@ -34,6 +34,14 @@ inline constexpr float kHandleRadius = 9.0f;
 inline constexpr float kCornerRadius = 8.0f;
 inline constexpr float kDegrees = 0.017453292f;
 
+// The four values a box is placed with, before a layer's own.
+struct Placement {
+  float taille = 0.01f, x = 0.0f, y = 0.0f, angle = 0.0f;
+};
+// The definitions' defaults of "taille", "x", "y" and "angle" (the fallback
+// above for a key they lack or whose default is not finite).
+Placement placement_defaults(std::span<const effects::ParamDef> defs);
+
 // The box of a layer in `frame`: its height is `taille` of the frame's
 // smaller side, its width `aspect` times that, kept inside the frame ("y"
 // counts from the bottom), turned by "angle" degrees. Values come from
@@ -41,6 +49,10 @@ inline constexpr float kDegrees = 0.017453292f;
 // parameter that is not finite counts as its default).
 LayerBox layer_box(const gui::Rect& frame, const std::map<std::string, float>& params,
                    std::span<const effects::ParamDef> defs, float aspect);
+// The same with the definitions' defaults worked out once (placement_defaults),
+// for a caller placing many layers of one kind.
+LayerBox layer_box(const gui::Rect& frame, const std::map<std::string, float>& params, const Placement& defaults,
+                   float aspect);
 
 enum class HitKind : int { None = -1, Move = 0, Resize = 1, Rotate = 2 };
 

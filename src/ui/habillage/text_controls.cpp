@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "core/utf8.h"
 #include "dossier/chemin.h"
 #include "dossier/fichier.h"
 #include "gui/widgets.h"
@@ -27,9 +29,24 @@ namespace ap = ui::apprentissage;
 namespace el = ui::elements;
 
 const gui::TextStyle kLabel{gui::Family::Ui, 12.5f, el::kText};
+// A line of the text editor (the interface's default font).
+constexpr float kEditorLine = 16.0f;
 
 std::string learn_path(std::string_view prefix, std::string_view key) {
   return fmt::format("{}/texte/{}", prefix, key);
+}
+
+// The text as the editor can hold it, for a text it cannot: the editor
+// sizes its buffer by the UTF-8 it decodes and ends a text at a NUL, so a
+// text read from a file with invalid bytes or a NUL would lose its tail at
+// the first key typed. The copy has U+FFFD for each; the layer's text is
+// replaced only when the user edits the copy.
+std::optional<std::string> editable_copy(const std::string& text) {
+  if (core::utf8::is_valid(text) && text.find('\0') == std::string::npos) return std::nullopt;
+  std::string out = core::utf8::sanitize(text);
+  for (std::size_t at = out.find('\0'); at != std::string::npos; at = out.find('\0', at))
+    out.replace(at, 1, "\uFFFD");
+  return out;
 }
 
 void slider(gui::Ui& ui, std::string_view prefix, project::Style& style, project::Style& shown,
@@ -89,9 +106,20 @@ void text_field(gui::Ui& ui, std::string& texte, bool& changed) {
     else gui::open_popup(ui, menu);
   }
   gui::popup_below(ui, menu, insert.rect, 200.0f, [&] { insert_field_menu(texte, changed, ui); });
-  // stand-in until the shared widget lands: the toolkit's multi-line editor
-  // (a one-line field keeps the line breaks it is given).
-  if (gui::text_field(ui, gui::Id::of("ui::habillage::texte"), texte).changed) changed = true;
+  // Enter starts a new line. The editor grows with the text's lines, from
+  // three to eight, and scrolls past them.
+  const auto lines = static_cast<float>(std::count(texte.begin(), texte.end(), '\n') + 1);
+  gui::TextEditorOptions o;
+  o.size = {0.0f, std::clamp(lines, 3.0f, 8.0f) * kEditorLine + 2.0f * o.margin.y};
+  const gui::Id id = gui::Id::of("ui::habillage::texte");
+  if (std::optional<std::string> copy = editable_copy(texte)) {
+    if (gui::text_editor(ui, id, *copy, o).changed) {
+      texte = std::move(*copy);
+      changed = true;
+    }
+  } else if (gui::text_editor(ui, id, texte, o).changed) {
+    changed = true;
+  }
   ui.space(4.0f);
 }
 

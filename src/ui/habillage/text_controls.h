@@ -52,7 +52,8 @@ void text_controls(gui::Ui& ui, project::sorte::Texte& layer, const std::filesys
                    std::string_view prefix, const texte::Texts& texts, std::size_t layer_index,
                    const effects::EffectKind* image_kind, bool& changed);
 
-// The row "Texte" with its "Insérer" menu, then the editor across the width.
+// The row "Texte" with its "Insérer" menu, then the multi-line editor across the
+// width (Enter starts a line), three to eight lines high.
 void text_field(gui::Ui& ui, std::string& texte, bool& changed);
 
 // A font file picked for `key`: copied into the project's "medias" (a file

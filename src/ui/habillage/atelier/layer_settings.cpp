@@ -58,12 +58,20 @@ void image_controls(gui::Ui& ui, project::sorte::Image& image, const fs::path& p
     std::error_code ec;
     if (fs::is_regular_file(file, ec)) {
       std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
-      const auto tex = ui::image_vignette(ui.memory(), ui.textures(), file.string());
+      const std::string path = file.string();
+      const auto tex = ui::image_vignette(ui.memory(), ui.textures(), path);
       if (tex) size = std::make_pair(tex->width, tex->height);
       const Preview pv = image_preview(std::fmax(ui.available().x, 0.0f), size);
       aspect = pv.aspect;
       if (tex && pv.width > 0.0f && pv.height > 0.0f) gui::image(ui, *tex, {pv.width, pv.height});
-      gui::label(ui, name, gui::TextStyle{gui::Family::Ui, 11.5f, el::kHint});
+      // A picture the decoder refused (damaged, not a picture, past the
+      // size limits) never gets a preview: said in red rather than left to
+      // look like one still loading.
+      if (!tex && ui::image_vignette_unreadable(ui.memory(), path))
+        gui::label(ui, i18n::tr_args("Image illisible : {nom}", {{"nom", name}}),
+                   gui::TextStyle{gui::Family::Ui, 12.0f, el::kRed});
+      else
+        gui::label(ui, name, gui::TextStyle{gui::Family::Ui, 11.5f, el::kHint});
     } else {
       gui::label(ui, i18n::tr_args("Image introuvable : {nom}", {{"nom", name}}),
                  gui::TextStyle{gui::Family::Ui, 12.0f, el::kRed});

@@ -68,8 +68,10 @@ void animate_fumee(FumeeState& s, const FrameCtx& f, AnimWorld& world) {
   const float stir = turbulence * (1.5f * f.bass * f.reactivity + 0.5f);
   const glm::vec3 ca(f.palette[1]), cb(f.palette[2]);
   const float glow = 0.12f * density * (f.mid + 0.6f);
-  s.billboards.resize(s.particles.size());
-  for (std::size_t i = 0; i < s.particles.size(); ++i) {
+  const std::size_t n = s.particles.size();
+  s.billboards.resize(n);
+  s.flow_at.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
     SmokeParticle& p = s.particles[i];
     const float age = p.age + dissipation * f.dt;
     if (std::isfinite(age)) p.age = age;
@@ -77,7 +79,12 @@ void animate_fumee(FumeeState& s, const FrameCtx& f, AnimWorld& world) {
       p.age = 0.0f;
       p.position = smoke_source(source, i);
     }
-    const glm::vec3 c = curl_noise(0.8f * p.position, 0.15f * f.time);
+    s.flow_at[i] = p.position;
+  }
+  s.flow.sample(s.flow_at, 0.8f, 0.15f * f.time, s.flow_out);
+  for (std::size_t i = 0; i < n; ++i) {
+    SmokeParticle& p = s.particles[i];
+    const glm::vec3 c = s.flow_out[i];
     const glm::vec3 next =
         p.position + glm::vec3(0.6f * stir * c.x, 0.6f * stir * c.y + rise, 0.6f * stir * c.z) * f.dt;
     if (core::finite(next)) p.position = next;
@@ -129,10 +136,11 @@ void animate_flux(FluxAnim& s, const FrameCtx& f, AnimWorld& world) {
 
   const std::size_t n = std::min(s.positions.size(), s.bands.size());
   s.billboards.resize(n);
-  s.segments.clear();
+  s.segments.resize(trails ? (n + 2) / 3 : 0);  // every third particle
+  s.flow.sample(std::span(s.positions).first(n), 1.0f / scale, tau, s.velocities);
   for (std::size_t i = 0; i < n; ++i) {
     glm::vec3 p = s.positions[i];
-    const glm::vec3 v = k * curl_noise(p / scale, tau);
+    const glm::vec3 v = k * s.velocities[i];
     p += v * dt;
     if (shape == 1) {
       p.z *= f_plane;
@@ -142,13 +150,16 @@ void animate_flux(FluxAnim& s, const FrameCtx& f, AnimWorld& world) {
       p.z += (2.0f * p.z / d - p.z) * (1.0f - f_ring);
       p.y *= f_height;
     }
-    if (glm::length(p) > 3.5f) p = -0.3f * p;
-    if (core::finite(p)) s.positions[i] = p;
-    p = s.positions[i];
+    if (glm::dot(p, p) > 3.5f * 3.5f) p = -0.3f * p;  // beyond 3.5
+    if (core::finite(p))
+      s.positions[i] = p;
+    else
+      p = s.positions[i];
     const float sp = f.spectrum[std::min<std::uint64_t>(s.bands[i], 63)];
-    const float c = std::fmin(0.5f * sp + glm::length(p) / 3.5f, 1.0f);
+    const float near = 0.5f * sp + std::sqrt(glm::dot(p, p)) / 3.5f;
+    const float c = near < 1.0f ? near : 1.0f;  // as fmin: not a number reads as 1
     const glm::vec3 colour = (c * p2 + (1.0f - c) * p1) * (sp + lift);
-    if (trails && i % 3 == 0) s.segments.push_back({p, p - 0.15f * v, colour, glm::vec3(0.0f)});
+    if (trails && i % 3 == 0) s.segments[i / 3] = Segment{p, p - 0.15f * v, colour, glm::vec3(0.0f)};
     s.billboards[i] = Billboard{p, colour, size * (sp + 0.8f)};
   }
   write_billboards(s.points, world.meshes, s.billboards);

@@ -192,8 +192,7 @@ void write_billboards(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::spa
     const Billboard& b = particles[i];
     const glm::vec3 p = reach(b.position);
     const glm::vec4 c = opaque(b.colour);
-    const float s = finite_or_zero(b.size);
-    const glm::vec2 s2(s, 0.0f);
+    const glm::vec2 s(finite_or_zero(b.size), 0.0f);
     // Each value stored four times, never read back (a chain of
     // assignments loads each store again).
     const std::size_t v = 4 * i;
@@ -201,10 +200,10 @@ void write_billboards(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::spa
     pos[v + 1] = p;
     pos[v + 2] = p;
     pos[v + 3] = p;
-    uv1[v] = s2;
-    uv1[v + 1] = s2;
-    uv1[v + 2] = s2;
-    uv1[v + 3] = s2;
+    uv1[v] = s;
+    uv1[v + 1] = s;
+    uv1[v + 2] = s;
+    uv1[v + 3] = s;
     col[v] = c;
     col[v + 1] = c;
     col[v + 2] = c;

@@ -3,6 +3,9 @@
 // and "flux": thousands of particles carried by the flow, kept in a ball,
 // a disc or a ring, with optional fading trails.
 #include <cmath>
+#if defined(__SSE__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
 
 #include "web/geometry.h"
 #include "core/finite.h"
@@ -14,6 +17,18 @@
 namespace web::lot2 {
 
 namespace {
+
+// fmin(v, 1) in the particle loops: neither a call (it would spill every
+// register each particle) nor a comparison (the compiler makes a branch
+// of it, taken by half the particles).
+inline float at_most_one(float v) {
+#if defined(__SSE__) || defined(_M_X64)
+  return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(v), _mm_set_ss(1.0f)));  // not a number: 1
+#else
+  return std::fmin(v, 1.0f);
+#endif
+}
+
 }  // namespace
 
 std::optional<AnimBox> build_particle_kind(std::string_view id, BuildCtx& ctx) {
@@ -68,12 +83,15 @@ void animate_fumee(FumeeState& s, const FrameCtx& f, AnimWorld& world) {
   const float stir = turbulence * (1.5f * f.bass * f.reactivity + 0.5f);
   const glm::vec3 ca(f.palette[1]), cb(f.palette[2]);
   const float glow = 0.12f * density * (f.mid + 0.6f);
+  // The frame's numbers in locals: the loops' stores could otherwise be
+  // read as changing them.
+  const float dt = f.dt, swirl = 0.6f * stir * dt, climb = rise * dt, ageing = dissipation * dt;
   const std::size_t n = s.particles.size();
   s.billboards.resize(n);
   s.flow_at.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     SmokeParticle& p = s.particles[i];
-    const float age = p.age + dissipation * f.dt;
+    const float age = p.age + ageing;
     if (std::isfinite(age)) p.age = age;
     if (p.age > p.life) {
       p.age = 0.0f;
@@ -85,11 +103,10 @@ void animate_fumee(FumeeState& s, const FrameCtx& f, AnimWorld& world) {
   for (std::size_t i = 0; i < n; ++i) {
     SmokeParticle& p = s.particles[i];
     const glm::vec3 c = s.flow_out[i];
-    const glm::vec3 next =
-        p.position + glm::vec3(0.6f * stir * c.x, 0.6f * stir * c.y + rise, 0.6f * stir * c.z) * f.dt;
+    const glm::vec3 next = p.position + glm::vec3(swirl * c.x, swirl * c.y + climb, swirl * c.z);
     if (core::finite(next)) p.position = next;
-    const float F = p.age / p.life;
-    const float O = std::fmin(6.0f * F, 1.0f) * (1.0f - F);
+    const float F = p.age / p.life;                      // in [0, 1]: the ages are kept finite
+    const float O = at_most_one(6.0f * F) * (1.0f - F);
     s.billboards[i] = Billboard{p.position, (ca * (1.0f - F) + cb * F) * O * glow, 2.0f * F + 0.4f};
   }
   write_billboards(s.dots, world.meshes, s.billboards);
@@ -156,8 +173,7 @@ void animate_flux(FluxAnim& s, const FrameCtx& f, AnimWorld& world) {
     else
       p = s.positions[i];
     const float sp = f.spectrum[std::min<std::uint64_t>(s.bands[i], 63)];
-    const float near = 0.5f * sp + std::sqrt(glm::dot(p, p)) / 3.5f;
-    const float c = near < 1.0f ? near : 1.0f;  // as fmin: not a number reads as 1
+    const float c = at_most_one(0.5f * sp + std::sqrt(glm::dot(p, p)) * (1.0f / 3.5f));
     const glm::vec3 colour = (c * p2 + (1.0f - c) * p1) * (sp + lift);
     if (trails && i % 3 == 0) s.segments[i / 3] = Segment{p, p - 0.15f * v, colour, glm::vec3(0.0f)};
     s.billboards[i] = Billboard{p, colour, size * (sp + 0.8f)};

@@ -281,15 +281,18 @@ void FlowField::Table::flow(const float* qx, const float* qy, const float* qz, g
   hi[2] = hz;
   missed = missed || miss != 0;
 
-  // The table's reads, a pair of floats at a time; a lane it cannot give
-  // reads zeros, and is hashed below.
+  // The table's reads, a pair of floats at a time. A lane it cannot give
+  // reads the table's first cell (hashed below), so that every lane reads
+  // without a test; with no table at all, every lane is hashed.
   float c[8][2 * kLanes];
-  const float* v = values.data();
-  const std::size_t step[8] = {0, 2, 2 * std::size_t{row}, 2 * std::size_t{row} + 2, 2 * std::size_t{plane},
-                               2 * std::size_t{plane} + 2, 2 * std::size_t{plane + row},
-                               2 * std::size_t{plane + row} + 2};
-  for (std::size_t b = 0; b < kLanes; ++b) {
-    if (inside[b]) {
+  if (cw == 0) {
+    std::memset(c, 0, sizeof c);
+  } else {
+    const float* v = values.data();
+    const std::size_t step[8] = {0, 2, 2 * std::size_t{row}, 2 * std::size_t{row} + 2, 2 * std::size_t{plane},
+                                 2 * std::size_t{plane} + 2, 2 * std::size_t{plane + row},
+                                 2 * std::size_t{plane + row} + 2};
+    for (std::size_t b = 0; b < kLanes; ++b) {
       const float* p = v + at[b];
       std::memcpy(&c[0][2 * b], p + step[0], 2 * sizeof(float));
       std::memcpy(&c[1][2 * b], p + step[1], 2 * sizeof(float));
@@ -299,8 +302,6 @@ void FlowField::Table::flow(const float* qx, const float* qy, const float* qz, g
       std::memcpy(&c[5][2 * b], p + step[5], 2 * sizeof(float));
       std::memcpy(&c[6][2 * b], p + step[6], 2 * sizeof(float));
       std::memcpy(&c[7][2 * b], p + step[7], 2 * sizeof(float));
-    } else {
-      for (auto& pair : c) pair[2 * b] = pair[2 * b + 1] = 0.0f;
     }
   }
 
@@ -320,11 +321,16 @@ void FlowField::sample(std::span<const glm::vec3> points, float scale, float t, 
   for (std::size_t first = 0; first < points.size(); first += kLanes) {
     const std::size_t count = std::min(kLanes, points.size() - first);
     // flow_noise's points; the lanes past the last point repeat it.
-    for (std::size_t b = 0; b < kLanes; ++b) {
-      const glm::vec3 p = points[first + std::min(b, count - 1)];
-      x[b] = 0.7f * (scale * p.x);
-      y[b] = 0.7f * (scale * p.y);
-      z[b] = 0.7f * (scale * p.z) + t;
+    const glm::vec3* block = points.data() + first;
+    for (std::size_t b = 0; b < count; ++b) {
+      x[b] = 0.7f * (scale * block[b].x);
+      y[b] = 0.7f * (scale * block[b].y);
+      z[b] = 0.7f * (scale * block[b].z) + t;
+    }
+    for (std::size_t b = count; b < kLanes; ++b) {
+      x[b] = x[count - 1];
+      y[b] = y[count - 1];
+      z[b] = z[count - 1];
     }
     table_.flow(x, y, z, out.data() + first, count);
   }

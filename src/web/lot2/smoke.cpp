@@ -157,8 +157,7 @@ void animate_flux(FluxAnim& s, const FrameCtx& f, AnimWorld& world) {
   s.flow.sample(std::span(s.positions).first(n), 1.0f / scale, tau, s.velocities);
   for (std::size_t i = 0; i < n; ++i) {
     glm::vec3 p = s.positions[i];
-    const glm::vec3 v = k * s.velocities[i];
-    p += v * dt;
+    p += k * s.velocities[i] * dt;
     if (shape == 1) {
       p.z *= f_plane;
     } else if (shape == 2) {
@@ -175,8 +174,11 @@ void animate_flux(FluxAnim& s, const FrameCtx& f, AnimWorld& world) {
     const float sp = f.spectrum[std::min<std::uint64_t>(s.bands[i], 63)];
     const float c = at_most_one(0.5f * sp + std::sqrt(glm::dot(p, p)) * (1.0f / 3.5f));
     const glm::vec3 colour = (c * p2 + (1.0f - c) * p1) * (sp + lift);
-    if (trails && i % 3 == 0) s.segments[i / 3] = Segment{p, p - 0.15f * v, colour, glm::vec3(0.0f)};
     s.billboards[i] = Billboard{p, colour, size * (sp + 0.8f)};
+  }
+  for (std::size_t j = 0; j < s.segments.size(); ++j) {
+    const Billboard& b = s.billboards[3 * j];
+    s.segments[j] = Segment{b.position, b.position - 0.15f * (k * s.velocities[3 * j]), b.colour, glm::vec3(0.0f)};
   }
   write_billboards(s.points, world.meshes, s.billboards);
   write_segments(s.lines, world.meshes, s.segments);

@@ -1,10 +1,12 @@
 #pragma once
 // Small numeric helpers of the second set: a 3D lattice value noise, a
-// swirling flow made from two copies of it, the strip between two rows of
+// swirling flow made from two copies of it (by steps, or from the blend's
+// slopes for thousands of particles), the strip between two rows of
 // coloured points, and random directions for builders.
 //
 //   const float n = web::lot2::noise3({x, y, z});              // in [-1, 1]
 //   const glm::vec3 v = web::lot2::curl_noise(p, frame.time);  // eight noise3 calls
+//   flow.sample(points, 1.0f, frame.time, velocities);          // about the same, a frame of points at once
 //   web::lot2::ribbon_strip(points, indices, row_a, row_b);    // appends both rows
 //
 // All pure (random_directions advances the generator it is given). Hashes

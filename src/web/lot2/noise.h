@@ -6,10 +6,11 @@
 //
 //   const float n = web::lot2::noise3({x, y, z});              // in [-1, 1]
 //   const glm::vec3 v = web::lot2::curl_noise(p, frame.time);  // eight noise3 calls
-//   flow.sample(points, 1.0f, frame.time, velocities);          // about the same, a frame of points at once
+//   flow.sample(points, 1.0f, frame.time, velocities);         // about as much, a frame of points at once
 //   web::lot2::ribbon_strip(points, indices, row_a, row_b);    // appends both rows
 //
-// All pure (random_directions advances the generator it is given). Hashes
+// All pure but FlowField, which keeps its table from call to call, and
+// random_directions, which advances the generator it is given. Hashes
 // wrap in 32-bit unsigned arithmetic; an input that is not a number reads as
 // the origin's cell, so every result is finite.
 #include <cstdint>

@@ -82,6 +82,23 @@ void BM_CurlNoise6000(benchmark::State& state) {
 }
 BENCHMARK(BM_CurlNoise6000)->Unit(benchmark::kMicrosecond);
 
+// The same points through the flow field of "flux" and "fumee" (blocks of
+// points, slopes read from the blend, corners from its table).
+void BM_FlowField6000(benchmark::State& state) {
+  std::vector<glm::vec3> pts(6000), out;
+  web::Rng rng(3);
+  for (auto& p : pts) p = {6 * rng.next_f32() - 3, 6 * rng.next_f32() - 3, 6 * rng.next_f32() - 3};
+  web::lot2::FlowField field;
+  float t = 0.0f;
+  for (auto _ : state) {
+    field.sample(pts, 1.0f, t, out);
+    t += 0.016f;
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["table_pairs"] = static_cast<double>(field.table_size());
+}
+BENCHMARK(BM_FlowField6000)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_CAPTURE(BM_Animate, oscilloscope, "oscilloscope", {{"trainees", 3.0f}, {"epaisseur", 4.0f}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Animate, cretes, "cretes", {{"n", 80.0f}, {"cache", 1.0f}, {"vitesse", 3.0f}})

@@ -131,6 +131,57 @@ TEST(Flux, TheRingKeepsAnAxisParticleOnItsAxisAndTrailsComeEveryThird) {
   EXPECT_EQ(trails.mesh(0)->vertex_count(), 3000u * 4u);
 }
 
+// The flow still hears the music: the bass turns the field of "flux" (its
+// time), a beat speeds it up, and the bass stirs the smoke harder. Probes
+// built alike start from the same particles.
+TEST(Flow, TheBassTurnsTheFieldABeatSpeedsItAndTheBassStirsTheSmoke) {
+  const auto steps = [](const std::vector<glm::vec3>& from, const std::vector<glm::vec3>& to) {
+    std::vector<glm::vec3> d(from.size());
+    for (std::size_t i = 0; i < from.size(); ++i) d[i] = to[i] - from[i];
+    return d;
+  };
+  const auto length_sum = [](const std::vector<glm::vec3>& d) {
+    double sum = 0.0;
+    for (const glm::vec3& v : d) sum += glm::length(v);
+    return sum;
+  };
+  Probe quiet("flux", with({{"n", 600}})), bass("flux", with({{"n", 600}})), beat("flux", with({{"n", 600}}));
+  bass.sound.bass = 1.0f;
+  for (Probe* p : {&quiet, &bass, &beat}) p->step(k60fps);
+  beat.sound.beat = 1.0f;  // a rising beat
+  std::vector<std::vector<glm::vec3>> moved;
+  for (Probe* p : {&quiet, &bass, &beat}) {
+    const std::vector<glm::vec3> before = state_of<lot2::FluxAnim>(*p).positions;
+    p->step(k60fps);
+    moved.push_back(steps(before, state_of<lot2::FluxAnim>(*p).positions));
+  }
+  const double still = length_sum(moved[0]);
+  ASSERT_GT(still, 0.0);
+  std::vector<glm::vec3> apart(moved[0].size());
+  for (std::size_t i = 0; i < apart.size(); ++i) apart[i] = moved[1][i] - moved[0][i];
+  EXPECT_GT(length_sum(apart), 0.3 * still);  // another part of the field
+  EXPECT_GT(length_sum(moved[2]), 2.0 * still);
+
+  Probe calm("fumee", with({{"n", 400}})), stirred("fumee", with({{"n", 400}}));
+  stirred.sound.bass = 1.0f;
+  double swirl[2] = {0.0, 0.0};
+  int k = 0;
+  for (Probe* p : {&calm, &stirred}) {
+    p->step(k60fps);
+    const std::vector<lot2::SmokeParticle> before = state_of<lot2::FumeeState>(*p).particles;
+    p->step(k60fps);
+    const auto& after = state_of<lot2::FumeeState>(*p).particles;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      if (after[i].age == 0.0f) continue;  // reborn at the source
+      swirl[k] += glm::length(glm::vec2(after[i].position.x - before[i].position.x,
+                                        after[i].position.z - before[i].position.z));
+    }
+    ++k;
+  }
+  EXPECT_GT(swirl[0], 0.0);
+  EXPECT_GT(swirl[1], 2.0 * swirl[0]);
+}
+
 // ---- vortex ----
 
 TEST(Vortex, FlatWithoutDepthThreeArmsAndStillWhilePaused) {

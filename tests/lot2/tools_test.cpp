@@ -143,6 +143,32 @@ TEST(Lot2Writers, BillboardsFourVerticesAndTwoTrianglesEach) {
   web::lot2::write_billboards(d, c.ctx.meshes, one);
   EXPECT_EQ(Probe::indices(*c.ctx.meshes.get(d.mesh))[6], 4u);
   EXPECT_EQ(Probe::indices(*c.ctx.meshes.get(d.mesh)).size(), 12u);
+  // A frame of the same count keeps the lists that never change; one after
+  // another writer (or an upload) of as many vertices writes them again.
+  const Segment s[] = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 1}, {1, 1, 1}}, {{0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {1, 1, 1}}};
+  const auto same_as_first = [&](const char* after) {
+    const gfx::Mesh& again = *c.ctx.meshes.get(d.mesh);
+    EXPECT_EQ(Probe::indices(again), (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7})) << after;
+    EXPECT_EQ((Probe::values<glm::vec2>(again, gfx::attr::kUv0)),
+              (std::vector<glm::vec2>{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}}))
+        << after;
+    EXPECT_EQ((Probe::values<glm::vec3>(again, gfx::attr::kNormal)), std::vector<glm::vec3>(8, glm::vec3(0, 1, 0)))
+        << after;
+    EXPECT_EQ(Probe::positions(again)[5], glm::vec3(-1, 0, 0)) << after;
+    EXPECT_EQ((Probe::values<glm::vec2>(again, gfx::attr::kUv1))[7], glm::vec2(0.5f, 0)) << after;
+  };
+  web::lot2::write_billboards(d, c.ctx.meshes, one);
+  same_as_first("the same count");
+  web::lot2::write_quads(d, c.ctx.meshes, s, 1.0f);
+  web::lot2::write_billboards(d, c.ctx.meshes, one);
+  same_as_first("quads");
+  web::Geometry g;
+  g.positions.assign(8, glm::vec3(5.0f));
+  g.uvs.assign(8, glm::vec2(9.0f));
+  g.indices.assign(12, 1u);
+  d.upload(c.ctx.meshes, g);
+  web::lot2::write_billboards(d, c.ctx.meshes, one);
+  same_as_first("an upload");
 }
 
 TEST(Lot2Writers, QuadsCarryTheOtherEndInTheirNormals) {
@@ -369,6 +395,128 @@ TEST(Lot2Noise, CurlIsTheDifferenceOfTheTwoFields) {
   EXPECT_FLOAT_EQ(c.z, (dnx - dmy) / 0.2f);
   const glm::vec3 wild = web::lot2::curl_noise({std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f}, 3e38f);
   EXPECT_TRUE(std::isfinite(wild.x) && std::isfinite(wild.y) && std::isfinite(wild.z));
+}
+
+// The slopes read from the blend follow curl_noise's steps: a wrong sign
+// or factor in a slope, or the second field read from the wrong cell,
+// would be off by the flow's whole size.
+TEST(Lot2Flow, CloseToTheSteppedCurlAndContinuousAcrossBorders) {
+  web::Rng rng(11);
+  double off = 0.0, size = 0.0, worst = 0.0;
+  constexpr int kPoints = 4000;
+  for (int i = 0; i < kPoints; ++i) {
+    const glm::vec3 p(10.0f * rng.next_f32() - 5.0f, 10.0f * rng.next_f32() - 5.0f, 10.0f * rng.next_f32() - 5.0f);
+    const float t = 5.0f * rng.next_f32();
+    const glm::vec3 stepped = web::lot2::curl_noise(p, t), read = web::lot2::flow_noise(p, t);
+    off += glm::dot(stepped - read, stepped - read);
+    size += glm::dot(stepped, stepped);
+    worst = std::max(worst, static_cast<double>(glm::length(stepped - read)));
+  }
+  // The steps of 0.1 span the blend's bends: a few hundredths apart on
+  // the whole, a few tenths at most right at a cell's border.
+  EXPECT_LT(std::sqrt(off / kPoints), 0.04 * std::sqrt(size / kPoints));
+  EXPECT_LT(worst, 0.3);
+  // Across each axis's border of a cell (0.7 p whole) the flow has no step.
+  for (int n = 0; n < 200; ++n) {
+    glm::vec3 p(10.0f * rng.next_f32() - 5.0f, 10.0f * rng.next_f32() - 5.0f, 10.0f * rng.next_f32() - 5.0f);
+    const int axis = n % 3;
+    p[axis] = std::round(0.7f * p[axis]) / 0.7f;
+    glm::vec3 below = p, above = p;
+    below[axis] -= 1e-3f;
+    above[axis] += 1e-3f;
+    EXPECT_LT(glm::length(web::lot2::flow_noise(below, 0.5f) - web::lot2::flow_noise(above, 0.5f)), 0.02f)
+        << axis << " " << p[axis];
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const glm::vec3 wild : {glm::vec3(nan, 1e30f, -1e30f), glm::vec3(3.4e38f), glm::vec3(-3e9f, 3e9f, 2e9f)}) {
+    const glm::vec3 v = web::lot2::flow_noise(wild, 3e38f);
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << wild.x;
+  }
+}
+
+// FlowField gives flow_noise to the bit at every point, whether the table
+// holds its cell, the point was hashed (the first call, a point come from
+// outside the table) or the points are spread too far for any table; and
+// the table follows the points when they move away.
+TEST(Lot2Flow, TheFieldReadsWhatTheHashGivesFromItsTableOrNot) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  web::Rng rng(5);
+  const auto cloud = [&](std::size_t n, glm::vec3 centre, float radius) {
+    std::vector<glm::vec3> v;
+    for (std::size_t i = 0; i < n; ++i) {
+      v.push_back(centre + radius * glm::vec3(2.0f * rng.next_f32() - 1.0f, 2.0f * rng.next_f32() - 1.0f,
+                                              2.0f * rng.next_f32() - 1.0f));
+    }
+    return v;
+  };
+  std::vector<glm::vec3> wild = cloud(37, glm::vec3(0.0f), 3.0f);  // not a whole number of blocks
+  wild.insert(wild.begin() + 5, {glm::vec3(nan, 0, 0), glm::vec3(1e30f, 1, 1), glm::vec3(0, -inf, 0)});
+  struct Case {
+    const char* what;
+    std::vector<glm::vec3> points;
+    float scale;
+    float t;     // of the first call
+    bool table;  // held once the points were seen
+  };
+  const std::vector<Case> cases = {
+      {"a ball", cloud(1000, glm::vec3(0.0f), 3.5f), 1.0f, 0.0f, true},
+      {"a ball at the finest scale", cloud(1000, glm::vec3(0.0f), 3.5f), 1.0f / 0.3f, 0.0f, true},
+      {"far from the origin", cloud(300, glm::vec3(-4000.0f, 9000.0f, 120.0f), 2.0f), 1.0f, 0.0f, true},
+      // Noise coordinates at the ends of the corners' range (the time adds
+      // to z as it stands): the box about the lowest cell starts below it,
+      // and wraps in two's complement as the hash does.
+      {"at the bottom of the range", cloud(50, glm::vec3(0.0f), 1.0f), 1.0f, -2147483648.0f, true},
+      {"at the top of the range", cloud(50, glm::vec3(0.0f), 1.0f), 1.0f, 2147483520.0f, true},
+      {"too spread for a table", cloud(500, glm::vec3(0.0f), 1e5f), 1.0f, 0.0f, false},
+      {"a few past every range among the others", wild, 1.0f, 0.0f, true},
+  };
+  for (const Case& c : cases) {
+    web::lot2::FlowField field;
+    std::vector<glm::vec3> out;
+    for (int call = 0; call < 3; ++call) {
+      const float t = c.t + 0.4f * static_cast<float>(call);
+      field.sample(c.points, c.scale, t, out);
+      ASSERT_EQ(out.size(), c.points.size()) << c.what;
+      for (std::size_t i = 0; i < c.points.size(); ++i) {
+        const glm::vec3 want = web::lot2::flow_noise(c.scale * c.points[i], t);
+        ASSERT_EQ(std::memcmp(&out[i], &want, sizeof want), 0) << c.what << " call " << call << " point " << i;
+      }
+    }
+    EXPECT_EQ(field.table_size() > 0, c.table) << c.what;
+  }
+
+  // The points move fifty cells away: hashed the first time, from a table
+  // about them after.
+  web::lot2::FlowField field;
+  std::vector<glm::vec3> points = cloud(500, glm::vec3(0.0f), 3.0f), out;
+  field.sample(points, 1.0f, 0.0f, out);
+  field.sample(points, 1.0f, 0.0f, out);
+  const std::size_t near = field.table_size();
+  for (glm::vec3& p : points) p.x += 50.0f / 0.7f;
+  for (int call = 0; call < 2; ++call) {
+    field.sample(points, 1.0f, 0.0f, out);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const glm::vec3 want = web::lot2::flow_noise(points[i], 0.0f);
+      ASSERT_EQ(std::memcmp(&out[i], &want, sizeof want), 0) << "moved, call " << call << " point " << i;
+    }
+  }
+  EXPECT_GT(near, 0u);
+  EXPECT_EQ(field.table_size(), near);  // as large a box, about the new place
+
+  // Drifting a fraction of a cell a call along each axis in turn, the
+  // points cross every face of the box the last call fitted.
+  for (const glm::vec3 drift : {glm::vec3(0.6f, 0, 0), glm::vec3(0, -0.6f, 0), glm::vec3(0, 0, 0.6f),
+                                glm::vec3(-0.6f, 0, 0), glm::vec3(0, 0.6f, 0), glm::vec3(0, 0, -0.6f)}) {
+    for (int call = 0; call < 8; ++call) {
+      for (glm::vec3& p : points) p += drift / 0.7f;
+      field.sample(points, 1.0f, 0.0f, out);
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        const glm::vec3 want = web::lot2::flow_noise(points[i], 0.0f);
+        ASSERT_EQ(std::memcmp(&out[i], &want, sizeof want), 0) << "drift " << drift.x << " " << drift.y << " "
+                                                                 << drift.z << ", call " << call << " point " << i;
+      }
+    }
+  }
 }
 
 TEST(Lot2Ribbon, StripsJoinTheShorterLengthOfTwoRows) {

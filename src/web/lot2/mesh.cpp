@@ -65,6 +65,17 @@ void pad(std::vector<V>& v, std::size_t n, const V& value) {
   if (v.size() < n) v.resize(n, value);
 }
 
+// The uvs and indices of n quads of four vertices each: corner c of every
+// quad at uv[c], its two triangles through the corners `order` names.
+void quad_lists(MeshLists& l, std::size_t n, const glm::vec2 (&uv)[4], const std::uint32_t (&order)[6]) {
+  l.uvs.resize(4 * n);
+  l.indices.resize(6 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t c = 0; c < 4; ++c) l.uvs[4 * i + c] = uv[c];
+    for (std::size_t t = 0; t < 6; ++t) l.indices[6 * i + t] = static_cast<std::uint32_t>(4 * i) + order[t];
+  }
+}
+
 }  // namespace
 
 void DynMesh::upload(gfx::Assets<gfx::Mesh>& meshes, Geometry& g) const {
@@ -163,40 +174,40 @@ void write_billboards(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::spa
   if (!m) return;
   MeshLists l = mesh_lists(*m);
   const std::size_t n = particles.size();
+  // A mesh this writer filled last with as many particles keeps its
+  // normals, uvs and indices: only positions, sizes and colours move.
+  const bool same = d.layout == kBillboardLayout && l.positions.size() == 4 * n && l.normals.size() == 4 * n &&
+                    l.uvs.size() == 4 * n && l.indices.size() == 6 * n;
   l.positions.resize(4 * n);
-  l.normals.resize(4 * n);
-  l.uvs.resize(4 * n);
   l.uv_1.resize(4 * n);
   l.colours.resize(4 * n);
-  l.indices.resize(6 * n);
+  if (!same) {
+    l.normals.assign(4 * n, kUp);
+    quad_lists(l, n, {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}}, {0, 1, 2, 0, 2, 3});
+  }
   glm::vec3* pos = l.positions.data();
-  glm::vec3* nrm = l.normals.data();
-  glm::vec2* uv = l.uvs.data();
   glm::vec2* uv1 = l.uv_1.data();
   glm::vec4* col = l.colours.data();
-  std::uint32_t* idx = l.indices.data();
   for (std::size_t i = 0; i < n; ++i) {
     const Billboard& b = particles[i];
     const glm::vec3 p = reach(b.position);
     const glm::vec4 c = opaque(b.colour);
     const glm::vec2 s(finite_or_zero(b.size), 0.0f);
+    // Each value stored four times, never read back (a chain of
+    // assignments loads each store again).
     const std::size_t v = 4 * i;
-    pos[v] = pos[v + 1] = pos[v + 2] = pos[v + 3] = p;
-    nrm[v] = nrm[v + 1] = nrm[v + 2] = nrm[v + 3] = kUp;
-    uv[v] = glm::vec2(0.0f, 0.0f);
-    uv[v + 1] = glm::vec2(1.0f, 0.0f);
-    uv[v + 2] = glm::vec2(1.0f, 1.0f);
-    uv[v + 3] = glm::vec2(0.0f, 1.0f);
-    uv1[v] = uv1[v + 1] = uv1[v + 2] = uv1[v + 3] = s;
-    col[v] = col[v + 1] = col[v + 2] = col[v + 3] = c;
-    const std::uint32_t k = static_cast<std::uint32_t>(v);
-    std::uint32_t* o = idx + 6 * i;
-    o[0] = k;
-    o[1] = k + 1;
-    o[2] = k + 2;
-    o[3] = k;
-    o[4] = k + 2;
-    o[5] = k + 3;
+    pos[v] = p;
+    pos[v + 1] = p;
+    pos[v + 2] = p;
+    pos[v + 3] = p;
+    uv1[v] = s;
+    uv1[v + 1] = s;
+    uv1[v + 2] = s;
+    uv1[v + 3] = s;
+    col[v] = c;
+    col[v + 1] = c;
+    col[v + 2] = c;
+    col[v + 3] = c;
   }
   m->topology = gfx::Topology::Triangles;
   d.layout = kBillboardLayout;
@@ -305,23 +316,7 @@ void write_quads(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::span<con
     col[v] = col[v + 1] = ca;
     col[v + 2] = col[v + 3] = cb;
   }
-  if (!same) {
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t v = 4 * i;
-      l.uvs[v] = glm::vec2(0.0f, 0.0f);
-      l.uvs[v + 1] = glm::vec2(0.0f, 1.0f);
-      l.uvs[v + 2] = glm::vec2(1.0f, 0.0f);
-      l.uvs[v + 3] = glm::vec2(1.0f, 1.0f);
-      const std::uint32_t k = static_cast<std::uint32_t>(v);
-      std::uint32_t* o = l.indices.data() + 6 * i;
-      o[0] = k;
-      o[1] = k + 2;
-      o[2] = k + 3;
-      o[3] = k;
-      o[4] = k + 3;
-      o[5] = k + 1;
-    }
-  }
+  if (!same) quad_lists(l, n, {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}}, {0, 2, 3, 0, 3, 1});
   m->topology = gfx::Topology::Triangles;
   d.layout = kQuadLayout;
 }

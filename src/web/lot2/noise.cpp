@@ -1,7 +1,10 @@
 // Lattice value noise, its flow field, ribbon strips and random directions.
 #include "web/lot2/noise.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "core/num.h"
 
@@ -13,10 +16,12 @@ namespace {
 // fraction within it (0 when the coordinate is beyond the corners' range or
 // not a number). Truncation and one correction, rather than a call to
 // floor: the flow field calls this 24 times a point.
-inline void cell(float x, std::uint32_t& corner, float& f) {
+[[gnu::always_inline]] inline void cell(float x, std::uint32_t& corner, float& f) {
   if (x >= -2147483648.0f && x < 2147483648.0f) {  // false for NaN
-    std::int32_t i = static_cast<std::int32_t>(x);
-    if (static_cast<float>(i) > x) --i;  // below zero, truncation went up
+    // Below zero truncation went up: one less, without a branch (the sign
+    // of a flow's points is a coin toss).
+    const std::int32_t t = static_cast<std::int32_t>(x);
+    const std::int32_t i = t - static_cast<std::int32_t>(static_cast<float>(t) > x);
     corner = static_cast<std::uint32_t>(i);
     f = x - static_cast<float>(i);
     if (!(f <= 1.0f)) f = 0.0f;
@@ -46,6 +51,18 @@ float corner_hash(std::int32_t i, std::int32_t j, std::int32_t k) {
 
 namespace {
 
+// The eight corners of cell (i, j, k), x fastest.
+inline void hash_corners(std::uint32_t i, std::uint32_t j, std::uint32_t k, float* c) {
+  c[0] = hash(i, j, k);
+  c[1] = hash(i + 1u, j, k);
+  c[2] = hash(i, j + 1u, k);
+  c[3] = hash(i + 1u, j + 1u, k);
+  c[4] = hash(i, j, k + 1u);
+  c[5] = hash(i + 1u, j, k + 1u);
+  c[6] = hash(i, j + 1u, k + 1u);
+  c[7] = hash(i + 1u, j + 1u, k + 1u);
+}
+
 inline float noise_in(NoiseCell& memo, const glm::vec3& p) {
   std::uint32_t i, j, k;
   float fx, fy, fz;
@@ -53,14 +70,7 @@ inline float noise_in(NoiseCell& memo, const glm::vec3& p) {
   cell(p.y, j, fy);
   cell(p.z, k, fz);
   if (!memo.valid || memo.i != i || memo.j != j || memo.k != k) {
-    memo.c[0] = hash(i, j, k);
-    memo.c[1] = hash(i + 1u, j, k);
-    memo.c[2] = hash(i, j + 1u, k);
-    memo.c[3] = hash(i + 1u, j + 1u, k);
-    memo.c[4] = hash(i, j, k + 1u);
-    memo.c[5] = hash(i + 1u, j, k + 1u);
-    memo.c[6] = hash(i, j + 1u, k + 1u);
-    memo.c[7] = hash(i + 1u, j + 1u, k + 1u);
+    hash_corners(i, j, k, memo.c);
     memo.i = i;
     memo.j = j;
     memo.k = k;
@@ -96,6 +106,234 @@ glm::vec3 curl_noise(const glm::vec3& p, float t) {
   const float dmy = m(p.x, p.y + h, p.z) - m(p.x, p.y - h, p.z);
   const float dmz = m(p.x, p.y, p.z + h) - m(p.x, p.y, p.z - h);
   return {(dny - dmz) / 0.2f, (dmz - dnx) / 0.2f, (dnx - dmy) / 0.2f};
+}
+
+namespace {
+
+// The second field's offset in whole cells: its cell is the first one's
+// moved by it, at the same fractions.
+constexpr std::uint32_t kShiftX = 31u, kShiftY = 17u;
+
+// Corner pairs a flow table holds at most (128 KB): the ball of "flux" at
+// its finest scale takes about two thirds of it.
+constexpr std::int64_t kMostPairs = std::int64_t{1} << 14;
+
+// Both fields' corners of cell (i, j, k): pair q (x fastest) at c[2q] and
+// c[2q + 1].
+inline void hash_pairs(std::uint32_t i, std::uint32_t j, std::uint32_t k, float* c) {
+  float n[8], m[8];
+  hash_corners(i, j, k, n);
+  hash_corners(i + kShiftX, j + kShiftY, k, m);
+  for (int q = 0; q < 8; ++q) {
+    c[2 * q] = n[q];
+    c[2 * q + 1] = m[q];
+  }
+}
+
+// The flow from the two fields' corner pairs (corner(q, 0) the first
+// field's, corner(q, 1) the second's) at fractions f: the slopes of
+// noise_in's blend along each axis (that of f^2 (3 - 2f) is 6 f (1 - f)),
+// and curl_noise's difference of them (its steps of 0.1 over 0.2 leave the
+// slope's 0.7). The first field is read along x and y, the second along y
+// and z.
+struct Slopes {
+  float x, y, z;
+};
+template <typename Corner>
+[[gnu::always_inline]] inline Slopes blend_slopes(const Corner& corner, int f, float sx, float sy, float sz) {
+  const float c0 = corner(0, f), c1 = corner(1, f), c2 = corner(2, f), c3 = corner(3, f);
+  const float c4 = corner(4, f), c5 = corner(5, f), c6 = corner(6, f), c7 = corner(7, f);
+  const float x00 = mix(c0, c1, sx), x10 = mix(c2, c3, sx), x01 = mix(c4, c5, sx), x11 = mix(c6, c7, sx);
+  return {mix(mix(c1 - c0, c3 - c2, sy), mix(c5 - c4, c7 - c6, sy), sz), mix(x10 - x00, x11 - x01, sz),
+          mix(x01, x11, sy) - mix(x00, x10, sy)};
+}
+template <typename Corner>
+[[gnu::always_inline]] inline void blend_flow(const Corner& corner, float fx, float fy, float fz, float& ox,
+                                              float& oy, float& oz) {
+  const float sx = smooth(fx), sy = smooth(fy), sz = smooth(fz);
+  const float gx = 6.0f * fx * (1.0f - fx), gy = 6.0f * fy * (1.0f - fy), gz = 6.0f * fz * (1.0f - fz);
+  const Slopes n = blend_slopes(corner, 0, sx, sy, sz), m = blend_slopes(corner, 1, sx, sy, sz);
+  ox = 0.7f * (n.y * gy - m.z * gz);
+  oy = 0.7f * (m.z * gz - n.x * gx);
+  oz = 0.7f * (n.x * gx - m.y * gy);
+}
+
+// The flow at noise-space point (x, y, z), both fields hashed.
+glm::vec3 hashed_flow(float x, float y, float z) {
+  std::uint32_t i, j, k;
+  float fx, fy, fz;
+  cell(x, i, fx);
+  cell(y, j, fy);
+  cell(z, k, fz);
+  float c[16];
+  hash_pairs(i, j, k, c);
+  glm::vec3 o;
+  blend_flow([&](int q, int f) { return c[2 * q + f]; }, fx, fy, fz, o.x, o.y, o.z);
+  return o;
+}
+
+// Points go through the flow in blocks: the arithmetic of a block runs in
+// straight loops over its lanes (which the compiler turns into vector
+// code), only the table reads one point at a time.
+constexpr std::size_t kLanes = 16;
+
+}  // namespace
+
+glm::vec3 flow_noise(const glm::vec3& p, float t) { return hashed_flow(0.7f * p.x, 0.7f * p.y, 0.7f * p.z + t); }
+
+void FlowField::Table::reset_visits() {
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = std::numeric_limits<std::int32_t>::max();
+    hi[a] = std::numeric_limits<std::int32_t>::min();
+  }
+  missed = false;
+}
+
+bool FlowField::Table::fit(std::int64_t margin) {
+  std::int64_t first[3], cells[3], corners = 1;
+  for (int a = 0; a < 3; ++a) {
+    first[a] = static_cast<std::int64_t>(lo[a]) - margin;
+    cells[a] = static_cast<std::int64_t>(hi[a]) + margin - first[a] + 1;
+    corners *= cells[a] + 1;
+    if (corners > kMostPairs) return false;
+  }
+  // Lattice corners in two's complement, as cell() gives them: a box past
+  // the saturated corner wraps as the hash wraps.
+  i0 = static_cast<std::uint32_t>(first[0]);
+  j0 = static_cast<std::uint32_t>(first[1]);
+  k0 = static_cast<std::uint32_t>(first[2]);
+  cw = static_cast<std::uint32_t>(cells[0]);
+  ch = static_cast<std::uint32_t>(cells[1]);
+  cd = static_cast<std::uint32_t>(cells[2]);
+  values.resize(2 * static_cast<std::size_t>(corners));
+  float* v = values.data();
+  for (std::uint32_t z = 0; z <= cd; ++z) {
+    for (std::uint32_t y = 0; y <= ch; ++y) {
+      for (std::uint32_t x = 0; x <= cw; ++x) {
+        *v++ = hash(i0 + x, j0 + y, k0 + z);
+        *v++ = hash(i0 + x + kShiftX, j0 + y + kShiftY, k0 + z);
+      }
+    }
+  }
+  return true;
+}
+
+void FlowField::Table::refit() {
+  // Two cells of margin: the field's time and the points' drift move the
+  // visited box by a fraction of a cell a frame.
+  if (missed && !fit(2) && !fit(0)) {
+    cw = ch = cd = 0;
+    values.clear();
+  }
+  reset_visits();
+}
+
+void FlowField::Table::flow(const float* qx, const float* qy, const float* qz, glm::vec3* out, std::size_t count) {
+  // A coordinate beyond the corners' range (or not a number) is left to
+  // hashed_flow, and its lane reads the origin here: every lane converts
+  // to integers safely, and only those within the range widen the box.
+  float x[kLanes], y[kLanes], z[kLanes];
+  std::int32_t ranged[kLanes];
+  for (std::size_t b = 0; b < kLanes; ++b) {
+    const bool r = (qx[b] >= -2147483648.0f) & (qx[b] < 2147483648.0f) & (qy[b] >= -2147483648.0f) &
+                   (qy[b] < 2147483648.0f) & (qz[b] >= -2147483648.0f) & (qz[b] < 2147483648.0f);
+    ranged[b] = r ? 1 : 0;
+    x[b] = r ? qx[b] : 0.0f;
+    y[b] = r ? qy[b] : 0.0f;
+    z[b] = r ? qz[b] : 0.0f;
+  }
+
+  // cell()'s floor and fraction, and where the cell's first pair is.
+  float fx[kLanes], fy[kLanes], fz[kLanes];
+  std::uint32_t at[kLanes];
+  std::int32_t inside[kLanes];
+  std::int32_t lx = lo[0], ly = lo[1], lz = lo[2], hx = hi[0], hy = hi[1], hz = hi[2], miss = 0;
+  const std::uint32_t fi = i0, fj = j0, fk = k0, nx = cw, ny = ch, nz = cd;
+  const std::uint32_t row = cw + 1, plane = (cw + 1) * (ch + 1);
+  for (std::size_t b = 0; b < kLanes; ++b) {
+    const std::int32_t tx = static_cast<std::int32_t>(x[b]), ty = static_cast<std::int32_t>(y[b]),
+                       tz = static_cast<std::int32_t>(z[b]);
+    const std::int32_t i = tx - (static_cast<float>(tx) > x[b] ? 1 : 0);
+    const std::int32_t j = ty - (static_cast<float>(ty) > y[b] ? 1 : 0);
+    const std::int32_t k = tz - (static_cast<float>(tz) > z[b] ? 1 : 0);
+    fx[b] = x[b] - static_cast<float>(i);
+    fy[b] = y[b] - static_cast<float>(j);
+    fz[b] = z[b] - static_cast<float>(k);
+    lx = std::min(lx, i);
+    ly = std::min(ly, j);
+    lz = std::min(lz, k);
+    hx = std::max(hx, i);
+    hy = std::max(hy, j);
+    hz = std::max(hz, k);
+    // Wrapping differences: a cell below the first one is far above the count.
+    const std::uint32_t ox = static_cast<std::uint32_t>(i) - fi, oy = static_cast<std::uint32_t>(j) - fj,
+                        oz = static_cast<std::uint32_t>(k) - fk;
+    const bool in = (ranged[b] != 0) & (ox < nx) & (oy < ny) & (oz < nz);
+    inside[b] = in ? 1 : 0;
+    miss |= (ranged[b] != 0) & !in ? 1 : 0;
+    at[b] = in ? 2 * (ox + row * oy + plane * oz) : 0u;
+  }
+  lo[0] = lx;
+  lo[1] = ly;
+  lo[2] = lz;
+  hi[0] = hx;
+  hi[1] = hy;
+  hi[2] = hz;
+  missed = missed || miss != 0;
+
+  // The table's reads, a pair of floats at a time. A lane it cannot give
+  // reads the table's first cell (hashed below), so that every lane reads
+  // without a test; with no table at all, every lane is hashed.
+  float c[8][2 * kLanes];
+  if (cw == 0) {
+    std::memset(c, 0, sizeof c);
+  } else {
+    const float* v = values.data();
+    const std::size_t step[8] = {0, 2, 2 * std::size_t{row}, 2 * std::size_t{row} + 2, 2 * std::size_t{plane},
+                                 2 * std::size_t{plane} + 2, 2 * std::size_t{plane + row},
+                                 2 * std::size_t{plane + row} + 2};
+    for (std::size_t b = 0; b < kLanes; ++b) {
+      const float* p = v + at[b];
+      std::memcpy(&c[0][2 * b], p + step[0], 2 * sizeof(float));
+      std::memcpy(&c[1][2 * b], p + step[1], 2 * sizeof(float));
+      std::memcpy(&c[2][2 * b], p + step[2], 2 * sizeof(float));
+      std::memcpy(&c[3][2 * b], p + step[3], 2 * sizeof(float));
+      std::memcpy(&c[4][2 * b], p + step[4], 2 * sizeof(float));
+      std::memcpy(&c[5][2 * b], p + step[5], 2 * sizeof(float));
+      std::memcpy(&c[6][2 * b], p + step[6], 2 * sizeof(float));
+      std::memcpy(&c[7][2 * b], p + step[7], 2 * sizeof(float));
+    }
+  }
+
+  float ox[kLanes], oy[kLanes], oz[kLanes];
+  for (std::size_t b = 0; b < kLanes; ++b) {
+    blend_flow([&](int q, int f) { return c[q][2 * b + f]; }, fx[b], fy[b], fz[b], ox[b], oy[b], oz[b]);
+  }
+  for (std::size_t b = 0; b < count; ++b) {
+    out[b] = inside[b] ? glm::vec3(ox[b], oy[b], oz[b]) : hashed_flow(qx[b], qy[b], qz[b]);
+  }
+}
+
+void FlowField::sample(std::span<const glm::vec3> points, float scale, float t, std::vector<glm::vec3>& out) {
+  table_.refit();
+  out.resize(points.size());
+  float x[kLanes], y[kLanes], z[kLanes];
+  for (std::size_t first = 0; first < points.size(); first += kLanes) {
+    const std::size_t count = std::min(kLanes, points.size() - first);
+    // flow_noise's points; the lanes past the last point repeat it.
+    const glm::vec3* block = points.data() + first;
+    for (std::size_t b = 0; b < count; ++b) {
+      x[b] = 0.7f * (scale * block[b].x);
+      y[b] = 0.7f * (scale * block[b].y);
+      z[b] = 0.7f * (scale * block[b].z) + t;
+    }
+    for (std::size_t b = count; b < kLanes; ++b) {
+      x[b] = x[count - 1];
+      y[b] = y[count - 1];
+      z[b] = z[count - 1];
+    }
+    table_.flow(x, y, z, out.data() + first, count);
+  }
 }
 
 void ribbon_strip(std::vector<ColoredPoint>& points, std::vector<std::uint32_t>& indices,

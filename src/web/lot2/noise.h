@@ -1,13 +1,16 @@
 #pragma once
 // Small numeric helpers of the second set: a 3D lattice value noise, a
-// swirling flow made from two copies of it, the strip between two rows of
+// swirling flow made from two copies of it (by steps, or from the blend's
+// slopes for thousands of particles), the strip between two rows of
 // coloured points, and random directions for builders.
 //
 //   const float n = web::lot2::noise3({x, y, z});              // in [-1, 1]
 //   const glm::vec3 v = web::lot2::curl_noise(p, frame.time);  // eight noise3 calls
+//   flow.sample(points, 1.0f, frame.time, velocities);         // about as much, a frame of points at once
 //   web::lot2::ribbon_strip(points, indices, row_a, row_b);    // appends both rows
 //
-// All pure (random_directions advances the generator it is given). Hashes
+// All pure but FlowField, which keeps its table from call to call, and
+// random_directions, which advances the generator it is given. Hashes
 // wrap in 32-bit unsigned arithmetic; an input that is not a number reads as
 // the origin's cell, so every result is finite.
 #include <cstdint>
@@ -42,6 +45,56 @@ float noise3(const glm::vec3& p, NoiseCell& cell);
 // The flow at p and time t: the curl-like difference of two noise fields
 // at 0.7 p (z moving with t), central steps of 0.1.
 glm::vec3 curl_noise(const glm::vec3& p, float t);
+
+// curl_noise with each slope read from the smoothed blend itself rather
+// than from steps of 0.1 on each side, and the second field's cell the
+// first one's moved by its whole offset (31, 17, 0), at the same
+// fractions: one cell and two blends a point where curl_noise looks at
+// eight. The steps spanned the blend's bends, so the two differ by a few
+// hundredths of the flow's size; it is as continuous (the smoothing's slope
+// is 0 at every border) and as finite for any input.
+glm::vec3 flow_noise(const glm::vec3& p, float t);
+
+// flow_noise for the thousands of points a frame of a particle scene
+// moves: the arithmetic runs on blocks of points at once, and both fields'
+// corner values come from a table of the cells the last call's points
+// visited rather than from eight hashes each. A point outside the table
+// (the first call, a particle gone far) is hashed, to the same value, and
+// the next call's table covers it. One per animator: the table is kept
+// from call to call.
+//
+//   web::lot2::FlowField flow;                         // in the animator
+//   flow.sample(positions, 1.0f / scale, t, velocity); // velocity[i] ~ flow_noise(positions[i] / scale, t)
+class FlowField {
+ public:
+  // out[i] = flow_noise(scale * points[i], t), out resized to the points.
+  // First fits the table to the cells the last call visited, when some of
+  // them were outside it; a region too large for a table (points spread
+  // over thousands of cells by values past every range) leaves none, and
+  // every point is hashed.
+  void sample(std::span<const glm::vec3> points, float scale, float t, std::vector<glm::vec3>& out);
+
+  // Corner pairs held, for tests and benchmarks.
+  std::size_t table_size() const { return table_.values.size() / 2; }
+
+ private:
+  // Both fields' corner values over a box of the lattice, side by side,
+  // and the box of cells the points read since the last fit.
+  struct Table {
+    std::uint32_t i0 = 0, j0 = 0, k0 = 0;  // the first corner
+    std::uint32_t cw = 0, ch = 0, cd = 0;  // cells along each axis, 0: no table
+    std::vector<float> values;             // (cw + 1) (ch + 1) (cd + 1) pairs, x fastest
+    std::int32_t lo[3], hi[3];
+    bool missed = false;
+    Table() { reset_visits(); }
+    void refit();
+    bool fit(std::int64_t margin);
+    void reset_visits();
+    // One block of noise-space points (the first count are written).
+    void flow(const float* x, const float* y, const float* z, glm::vec3* out, std::size_t count);
+  };
+  Table table_;
+};
 
 // Appends the first n points of a, then of b (n the shorter length), and two
 // triangles between each pair of neighbouring columns.

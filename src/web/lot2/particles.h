@@ -16,6 +16,7 @@
 #include <glm/glm.hpp>
 
 #include "web/lot2/mesh.h"
+#include "web/lot2/noise.h"
 #include "web/scene.h"
 
 namespace web::lot2 {
@@ -32,6 +33,8 @@ struct SmokeParticle {
 struct FumeeState final : SceneAnim {
   std::vector<SmokeParticle> particles;
   DynMesh dots;
+  FlowField flow;
+  std::vector<glm::vec3> flow_at, flow_out;  // this frame's points and their flow
   std::vector<Billboard> billboards;
   void animate(const FrameCtx& frame, AnimWorld& world) override;
 };
@@ -46,6 +49,8 @@ struct FluxAnim final : SceneAnim {
   std::vector<std::uint64_t> bands;  // 0 to 59
   DynMesh points;
   DynMesh lines;
+  FlowField flow;
+  std::vector<glm::vec3> velocities;  // this frame's flow at each particle
   float boost = 0.0f;
   float last_beat = 0.0f;
   std::vector<Billboard> billboards;

@@ -3,6 +3,9 @@
 // and "flux": thousands of particles carried by the flow, kept in a ball,
 // a disc or a ring, with optional fading trails.
 #include <cmath>
+#if defined(__SSE__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
 
 #include "web/geometry.h"
 #include "core/finite.h"
@@ -14,6 +17,18 @@
 namespace web::lot2 {
 
 namespace {
+
+// fmin(v, 1) in the particle loops: neither a call (it would spill every
+// register each particle) nor a comparison (the compiler makes a branch
+// of it, taken by half the particles).
+inline float at_most_one(float v) {
+#if defined(__SSE__) || defined(_M_X64)
+  return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(v), _mm_set_ss(1.0f)));  // not a number: 1
+#else
+  return std::fmin(v, 1.0f);
+#endif
+}
+
 }  // namespace
 
 std::optional<AnimBox> build_particle_kind(std::string_view id, BuildCtx& ctx) {
@@ -68,21 +83,30 @@ void animate_fumee(FumeeState& s, const FrameCtx& f, AnimWorld& world) {
   const float stir = turbulence * (1.5f * f.bass * f.reactivity + 0.5f);
   const glm::vec3 ca(f.palette[1]), cb(f.palette[2]);
   const float glow = 0.12f * density * (f.mid + 0.6f);
-  s.billboards.resize(s.particles.size());
-  for (std::size_t i = 0; i < s.particles.size(); ++i) {
+  // The frame's numbers in locals: the loops' stores could otherwise be
+  // read as changing them.
+  const float dt = f.dt, swirl = 0.6f * stir * dt, climb = rise * dt, ageing = dissipation * dt;
+  const std::size_t n = s.particles.size();
+  s.billboards.resize(n);
+  s.flow_at.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
     SmokeParticle& p = s.particles[i];
-    const float age = p.age + dissipation * f.dt;
+    const float age = p.age + ageing;
     if (std::isfinite(age)) p.age = age;
     if (p.age > p.life) {
       p.age = 0.0f;
       p.position = smoke_source(source, i);
     }
-    const glm::vec3 c = curl_noise(0.8f * p.position, 0.15f * f.time);
-    const glm::vec3 next =
-        p.position + glm::vec3(0.6f * stir * c.x, 0.6f * stir * c.y + rise, 0.6f * stir * c.z) * f.dt;
+    s.flow_at[i] = p.position;
+  }
+  s.flow.sample(s.flow_at, 0.8f, 0.15f * f.time, s.flow_out);
+  for (std::size_t i = 0; i < n; ++i) {
+    SmokeParticle& p = s.particles[i];
+    const glm::vec3 c = s.flow_out[i];
+    const glm::vec3 next = p.position + glm::vec3(swirl * c.x, swirl * c.y + climb, swirl * c.z);
     if (core::finite(next)) p.position = next;
-    const float F = p.age / p.life;
-    const float O = std::fmin(6.0f * F, 1.0f) * (1.0f - F);
+    const float F = p.age / p.life;                      // in [0, 1]: the ages are kept finite
+    const float O = at_most_one(6.0f * F) * (1.0f - F);
     s.billboards[i] = Billboard{p.position, (ca * (1.0f - F) + cb * F) * O * glow, 2.0f * F + 0.4f};
   }
   write_billboards(s.dots, world.meshes, s.billboards);
@@ -129,11 +153,11 @@ void animate_flux(FluxAnim& s, const FrameCtx& f, AnimWorld& world) {
 
   const std::size_t n = std::min(s.positions.size(), s.bands.size());
   s.billboards.resize(n);
-  s.segments.clear();
+  s.segments.resize(trails ? (n + 2) / 3 : 0);  // every third particle
+  s.flow.sample(std::span(s.positions).first(n), 1.0f / scale, tau, s.velocities);
   for (std::size_t i = 0; i < n; ++i) {
     glm::vec3 p = s.positions[i];
-    const glm::vec3 v = k * curl_noise(p / scale, tau);
-    p += v * dt;
+    p += k * s.velocities[i] * dt;
     if (shape == 1) {
       p.z *= f_plane;
     } else if (shape == 2) {
@@ -142,14 +166,19 @@ void animate_flux(FluxAnim& s, const FrameCtx& f, AnimWorld& world) {
       p.z += (2.0f * p.z / d - p.z) * (1.0f - f_ring);
       p.y *= f_height;
     }
-    if (glm::length(p) > 3.5f) p = -0.3f * p;
-    if (core::finite(p)) s.positions[i] = p;
-    p = s.positions[i];
+    if (glm::dot(p, p) > 3.5f * 3.5f) p = -0.3f * p;  // beyond 3.5
+    if (core::finite(p))
+      s.positions[i] = p;
+    else
+      p = s.positions[i];
     const float sp = f.spectrum[std::min<std::uint64_t>(s.bands[i], 63)];
-    const float c = std::fmin(0.5f * sp + glm::length(p) / 3.5f, 1.0f);
+    const float c = at_most_one(0.5f * sp + std::sqrt(glm::dot(p, p)) * (1.0f / 3.5f));
     const glm::vec3 colour = (c * p2 + (1.0f - c) * p1) * (sp + lift);
-    if (trails && i % 3 == 0) s.segments.push_back({p, p - 0.15f * v, colour, glm::vec3(0.0f)});
     s.billboards[i] = Billboard{p, colour, size * (sp + 0.8f)};
+  }
+  for (std::size_t j = 0; j < s.segments.size(); ++j) {
+    const Billboard& b = s.billboards[3 * j];
+    s.segments[j] = Segment{b.position, b.position - 0.15f * (k * s.velocities[3 * j]), b.colour, glm::vec3(0.0f)};
   }
   write_billboards(s.points, world.meshes, s.billboards);
   write_segments(s.lines, world.meshes, s.segments);

@@ -216,7 +216,7 @@ TEST_P(LoudAndNonsense, ScenesDrawOnlyNumbers) {
     web_testing::SceneFixture f(h.app());
     gfx::Camera settings = Headless::plain_camera();
     const web::SceneKind* info = web::kind_info(kind);
-    const ecs::Entity cam = h.camera(h.image({64, 36}), info->camera, info->target, settings);
+    const ecs::Entity cam = h.camera(h.image({32, 18}), info->camera, info->target, settings);
     h.world().insert(cam, model::MainCam{});
     project::Look look;
     if (wild != 0.0f)

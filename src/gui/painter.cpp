@@ -82,13 +82,19 @@ void Painter::rect_filled(Rect r, Colour c, Rounding round) {
 
 void Painter::rect_stroke(Rect r, Stroke s, Rounding round, bool inside) {
   if (!list_ || !finite(r) || s.colour.a == 0 || !(s.width > 0.0f)) return;
-  Rect d = r;
+  // `d` is where the outline's centre runs (recorded). The GUI's rectangle
+  // outline runs half a pixel inside the corners it is given, so an inside
+  // one is given `d` grown by that half pixel: a stroke of width w covers
+  // the w pixels inside the edge (a 1-pixel one the edge's own column, not
+  // half of it and half of the next at half strength).
+  Rect d = r, g = r;
   if (inside) {
     const float h = s.width * 0.5f;
     d = {r.x0 + h, r.y0 + h, r.x1 - h, r.y1 - h};
+    g = {d.x0 - 0.5f, d.y0 - 0.5f, d.x1 + 0.5f, d.y1 + 0.5f};
   }
   auto [radius, flags] = corners(round, d);
-  rounded::stroke(*list_, ImVec2(d.x0, d.y0), ImVec2(d.x1, d.y1), s.colour.packed(), radius, flags, s.width);
+  rounded::stroke(*list_, ImVec2(g.x0, g.y0), ImVec2(g.x1, g.y1), s.colour.packed(), radius, flags, s.width);
   if (recording()) record({ShapeRecord::Kind::Rect, {{d.x0, d.y0}, {d.x1, d.y1}}, s.colour, s.width, radius, 0.0f, false, {}, r});
 }
 

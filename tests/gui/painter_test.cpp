@@ -1,5 +1,6 @@
 // The painter's rounded rectangles: the same triangles as the GUI library
-// draws for them (tables in place of its per-call path and normals).
+// draws for them (tables in place of its per-call path and normals), and
+// outlines inside a rectangle that cover exactly the pixels inside its edge.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -127,6 +128,56 @@ TEST(RoundedShapes, TransparentShapesLeaveTheListAsItWas) {
     EXPECT_TRUE(d.vertices.empty());
     EXPECT_TRUE(d.indices.empty());
   });
+}
+
+// An outline inside a rectangle covers the pixels just inside its edge, as
+// wide as the stroke, at full strength; the pixels past it keep the fill.
+TEST(Painter, InsideOutlinesCoverExactlyThePixelsInsideTheEdge) {
+  Harness h({200, 120});
+  ASSERT_TRUE(h.ok());
+  const gui::Colour fill(18, 18, 20), ink(250, 250, 250), back(90, 30, 30);
+  struct Case {
+    float width, radius;
+    bool inside;
+    int solid;  // columns of ink from the left edge (the centred outline: its own)
+  };
+  const Case cases[] = {
+      {1.0f, 0.0f, true, 1}, {1.0f, 5.0f, true, 1}, {2.0f, 0.0f, true, 2}, {2.0f, 8.0f, true, 2},
+      {3.0f, 4.0f, true, 3}, {1.0f, 5.0f, false, 1},
+  };
+  const gui::Rect r{40, 20, 160, 100};
+  for (const Case& c : cases) {
+    h.frames(2, [&](gui::Ui& ui) {
+      gui::area(ui, gui::Id::of("contour"), {0, 0}, gui::Layer::Middle, [&] {
+        ui.allocate({200, 120});
+        gui::Painter p = ui.painter();
+        p.rect_filled({0, 0, 200, 120}, back);
+        p.rect_filled(r, fill, gui::Rounding::all(c.radius));
+        p.rect_stroke(r, gui::Stroke{c.width, ink}, gui::Rounding::all(c.radius), c.inside);
+      });
+    });
+    const std::string what = fmt::format("{} wide, radius {}, {}", c.width, c.radius, c.inside ? "inside" : "centred");
+    const gfx::Image& img = h.picture();
+    const std::uint32_t y = 60, x = 60;
+    auto near = [](const std::uint8_t* p, gui::Colour want) {
+      return std::abs(p[0] - want.r) <= 2 && std::abs(p[1] - want.g) <= 2 && std::abs(p[2] - want.b) <= 2;
+    };
+    auto at = [&](int dx, int dy, bool across) {
+      return across ? img.pixel(static_cast<std::uint32_t>(static_cast<int>(r.x0) + dx), y)
+                    : img.pixel(x, static_cast<std::uint32_t>(static_cast<int>(r.y0) + dy));
+    };
+    for (bool across : {true, false}) {
+      const std::string side = what + (across ? ", left edge" : ", top edge");
+      EXPECT_TRUE(near(at(-1, -1, across), back)) << side << ": the pixel outside";
+      for (int i = 0; i < c.solid; ++i) {
+        const std::uint8_t* p = at(i, i, across);
+        EXPECT_TRUE(near(p, ink)) << side << ": pixel " << i << " reads " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+      }
+      const std::uint8_t* past = at(c.solid, c.solid, across);
+      EXPECT_TRUE(near(past, fill)) << side << ": pixel " << c.solid << " reads " << int(past[0]) << "," << int(past[1]) << ","
+                                    << int(past[2]);
+    }
+  }
 }
 
 }  // namespace

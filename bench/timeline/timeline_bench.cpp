@@ -13,6 +13,7 @@
 //   BM_Markers/1       with 300 scene and 300 style triggers on those breaks,
 //                      both rows drawn with pictures and icons (goal: the
 //                      difference under 0.1 of the 2 ms budget, 0.2 ms).
+// The waveform benches also give the median frame (median_us).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -113,9 +114,17 @@ void time_waveform(benchmark::State& state, gui::testing::Harness& h, project::P
     });
   };
   h.frames(3, body);
+  std::vector<double> times;
   for (auto _ : state) {
     h.frame(body);
     state.SetIterationTime(seconds);
+    times.push_back(seconds);
+  }
+  // The median besides the mean: a frame another process's burst slowed
+  // weighs nothing in it.
+  if (!times.empty()) {
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+    state.counters["median_us"] = times[times.size() / 2] * 1e6;
   }
 }
 

@@ -40,6 +40,8 @@ struct Colour {
   // The GUI's packed straight-alpha colour (IM_COL32 layout: r in the low byte).
   std::uint32_t packed() const {
     if (a == 0) return 0;
+    // Opaque: the bytes as they are (what the division below gives them).
+    if (a == 255) return r | (g << 8) | (b << 16) | 0xFF000000u;
     auto u = [this](std::uint8_t c) {
       const unsigned v = (static_cast<unsigned>(c) * 255u + a / 2u) / a;
       return std::min(v, 255u);

@@ -1,5 +1,7 @@
 #include "gui/fonts.h"
 
+#include <array>
+
 #include <imgui.h>
 #include <imgui_freetype.h>
 #include <ft2build.h>
@@ -126,21 +128,39 @@ std::optional<std::string> font_file_fault(const std::vector<std::uint8_t>& byte
 FontBook::FontBook() = default;
 FontBook::~FontBook() = default;
 
-float FontBook::nearest_size(float size) {
-  if (!std::isfinite(size)) return kSizes[0];
-  float best = kSizes[0];
-  for (float s : kSizes)
-    if (std::fabs(s - size) <= std::fabs(best - size)) best = s;
+namespace {
+
+// The place in kSizes of the size nearest `size` (the larger on a tie).
+std::size_t nearest_index_of(float size) {
+  if (!std::isfinite(size)) return 0;
+  std::size_t best = 0;
+  for (std::size_t i = 0; i < kSizes.size(); ++i)
+    if (std::fabs(kSizes[i] - size) <= std::fabs(kSizes[best] - size)) best = i;
   return best;
 }
+
+// The same from a table for the half points the interface writes its sizes
+// in: every text drawn or measured asks for its font.
+std::size_t nearest_index(float size) {
+  static const std::array<std::uint8_t, 64> halves = [] {
+    std::array<std::uint8_t, 64> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint8_t>(nearest_index_of(static_cast<float>(i) * 0.5f));
+    return t;
+  }();
+  const float twice = size * 2.0f;
+  if (twice >= 0.0f && twice < 64.0f && twice == std::floor(twice)) return halves[static_cast<std::size_t>(twice)];
+  return nearest_index_of(size);
+}
+
+}  // namespace
+
+float FontBook::nearest_size(float size) { return kSizes[nearest_index(size)]; }
 
 ImFont* FontBook::font(Family f, float size) const {
   const auto& list = fonts_[static_cast<std::size_t>(f)];
   if (list.empty()) return nullptr;
-  const float s = nearest_size(size);
-  for (std::size_t i = 0; i < kSizes.size(); ++i)
-    if (kSizes[i] == s) return list[i];
-  return list.front();
+  const std::size_t i = nearest_index(size);
+  return i < list.size() ? list[i] : list.front();
 }
 
 std::string FontBook::icon(std::string_view name) const {

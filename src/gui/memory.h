@@ -95,12 +95,12 @@ public:
   // The value of type T under the id, or null.
   template <typename T>
   T* get(Id id) {
-    auto it = entries_.find(Key{id, typeid(T)});
+    auto it = entries_.find(key<T>(id));
     return it == entries_.end() ? nullptr : std::any_cast<T>(&it->second.value);
   }
   template <typename T>
   const T* get(Id id) const {
-    auto it = entries_.find(Key{id, typeid(T)});
+    auto it = entries_.find(key<T>(id));
     return it == entries_.end() ? nullptr : std::any_cast<T>(&it->second.value);
   }
   // The value, inserted (temporary) from `fallback` when absent.
@@ -119,7 +119,7 @@ public:
   // Removes and returns the value of type T under the id.
   template <typename T>
   std::optional<T> remove(Id id) {
-    auto it = entries_.find(Key{id, typeid(T)});
+    auto it = entries_.find(key<T>(id));
     if (it == entries_.end()) return std::nullopt;
     std::optional<T> out(std::move(*std::any_cast<T>(&it->second.value)));
     entries_.erase(it);
@@ -135,11 +135,17 @@ private:
   struct Key {
     Id id;
     std::type_index type;
-    bool operator==(const Key&) const = default;
+    std::size_t type_hash;  // the type's hash code, which the library computes from its name each time
+    bool operator==(const Key& o) const { return id == o.id && type == o.type; }
   };
   struct KeyHash {
-    std::size_t operator()(const Key& k) const { return static_cast<std::size_t>(k.id.value) ^ k.type.hash_code(); }
+    std::size_t operator()(const Key& k) const { return static_cast<std::size_t>(k.id.value) ^ k.type_hash; }
   };
+  template <typename T>
+  static Key key(Id id) {
+    static const std::size_t hash = typeid(T).hash_code();
+    return Key{id, typeid(T), hash};
+  }
   struct Slot {
     std::any value;
     bool persisted = false;
@@ -147,7 +153,7 @@ private:
   template <typename T>
   void put(Id id, T value, bool persisted) {
     static_assert(std::is_copy_constructible_v<T>, "widget memory holds copyable values");
-    entries_.insert_or_assign(Key{id, typeid(T)}, Slot{std::any(std::move(value)), persisted});
+    entries_.insert_or_assign(key<T>(id), Slot{std::any(std::move(value)), persisted});
   }
   std::unordered_map<Key, Slot, KeyHash> entries_;
 };

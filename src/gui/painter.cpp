@@ -8,6 +8,8 @@
 #include <numbers>
 #include <vector>
 
+#include "gui/rounded.h"
+
 namespace gui {
 
 namespace {
@@ -18,13 +20,18 @@ bool finite(const Rect& r) {
 }
 ImVec2 v(Point p) { return ImVec2(p.x, p.y); }
 
+// std::fmax and std::fmin (a NaN loses to a number) without the library
+// call the compiler makes of them: the painter takes them for every shape.
+float larger(float a, float b) { return b != b || a > b ? a : b; }
+float smaller(float a, float b) { return b != b || a < b ? a : b; }
+
 // One corner radius for the GUI's rectangles (it rounds all chosen corners
 // alike): the largest given, on the corners that have one.
 std::pair<float, ImDrawFlags> corners(const Rounding& r, const Rect& rect) {
-  float radius = std::fmax(std::fmax(r.nw, r.ne), std::fmax(r.sw, r.se));
-  const float limit = std::fmin(std::fabs(rect.width()), std::fabs(rect.height())) * 0.5f;
+  float radius = larger(larger(r.nw, r.ne), larger(r.sw, r.se));
+  const float limit = smaller(std::fabs(rect.width()), std::fabs(rect.height())) * 0.5f;
   if (!std::isfinite(radius) || radius <= 0.0f) return {0.0f, ImDrawFlags_RoundCornersNone};
-  radius = std::fmin(radius, limit);
+  radius = smaller(radius, limit);
   ImDrawFlags f = 0;
   if (r.nw > 0.0f) f |= ImDrawFlags_RoundCornersTopLeft;
   if (r.ne > 0.0f) f |= ImDrawFlags_RoundCornersTopRight;
@@ -69,19 +76,25 @@ void Painter::pop_clip() {
 void Painter::rect_filled(Rect r, Colour c, Rounding round) {
   if (!list_ || !finite(r) || c.a == 0) return;
   auto [radius, flags] = corners(round, r);
-  list_->AddRectFilled(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), c.packed(), radius, flags);
+  rounded::fill(*list_, ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), c.packed(), radius, flags);
   if (recording()) record({ShapeRecord::Kind::RectFilled, {{r.x0, r.y0}, {r.x1, r.y1}}, c, 0.0f, radius, 0.0f, false, {}, r});
 }
 
 void Painter::rect_stroke(Rect r, Stroke s, Rounding round, bool inside) {
   if (!list_ || !finite(r) || s.colour.a == 0 || !(s.width > 0.0f)) return;
-  Rect d = r;
+  // `d` is where the outline's centre runs (recorded). The GUI's rectangle
+  // outline runs half a pixel inside the corners it is given, so an inside
+  // one is given `d` grown by that half pixel: a stroke of width w covers
+  // the w pixels inside the edge (a 1-pixel one the edge's own column, not
+  // half of it and half of the next at half strength).
+  Rect d = r, g = r;
   if (inside) {
     const float h = s.width * 0.5f;
     d = {r.x0 + h, r.y0 + h, r.x1 - h, r.y1 - h};
+    g = {d.x0 - 0.5f, d.y0 - 0.5f, d.x1 + 0.5f, d.y1 + 0.5f};
   }
   auto [radius, flags] = corners(round, d);
-  list_->AddRect(ImVec2(d.x0, d.y0), ImVec2(d.x1, d.y1), s.colour.packed(), radius, flags, s.width);
+  rounded::stroke(*list_, ImVec2(g.x0, g.y0), ImVec2(g.x1, g.y1), s.colour.packed(), radius, flags, s.width);
   if (recording()) record({ShapeRecord::Kind::Rect, {{d.x0, d.y0}, {d.x1, d.y1}}, s.colour, s.width, radius, 0.0f, false, {}, r});
 }
 
@@ -293,8 +306,8 @@ void Painter::shadow(Rect r, const Shadow& s, float rounding) {
     list_->PushClipRect(ImVec2(c.x, c.y), ImVec2(c.z, c.w), true);
     for (int i = 0; i < layers; ++i) {
       const float grow = blur * (static_cast<float>(i) + 0.5f) / static_cast<float>(layers) - blur * 0.5f;
-      list_->AddRectFilled(ImVec2(sh.x0 - grow, sh.y0 - grow), ImVec2(sh.x1 + grow, sh.y1 + grow), layer_colour.packed(),
-                           rounding + std::fmax(grow, 0.0f));
+      rounded::fill(*list_, ImVec2(sh.x0 - grow, sh.y0 - grow), ImVec2(sh.x1 + grow, sh.y1 + grow), layer_colour.packed(),
+                    rounding + std::fmax(grow, 0.0f), 0);
     }
     list_->PopClipRect();
   }

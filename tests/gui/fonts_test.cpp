@@ -2,6 +2,8 @@
 // missing or spoilt, the icon table, sizes and the atlas bound.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <imgui.h>
 
 #include <cmath>
@@ -153,6 +155,13 @@ TEST(FontBook, TheWholeTableFitsTheAtlasBoundAndGlyphsComeFromTheRightFiles) {
   EXPECT_FLOAT_EQ(gui::FontBook::nearest_size(std::nanf("")), 8.5f);
   EXPECT_FLOAT_EQ(gui::FontBook::nearest_size(21.0f), 18.0f);
   EXPECT_FLOAT_EQ(gui::FontBook::nearest_size(22.0f), 26.0f);  // a tie takes the larger
+  // Half points (taken from a table) and other sizes alike.
+  const struct {
+    float asked, got;
+  } nearest[] = {{9.0f, 9.5f}, {12.25f, 12.5f}, {12.3f, 12.5f}, {16.5f, 17.0f}, {19.5f, 18.0f}, {31.5f, 26.0f},
+                 {32.0f, 26.0f}, {-3.0f, 8.5f}, {-0.5f, 8.5f}, {std::numeric_limits<float>::infinity(), 8.5f}};
+  for (const auto& n : nearest) EXPECT_FLOAT_EQ(gui::FontBook::nearest_size(n.asked), n.got) << n.asked;
+  EXPECT_EQ(book.font(gui::Family::Ui, 12.3f), book.font(gui::Family::Ui, 12.5f));
   // Monospace: every digit and letter as wide as the next.
   ImFont* mono = book.font(gui::Family::Mono, 12);
   EXPECT_FLOAT_EQ(mono->FindGlyph('i')->AdvanceX, mono->FindGlyph('W')->AdvanceX);

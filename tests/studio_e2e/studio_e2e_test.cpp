@@ -224,11 +224,9 @@ TEST(StudioRuns, TheStylesWorkshopShowsDemoScenesOnTheRight) {
   ASSERT_TRUE(s.ok()) << s.log;
   const float R0 = 1280.0f - s.right;
   ASSERT_GT(s.right, 100.0f);
-  // The cards' one-point outline (52, 52, 58) lands half a pixel off the
-  // pixel grid (the toolkit's inside strokes are inset by half a pixel more
-  // than their width asks), so it shows as two columns of the same grey at
-  // about 60 %: a neutral grey between the card's fill and the outline's.
-  auto outline = [](int r, int g, int b) { return near(r, g, b, 31, 31, 35, 4) || near(r, g, b, 52, 52, 58, 3); };
+  // The cards' one-point outline, inside their edge, is the edge's own
+  // column of pixels in the outline's grey.
+  auto outline = [](int r, int g, int b) { return near(r, g, b, 52, 52, 58, 3); };
   // Several cards' outlines above the workshop's bottom panel: at least two
   // 160-point sides' worth.
   EXPECT_GT(count(s.image, R0, 150, 1280, 350, outline), 320u);

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 #include <utility>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "gfx/image.h"
@@ -196,13 +198,32 @@ TEST(InterfaceRuns, TheCrashNoticeShowsItsTwoPlainButtonsWhereTheHarnessDrawsThe
       SCOPED_TRACE(b->label);
       const gui::Rect r = b->rect;
       const int x = static_cast<int>(r.cx()), mid = static_cast<int>(r.cy());
-      // The stroke is drawn 1 point inside the button's edges: a whole pixel
-      // on its top and bottom edges (at half pixels), between two at its sides.
-      const int top = static_cast<int>(r.y0 + 1.0f), bottom = static_cast<int>(r.y1 - 1.0f);
+      // The stroke covers the point inside each edge: [y0, y0 + 1] and
+      // [y1 - 1, y1]. A row it covers whole is the outline's grey; an edge at
+      // a half pixel leaves the two rows it straddles at half strength over
+      // the window's fill.
+      const int top = static_cast<int>(std::floor(r.y0));
+      auto rows = [&](float from) {
+        std::vector<std::pair<int, Rgb>> out;
+        for (int y = static_cast<int>(std::floor(from)); y <= static_cast<int>(std::floor(from)) + 1; ++y) {
+          const float cover = std::clamp(1.0f - std::fabs(static_cast<float>(y) - from), 0.0f, 1.0f);
+          if (cover <= 0.0f) continue;
+          Rgb want{};
+          for (std::size_t c = 0; c < 3; ++c)
+            want[c] = static_cast<int>(std::lround(kPanel[c] + (kOutline[c] - kPanel[c]) * cover));
+          out.push_back({y, want});
+        }
+        return out;
+      };
       for (const gfx::Image* img : {&h.picture(), &s.image}) {
         const char* who = img == &s.image ? "program" : "harness";
-        EXPECT_TRUE(near(*img, x, top, kOutline)) << who;
-        EXPECT_TRUE(near(*img, x, bottom, kOutline)) << who;
+        for (const float edge : {r.y0, r.y1 - 1.0f})
+          for (const auto& [y, want] : rows(edge)) {
+            const std::uint8_t* p = img->pixel(x, y);
+            EXPECT_TRUE(near(*img, x, y, want, 3))
+                << who << " row " << y << " of the edge at " << edge << " reads " << int(p[0]) << "," << int(p[1]) << ","
+                << int(p[2]) << ", wanted " << want[0];
+          }
         EXPECT_TRUE(near(*img, x, top - 2, kPanel)) << who;
         EXPECT_TRUE(near(*img, static_cast<int>(r.x0) + 3, mid, kPanel)) << who;
       }

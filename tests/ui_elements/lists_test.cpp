@@ -226,8 +226,9 @@ TEST(PictureCards, TitleBadgeBandAndDimmingFollowTheFace) {
   EXPECT_FALSE(shape_on(h, ShapeRecord::Kind::Rect, square));
   EXPECT_TRUE(shape_on(h, ShapeRecord::Kind::Rect, bare));
 
-  // Probes: the selected card's stroke, the band over the white picture.
-  const std::uint8_t* stroke = h.picture().pixel(static_cast<int>(pictured.x0) + 1, static_cast<int>(pictured.cy()));
+  // Probes: the selected card's stroke (inside its edge: the edge's own
+  // column at full strength), the band over the white picture.
+  const std::uint8_t* stroke = h.picture().pixel(static_cast<int>(pictured.x0), static_cast<int>(pictured.cy()));
   EXPECT_NEAR(stroke[0], 255, 1);
   EXPECT_NEAR(stroke[1], 154, 1);
   EXPECT_NEAR(stroke[2], 31, 1);

@@ -112,8 +112,8 @@ TEST(WorkshopRuns, TheStyleListShowsTheProjectsStylesWithTheOpenOneOutlined) {
     const auto img = run(dir, {{"TIRLUNE_ATELIER", "st2"}, {"TIRLUNE_LANG", lang}},
                          std::string("atelier-liste-styles-") + lang + ".png", kThreeStyles);
     ASSERT_TRUE(img) << lang;
-    // Down the cards' left edges: one long run of outline per card, the
-    // open style's orange.
+    // Down the cards' left edges: one long run of outline per card (the
+    // outline's own grey on the edge's column), the open style's orange.
     struct Run {
       int y0, y1;
       bool orange;
@@ -122,7 +122,7 @@ TEST(WorkshopRuns, TheStyleListShowsTheProjectsStylesWithTheOpenOneOutlined) {
     for (int y = 170; y < 360; ++y) {
       const std::uint8_t* p = nullptr;
       for (int x = 13; x <= 17 && !p; ++x)
-        if (near(img->pixel(x, y), 31, 31, 35, 4) || near(img->pixel(x, y), 255, 154, 31, 12)) p = img->pixel(x, y);
+        if (near(img->pixel(x, y), 52, 52, 58, 3) || near(img->pixel(x, y), 255, 154, 31, 12)) p = img->pixel(x, y);
       if (!p) continue;
       const bool orange = near(p, 255, 154, 31, 12);
       if (!runs.empty() && runs.back().y1 == y - 1 && runs.back().orange == orange)
@@ -268,9 +268,15 @@ TEST(WorkshopRuns, TheDressingListShowsBothDressingsTheEditedOneOutlinedAndThePl
     int run_from = -1;
     bool run_orange = false;
     for (int y = 170; y <= 340; ++y) {
+      // The edge's column, as for the style list: the outline's grey or orange.
       const std::uint8_t* p = img->pixel(15, y);
+      for (int x = 13; x <= 17; ++x)
+        if (near(img->pixel(x, y), 52, 52, 58, 3) || near(img->pixel(x, y), 255, 154, 31, 12)) {
+          p = img->pixel(x, y);
+          break;
+        }
       const bool orange = near(p, 255, 154, 31, 12);
-      const bool edge = orange || near(p, 31, 31, 35, 4);
+      const bool edge = orange || near(p, 52, 52, 58, 3);
       if (edge && run_from < 0) {
         run_from = y;
         run_orange = orange;

@@ -216,7 +216,11 @@ bool window_frame(gui::Ui& ui, midi::Midi& m, project::Project& project, const m
   return changed;
 }
 
-gui::Id view_id() { return gui::Id::of("ui::apprentissage::view"); }
+gui::Id view_id() {
+  // Every learnable control looks it up, in off mode too: hashed once.
+  static const gui::Id id = gui::Id::of("ui::apprentissage::view");
+  return id;
+}
 
 void publish_view(gui::Ui& ui, LearnView view) { ui.memory().insert_temp(view_id(), std::move(view)); }
 

@@ -375,6 +375,7 @@ std::vector<Marker> marker_list(std::span<const project::Declencheur> triggers, 
   std::vector<float> copy;
   const std::span<const float> sorted = ascending(breaks, copy);
   std::vector<Marker> out;
+  out.reserve(triggers.size());
   for (const project::Declencheur& d : triggers) {
     const std::optional<std::string>& v = value_of(d, kind);
     if (!v || !std::isfinite(d.t) || !on_a_break(sorted, d.t)) continue;

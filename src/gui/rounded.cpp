@@ -1,0 +1,316 @@
+#include "gui/rounded.h"
+
+#include <imgui_internal.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace gui::rounded {
+
+namespace {
+
+constexpr int kSamples = IM_DRAWLIST_ARCFAST_SAMPLE_MAX;  // arc samples of a whole turn
+constexpr int kQuarter = kSamples / 4;
+constexpr int kMaxPoints = 4 * (kQuarter + 1);
+constexpr ImDrawFlags kCornerBits[4] = {ImDrawFlags_RoundCornersTopLeft, ImDrawFlags_RoundCornersTopRight,
+                                        ImDrawFlags_RoundCornersBottomRight, ImDrawFlags_RoundCornersBottomLeft};
+// Where each corner's quarter starts in the sample table, in the path's
+// order (clockwise on screen from the top-left corner's left end).
+constexpr int kQuarterStart[4] = {2 * kQuarter, 3 * kQuarter, 0, kQuarter};
+// The straight side that leaves each corner, in the path's order.
+const ImVec2 kSide[4] = {{1.0f, 0.0f}, {0.0f, 1.0f}, {-1.0f, 0.0f}, {0.0f, -1.0f}};
+
+// One corner set at one arc step: each path point's corner and arc sample
+// (nothing for a square corner), and the averaged normal of the two edges
+// that meet there, as the library's fills and strokes average them. The
+// directions of the edges do not depend on the radius (an arc's chords
+// scale with it, the sides stay axis-aligned), so neither do the normals.
+struct Outline {
+  int count = 0;
+  int first[5] = {};  // each corner's first point, and the count
+  std::array<std::uint8_t, kMaxPoints> corner{};
+  std::array<ImVec2, kMaxPoints> unit{};
+  std::array<ImVec2, kMaxPoints> normal{};
+  // The index patterns of its fill and lines, made when first drawn.
+  mutable std::array<std::vector<ImDrawIdx>, 4> indices;
+};
+
+// The samples the library's fast arc takes over one quarter at `step`: the
+// first step shortened when the quarter is not a whole number of steps, and
+// the quarter's end added.
+int quarter_samples(int start, int step, int* out) {
+  const int end = start + kQuarter;
+  int first = step;
+  bool extra = false;
+  if (step > 1 && kQuarter % step > 0) {
+    extra = true;
+    first -= (step - kQuarter % step) / 2;
+  }
+  int n = 0;
+  for (int a = start, s = first; a <= end; a += s, s = step) out[n++] = a % kSamples;
+  if (extra) out[n++] = end % kSamples;
+  return n;
+}
+
+ImVec2 unit_normal(ImVec2 d) {
+  const float len2 = d.x * d.x + d.y * d.y;
+  if (len2 > 0.0f) {
+    const float inv = 1.0f / std::sqrt(len2);
+    d.x *= inv;
+    d.y *= inv;
+  }
+  return {d.y, -d.x};
+}
+
+Outline build(const ImDrawListSharedData& data, int step, ImDrawFlags corners) {
+  Outline o;
+  for (int k = 0; k < 4; ++k) {
+    o.first[k] = o.count;
+    if (!(corners & kCornerBits[k])) {
+      o.corner[o.count++] = static_cast<std::uint8_t>(k);
+      continue;
+    }
+    int s[kQuarter + 1];
+    const int n = quarter_samples(kQuarterStart[k], step, s);
+    for (int j = 0; j < n; ++j) {
+      o.corner[o.count] = static_cast<std::uint8_t>(k);
+      o.unit[o.count++] = data.ArcFastVtx[s[j]];
+    }
+  }
+  o.first[4] = o.count;
+  // The normal of each edge, from point i to the next.
+  std::array<ImVec2, kMaxPoints> edge{};
+  for (int i = 0; i < o.count; ++i) {
+    const int j = i + 1 == o.count ? 0 : i + 1;
+    if (o.corner[i] == o.corner[j] && i != j)
+      edge[i] = unit_normal({o.unit[j].x - o.unit[i].x, o.unit[j].y - o.unit[i].y});
+    else
+      edge[i] = unit_normal(kSide[o.corner[i]]);
+  }
+  for (int i = 0; i < o.count; ++i) {
+    const ImVec2 n0 = edge[i == 0 ? o.count - 1 : i - 1], n1 = edge[i];
+    float x = (n0.x + n1.x) * 0.5f, y = (n0.y + n1.y) * 0.5f;
+    const float d2 = x * x + y * y;
+    if (d2 > 0.000001f) {
+      float inv = 1.0f / d2;
+      if (inv > 100.0f) inv = 100.0f;
+      x *= inv;
+      y *= inv;
+    }
+    o.normal[i] = {x, y};
+  }
+  return o;
+}
+
+// The index pattern of one kind of triangles over `n` path points,
+// relative to the shape's first vertex.
+enum class Kind { Fill, TexturedLine, ThinLine, ThickLine };
+
+std::vector<ImDrawIdx> pattern(Kind kind, int n) {
+  std::vector<ImDrawIdx> t;
+  auto put = [&](std::initializer_list<int> v) {
+    for (int i : v) t.push_back(static_cast<ImDrawIdx>(i));
+  };
+  if (kind == Kind::Fill) {
+    for (int i = 2; i < n; ++i) put({0, (i - 1) << 1, i << 1});
+    for (int i0 = n - 1, i1 = 0; i1 < n; i0 = i1++)
+      put({i1 << 1, i0 << 1, (i0 << 1) + 1, (i0 << 1) + 1, (i1 << 1) + 1, i1 << 1});
+    return t;
+  }
+  const int per = kind == Kind::TexturedLine ? 2 : kind == Kind::ThinLine ? 3 : 4;
+  for (int i1 = 0; i1 < n; ++i1) {
+    const int a = i1 * per, b = i1 + 1 == n ? 0 : a + per;
+    if (kind == Kind::TexturedLine)
+      put({b, a, a + 1, b + 1, a + 1, b});
+    else if (kind == Kind::ThinLine)
+      put({b, a, a + 2, a + 2, b + 2, b, b + 1, a + 1, a, a, b, b + 1});
+    else
+      put({b + 1, a + 1, a + 2, a + 2, b + 2, b + 1, b + 1, a + 1, a, a, b, b + 1, b + 2, a + 2, a + 3, a + 3, b + 3,
+           b + 2});
+  }
+  return t;
+}
+
+// This thread's tables, made as they are first asked for (the shared
+// arc samples are the same in every GUI context).
+struct Tables {
+  std::array<std::unique_ptr<Outline>, (kQuarter + 1) * 16> outlines;
+
+  const Outline& outline(const ImDrawListSharedData& data, int step, ImDrawFlags corners) {
+    const int bits = (corners & ImDrawFlags_RoundCornersAll) / ImDrawFlags_RoundCornersTopLeft;
+    std::unique_ptr<Outline>& o = outlines[static_cast<std::size_t>(step * 16 + bits)];
+    if (!o) o = std::make_unique<Outline>(build(data, step, corners));
+    return *o;
+  }
+};
+
+Tables& tables() {
+  thread_local Tables t;
+  return t;
+}
+
+const std::vector<ImDrawIdx>& indices(const Outline& o, Kind kind) {
+  std::vector<ImDrawIdx>& t = o.indices[static_cast<std::size_t>(kind)];
+  if (t.empty()) t = pattern(kind, o.count);
+  return t;
+}
+
+// A rectangle's path as the library's PathRect makes it: its outline
+// pattern, and each corner's centre and radius.
+struct Shape {
+  const Outline* outline = nullptr;
+  ImVec2 centre[4];
+  float radius[4] = {};
+
+  // emit(point, normal) for each point of the path in order.
+  template <class Emit>
+  void each(Emit&& emit) const {
+    for (int k = 0; k < 4; ++k) {
+      const ImVec2 c = centre[k];
+      const float r = radius[k];
+      for (int i = outline->first[k]; i < outline->first[k + 1]; ++i) {
+        const ImVec2 u = outline->unit[static_cast<std::size_t>(i)];
+        emit(ImVec2(c.x + u.x * r, c.y + u.y * r), outline->normal[static_cast<std::size_t>(i)]);
+      }
+    }
+  }
+};
+
+// False where the library draws no arc (then it draws the rectangle itself).
+bool shape_of(const ImDrawList& list, ImVec2 a, ImVec2 b, float rounding, ImDrawFlags flags, Shape& s) {
+  if (!(b.x > a.x) || !(b.y > a.y) || !std::isfinite(rounding)) return false;
+  if ((flags & ImDrawFlags_RoundCornersMask_) == 0) flags |= ImDrawFlags_RoundCornersAll;
+  if ((flags & ImDrawFlags_RoundCornersMask_) == ImDrawFlags_RoundCornersNone) return false;
+  auto all = [flags](ImDrawFlags f) { return (flags & f) == f; };
+  const bool across = all(ImDrawFlags_RoundCornersTop) || all(ImDrawFlags_RoundCornersBottom);
+  const bool down = all(ImDrawFlags_RoundCornersLeft) || all(ImDrawFlags_RoundCornersRight);
+  rounding = ImMin(rounding, ImFabs(b.x - a.x) * (across ? 0.5f : 1.0f) - 1.0f);
+  rounding = ImMin(rounding, ImFabs(b.y - a.y) * (down ? 0.5f : 1.0f) - 1.0f);
+  if (!(rounding > 0.0f)) return false;
+  const int step = ImClamp(kSamples / list._CalcCircleAutoSegmentCount(rounding), 1, kQuarter);
+  s.outline = &tables().outline(*list._Data, step, flags);
+  for (int k = 0; k < 4; ++k) s.radius[k] = (flags & kCornerBits[k]) ? rounding : 0.0f;
+  s.centre[0] = ImVec2(a.x + s.radius[0], a.y + s.radius[0]);
+  s.centre[1] = ImVec2(b.x - s.radius[1], a.y + s.radius[1]);
+  s.centre[2] = ImVec2(b.x - s.radius[2], b.y - s.radius[2]);
+  s.centre[3] = ImVec2(a.x + s.radius[3], b.y - s.radius[3]);
+  return true;
+}
+
+void write_indices(ImDrawList& list, const std::vector<ImDrawIdx>& t) {
+  const ImDrawIdx base = static_cast<ImDrawIdx>(list._VtxCurrentIdx);
+  ImDrawIdx* out = list._IdxWritePtr;
+  const std::size_t n = t.size();
+  const ImDrawIdx* in = t.data();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight at a time: the indices are half of a shape's writes.
+  if constexpr (sizeof(ImDrawIdx) == 2) {
+    const __m128i add = _mm_set1_epi16(static_cast<short>(base));
+    for (; i + 8 <= n; i += 8)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), add));
+  }
+#endif
+  for (; i < n; ++i) out[i] = static_cast<ImDrawIdx>(base + in[i]);
+  list._IdxWritePtr += n;
+}
+
+void vertex(ImDrawVert*& v, float x, float y, ImVec2 uv, ImU32 col) {
+  v->pos.x = x;
+  v->pos.y = y;
+  v->uv = uv;
+  v->col = col;
+  ++v;
+}
+
+}  // namespace
+
+void fill(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 col, float rounding, ImDrawFlags flags) {
+  if ((col & IM_COL32_A_MASK) == 0) return;
+  Shape s;
+  if (rounding <= 0.0f || (flags & ImDrawFlags_RoundCornersMask_) == ImDrawFlags_RoundCornersNone ||
+      !(list.Flags & ImDrawListFlags_AntiAliasedFill) || !shape_of(list, a, b, rounding, flags, s)) {
+    list.AddRectFilled(a, b, col, rounding, flags);
+    return;
+  }
+  const int n = s.outline->count;
+  const std::vector<ImDrawIdx>& t = indices(*s.outline, Kind::Fill);
+  list.PrimReserve(static_cast<int>(t.size()), n * 2);
+  const ImVec2 uv = list._Data->TexUvWhitePixel;
+  const ImU32 clear = col & ~IM_COL32_A_MASK;
+  const float h = list._FringeScale * 0.5f;
+  ImDrawVert* v = list._VtxWritePtr;
+  s.each([&](ImVec2 p, ImVec2 nm) {
+    const float dx = nm.x * h, dy = nm.y * h;
+    vertex(v, p.x - dx, p.y - dy, uv, col);
+    vertex(v, p.x + dx, p.y + dy, uv, clear);
+  });
+  list._VtxWritePtr = v;
+  write_indices(list, t);
+  list._VtxCurrentIdx += static_cast<unsigned int>(n * 2);
+}
+
+void stroke(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 col, float rounding, ImDrawFlags flags, float thickness) {
+  if ((col & IM_COL32_A_MASK) == 0) return;
+  Shape s;
+  const ImVec2 pa(a.x + 0.5f, a.y + 0.5f), pb(b.x - 0.5f, b.y - 0.5f);
+  if (!(list.Flags & ImDrawListFlags_AntiAliasedLines) || !shape_of(list, pa, pb, rounding, flags, s)) {
+    list.AddRect(a, b, col, rounding, flags, thickness);
+    return;
+  }
+  // The library's choice of line: textured for whole widths, else a
+  // one-pixel core with fringes, or a thicker core with its own.
+  const float aa = list._FringeScale;
+  const bool thick = thickness > aa;
+  thickness = ImMax(thickness, 1.0f);
+  const int whole = static_cast<int>(thickness);
+  const bool textured = (list.Flags & ImDrawListFlags_AntiAliasedLinesUseTex) && whole < IM_DRAWLIST_TEX_LINES_WIDTH_MAX &&
+                        thickness - static_cast<float>(whole) <= 0.00001f && aa == 1.0f;
+  const Kind kind = textured ? Kind::TexturedLine : thick ? Kind::ThickLine : Kind::ThinLine;
+  const int per = textured ? 2 : thick ? 4 : 3;
+  const int n = s.outline->count;
+  const std::vector<ImDrawIdx>& t = indices(*s.outline, kind);
+  list.PrimReserve(static_cast<int>(t.size()), n * per);
+  const ImVec2 white = list._Data->TexUvWhitePixel;
+  const ImU32 clear = col & ~IM_COL32_A_MASK;
+  ImDrawVert* v = list._VtxWritePtr;
+  if (textured) {
+    const ImVec4 uvs = list._Data->TexUvLines[whole];
+    const ImVec2 uv0(uvs.x, uvs.y), uv1(uvs.z, uvs.w);
+    const float half = thickness * 0.5f + 1;
+    s.each([&](ImVec2 p, ImVec2 nm) {
+      const float dx = nm.x * half, dy = nm.y * half;
+      vertex(v, p.x + dx, p.y + dy, uv0, col);
+      vertex(v, p.x - dx, p.y - dy, uv1, col);
+    });
+  } else if (!thick) {
+    s.each([&](ImVec2 p, ImVec2 nm) {
+      const float dx = nm.x * aa, dy = nm.y * aa;
+      vertex(v, p.x, p.y, white, col);
+      vertex(v, p.x + dx, p.y + dy, white, clear);
+      vertex(v, p.x - dx, p.y - dy, white, clear);
+    });
+  } else {
+    const float inner = (thickness - aa) * 0.5f, outer = inner + aa;
+    s.each([&](ImVec2 p, ImVec2 nm) {
+      const float ox = nm.x * outer, oy = nm.y * outer, ix = nm.x * inner, iy = nm.y * inner;
+      vertex(v, p.x + ox, p.y + oy, white, clear);
+      vertex(v, p.x + ix, p.y + iy, white, col);
+      vertex(v, p.x - ix, p.y - iy, white, col);
+      vertex(v, p.x - ox, p.y - oy, white, clear);
+    });
+  }
+  list._VtxWritePtr = v;
+  write_indices(list, t);
+  list._VtxCurrentIdx += static_cast<unsigned int>(n * per);
+}
+
+}  // namespace gui::rounded

@@ -1,0 +1,183 @@
+// The painter's rounded rectangles: the same triangles as the GUI library
+// draws for them (tables in place of its per-call path and normals), and
+// outlines inside a rectangle that cover exactly the pixels inside its edge.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "gui/panels.h"
+#include "gui/painter.h"
+#include "gui/rounded.h"
+#include "gui/testing.h"
+
+namespace {
+
+using gui::testing::Harness;
+
+// What one call left in a draw list of its own: vertices, and indices
+// relative to the first vertex.
+struct Drawn {
+  std::vector<ImDrawVert> vertices;
+  std::vector<int> indices;
+};
+
+Drawn drawn_by(ImDrawListFlags flags, float fringe, const std::function<void(ImDrawList&)>& draw) {
+  ImDrawList list(ImGui::GetDrawListSharedData());
+  list._ResetForNewFrame();
+  list.PushClipRectFullScreen();
+  list.PushTextureID(ImGui::GetIO().Fonts->TexID);
+  list.Flags = flags;
+  list._FringeScale = fringe;
+  // Something before the shape: its indices start past zero.
+  list.AddRectFilled(ImVec2(0, 0), ImVec2(3, 3), IM_COL32(9, 9, 9, 255));
+  const int v0 = list.VtxBuffer.Size, i0 = list.IdxBuffer.Size;
+  draw(list);
+  Drawn d;
+  d.vertices.assign(list.VtxBuffer.Data + v0, list.VtxBuffer.Data + list.VtxBuffer.Size);
+  for (int i = i0; i < list.IdxBuffer.Size; ++i) d.indices.push_back(static_cast<int>(list.IdxBuffer[i]) - v0);
+  return d;
+}
+
+// Positions within a thousandth of a pixel (the library normalises with an
+// approximate reciprocal square root), the rest exactly.
+void expect_same(const Drawn& ours, const Drawn& theirs, const std::string& what) {
+  ASSERT_EQ(ours.vertices.size(), theirs.vertices.size()) << what;
+  ASSERT_EQ(ours.indices, theirs.indices) << what;
+  for (std::size_t i = 0; i < ours.vertices.size(); ++i) {
+    const ImDrawVert &a = ours.vertices[i], &b = theirs.vertices[i];
+    ASSERT_NEAR(a.pos.x, b.pos.x, 1e-3f) << what << " vertex " << i;
+    ASSERT_NEAR(a.pos.y, b.pos.y, 1e-3f) << what << " vertex " << i;
+    ASSERT_EQ(a.uv.x, b.uv.x) << what << " vertex " << i;
+    ASSERT_EQ(a.uv.y, b.uv.y) << what << " vertex " << i;
+    ASSERT_EQ(a.col, b.col) << what << " vertex " << i;
+  }
+}
+
+TEST(RoundedShapes, AreTheLibrarysTrianglesForEveryCornerSetRadiusAndLine) {
+  Harness h({64, 64});
+  ASSERT_TRUE(h.ok());
+  bool ran = false;
+  h.frame([&](gui::Ui&) {
+    ran = true;
+    struct Box {
+      ImVec2 a, b;
+      const char* why;
+    };
+    const Box boxes[] = {
+        {{10, 10}, {190, 62}, "a card"},
+        {{10.25f, 7.6f}, {15.55f, 29.4f}, "a narrow block (the radius held to its width)"},
+        {{3, 3}, {4.6f, 40}, "thinner than two pixels (no arc left)"},
+        {{0.5f, 0.5f}, {400.5f, 300.5f}, "a large panel"},
+        {{50, 50}, {20, 80}, "turned inside out"},
+    };
+    const float radii[] = {0.4f, 1.65f, 3.0f, 4.0f, 5.0f, 8.0f, 30.0f, 70.0f, 0.0f};
+    const ImDrawFlags corner_sets[] = {0,
+                                       ImDrawFlags_RoundCornersAll,
+                                       ImDrawFlags_RoundCornersTop,
+                                       ImDrawFlags_RoundCornersBottom,
+                                       ImDrawFlags_RoundCornersLeft,
+                                       ImDrawFlags_RoundCornersTopLeft,
+                                       ImDrawFlags_RoundCornersBottomRight,
+                                       ImDrawFlags_RoundCornersTopLeft | ImDrawFlags_RoundCornersBottomRight,
+                                       ImDrawFlags_RoundCornersNone};
+    const float widths[] = {1.0f, 0.5f, 1.5f, 2.0f, 3.0f};
+    const ImDrawListFlags AA = ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedFill |
+                               ImDrawListFlags_AllowVtxOffset;
+    const struct {
+      ImDrawListFlags flags;
+      float fringe;
+    } lists[] = {{AA | ImDrawListFlags_AntiAliasedLinesUseTex, 1.0f},  // the interface's own lists
+                 {AA, 1.0f},
+                 {AA | ImDrawListFlags_AntiAliasedLinesUseTex, 2.0f},  // a scaled fringe: no textured lines
+                 {ImDrawListFlags_AllowVtxOffset, 1.0f}};
+    const ImU32 col = IM_COL32(200, 120, 40, 230);
+    for (const auto& l : lists)
+      for (const Box& box : boxes)
+        for (float r : radii)
+          for (ImDrawFlags f : corner_sets) {
+            const std::string what = fmt::format("{}, radius {}, corners {:#x}, list {:#x} fringe {}", box.why, r, f,
+                                                 l.flags, l.fringe);
+            expect_same(drawn_by(l.flags, l.fringe, [&](ImDrawList& d) { gui::rounded::fill(d, box.a, box.b, col, r, f); }),
+                        drawn_by(l.flags, l.fringe, [&](ImDrawList& d) { d.AddRectFilled(box.a, box.b, col, r, f); }),
+                        "fill of " + what);
+            for (float w : widths)
+              expect_same(
+                  drawn_by(l.flags, l.fringe, [&](ImDrawList& d) { gui::rounded::stroke(d, box.a, box.b, col, r, f, w); }),
+                  drawn_by(l.flags, l.fringe, [&](ImDrawList& d) { d.AddRect(box.a, box.b, col, r, f, w); }),
+                  fmt::format("outline {} wide of {}", w, what));
+          }
+  });
+  EXPECT_TRUE(ran);
+}
+
+TEST(RoundedShapes, TransparentShapesLeaveTheListAsItWas) {
+  Harness h({64, 64});
+  ASSERT_TRUE(h.ok());
+  h.frame([&](gui::Ui&) {
+    const ImDrawListFlags flags = ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedFill;
+    const Drawn d = drawn_by(flags, 1.0f, [](ImDrawList& l) {
+      gui::rounded::fill(l, ImVec2(2, 2), ImVec2(40, 40), IM_COL32(255, 255, 255, 0), 5.0f, 0);
+      gui::rounded::stroke(l, ImVec2(2, 2), ImVec2(40, 40), IM_COL32(255, 255, 255, 0), 5.0f, 0, 1.0f);
+    });
+    EXPECT_TRUE(d.vertices.empty());
+    EXPECT_TRUE(d.indices.empty());
+  });
+}
+
+// An outline inside a rectangle covers the pixels just inside its edge, as
+// wide as the stroke, at full strength; the pixels past it keep the fill.
+TEST(Painter, InsideOutlinesCoverExactlyThePixelsInsideTheEdge) {
+  Harness h({200, 120});
+  ASSERT_TRUE(h.ok());
+  const gui::Colour fill(18, 18, 20), ink(250, 250, 250), back(90, 30, 30);
+  struct Case {
+    float width, radius;
+    bool inside;
+    int solid;  // columns of ink from the left edge (the centred outline: its own)
+  };
+  const Case cases[] = {
+      {1.0f, 0.0f, true, 1}, {1.0f, 5.0f, true, 1}, {2.0f, 0.0f, true, 2}, {2.0f, 8.0f, true, 2},
+      {3.0f, 4.0f, true, 3}, {1.0f, 5.0f, false, 1},
+  };
+  const gui::Rect r{40, 20, 160, 100};
+  for (const Case& c : cases) {
+    h.frames(2, [&](gui::Ui& ui) {
+      gui::area(ui, gui::Id::of("contour"), {0, 0}, gui::Layer::Middle, [&] {
+        ui.allocate({200, 120});
+        gui::Painter p = ui.painter();
+        p.rect_filled({0, 0, 200, 120}, back);
+        p.rect_filled(r, fill, gui::Rounding::all(c.radius));
+        p.rect_stroke(r, gui::Stroke{c.width, ink}, gui::Rounding::all(c.radius), c.inside);
+      });
+    });
+    const std::string what = fmt::format("{} wide, radius {}, {}", c.width, c.radius, c.inside ? "inside" : "centred");
+    const gfx::Image& img = h.picture();
+    const std::uint32_t y = 60, x = 60;
+    auto near = [](const std::uint8_t* p, gui::Colour want) {
+      return std::abs(p[0] - want.r) <= 2 && std::abs(p[1] - want.g) <= 2 && std::abs(p[2] - want.b) <= 2;
+    };
+    auto at = [&](int dx, int dy, bool across) {
+      return across ? img.pixel(static_cast<std::uint32_t>(static_cast<int>(r.x0) + dx), y)
+                    : img.pixel(x, static_cast<std::uint32_t>(static_cast<int>(r.y0) + dy));
+    };
+    for (bool across : {true, false}) {
+      const std::string side = what + (across ? ", left edge" : ", top edge");
+      EXPECT_TRUE(near(at(-1, -1, across), back)) << side << ": the pixel outside";
+      for (int i = 0; i < c.solid; ++i) {
+        const std::uint8_t* p = at(i, i, across);
+        EXPECT_TRUE(near(p, ink)) << side << ": pixel " << i << " reads " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+      }
+      const std::uint8_t* past = at(c.solid, c.solid, across);
+      EXPECT_TRUE(near(past, fill)) << side << ": pixel " << c.solid << " reads " << int(past[0]) << "," << int(past[1]) << ","
+                                    << int(past[2]);
+    }
+  }
+}
+
+}  // namespace

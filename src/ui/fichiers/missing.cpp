@@ -88,8 +88,20 @@ private:
       h = (h ^ w) * 0x9E3779B97F4A7C15ull;
       h ^= h >> 32;
     }
+    // The last bytes by loads of a fixed size, overlapping those read: the
+    // length is in the seed already.
     std::uint64_t w = 0;
-    std::memcpy(&w, p, n);
+    if (text.size() >= 8) {
+      std::memcpy(&w, text.data() + text.size() - 8, 8);
+    } else if (n >= 4) {
+      std::uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      w = a | std::uint64_t{b} << 32;
+    } else if (n > 0) {
+      const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+      w = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+    }
     h ^= w;
     h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
     h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;

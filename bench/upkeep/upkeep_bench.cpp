@@ -13,8 +13,14 @@
 //   BM_EmptyFrame    the GUI frame with nothing drawn;
 //   BM_Preparation   ui::fichiers::prepare_missing, made every frame the window
 //                    shows: absent fonts over 50 dressings of 16 text layers,
-//                    catalogue lines over 500 scenes of missing files.
-//                    Goal: under a tenth of the 2 ms frame budget.
+//                    catalogue lines over 500 scenes of missing files, into
+//                    the view the window keeps from frame to frame.
+//                    Goal: under a tenth of the 2 ms frame budget;
+//   BM_PreparationFirstFrame  the same into a new view (the window's first
+//                    frame, or one after every input changed);
+//   BM_PreparationDownloading the frames after the download button: all
+//                    500 items queued and pending, one share moving;
+//   BM_PreparationLayerEdited a text layer's family changed every frame.
 // Times are the thread's CPU time for the frame figures, wall time for the
 // folder ones. The folders are made under the system's temporary folder
 // and removed at the end.
@@ -152,65 +158,144 @@ BENCHMARK(BM_Upkeep)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_EmptyFrame(benchmark::State& state) { bench_support::empty_frame(state); }
 BENCHMARK(BM_EmptyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
-void BM_Preparation(benchmark::State& state) {
+// The window's inputs: 50 dressings of 16 text layers, one in four on a
+// family this computer lacks (the others on 400 installed ones), and 500
+// video scenes of missing files, each from its own catalogue item.
+struct Window {
   // The font lists are published by hand: the worker does nothing.
   texte::Texts texts{[](core::Receiver<texte::TextJob> jobs, std::shared_ptr<texte::Shared>) {
     while (jobs.recv()) {
     }
   }};
-  {
-    std::vector<std::string> all;
-    for (int i = 0; i < 400; ++i) all.push_back("Police " + std::to_string(i));
-    std::sort(all.begin(), all.end());
-    std::lock_guard g(texts.shared()->families_lock);
-    texts.shared()->families.all = std::move(all);
-  }
-  const Folder& f = folder();
   project::Project p;
-  p.path = f.root / "projet" / "concert.kelvaro";
-  for (int d = 0; d < 50; ++d) {
-    project::Habillage h;
-    for (int l = 0; l < 16; ++l) {
-      project::Calque c;
-      project::sorte::Texte t;
-      // One layer in four on a family this computer lacks.
-      t.style.police = l % 4 == 0 ? "Absente " + std::to_string(d * 16 + l) : "Police " + std::to_string((d * 16 + l) % 400);
-      c.sorte = t;
-      h.calques.push_back(std::move(c));
-    }
-    p.habillages.push_back(std::move(h));
-  }
   catalogue::Catalogue c;
-  c.places = catalogue::Places::below(f.root / "donnees");
   ui::UiState ui_state;
-  std::vector<std::string> missing;
-  for (int i = 0; i < 500; ++i) {
-    catalogue::Contenu item;
-    item.id = "clip-" + std::to_string(i);
-    item.famille = "video";
-    item.nom = "Clip " + std::to_string(i);
-    c.items.push_back(item);
-    project::SceneDef s;
-    s.id = "s" + std::to_string(i);
-    const std::string file = "/autre-pc/medias/clip-" + std::to_string(i) + ".mp4";
-    s.source = project::repr::Video{file};
-    s.contenu = item.id;
-    p.scenes.push_back(std::move(s));
-    missing.push_back(file);
+  Window() {
+    {
+      std::vector<std::string> all;
+      for (int i = 0; i < 400; ++i) all.push_back("Police " + std::to_string(i));
+      std::sort(all.begin(), all.end());
+      std::lock_guard g(texts.shared()->families_lock);
+      texts.shared()->families.all = std::move(all);
+    }
+    const Folder& f = folder();
+    p.path = f.root / "projet" / "concert.kelvaro";
+    for (int d = 0; d < 50; ++d) {
+      project::Habillage h;
+      for (int l = 0; l < 16; ++l) {
+        project::Calque layer;
+        project::sorte::Texte t;
+        t.style.police =
+            l % 4 == 0 ? "Absente " + std::to_string(d * 16 + l) : "Police " + std::to_string((d * 16 + l) % 400);
+        layer.sorte = t;
+        h.calques.push_back(std::move(layer));
+      }
+      p.habillages.push_back(std::move(h));
+    }
+    c.places = catalogue::Places::below(f.root / "donnees");
+    std::vector<std::string> missing;
+    for (int i = 0; i < 500; ++i) {
+      catalogue::Contenu item;
+      item.id = "clip-" + std::to_string(i);
+      item.famille = "video";
+      item.nom = "Clip " + std::to_string(i);
+      c.items.push_back(item);
+      project::SceneDef s;
+      s.id = "s" + std::to_string(i);
+      const std::string file = "/autre-pc/medias/clip-" + std::to_string(i) + ".mp4";
+      s.source = project::repr::Video{file};
+      s.contenu = item.id;
+      p.scenes.push_back(std::move(s));
+      missing.push_back(file);
+    }
+    // Sorted, as dossier::missing_files gives the list.
+    std::sort(missing.begin(), missing.end());
+    ui_state.missing_files = missing;
   }
-  // Sorted, as dossier::missing_files gives the list.
-  std::sort(missing.begin(), missing.end());
-  ui_state.missing_files = missing;
-  for (auto _ : state) {
-    const double t0 = platform::thread_cpu_seconds();
-    fi::MissingView view = fi::prepare_missing(ui_state, p, &texts, &c);
-    state.SetIterationTime(platform::thread_cpu_seconds() - t0);
-    benchmark::DoNotOptimize(view);
-    if (view.entries.size() != 500 || view.fonts.size() != 200) state.SkipWithError("vue incomplète");
+  // After "Télécharger depuis le catalogue": every item queued and its pair
+  // pending, the first one downloading.
+  std::shared_ptr<catalogue::Progress> download_all() {
+    for (const catalogue::Contenu& item : c.items) {
+      c.queue.push_back({item.id, {}});
+      ui_state.redownloads.emplace_back("/autre-pc/medias/" + item.id + ".mp4", item.id);
+    }
+    c.queue.front().state.kind = catalogue::QueueState::Downloading;
+    auto progress = std::make_shared<catalogue::Progress>();
+    progress->total.store(1000);
+    c.current = catalogue::CurrentDownload{c.items.front().id, progress};
+    return progress;
   }
-  state.SetLabel("800 text layers, 500 catalogue lines");
+};
+
+// One frame's preparation, timed on the thread's CPU clock, then checked.
+bool timed(benchmark::State& state, fi::MissingView& view, Window& w) {
+  const double t0 = platform::thread_cpu_seconds();
+  fi::prepare_missing(view, w.ui_state, w.p, &w.texts, &w.c);
+  state.SetIterationTime(platform::thread_cpu_seconds() - t0);
+  benchmark::DoNotOptimize(view);
+  if (view.entries.size() != 500 || view.fonts.size() != 200) {
+    state.SkipWithError("vue incomplète");
+    return false;
+  }
+  return true;
+}
+
+// The window's frames: the view kept from the frame before, as the window
+// keeps it.
+void BM_Preparation(benchmark::State& state) {
+  Window w;
+  fi::MissingView view;
+  fi::prepare_missing(view, w.ui_state, w.p, &w.texts, &w.c);
+  for (auto _ : state)
+    if (!timed(state, view, w)) break;
+  state.SetLabel("800 text layers, 500 catalogue lines, kept view");
 }
 BENCHMARK(BM_Preparation)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+
+// The frame the window opens on: everything made.
+void BM_PreparationFirstFrame(benchmark::State& state) {
+  Window w;
+  for (auto _ : state) {
+    fi::MissingView view;
+    if (!timed(state, view, w)) break;
+  }
+  state.SetLabel("800 text layers, 500 catalogue lines, new view");
+}
+BENCHMARK(BM_PreparationFirstFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+
+// The frames after the download button: 500 items queued and pending, the
+// running one's share moving every frame.
+void BM_PreparationDownloading(benchmark::State& state) {
+  Window w;
+  const std::shared_ptr<catalogue::Progress> progress = w.download_all();
+  fi::MissingView view;
+  fi::prepare_missing(view, w.ui_state, w.p, &w.texts, &w.c);
+  std::uint64_t done = 0;
+  for (auto _ : state) {
+    progress->done.store(++done % 1000);
+    if (!timed(state, view, w)) break;
+  }
+  if (view.entries.front().line != fi::catalogue_line("Clip 0", *w.c.queued_state(w.c.items.front()), true))
+    state.SkipWithError("part du téléchargement non suivie");
+  state.SetLabel("500 lines queued and pending, one downloading, kept view");
+}
+BENCHMARK(BM_PreparationDownloading)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+
+// A layer's family edited every frame while the window shows.
+void BM_PreparationLayerEdited(benchmark::State& state) {
+  Window w;
+  fi::MissingView view;
+  fi::prepare_missing(view, w.ui_state, w.p, &w.texts, &w.c);
+  std::string& family = std::get<project::sorte::Texte>(w.p.habillages[25].calques[3].sorte).style.police;
+  const std::string first = family, other = "Police 7";
+  bool flip = false;
+  for (auto _ : state) {
+    family = (flip = !flip) ? other : first;
+    if (!timed(state, view, w)) break;
+  }
+  state.SetLabel("one of 800 text layers changed a frame, kept view");
+}
+BENCHMARK(BM_PreparationLayerEdited)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 }  // namespace
 

@@ -14,7 +14,10 @@ Texts::Texts() : Texts(WorkerBody([](core::Receiver<TextJob> jobs, std::shared_p
                    worker(std::move(jobs), std::move(shared), WorkerOptions{});
                  })) {}
 
-Texts::Texts(WorkerBody body) : shared_(std::make_shared<Shared>()), sent_fonts_(std::make_unique<SentFonts>()) {
+Texts::Texts(WorkerBody body)
+    : shared_(std::make_shared<Shared>()),
+      sent_fonts_(std::make_unique<SentFonts>()),
+      families_(std::make_unique<FamilyIndex>()) {
   auto [tx, rx] = core::make_channel<TextJob>();
   jobs_ = std::move(tx);
   // std::function needs a copyable body: the receiving end travels in a box.
@@ -54,16 +57,55 @@ void Texts::add_font(std::string_view path) const {
 }
 
 bool Texts::has_font(std::string_view family) const {
-  if (family.empty()) return true;
+  char usable = 0;
+  has_fonts({&family, 1}, {&usable, 1});
+  return usable != 0;
+}
+
+void Texts::has_fonts(std::span<const std::string_view> families, std::span<char> usable) const {
+  std::size_t left = 0;  // families not known usable yet
+  for (std::size_t i = 0; i < families.size(); ++i) left += !(usable[i] = families[i].empty());
+  if (left == 0) return;
   {
     std::lock_guard l(shared_->added_lock);
-    if (std::find(shared_->added.begin(), shared_->added.end(), family) != shared_->added.end()) return true;
+    const std::vector<std::string>& added = shared_->added;
+    if (!added.empty())
+      for (std::size_t i = 0; i < families.size(); ++i)
+        if (!usable[i] && std::find(added.begin(), added.end(), families[i]) != added.end()) {
+          usable[i] = 1;
+          --left;
+        }
   }
+  if (left == 0) return;
   std::lock_guard l(shared_->families_lock);
   const FontLists& f = shared_->families;
-  if (f.provided.empty() && f.all.empty()) return true;
-  auto in = [&](const std::vector<std::string>& v) { return std::binary_search(v.begin(), v.end(), family); };
-  return in(f.provided) || in(f.all);
+  if (f.provided.empty() && f.all.empty()) {
+    std::fill(usable.begin(), usable.end(), 1);
+    return;
+  }
+  FamilyIndex& index = *families_;
+  if (index.provided != f.provided.size() || index.all != f.all.size()) {
+    index.names.clear();
+    index.names.reserve(f.provided.size() + f.all.size());
+    index.names.insert(f.provided.begin(), f.provided.end());
+    index.names.insert(f.all.begin(), f.all.end());
+    index.provided = f.provided.size();
+    index.all = f.all.size();
+  }
+  for (std::size_t i = 0; i < families.size(); ++i)
+    if (!usable[i]) usable[i] = index.names.find(families[i]) != index.names.end();
+}
+
+FontMark Texts::font_mark() const {
+  FontMark mark;
+  {
+    std::lock_guard l(shared_->added_lock);
+    mark.added = shared_->added.size();
+  }
+  std::lock_guard l(shared_->families_lock);
+  mark.provided = shared_->families.provided.size();
+  mark.all = shared_->families.all.size();
+  return mark;
 }
 
 std::optional<float> Texts::ratio(std::uint32_t slot) const {

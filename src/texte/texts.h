@@ -9,6 +9,8 @@
 //   texts.take_finished([&](const std::string& key, texte::TextImage&& pic) { ... });
 //   texts.ratio(slot);                                    // width / height once taken
 //   texts.add_font("/path/Font.ttf");  texts.has_font("Font");
+//   texts.has_fonts(families, usable);                    // one look at the lists for all
+//   texts.font_mark();                                    // changes when an answer may
 //
 // Tests give the constructor a worker body of their own (a scripted worker).
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -64,6 +67,15 @@ struct FontLists {
   std::vector<std::string> all;
 };
 
+// A mark of the lists has_font reads, taken before asking: the lists are
+// published once and families are only ever added, so their lengths change
+// with every answer has_font could change. Answers kept beside their mark
+// hold while the same service gives the same mark.
+struct FontMark {
+  std::size_t provided = 0, all = 0, added = 0;
+  bool operator==(const FontMark&) const = default;
+};
+
 // What the frame and the worker share; each part under its own lock, never
 // two held at once.
 struct Shared {
@@ -107,6 +119,11 @@ public:
   // time, a provided or installed one; every family before the worker has
   // published its lists.
   bool has_font(std::string_view family) const;
+  // has_font for many families at once, each list looked at once for all of
+  // them: `usable[i]` for `families[i]` (as many of each).
+  void has_fonts(std::span<const std::string_view> families, std::span<char> usable) const;
+  // The lists' mark now (both locks taken in turn, nothing copied).
+  FontMark font_mark() const;
 
   // Width / height of the picture of the key the slot last asked for, once
   // that picture has been taken; nothing before.
@@ -134,6 +151,18 @@ private:
     KeySet paths;
   };
   std::unique_ptr<SentFonts> sent_fonts_;
+  // The provided and installed families by hash, made again when the lists'
+  // lengths change (they are published once); read and made under
+  // Shared::families_lock.
+  struct FamilyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view family) const noexcept { return std::hash<std::string_view>{}(family); }
+  };
+  struct FamilyIndex {
+    std::size_t provided = 0, all = 0;
+    std::unordered_set<std::string, FamilyHash, std::equal_to<>> names;
+  };
+  std::unique_ptr<FamilyIndex> families_;
 };
 
 }  // namespace texte

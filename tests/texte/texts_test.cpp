@@ -2,7 +2,9 @@
 // leaves `pending`, font files sent once, family questions and ratios.
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "scripted_worker.h"
 #include "support/eventually.h"
@@ -142,6 +144,43 @@ TEST(TextsFonts, FamilyQuestions) {
   for (const Case& c : cases) EXPECT_EQ(s.texts.has_font(c.family), c.want) << c.family;
   s.add_family("Ajoutée");
   EXPECT_TRUE(s.texts.has_font("Ajoutée"));
+}
+
+// The question asked for many families at once answers as it does for each
+// alone, at every step of the lists' life.
+TEST(TextsFonts, ManyFamiliesAtOnceAnswerAsEachAlone) {
+  Scripted s;
+  const std::vector<std::string_view> families = {"", "Lato", "DejaVu Sans", "lato", "Nulle part", "Ajoutée",
+                                                  "Lato", "Fournie"};
+  const auto check = [&](const char* step) {
+    std::vector<char> usable(families.size(), 2);
+    s.texts.has_fonts(families, usable);
+    for (std::size_t i = 0; i < families.size(); ++i)
+      EXPECT_EQ(usable[i] != 0, s.texts.has_font(families[i])) << step << ": " << families[i];
+  };
+  check("not listed");
+  s.publish({{"Fournie"}, {"DejaVu Sans", "Lato"}});
+  check("listed");
+  s.add_family("Ajoutée");
+  check("added");
+  std::vector<char> none;
+  s.texts.has_fonts({}, none);  // nothing asked, nothing answered
+}
+
+// The mark moves with every change of what has_font reads, and only then.
+TEST(TextsFonts, TheMarkFollowsThePublishedListsAndTheAddedFamilies) {
+  Scripted s;
+  std::vector<texte::FontMark> marks = {s.texts.font_mark()};
+  const auto step = [&](bool moves, const char* what) {
+    const texte::FontMark now = s.texts.font_mark();
+    EXPECT_EQ(now != marks.back(), moves) << what;
+    marks.push_back(now);
+  };
+  step(false, "nothing");
+  s.publish({{"Lato"}, {"DejaVu Sans", "Lato"}});
+  step(true, "lists published");
+  s.add_family("Ajoutée");
+  step(true, "a family added");
 }
 
 TEST(TextsRequest, ManyLayersAndKeysStayBounded) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -47,6 +48,11 @@ struct Fonts {
   void publish(std::vector<std::string> all) {
     std::lock_guard g(texts.shared()->families_lock);
     texts.shared()->families.all = std::move(all);
+  }
+  // A family registered at run time (a font file of the project).
+  void add(std::string family) {
+    std::lock_guard g(texts.shared()->added_lock);
+    texts.shared()->added.push_back(std::move(family));
   }
   std::vector<std::string> sent_fonts() {
     std::lock_guard g(*lock);
@@ -275,6 +281,53 @@ TEST(MissingWindow, OneRedLinePerAbsentFamilyOnceTheFontsAreListed) {
             (std::vector<std::string>{"Absente", "Zèbre"}));
 }
 
+// The view the window keeps from frame to frame follows every change of
+// what its red lines are made of, as a view made afresh does.
+TEST(MissingWindow, AKeptViewFollowsTheLayersAndTheFontLists) {
+  MissingFixture f;
+  Fonts fonts, others;
+  // Another service whose lists are as long as the first one's will be.
+  others.publish({"Absente"});
+  others.add("Quelconque");
+  project::Habillage a, b;
+  a.calques = {text_layer("Absente"), text_layer(""), text_layer("Inter")};
+  b.calques = {text_layer("Absente"), text_layer("Zèbre")};
+  f.p.habillages = {a, b};
+  f.state.missing_files = std::vector<std::string>{};
+  auto family = [&](std::size_t h, std::size_t l) -> std::string& {
+    return std::get<project::sorte::Texte>(f.p.habillages[h].calques[l].sorte).style.police;
+  };
+  const texte::Texts* texts = &fonts.texts;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> want;
+  };
+  const std::vector<Step> steps = {
+      {"fonts not listed yet", [] {}, {}},
+      {"the lists published", [&] { fonts.publish({"Inter"}); }, {"Absente", "Zèbre"}},
+      {"a family installed meanwhile", [&] { fonts.add("Zèbre"); }, {"Absente"}},
+      {"a layer's family changed", [&] { family(0, 2) = "Nouvelle"; }, {"Absente", "Nouvelle"}},
+      {"a layer on the default family", [&] { family(0, 2) = ""; }, {"Absente"}},
+      {"a layer added", [&] { f.p.habillages[1].calques.push_back(text_layer("Autre")); }, {"Absente", "Autre"}},
+      {"layers removed", [&] { f.p.habillages[1].calques.erase(f.p.habillages[1].calques.begin()); },
+       {"Absente", "Autre"}},
+      {"a dressing removed", [&] { f.p.habillages.erase(f.p.habillages.begin() + 1); }, {"Absente"}},
+      {"layers reordered", [&] { std::swap(f.p.habillages[0].calques[0], f.p.habillages[0].calques[2]); },
+       {"Absente"}},
+      {"another text service", [&] { texts = &others.texts; }, {}},
+      {"no text service", [&] { texts = nullptr; }, {}},
+      {"the first one again", [&] { texts = &fonts.texts; }, {"Absente"}},
+  };
+  fi::MissingView kept;
+  for (const Step& step : steps) {
+    step.change();
+    fi::prepare_missing(kept, f.state, f.p, texts, nullptr);
+    EXPECT_EQ(kept.fonts, step.want) << step.what;
+    EXPECT_EQ(kept.fonts, fi::prepare_missing(f.state, f.p, texts, nullptr).fonts) << step.what;
+  }
+}
+
 // The window in the toolkit's harness.
 struct MissingWindow {
   Harness h{{1000, 800}};
@@ -295,6 +348,31 @@ struct MissingWindow {
     frame(f, nullptr, c);
   }
 };
+
+// The open window keeps its view between frames and still follows the font
+// lists: a family shows once the fonts are listed, and goes once installed.
+TEST(MissingWindow, TheOpenWindowFollowsTheFontLists) {
+  MissingFixture f;
+  f.state.files_generation = f.p.serial;
+  Fonts fonts;
+  project::Habillage h;
+  h.calques = {text_layer("Absente")};
+  f.p.habillages = {h};
+  f.state.missing_files = std::vector<std::string>{};
+  const std::string red =
+      "Police absente de cet ordinateur : Absente. Le texte s'affiche dans la police par défaut.";
+  MissingWindow w;
+  const auto shows = [&] {
+    for (int i = 0; i < 2; ++i) w.frame(f, &fonts.texts);
+    return w.h.record().find(red) != nullptr;
+  };
+  EXPECT_FALSE(shows());
+  fonts.publish({"Inter"});
+  EXPECT_TRUE(shows());
+  fonts.add("Absente");
+  EXPECT_FALSE(shows());
+  EXPECT_TRUE(w.h.record().find("Aucun fichier ne manque."));
+}
 
 TEST(MissingWindow, ACompleteProjectSaysSoWithOnlyFermer) {
   MissingFixture f;
@@ -344,6 +422,92 @@ catalogue::Contenu item(const std::string& id, const std::string& famille, const
   c.famille = famille;
   c.nom = nom;
   return c;
+}
+
+// The same for the catalogue lines: what the scenes name, the missing list,
+// the catalogue's items, the download queue, the running download's share
+// and the pending pairs, each changed between two frames.
+TEST(MissingWindow, AKeptViewFollowsTheScenesTheCatalogueAndTheQueue) {
+  MissingFixture f;
+  catalogue::Catalogue c;
+  c.places = catalogue::Places::below(f.tmp / "donnees");
+  c.items = {item("clip-01", "video", "Vagues"), item("robot-02", "3d", "Robot")};
+  const std::string lost_clip = (f.tmp / "autre-pc" / "vagues.mp4").string();
+  const std::string lost_model = (f.tmp / "autre-pc" / "robot.glb").string();
+  const std::string lost_other = (f.tmp / "autre-pc" / "sans.mp4").string();
+  f.video(lost_clip, "clip-01");
+  f.model(lost_model, "robot-02");
+  f.video(lost_other, "inconnu-9");
+  f.state.missing_files = dossier::missing_files(project::referenced_paths(f.p));
+  const auto progress = std::make_shared<catalogue::Progress>();
+  progress->total.store(1000);
+  catalogue::Catalogue* shown = &c;
+  const auto drop_missing = [&](const std::string& path) { std::erase(*f.state.missing_files, path); };
+  using Q = catalogue::QueueState;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> want;  // the lines
+  };
+  const std::vector<Step> steps = {
+      {"first frame", [] {}, {"Vagues", "Robot"}},
+      {"an item renamed", [&] { c.items[0].nom = "Vagues bleues"; }, {"Vagues bleues", "Robot"}},
+      {"an item listed for a scene that had none", [&] { c.items.push_back(item("inconnu-9", "video", "Sans titre")); },
+       {"Vagues bleues", "Robot", "Sans titre"}},
+      {"queued", [&] { c.queue.push_back({"robot-02", {}}); }, {"Vagues bleues", "Robot  ·  en attente", "Sans titre"}},
+      {"downloading",
+       [&] {
+         c.queue[0].state.kind = Q::Downloading;
+         progress->done.store(379);
+         c.current = catalogue::CurrentDownload{"robot-02", progress};
+       },
+       {"Vagues bleues", "Robot  ·  37 %", "Sans titre"}},
+      {"its share moves", [&] { progress->done.store(500); }, {"Vagues bleues", "Robot  ·  50 %", "Sans titre"}},
+      {"renamed while downloading", [&] { c.items[1].nom = "Robot 2"; },
+       {"Vagues bleues", "Robot 2  ·  50 %", "Sans titre"}},
+      {"failed",
+       [&] {
+         c.queue[0].state = {Q::Failed, catalogue::Echec::Serveur};
+         c.current.reset();
+       },
+       {"Vagues bleues", "Robot 2  ·  échec, réessayez", "Sans titre"}},
+      {"out of the queue, pending",
+       [&] {
+         c.queue.clear();
+         f.state.redownloads = {{lost_model, "robot-02"}};
+       },
+       {"Vagues bleues", "Robot 2  ·  en attente", "Sans titre"}},
+      {"no longer pending", [&] { f.state.redownloads.clear(); }, {"Vagues bleues", "Robot 2", "Sans titre"}},
+      {"a scene's item changed", [&] { f.p.scenes[0].contenu = "robot-02"; }, {"Robot 2", "Robot 2", "Sans titre"}},
+      {"a scene relinked", [&] { f.p.scenes[0].source = project::repr::Video{(f.medias / "ici.mp4").string()}; },
+       {"Robot 2", "Sans titre"}},
+      {"a missing file found", [&] { drop_missing(lost_model); }, {"Sans titre"}},
+      {"its item withdrawn from the list", [&] { c.items.pop_back(); }, {}},
+      {"the item back, the service unreachable",
+       [&] {
+         c.items.push_back(item("inconnu-9", "video", "Sans titre"));
+         c.list_unavailable = true;
+       },
+       {"Sans titre"}},
+      {"no catalogue", [&] { shown = nullptr; }, {}},
+      {"the catalogue again", [&] { shown = &c; }, {"Sans titre"}},
+  };
+  fi::MissingView kept;
+  for (const Step& step : steps) {
+    step.change();
+    fi::prepare_missing(kept, f.state, f.p, nullptr, shown);
+    const fi::MissingView fresh = fi::prepare_missing(f.state, f.p, nullptr, shown);
+    std::vector<std::string> lines;
+    for (const fi::CatalogueEntry& e : kept.entries) lines.push_back(e.line);
+    EXPECT_EQ(lines, step.want) << step.what;
+    ASSERT_EQ(kept.entries.size(), fresh.entries.size()) << step.what;
+    for (std::size_t i = 0; i < fresh.entries.size(); ++i) {
+      EXPECT_EQ(kept.entries[i].path, fresh.entries[i].path) << step.what;
+      EXPECT_EQ(kept.entries[i].id, fresh.entries[i].id) << step.what;
+    }
+    EXPECT_EQ(kept.download_enabled, fresh.download_enabled) << step.what;
+  }
+  EXPECT_FALSE(kept.download_enabled);
 }
 
 TEST(MissingWindow, CatalogueItemsAreQueuedOnceAndRelinkedWhenDownloaded) {

@@ -3,11 +3,13 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "catalogue/places.h"
@@ -42,16 +44,316 @@ const catalogue::Contenu* item_of(const catalogue::Catalogue& c, const std::stri
   return nullptr;
 }
 
+// The family a text layer asks for, when it counts: the default family ""
+// never does.
+const std::string* counted_family(const project::Calque& layer) {
+  const auto* text = std::get_if<project::sorte::Texte>(&layer.sorte);
+  return text && !text->style.police.empty() ? &text->style.police : nullptr;
+}
+
+// Positions of texts by their bytes, for one pass over texts that outlive it
+// (open addressing over views: no allocation per text).
+class TextIndex {
+public:
+  explicit TextIndex(std::size_t texts) : slots_(std::bit_ceil(2 * texts + 2)) {}
+  // The position the text was first given, giving it `at` when it is new.
+  std::uint32_t first(std::string_view text, std::uint32_t at) {
+    Slot& s = slots_[slot(text)];
+    if (s.at == kNone) s = {text, at};
+    return s.at;
+  }
+  std::optional<std::uint32_t> find(std::string_view text) const {
+    const Slot& s = slots_[slot(text)];
+    if (s.at == kNone) return std::nullopt;
+    return s.at;
+  }
+
+private:
+  static constexpr std::uint32_t kNone = ~0u;
+  struct Slot {
+    std::string_view text;
+    std::uint32_t at = kNone;
+  };
+  // Eight bytes at a time, then the 64-bit finaliser of MurmurHash3, whose
+  // every output bit depends on every input bit (ids like "clip-12" differ
+  // in a byte or two): a path of a few dozen bytes costs a few
+  // multiplications.
+  static std::uint64_t hash(std::string_view text) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
+    const char* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+      h ^= h >> 32;
+    }
+    // The last bytes by loads of a fixed size, overlapping those read: the
+    // length is in the seed already.
+    std::uint64_t w = 0;
+    if (text.size() >= 8) {
+      std::memcpy(&w, text.data() + text.size() - 8, 8);
+    } else if (n >= 4) {
+      std::uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      w = a | std::uint64_t{b} << 32;
+    } else if (n > 0) {
+      const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+      w = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+    }
+    h ^= w;
+    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
+    h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
+  }
+  // The text's slot, or the free one where it would go (never full: at most
+  // half the slots are taken).
+  std::size_t slot(std::string_view text) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash(text) & mask;
+    while (slots_[i].at != kNone && slots_[i].text != text) i = (i + 1) & mask;
+    return i;
+  }
+  std::vector<Slot> slots_;
+};
+
+}  // namespace
+
+// What a view was made from, compared with what it is made of now.
+struct MissingView::Kept {
+  // Texts one after the other in one buffer: a copy of a list that is
+  // compared with it, and made equal to it, a text at a time in one pass,
+  // without an allocation per text.
+  class Packed {
+  public:
+    std::size_t size() const { return ends_.size(); }
+    std::string_view operator[](std::size_t i) const {
+      const std::size_t from = i == 0 ? 0 : ends_[i - 1];
+      return std::string_view(bytes_).substr(from, ends_[i] - from);
+    }
+    void start() {
+      next_ = from_ = 0;
+      same_ = true;
+    }
+    void next(std::string_view text) {
+      if (same_ && next_ < ends_.size() && ends_[next_] - from_ == text.size() &&
+          std::memcmp(text.data(), bytes_.data() + from_, text.size()) == 0) {
+        from_ = ends_[next_++];
+        return;
+      }
+      differs(text);
+    }
+    // True when every text was the one held.
+    bool finish() {
+      if (same_ && next_ != size()) cut(next_);
+      return same_;
+    }
+
+  private:
+    // Kept out of the frame's usual path, where every text is the one held.
+    [[gnu::noinline]] void differs(std::string_view text) {
+      if (same_) cut(next_);
+      bytes_.append(text);
+      ends_.push_back(bytes_.size());
+      ++next_;
+    }
+    void cut(std::size_t n) {
+      same_ = false;
+      bytes_.resize(n == 0 ? 0 : ends_[n - 1]);
+      ends_.resize(n);
+    }
+    std::string bytes_;
+    std::vector<std::size_t> ends_;
+    std::size_t next_ = 0, from_ = 0;  // the next text to compare, where it starts
+    bool same_ = true;
+  };
+
+  // The fonts: the service (held, so its address names it alone), its lists'
+  // mark and the counted layers' families in order.
+  std::shared_ptr<texte::Shared> texts;
+  texte::FontMark mark;
+  Packed families;
+
+  // The entries: made from a catalogue at all, the model and video scenes'
+  // (file, item id), the missing list, the catalogue's ids.
+  bool catalogue = false;
+  Packed files, ids, missing, items;
+  // Their lines: made from the queue and the pending pairs.
+  std::vector<catalogue::QueueEntry> queue;
+  std::vector<std::pair<std::string, std::string>> redownloads;
+  struct Line {
+    std::size_t item = 0;  // in Catalogue::items
+    std::string name;      // the item's, as the line shows it
+    std::optional<catalogue::QueueState> queued;  // its first queue entry's state, if queued
+    bool waiting = false;                         // in UiState::redownloads
+    catalogue::ItemState shown;
+  };
+  std::vector<Line> lines;  // one per entry
+};
+
+MissingView::MissingView() : kept(std::make_unique<Kept>()) {}
+MissingView::~MissingView() = default;
+MissingView::MissingView(MissingView&&) noexcept = default;
+MissingView& MissingView::operator=(MissingView&&) noexcept = default;
+
+namespace {
+
+void prepare_fonts(MissingView& view, const project::Project& project, const texte::Texts* texts) {
+  MissingView::Kept& k = *view.kept;
+  k.families.start();
+  if (!texts) {
+    view.fonts.clear();
+    k.texts.reset();
+    k.families.finish();
+    return;
+  }
+  // The mark is taken before the look-ups: lists that change meanwhile give
+  // another mark next frame.
+  const texte::FontMark mark = texts->font_mark();
+  const bool same_lists = k.texts == texts->shared() && k.mark == mark;
+  for (const project::Habillage& h : project.habillages)
+    for (const project::Calque& layer : h.calques)
+      if (const std::string* family = counted_family(layer)) k.families.next(*family);
+  if (k.families.finish() && same_lists) return;
+  k.texts = texts->shared();
+  k.mark = mark;
+  // Each family once, all looked up together.
+  std::vector<std::string_view> distinct;
+  distinct.reserve(k.families.size());
+  TextIndex seen(k.families.size());
+  for (std::size_t i = 0; i < k.families.size(); ++i)
+    if (seen.first(k.families[i], static_cast<std::uint32_t>(distinct.size())) == distinct.size())
+      distinct.push_back(k.families[i]);
+  std::vector<char> usable(distinct.size());
+  texts->has_fonts(distinct, usable);
+  std::vector<std::string_view> absent;
+  for (std::size_t i = 0; i < distinct.size(); ++i)
+    if (!usable[i]) absent.push_back(distinct[i]);
+  std::sort(absent.begin(), absent.end());
+  view.fonts.assign(absent.begin(), absent.end());
+}
+
+// The entries of the kept scenes: the first scene naming each missing path
+// whose item the catalogue lists (its first entry by id) makes its line.
+void remake_entries(MissingView& view, const catalogue::Catalogue& catalogue) {
+  MissingView::Kept& k = *view.kept;
+  TextIndex missing(k.missing.size()), items(catalogue.items.size());
+  for (std::size_t i = 0; i < k.missing.size(); ++i) missing.first(k.missing[i], static_cast<std::uint32_t>(i));
+  for (std::size_t i = 0; i < catalogue.items.size(); ++i)
+    items.first(catalogue.items[i].id, static_cast<std::uint32_t>(i));
+  std::vector<char> listed(k.missing.size(), 0);
+  view.entries.clear();
+  view.entries.reserve(std::min(k.files.size(), k.missing.size()));
+  k.lines.clear();
+  k.lines.reserve(view.entries.capacity());
+  for (std::size_t s = 0; s < k.files.size(); ++s) {
+    const std::optional<std::uint32_t> m = missing.find(k.files[s]);
+    if (!m || listed[*m]) continue;
+    const std::optional<std::uint32_t> at = items.find(k.ids[s]);
+    if (!at) continue;
+    listed[*m] = 1;
+    const catalogue::Contenu& item = catalogue.items[*at];
+    view.entries.push_back({std::string(k.files[s]), item.id, {}});
+    MissingView::Kept::Line line;
+    line.item = *at;
+    line.name = item.nom;
+    k.lines.push_back(std::move(line));
+  }
+}
+
+// The line of entry `i` for this state, made again only when it differs
+// from the one shown (or `fresh`).
+void show_line(MissingView& view, std::size_t i, const catalogue::ItemState& state, bool waiting, bool fresh) {
+  MissingView::Kept::Line& l = view.kept->lines[i];
+  if (!fresh && state == l.shown && waiting == l.waiting) return;
+  l.shown = state;
+  l.waiting = waiting;
+  view.entries[i].line = catalogue_line(l.name, state, waiting);
+}
+
+void prepare_entries(MissingView& view, const UiState& state, const project::Project& project,
+                     catalogue::Catalogue* catalogue) {
+  MissingView::Kept& k = *view.kept;
+  if (!catalogue) {
+    view.download_enabled = true;
+    view.entries.clear();
+    k.lines.clear();
+    k.catalogue = false;
+    return;
+  }
+  view.download_enabled = !catalogue->list_unavailable;
+  // The entries stand while the scenes, the missing list and the catalogue's
+  // ids are the same (the items' places with them).
+  k.files.start();
+  k.ids.start();
+  for (const project::SceneDef& scene : project.scenes) {
+    const std::string* file = model_or_video_file(scene);
+    if (!file || !scene.contenu) continue;
+    k.files.next(*file);
+    k.ids.next(*scene.contenu);
+  }
+  bool same = k.files.finish() & k.ids.finish();
+  k.missing.start();
+  for (const std::string& file : view.files) k.missing.next(file);
+  same &= k.missing.finish();
+  k.items.start();
+  for (const catalogue::Contenu& item : catalogue->items) k.items.next(item.id);
+  same &= k.items.finish() && k.catalogue;
+  if (!same) remake_entries(view, *catalogue);
+  k.catalogue = true;
+
+  // A line tells only the queue's states apart: an item out of the queue
+  // reads the same whether its file is here or not, so no file is looked at.
+  // Its state comes from the item's first queue entry; while the queue and
+  // the pending pairs stay the same only a running download's share moves.
+  const bool moved = !same || catalogue->queue != k.queue || state.redownloads != k.redownloads;
+  if (moved) {
+    k.queue = catalogue->queue;
+    k.redownloads = state.redownloads;
+  }
+  std::optional<TextIndex> queued_at, pending;
+  if (moved) {
+    queued_at.emplace(k.queue.size());
+    for (std::size_t i = 0; i < k.queue.size(); ++i) queued_at->first(k.queue[i].id, static_cast<std::uint32_t>(i));
+    pending.emplace(k.redownloads.size());
+    for (const auto& pair : k.redownloads) pending->first(pair.second, 0);
+  }
+  for (std::size_t i = 0; i < view.entries.size(); ++i) {
+    MissingView::Kept::Line& l = k.lines[i];
+    const catalogue::Contenu& item = catalogue->items[l.item];
+    const bool renamed = l.name != item.nom;
+    if (renamed) l.name = item.nom;
+    const bool fresh = !same || renamed;
+    if (!moved) {
+      if (l.queued && l.queued->kind == catalogue::QueueState::Downloading)
+        show_line(view, i, *catalogue->queued_state(item), l.waiting, fresh);
+      else if (renamed)
+        show_line(view, i, l.shown, l.waiting, true);
+      continue;
+    }
+    const std::optional<std::uint32_t> q = queued_at->find(item.id);
+    const std::optional<catalogue::QueueState> queued =
+        q ? std::optional<catalogue::QueueState>(k.queue[*q].state) : std::nullopt;
+    catalogue::ItemState shown{catalogue::ItemState::Absent};
+    // The same queue entry gives the same state, but for a running download.
+    if (queued && !fresh && queued == l.queued && queued->kind != catalogue::QueueState::Downloading)
+      shown = l.shown;
+    else if (queued)
+      shown = *catalogue->queued_state(item);
+    l.queued = queued;
+    show_line(view, i, shown, pending->find(item.id).has_value(), fresh);
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> next_missing_font(const texte::Texts& texts, std::vector<project::Calque>::const_iterator& at,
                                              std::vector<project::Calque>::const_iterator end) {
   while (at != end) {
-    const project::Calque& layer = *at++;
-    const auto* text = std::get_if<project::sorte::Texte>(&layer.sorte);
-    if (!text || text->style.police.empty()) continue;
+    const std::string* family = counted_family(*at++);
     // Before the worker has listed the fonts every family reads as present.
-    if (!texts.has_font(text->style.police)) return text->style.police;
+    if (family && !texts.has_font(*family)) return *family;
   }
   return std::nullopt;
 }
@@ -72,66 +374,18 @@ std::string catalogue_line(const std::string& name, const catalogue::ItemState& 
   return name;
 }
 
+void prepare_missing(MissingView& view, const UiState& state, const project::Project& project,
+                     const texte::Texts* texts, catalogue::Catalogue* catalogue) {
+  if (!view.kept) view.kept = std::make_unique<MissingView::Kept>();  // a view moved from
+  view.files = state.missing_files ? std::span<const std::string>(*state.missing_files) : std::span<const std::string>();
+  prepare_fonts(view, project, texts);
+  prepare_entries(view, state, project, catalogue);
+}
+
 MissingView prepare_missing(const UiState& state, const project::Project& project, const texte::Texts* texts,
                             catalogue::Catalogue* catalogue) {
   MissingView view;
-  if (state.missing_files) view.files = *state.missing_files;
-  if (texts) {
-    for (const project::Habillage& h : project.habillages) {
-      auto at = h.calques.cbegin();
-      while (auto family = next_missing_font(*texts, at, h.calques.cend())) view.fonts.push_back(std::move(*family));
-    }
-    std::sort(view.fonts.begin(), view.fonts.end());
-    view.fonts.erase(std::unique(view.fonts.begin(), view.fonts.end()), view.fonts.end());
-  }
-  if (catalogue) {
-    view.download_enabled = !catalogue->list_unavailable;
-    // Made every frame the window shows, over hundreds of scenes: sorted
-    // lists searched by halves, nothing allocated once a scene or an item.
-    // The missing list comes sorted from dossier::missing_files.
-    std::vector<std::string_view> missing(view.files.begin(), view.files.end());
-    if (!std::is_sorted(missing.begin(), missing.end())) std::sort(missing.begin(), missing.end());
-    const auto missing_at = [&](const std::string& file) -> std::optional<std::size_t> {
-      const auto it = std::lower_bound(missing.begin(), missing.end(), std::string_view(file));
-      if (it == missing.end() || *it != file) return std::nullopt;
-      return static_cast<std::size_t>(it - missing.begin());
-    };
-    // Each item's first entry in the catalogue's list, by id.
-    std::vector<const catalogue::Contenu*> items;
-    items.reserve(catalogue->items.size());
-    for (const catalogue::Contenu& item : catalogue->items) items.push_back(&item);
-    std::stable_sort(items.begin(), items.end(),
-                     [](const catalogue::Contenu* a, const catalogue::Contenu* b) { return a->id < b->id; });
-    const auto item_with = [&](const std::string& id) -> const catalogue::Contenu* {
-      const auto it = std::lower_bound(items.begin(), items.end(), id,
-                                       [](const catalogue::Contenu* c, const std::string& i) { return c->id < i; });
-      return it == items.end() || (*it)->id != id ? nullptr : *it;
-    };
-    // Pending pairs and queued items are few; a scan finds them.
-    const auto waiting = [&](const std::string& id) {
-      return std::any_of(state.redownloads.begin(), state.redownloads.end(), [&](const auto& p) { return p.second == id; });
-    };
-    const auto queued = [&](const std::string& id) {
-      return std::any_of(catalogue->queue.begin(), catalogue->queue.end(),
-                         [&](const catalogue::QueueEntry& e) { return e.id == id; });
-    };
-    std::vector<char> listed(missing.size(), 0);
-    view.entries.reserve(missing.size());
-    for (const project::SceneDef& scene : project.scenes) {
-      const std::string* file = model_or_video_file(scene);
-      if (!file || !scene.contenu) continue;
-      const std::optional<std::size_t> at = missing_at(*file);
-      if (!at || listed[*at]) continue;
-      const catalogue::Contenu* item = item_with(*scene.contenu);
-      if (!item) continue;
-      listed[*at] = 1;
-      // The line tells only the queue's states apart: an item out of the queue
-      // reads the same whether its file is here or not, so no file is looked at.
-      const catalogue::ItemState st =
-          queued(item->id) ? catalogue->item_state(*item) : catalogue::ItemState{catalogue::ItemState::Absent};
-      view.entries.push_back({*file, item->id, catalogue_line(item->nom, st, waiting(item->id))});
-    }
-  }
+  prepare_missing(view, state, project, texts, catalogue);
   return view;
 }
 
@@ -214,8 +468,17 @@ bool take_redownloads(UiState& state, project::Project& project, const catalogue
 
 void missing_files_window(gui::Ui& ui, UiState& state, const project::Project& project, const texte::Texts* texts,
                           catalogue::Catalogue* catalogue) {
-  if (!state.missing_files) return;
-  const MissingView view = prepare_missing(state, project, texts, catalogue);
+  const gui::Id kept = gui::Id::of("ui::fichiers::missing_view");
+  if (!state.missing_files) {
+    // Closed: what the view was made from goes with it.
+    ui.memory().remove<std::shared_ptr<MissingView>>(kept);
+    return;
+  }
+  auto& held = ui.memory().get_or_insert_temp(kept, std::shared_ptr<MissingView>());
+  if (!held) held = std::make_shared<MissingView>();
+  const std::shared_ptr<MissingView> keep = held;  // the memory may move while the window draws
+  MissingView& view = *keep;
+  prepare_missing(view, state, project, texts, catalogue);
   MissingAnswer answer;
   dialogues::dialog_frame(ui, i18n::tr("Retrouver les fichiers manquants"), dialogues::Raise::Question,
                           [&] { missing_files(ui, view, answer); });

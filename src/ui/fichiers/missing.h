@@ -11,6 +11,7 @@
 // list, or clears it once nothing is missing. "Télécharger depuis le
 // catalogue" queues the items of the missing model and video scenes and
 // keeps (path, id) pairs in UiState::redownloads until their files are here.
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,15 +39,33 @@ struct CatalogueEntry {
   std::string line;  // the item's name and its state
 };
 
-// What the window shows, made each frame while it is open (no folder read).
+// What the window shows. The window keeps one from frame to frame and
+// prepare_missing brings it up to date: each frame compares what the lists
+// were made from (the text layers' families and the font lists' mark, the
+// scenes' files and items, the missing list, the catalogue's ids, the queue
+// and the pending pairs) with what they are now and makes again only what
+// changed. No folder read.
 struct MissingView {
   std::span<const std::string> files;  // missing: UiState::missing_files itself, not a copy
   std::vector<std::string> fonts;   // absent families, sorted, each once
   std::vector<CatalogueEntry> entries;
   bool download_enabled = true;     // false while the catalogue's service is unreachable
+
+  MissingView();
+  ~MissingView();
+  MissingView(MissingView&&) noexcept;
+  MissingView& operator=(MissingView&&) noexcept;
+
+  // What the lists above were made from (missing.cpp).
+  struct Kept;
+  std::unique_ptr<Kept> kept;
 };
+// This frame's view, made afresh.
 MissingView prepare_missing(const UiState& state, const project::Project& project, const texte::Texts* texts,
                             catalogue::Catalogue* catalogue);
+// The same into the view kept from the last frame.
+void prepare_missing(MissingView& view, const UiState& state, const project::Project& project,
+                     const texte::Texts* texts, catalogue::Catalogue* catalogue);
 
 // The line of a catalogue entry: the name, then "  ·  " and "en attente",
 // "37 %", "échec, réessayez"; or the name alone.

@@ -131,6 +131,22 @@ TEST(Capture, ASceneRunCountsTheScenesCappedStepsBoundedByATwentiethOfWallTime) 
   EXPECT_LE(frames, 31);
 }
 
+// The scene kinds' runs draw the live camera without multisampling (a
+// software renderer's frame of a finely divided scene is mostly its edges'
+// samples); every other run keeps the camera as the program made it.
+TEST(Capture, OnlyASceneRunDrawsTheLiveCameraSingleSampled) {
+  EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
+  for (const bool scene_run : {true, false}) {
+    EnvVar scene_time("KELVARO_TEST_TEMPS_SCENES", scene_run ? "1" : nullptr);
+    Harness h;
+    const ecs::Entity live = h.app.world().spawn(gfx::Camera{}, model::MainCam{});
+    const ecs::Entity other = h.app.world().spawn(gfx::Camera{});
+    ASSERT_FALSE(h.frame_at(0.0));
+    EXPECT_EQ(h.app.world().get<gfx::Camera>(live)->msaa_samples, scene_run ? 1u : 4u) << scene_run;
+    EXPECT_EQ(h.app.world().get<gfx::Camera>(other)->msaa_samples, 4u) << scene_run;
+  }
+}
+
 // A text still being drawn or a picture still loading holds the capture back
 // (on a busy machine they come late), but never past the settle limit.
 TEST(Capture, WaitsForTextsAndPicturesOnTheirWay) {

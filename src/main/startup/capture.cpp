@@ -50,6 +50,18 @@ struct CaptureWatchdog {
 // Leaves the studio once the given time has passed: the interface's request
 // to go back to the Live screen, every frame until the studio is left (the
 // interface may take a few frames, for the scene's thumbnail).
+// The scene kinds' own runs draw the live picture without multisampling: a
+// software renderer spends most of a finely divided scene's frame (the sea's
+// hundred thousand triangles) on the samples of its edges, five times the
+// frame without them, and these runs judge what a scene shows and how it
+// moves, not its edges.
+void single_sample_live_camera(ecs::SystemContext& ctx) {
+  auto cam = ctx.single<ecs::Entity, ecs::With<model::MainCam>, ecs::With<gfx::Camera>>();
+  if (!cam) return;
+  const ecs::Entity e = std::get<0>(*cam);
+  if (ctx.get<gfx::Camera>(e)->msaa_samples != 1) ctx.get_mut<gfx::Camera>(e)->msaa_samples = 1;
+}
+
 void leave_studio(ecs::SystemContext& ctx, double t) {
   const char* back = env_set("TIRLUNE_TEST_BACK");
   if (!back) return;
@@ -361,6 +373,8 @@ void test_capture(ecs::SystemContext& ctx) {
   if (!path) return;
   CaptureState& st = ctx.local<CaptureState>();
   const double now = ctx.time().elapsed_f64();
+  const bool scene_time = env_set("KELVARO_TEST_TEMPS_SCENES") != nullptr;
+  if (scene_time) single_sample_live_camera(ctx);
 
   // The run's clock starts with the picture, not with the process: the
   // first frame the effects pass drew, or the frame it failed.
@@ -380,7 +394,6 @@ void test_capture(ecs::SystemContext& ctx) {
   // scenes drawn at a frame in several seconds (heavy kinds on a software
   // renderer under load). Other runs count wall time (sound, videos, timers
   // and recordings go by it).
-  const bool scene_time = env_set("KELVARO_TEST_TEMPS_SCENES") != nullptr;
   if (const char* scenes = env_set("TIRLUNE_TEST_SCENES")) {
     scenes_run(ctx, st, path, scenes, now, scene_time);
     return;

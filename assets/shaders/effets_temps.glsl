@@ -3,7 +3,7 @@
 // A kind may keep something other than its output for the next frame by
 // setting `keep` (display-encoded); by default the output is kept.
 
-bool history_usable() { return fx.fresh >= 0.5; }
+bool history_usable() { return fx_fresh >= 0.5; }
 
 // `echo`: earlier frames fade out behind the picture, their colour turned
 // and their size changed a little each frame.
@@ -19,7 +19,7 @@ vec4 k_echo(vec4 c, vec2 p, Slot s) {
 // `saccade`: the picture stops for part of the time after each detected beat.
 vec4 k_saccade(vec4 c, vec2 p, Slot s) {
   if (!history_usable() || !on(s.p0)) return c;
-  if (hit_phase() < clamp(s.p1, 0.05, 0.95) && fx.beats >= 1.0) return hist(p);
+  if (hit_phase() < clamp(s.p1, 0.05, 0.95) && fx_beats >= 1.0) return hist(p);
   return c;
 }
 
@@ -47,7 +47,7 @@ vec4 k_datamosh(vec4 c, vec2 p, Slot s) {
   if (!history_usable()) return c;
   float size = clamp(s.p1, 4.0, 64.0);
   vec2 block = floor(p * view_px() / size);
-  float moment = floor(fx.time * 4.0);
+  float moment = floor(fx_time * 4.0);
   vec2 dir = (hash22(block + moment) - 0.5) * 2.0;
   vec2 drift = dir * clamp(s.p2, 0.0, 2.0) * 1.5 / view_px();
   vec4 before = hist(p - drift);
@@ -63,7 +63,7 @@ vec4 k_stop_motion(vec4 c, vec2 p, Slot s) {
   bool step_;
   if (r == 0) {
     float fps = clamp(s.p1, 1.0, 24.0);
-    step_ = floor(s.ph.x) != floor(s.ph.x - fps * fx.delta) || fx.delta <= 0.0;
+    step_ = floor(s.ph.x) != floor(s.ph.x - fps * fx_delta) || fx_delta <= 0.0;
   } else {
     step_ = beat_crossed(r == 1 ? 1.0 : 0.5);
   }
@@ -107,7 +107,7 @@ vec4 k_trainee(vec4 c, vec2 p, Slot s) {
 // `instantanes`: on each detected beat a still is taken and laid over the
 // picture, fading over part of the time to the next. The history keeps it.
 vec4 k_instantanes(vec4 c, vec2 p, Slot s) {
-  bool take = !history_usable() || floor(fx.beats) != floor(fx.prev_beats);
+  bool take = !history_usable() || floor(fx_beats) != floor(fx.prev_beats);
   vec4 still = take ? c : hist(p);
   keep = still;
   keep_set = true;

@@ -17,12 +17,14 @@
 // à préparer : " and GL's text, once) and the pictures pass unchanged.
 //
 // Those first two programs hold no kind (they prove the file compiles). A
-// chunk is drawn by a program built for the kinds it holds only (one per
-// set of kinds, history use and image layers, kept for later frames), so a
-// pixel runs no other kind's code: on software renderers a branch on a
-// uniform kind still costs every kind's work, and so does the layers' code
-// behind a uniform test (half the time of a chunk of simple kinds). While a chunk's own program builds (a few
-// frames, in the background), the chunk is left out.
+// chunk is drawn by a program built for the kinds it holds, in their slots'
+// order (one per sequence of kinds, history use and image layers, kept for
+// later frames), so a pixel runs no other kind's code and no loop: on
+// software renderers a branch on a uniform kind still costs every kind's
+// work, a loop over the slots costs its own bookkeeping and reads of the
+// block by a varying index, and the layers' code behind a uniform test
+// costs half the time of a chunk of simple kinds. While a chunk's own
+// program builds (a few frames, in the background), the chunk is left out.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -64,6 +66,14 @@ std::vector<std::uint32_t> kinds_of(const effects::FxUniform& chunk);
 // FX_WARPS when one of them is a warp, FX_COLOURS when one is not,
 // FX_HISTORY and FX_LAYERS (the dressing's image layers) when asked.
 std::vector<std::string> kind_defines(const std::vector<std::uint32_t>& kinds, bool history, bool layers = false);
+// The shader kind of each used slot of a chunk, in slot order, 0 for a
+// number the table does not know (such a slot draws nothing).
+std::vector<std::uint32_t> sequence_of(const effects::FxUniform& chunk);
+// The defines of the program that draws a chunk of that sequence: those of
+// its kinds, then FX_SEQ and FX_S<j>=<kind> for each slot j of a known kind
+// (the program runs those kinds, in that order, on those slots' values).
+std::vector<std::string> sequence_defines(const std::vector<std::uint32_t>& sequence, bool history,
+                                          bool layers = false);
 
 // A GL sampler object, clamped to the edge, nearest or linear.
 struct Sampler {
@@ -92,7 +102,7 @@ struct Variant {
 // The pass's GL state, a resource (dropped before the renderer's context).
 struct FxPassState {
   using Key = std::pair<ecs::Entity, std::uint32_t>;  // camera, chunk index
-  using VariantKey = std::tuple<std::vector<std::uint32_t>, bool, bool>;  // kinds, history, layers
+  using VariantKey = std::tuple<std::vector<std::uint32_t>, bool, bool>;  // sequence, history, layers
   // Programs kept at most; the one unused the longest goes first.
   static constexpr std::size_t kMaxVariants = 64;
   gfx::AsyncProgram plain;    // no kind, one colour target

@@ -21,7 +21,7 @@ namespace {
 struct Shared {
   std::shared_ptr<fxbench::Timing> timing = std::make_shared<fxbench::Timing>();
   ecs::Entity cam;
-  std::unique_ptr<gfx::testing::Headless> h = fxbench::scene(true, false, timing, cam);
+  std::unique_ptr<gfx::testing::Headless> h = fxbench::scene(true, fxbench::Reference::None, timing, cam);
 };
 Shared& shared() {
   static Shared* s = new Shared();
@@ -31,16 +31,13 @@ Shared& shared() {
 void copy_pass(benchmark::State& st) {
   auto timing = std::make_shared<fxbench::Timing>();
   ecs::Entity cam;
-  auto h = fxbench::scene(false, true, timing, cam);
+  auto h = fxbench::scene(false, fxbench::Reference::Copy, timing, cam);
   if (!h->ok()) {
     st.SkipWithError("no GL context (SDL_VIDEODRIVER=offscreen?)");
     return;
   }
   h->frame(3);
-  for (auto _ : st) {
-    h->frame();
-    st.SetIterationTime(timing->seconds);
-  }
+  fxbench::timed_frames(st, *timing, [&] { h->frame(); });
 }
 
 void one_kind(benchmark::State& st, const effects::EffectKind* k) {
@@ -58,10 +55,7 @@ void one_kind(benchmark::State& st, const effects::EffectKind* k) {
   auto state = [&]() -> const fxpass::FxPassState& { return *s.h->world().res<fxpass::FxPassState>(); };
   for (int i = 0; i < 5000 && (!fxpass::EFFECTS_READY || state().building() || i < 2); ++i) s.h->frame();
   s.h->frame(2);
-  for (auto _ : st) {
-    s.h->frame();
-    st.SetIterationTime(s.timing->seconds);
-  }
+  fxbench::timed_frames(st, *s.timing, [&] { s.h->frame(); });
   st.counters["lourd"] = effects::class_of(k->shader_kind) == effects::KindClass::Heavy ? 1 : 0;
 }
 
@@ -74,7 +68,7 @@ void whole_shader(benchmark::State& st) {
   std::sort(all.begin(), all.end());
   for (auto _ : st) {
     const auto t0 = fxbench::Clock::now();
-    gfx::AsyncProgram p(h.renderer().shaders(), "plein_ecran.glsl", "effets.glsl", fxpass::kind_defines(all, true, true));
+    gfx::AsyncProgram p(h.renderer().shaders(), "effets.glsl", "effets.glsl", fxpass::kind_defines(all, true, true));
     while (p.poll() == gfx::ProgramState::Waiting) {
     }
     st.SetIterationTime(std::chrono::duration<double>(fxbench::Clock::now() - t0).count());

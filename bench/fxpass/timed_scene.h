@@ -2,12 +2,20 @@
 // A 1920x1080 RGBA16F camera whose post slot is timed from just before the
 // measured pass to just after it (glFinish on both sides), so the scene,
 // tone mapping and presentation are left out; with the effects pass, a
-// plain copy pass (texelFetch), or neither. Shared by bench/fxpass and
-// bench/fxkinds so both measure the same way.
+// reference pass, or neither. Shared by bench/fxpass and bench/fxkinds so
+// both measure the same way.
+//
+// Besides the wall time of the slot, the process's CPU time over it is
+// kept: on a software renderer the renderer's own threads do the pass, so
+// that is the work it costs, less moved by whatever else the machine runs.
+#include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
+#include <string>
 
 #include "fxpass/fxpass.h"
 #include "gfx/render/testing.h"
@@ -16,6 +24,15 @@ namespace fxbench {
 
 using Clock = std::chrono::steady_clock;
 
+// The reference passes, each over the same target.
+enum class Reference {
+  None,
+  Copy,   // one texel read and written: the pass every goal is measured against
+  Fill,   // a colour written, nothing read: what any pass costs before its first read
+  Floor,  // the copy, encoded, twelve multiply-adds per channel, decoded: the
+          // least a chunk of twelve colour kinds can cost
+};
+
 inline constexpr const char* kCopy = R"(#version 450 core
 layout(location = 0) in vec2 uv;
 layout(binding = 0) uniform sampler2D source;
@@ -23,24 +40,75 @@ layout(location = 0) out vec4 colour;
 void main() { colour = texelFetch(source, ivec2(gl_FragCoord.xy), 0); }
 )";
 
+inline constexpr const char* kFill = R"(#version 450 core
+layout(location = 0) in vec2 uv;
+layout(location = 0) out vec4 colour;
+void main() { colour = vec4(uv, 0.5, 1.0); }
+)";
+
+// The floor's twelve (scale, offset) pairs come through flat inputs, as the
+// effects pass's values do; a uniform the compiler cannot see keeps them
+// from being folded.
+inline constexpr const char* kFloorVertex = R"(#version 450 core
+layout(location = 0) out vec2 uv;
+layout(location = 1) flat out vec2 k[12];
+uniform float amount;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  uv = p;
+  for (int j = 0; j < 12; ++j) k[j] = vec2(1.0 - 2.0 * amount, amount);
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+inline constexpr const char* kFloorHead = R"(#version 450 core
+layout(location = 0) in vec2 uv;
+layout(location = 1) flat in vec2 k[12];
+layout(binding = 0) uniform sampler2D source;
+layout(location = 0) out vec4 colour;
+)";
+inline constexpr const char* kFloorMain = R"(
+void main() {
+  vec4 c = texelFetch(source, ivec2(gl_FragCoord.xy), 0);
+  c.rgb = encoded(c.rgb);
+  for (int j = 0; j < 12; ++j) c.rgb = c.rgb * k[j].x + k[j].y;
+  colour = vec4(decoded(c.rgb), c.a);
+}
+)";
+
+// The process's CPU time, seconds.
+inline double cpu_now() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct Timing {
   Clock::time_point start;
-  double seconds = 0.0;
+  double cpu_start = 0.0;
+  double seconds = 0.0;      // wall time of the measured slot
+  double cpu_seconds = 0.0;  // CPU time of the process over it
 };
 
-inline std::unique_ptr<gfx::testing::Headless> scene(bool effects, bool copy, std::shared_ptr<Timing> timing,
-                                               ecs::Entity& cam) {
+inline std::unique_ptr<gfx::testing::Headless> scene(bool effects, Reference ref, std::shared_ptr<Timing> timing,
+                                                     ecs::Entity& cam) {
   auto h = std::make_unique<gfx::testing::Headless>(gfx::Size{64, 64});
   h->renderer().add_post_pass("début", [timing](ecs::World&, gfx::PostView&) {
     glFinish();
     timing->start = Clock::now();
+    timing->cpu_start = cpu_now();
   });
   if (effects) h->app().add_plugin(fxpass::FxPassPlugin{});
-  if (copy) {
-    auto vs = h->renderer().shaders().stage("plein_ecran.glsl", gfx::ShaderStage::Vertex);
-    auto built = gfx::gl::build_program(*vs, kCopy, "copie");
+  if (ref != Reference::None) {
+    const gfx::ShaderLoader& shaders = h->renderer().shaders();
+    std::string vs = *shaders.stage("plein_ecran.glsl", gfx::ShaderStage::Vertex);
+    std::string fs = ref == Reference::Copy ? kCopy : kFill;
+    if (ref == Reference::Floor) {
+      vs = kFloorVertex;
+      fs = std::string(kFloorHead) + *shaders.expand("effets_srgb.glsl") + kFloorMain;
+    }
+    auto built = gfx::gl::build_program(vs, fs, "référence");
     auto p = std::make_shared<gfx::gl::Object>(std::move(*built));
-    h->renderer().add_post_pass("copie", [p](ecs::World&, gfx::PostView& view) {
+    h->renderer().add_post_pass("référence", [p](ecs::World&, gfx::PostView& view) {
       const gfx::PostWrite io = view.write();
       glBindFramebuffer(GL_FRAMEBUFFER, io.framebuffer);
       glViewport(0, 0, static_cast<GLsizei>(view.size().width), static_cast<GLsizei>(view.size().height));
@@ -52,11 +120,27 @@ inline std::unique_ptr<gfx::testing::Headless> scene(bool effects, bool copy, st
   h->renderer().add_post_pass("fin", [timing](ecs::World&, gfx::PostView&) {
     glFinish();
     timing->seconds = std::chrono::duration<double>(Clock::now() - timing->start).count();
+    timing->cpu_seconds = cpu_now() - timing->cpu_start;
   });
   auto img = h->image({1920, 1080}, gfx::TargetFormat::Rgba16f);
   gfx::Camera settings = gfx::testing::Headless::plain_camera();
   cam = h->camera(img, {0, 0, 3}, glm::vec3(0.0f), settings);
   return h;
+}
+
+// Runs the timed frames, setting each iteration's time to the slot's wall
+// time; counters: the mean and the least CPU time of one frame (ms).
+template <class Frame>
+void timed_frames(benchmark::State& st, const Timing& timing, Frame frame) {
+  double cpu = 0.0, cpu_min = 1e9;
+  for (auto _ : st) {
+    frame();
+    st.SetIterationTime(timing.seconds);
+    cpu += timing.cpu_seconds;
+    cpu_min = std::min(cpu_min, timing.cpu_seconds);
+  }
+  st.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
+  st.counters["cpu_min_ms"] = cpu_min * 1e3;
 }
 
 }  // namespace fxbench

@@ -60,6 +60,16 @@ vec4 hist(vec2 q) {
   vec4 c = texture(history, clamp(q, 0.0, 1.0));
   return vec4(encoded(c.rgb), c.a);
 }
+// The same at the colour kinds' point p: in a chunk with no warp p is the
+// pixel's own centre, read as one texel (a filtered read costs four).
+vec4 hist_px(vec2 p) {
+#ifdef FX_WARPS
+  return hist(p);
+#else
+  vec4 c = texelFetch(history, ivec2(gl_FragCoord.xy), 0);
+  return vec4(encoded(c.rgb), c.a);
+#endif
+}
 
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 vec3 hue_rgb(float h) {

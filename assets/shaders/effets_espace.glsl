@@ -293,9 +293,13 @@ vec2 k_clones(vec2 p, Slot s) {
   int n = count_in(s.p1, 2, 8);
   float e = clamp(s.p2, 0.3, 0.95);
   vec2 step_ = vec2(clamp(s.p3, -0.5, 0.5), clamp(s.p4, -0.5, 0.5));
+  // e^i from e^8 down by divisions (a power per copy was most of the
+  // kind's time on a software renderer).
+  float e2 = e * e;
+  float scale = e2 * e2 * e2 * e * e;
   for (int i = 7; i >= 1; --i) {
+    scale /= e;
     if (i >= n) continue;
-    float scale = pow(e, float(i));
     vec2 centre = 0.5 + step_ * float(i) / float(n - 1);
     vec2 local = (p - centre) / scale + 0.5;
     if (all(greaterThanEqual(local, vec2(0.0))) && all(lessThanEqual(local, vec2(1.0)))) return local;

@@ -287,24 +287,25 @@ vec2 k_puzzle(vec2 p, Slot s) {
   return (other + local) / cells;
 }
 
-// `clones`: smaller copies in cascade, the last on top.
+// `clones`: smaller copies in cascade, the last on top. Copy i (1 to
+// n - 1) has the scale e^i; the last copy the point falls in wins. The
+// loop runs up to the count and stops there (a software renderer runs a
+// skipped iteration's work all the same).
 vec2 k_clones(vec2 p, Slot s) {
   if (!on(s.p0)) return p;
   int n = count_in(s.p1, 2, 8);
   float e = clamp(s.p2, 0.3, 0.95);
   vec2 step_ = vec2(clamp(s.p3, -0.5, 0.5), clamp(s.p4, -0.5, 0.5));
-  // e^i from e^8 down by divisions (a power per copy was most of the
-  // kind's time on a software renderer).
-  float e2 = e * e;
-  float scale = e2 * e2 * e2 * e * e;
-  for (int i = 7; i >= 1; --i) {
-    scale /= e;
-    if (i >= n) continue;
+  vec2 r = p;
+  float scale = 1.0;
+  for (int i = 1; i < 8; ++i) {
+    if (i >= n) break;
+    scale *= e;
     vec2 centre = 0.5 + step_ * float(i) / float(n - 1);
     vec2 local = (p - centre) / scale + 0.5;
-    if (all(greaterThanEqual(local, vec2(0.0))) && all(lessThanEqual(local, vec2(1.0)))) return local;
+    if (all(greaterThanEqual(local, vec2(0.0))) && all(lessThanEqual(local, vec2(1.0)))) r = local;
   }
-  return p;
+  return r;
 }
 
 // `gouttes_vitre`: drops running down a window pane.

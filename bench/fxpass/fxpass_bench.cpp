@@ -1,10 +1,12 @@
 // The effects pass at 1920x1080 against one plain copy pass of the same
 // target on this machine's renderer: an empty chain, one chunk of 12
 // `inversion`, eight chunks. Goal: no pass for an empty chain, one chunk
-// within 1.5x the copy. Each frame's post slot is timed from just before
-// the measured pass to just after it (glFinish on both sides), so the
-// scene, tone mapping and presentation are left out; cpu_ms and cpu_min_ms
-// are the process's CPU time over it (the renderer's threads included).
+// within 1.5x the copy. Each pass is timed from just before it to just
+// after it (glFinish on both sides), so the scene, tone mapping and
+// presentation are left out; cpu_ms and cpu_min_ms are the process's CPU
+// time over it (the renderer's threads included). The effects runs draw
+// the copy too, timed on its own in the same frames: x_ref and x_ref_cpu
+// are the effects pass over the copy, in wall and CPU time.
 // Two more reference passes say where a software renderer's time goes: a
 // pass that only writes (what the copy costs before its one read) and the
 // floor of a chunk of twelve colour kinds (the copy with the encoding, one
@@ -59,7 +61,7 @@ void run(benchmark::State& st, bool effects, fxbench::Reference ref, std::size_t
   for (int i = 0; i < 5000 && effects && h->world().res<fxpass::FxPassState>()->building(); ++i) h->frame();
   h->frame(3);
   std::uint64_t passes0 = effects ? h->world().res<fxpass::FxPassState>()->passes : 0;
-  fxbench::timed_frames(st, *timing, [&] { h->frame(); });
+  fxbench::timed_frames(st, *timing, effects, ref != fxbench::Reference::None, [&] { h->frame(); });
   if (effects)
     st.counters["passes/frame"] =
         static_cast<double>(h->world().res<fxpass::FxPassState>()->passes - passes0) / static_cast<double>(st.iterations());
@@ -69,9 +71,9 @@ using fxbench::Reference;
 void BM_CopyPass(benchmark::State& st) { run(st, false, Reference::Copy, 0); }
 void BM_FillPass(benchmark::State& st) { run(st, false, Reference::Fill, 0); }
 void BM_FloorOf12ColourKinds(benchmark::State& st) { run(st, false, Reference::Floor, 0); }
-void BM_EffectsEmptyChain(benchmark::State& st) { run(st, true, Reference::None, 0); }
-void BM_EffectsOneChunkOf12Inversions(benchmark::State& st) { run(st, true, Reference::None, 1); }
-void BM_EffectsEightChunks(benchmark::State& st) { run(st, true, Reference::None, 8); }
+void BM_EffectsEmptyChain(benchmark::State& st) { run(st, true, Reference::Copy, 0); }
+void BM_EffectsOneChunkOf12Inversions(benchmark::State& st) { run(st, true, Reference::Copy, 1); }
+void BM_EffectsEightChunks(benchmark::State& st) { run(st, true, Reference::Copy, 8); }
 BENCHMARK(BM_CopyPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_FillPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_FloorOf12ColourKinds)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -1,11 +1,12 @@
 #pragma once
-// A 1920x1080 RGBA16F camera whose post slot is timed from just before the
-// measured pass to just after it (glFinish on both sides), so the scene,
-// tone mapping and presentation are left out; with the effects pass, a
-// reference pass, or neither. Shared by bench/fxpass and bench/fxkinds so
-// both measure the same way.
+// A 1920x1080 RGBA16F camera whose post slots are timed (glFinish on both
+// sides of each), so the scene, tone mapping and presentation are left
+// out: a reference pass, then the effects pass, each timed on its own in
+// the same frames, so a ratio of the two holds on a machine whose load
+// moves. Shared by bench/fxpass and bench/fxkinds so both measure the same
+// way.
 //
-// Besides the wall time of the slot, the process's CPU time over it is
+// Besides the wall time of a slot, the process's CPU time over it is
 // kept: on a software renderer the renderer's own threads do the pass, so
 // that is the work it costs, less moved by whatever else the machine runs.
 #include <benchmark/benchmark.h>
@@ -82,22 +83,35 @@ inline double cpu_now() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-struct Timing {
+// One timed slot of a frame.
+struct Slot {
   Clock::time_point start;
   double cpu_start = 0.0;
-  double seconds = 0.0;      // wall time of the measured slot
-  double cpu_seconds = 0.0;  // CPU time of the process over it
+  double seconds = 0.0;      // wall time
+  double cpu_seconds = 0.0;  // CPU time of the process
+  void begin() {
+    glFinish();
+    start = Clock::now();
+    cpu_start = cpu_now();
+  }
+  void end() {
+    glFinish();
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    cpu_seconds = cpu_now() - cpu_start;
+  }
+};
+
+struct Timing {
+  Slot reference;  // the reference pass (0 without one)
+  Slot effects;    // the effects pass (0 without it)
+  // The slot a benchmark times: the effects pass when there is one.
+  const Slot& measured(bool effects_on) const { return effects_on ? effects : reference; }
 };
 
 inline std::unique_ptr<gfx::testing::Headless> scene(bool effects, Reference ref, std::shared_ptr<Timing> timing,
                                                      ecs::Entity& cam) {
   auto h = std::make_unique<gfx::testing::Headless>(gfx::Size{64, 64});
-  h->renderer().add_post_pass("début", [timing](ecs::World&, gfx::PostView&) {
-    glFinish();
-    timing->start = Clock::now();
-    timing->cpu_start = cpu_now();
-  });
-  if (effects) h->app().add_plugin(fxpass::FxPassPlugin{});
+  h->renderer().add_post_pass("début", [timing](ecs::World&, gfx::PostView&) { timing->reference.begin(); });
   if (ref != Reference::None) {
     const gfx::ShaderLoader& shaders = h->renderer().shaders();
     std::string vs = *shaders.stage("plein_ecran.glsl", gfx::ShaderStage::Vertex);
@@ -117,30 +131,41 @@ inline std::unique_ptr<gfx::testing::Headless> scene(bool effects, Reference ref
       gfx::draw_fullscreen_triangle();
     });
   }
-  h->renderer().add_post_pass("fin", [timing](ecs::World&, gfx::PostView&) {
-    glFinish();
-    timing->seconds = std::chrono::duration<double>(Clock::now() - timing->start).count();
-    timing->cpu_seconds = cpu_now() - timing->cpu_start;
+  h->renderer().add_post_pass("milieu", [timing](ecs::World&, gfx::PostView&) {
+    timing->reference.end();
+    timing->effects.begin();
   });
+  if (effects) h->app().add_plugin(fxpass::FxPassPlugin{});
+  h->renderer().add_post_pass("fin", [timing](ecs::World&, gfx::PostView&) { timing->effects.end(); });
   auto img = h->image({1920, 1080}, gfx::TargetFormat::Rgba16f);
   gfx::Camera settings = gfx::testing::Headless::plain_camera();
   cam = h->camera(img, {0, 0, 3}, glm::vec3(0.0f), settings);
   return h;
 }
 
-// Runs the timed frames, setting each iteration's time to the slot's wall
-// time; counters: the mean and the least CPU time of one frame (ms).
+// Runs the timed frames, setting each iteration's time to the measured
+// slot's wall time. Counters: the mean and the least CPU time of one frame
+// (ms), and with both passes the effects pass's times over the reference's
+// in the same frames (x_ref wall, x_ref_cpu CPU).
 template <class Frame>
-void timed_frames(benchmark::State& st, const Timing& timing, Frame frame) {
-  double cpu = 0.0, cpu_min = 1e9;
+void timed_frames(benchmark::State& st, const Timing& timing, bool effects, bool reference, Frame frame) {
+  double cpu = 0.0, cpu_min = 1e9, wall = 0.0, ref_wall = 0.0, ref_cpu = 0.0;
   for (auto _ : st) {
     frame();
-    st.SetIterationTime(timing.seconds);
-    cpu += timing.cpu_seconds;
-    cpu_min = std::min(cpu_min, timing.cpu_seconds);
+    const Slot& m = timing.measured(effects);
+    st.SetIterationTime(m.seconds);
+    cpu += m.cpu_seconds;
+    cpu_min = std::min(cpu_min, m.cpu_seconds);
+    wall += m.seconds;
+    ref_wall += timing.reference.seconds;
+    ref_cpu += timing.reference.cpu_seconds;
   }
   st.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
   st.counters["cpu_min_ms"] = cpu_min * 1e3;
+  if (effects && reference && ref_wall > 0.0 && ref_cpu > 0.0) {
+    st.counters["x_ref"] = wall / ref_wall;
+    st.counters["x_ref_cpu"] = cpu / ref_cpu;
+  }
 }
 
 }  // namespace fxbench

@@ -35,8 +35,8 @@ void copy_pass(benchmark::State& st) {
   auto timing = std::make_shared<fxbench::Timing>();
   ecs::Entity cam;
   auto h = fxbench::scene(false, fxbench::Reference::Copy, timing, cam);
-  if (!h->ok()) {
-    st.SkipWithError("no GL context (SDL_VIDEODRIVER=offscreen?)");
+  if (!h || !h->ok()) {
+    st.SkipWithError(h ? "no GL context (SDL_VIDEODRIVER=offscreen?)" : "the reference pass does not build");
     return;
   }
   h->frame(3);
@@ -45,8 +45,8 @@ void copy_pass(benchmark::State& st) {
 
 void one_kind(benchmark::State& st, const effects::EffectKind* k) {
   Shared& s = shared();
-  if (!s.h->ok()) {
-    st.SkipWithError("no GL context (SDL_VIDEODRIVER=offscreen?)");
+  if (!s.h || !s.h->ok()) {
+    st.SkipWithError(s.h ? "no GL context (SDL_VIDEODRIVER=offscreen?)" : "the reference pass does not build");
     return;
   }
   effects::ChainState chain;

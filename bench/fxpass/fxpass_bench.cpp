@@ -43,8 +43,8 @@ void run(benchmark::State& st, bool effects, fxbench::Reference ref, std::size_t
   auto timing = std::make_shared<Timing>();
   ecs::Entity cam;
   auto h = scene(effects, ref, timing, cam);
-  if (!h->ok()) {
-    st.SkipWithError("no GL context (SDL_VIDEODRIVER=offscreen?)");
+  if (!h || !h->ok()) {
+    st.SkipWithError(h ? "no GL context (SDL_VIDEODRIVER=offscreen?)" : "the reference pass does not build");
     return;
   }
   if (effects) {

@@ -108,6 +108,7 @@ struct Timing {
   const Slot& measured(bool effects_on) const { return effects_on ? effects : reference; }
 };
 
+// Null when the reference pass cannot be built.
 inline std::unique_ptr<gfx::testing::Headless> scene(bool effects, Reference ref, std::shared_ptr<Timing> timing,
                                                      ecs::Entity& cam) {
   auto h = std::make_unique<gfx::testing::Headless>(gfx::Size{64, 64});
@@ -117,10 +118,13 @@ inline std::unique_ptr<gfx::testing::Headless> scene(bool effects, Reference ref
     std::string vs = *shaders.stage("plein_ecran.glsl", gfx::ShaderStage::Vertex);
     std::string fs = ref == Reference::Copy ? kCopy : kFill;
     if (ref == Reference::Floor) {
+      auto srgb = shaders.expand("effets_srgb.glsl");
+      if (!srgb) return nullptr;
       vs = kFloorVertex;
-      fs = std::string(kFloorHead) + *shaders.expand("effets_srgb.glsl") + kFloorMain;
+      fs = std::string(kFloorHead) + *srgb + kFloorMain;
     }
     auto built = gfx::gl::build_program(vs, fs, "référence");
+    if (!built) return nullptr;
     auto p = std::make_shared<gfx::gl::Object>(std::move(*built));
     h->renderer().add_post_pass("référence", [p](ecs::World&, gfx::PostView& view) {
       const gfx::PostWrite io = view.write();

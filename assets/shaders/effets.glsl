@@ -87,15 +87,32 @@
 // block lane by lane in a fragment stage, a flat input once per block of
 // pixels. The slots' values ride along in a program built for the kinds of
 // a chunk in their order (FX_SEQ, FX_S<j> the kind of slot j): the first
-// twelve first vectors, eight second ones and seven third ones (the
-// inputs hold 32 vectors); the rest, and the arrays, are read from the block.
+// FX_NA first vectors, FX_NB second ones and FX_NC third ones, as many as
+// the driver's inputs hold beside the five vectors of `uv` and `fx_g` (the
+// pass defines them from its limits, fxpass::flat_slots; 12, 8 and 7 fill
+// 32 vectors); the rest, and the arrays, are read from the block.
+#ifndef FX_NA
+#define FX_NA 12
+#endif
+#ifndef FX_NB
+#define FX_NB 8
+#endif
+#ifndef FX_NC
+#define FX_NC 7
+#endif
 #ifdef KELVARO_VERTEX
 layout(location = 0) out vec2 uv;
 layout(location = 1) flat out vec4 fx_g[4];
 #ifdef FX_SEQ
-layout(location = 5) flat out vec4 fx_sa[12];
-layout(location = 17) flat out vec4 fx_sb[8];
-layout(location = 25) flat out vec4 fx_sc[7];
+#if FX_NA > 0
+flat out vec4 fx_sa[FX_NA];
+#endif
+#if FX_NB > 0
+flat out vec4 fx_sb[FX_NB];
+#endif
+#if FX_NC > 0
+flat out vec4 fx_sc[FX_NC];
+#endif
 #endif
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
@@ -106,9 +123,15 @@ void main() {
   fx_g[2] = fx.frame;
   fx_g[3] = fx.bands;
 #ifdef FX_SEQ
-  for (int j = 0; j < 12; ++j) fx_sa[j] = fx.slots_a[j];
-  for (int j = 0; j < 8; ++j) fx_sb[j] = fx.slots_b[j];
-  for (int j = 0; j < 7; ++j) fx_sc[j] = fx.slots_c[j];
+#if FX_NA > 0
+  for (int j = 0; j < FX_NA; ++j) fx_sa[j] = fx.slots_a[j];
+#endif
+#if FX_NB > 0
+  for (int j = 0; j < FX_NB; ++j) fx_sb[j] = fx.slots_b[j];
+#endif
+#if FX_NC > 0
+  for (int j = 0; j < FX_NC; ++j) fx_sc[j] = fx.slots_c[j];
+#endif
 #endif
 }
 #endif
@@ -117,9 +140,15 @@ void main() {
 layout(location = 0) in vec2 uv;
 layout(location = 1) flat in vec4 fx_g[4];
 #ifdef FX_SEQ
-layout(location = 5) flat in vec4 fx_sa[12];
-layout(location = 17) flat in vec4 fx_sb[8];
-layout(location = 25) flat in vec4 fx_sc[7];
+#if FX_NA > 0
+flat in vec4 fx_sa[FX_NA];
+#endif
+#if FX_NB > 0
+flat in vec4 fx_sb[FX_NB];
+#endif
+#if FX_NC > 0
+flat in vec4 fx_sc[FX_NC];
+#endif
 #endif
 // The block's values as the kinds read them.
 #define fx_time fx_g[0].x
@@ -160,18 +189,26 @@ bool keep_set = false;
 #include "effets_calques.glsl"
 
 #ifdef FX_SEQ
-#define FX_SLOT0 slot_of(fx_sa[0], fx_sb[0], fx_sc[0])
-#define FX_SLOT1 slot_of(fx_sa[1], fx_sb[1], fx_sc[1])
-#define FX_SLOT2 slot_of(fx_sa[2], fx_sb[2], fx_sc[2])
-#define FX_SLOT3 slot_of(fx_sa[3], fx_sb[3], fx_sc[3])
-#define FX_SLOT4 slot_of(fx_sa[4], fx_sb[4], fx_sc[4])
-#define FX_SLOT5 slot_of(fx_sa[5], fx_sb[5], fx_sc[5])
-#define FX_SLOT6 slot_of(fx_sa[6], fx_sb[6], fx_sc[6])
-#define FX_SLOT7 slot_of(fx_sa[7], fx_sb[7], fx.slots_c[7])
-#define FX_SLOT8 slot_of(fx_sa[8], fx.slots_b[8], fx.slots_c[8])
-#define FX_SLOT9 slot_of(fx_sa[9], fx.slots_b[9], fx.slots_c[9])
-#define FX_SLOT10 slot_of(fx_sa[10], fx.slots_b[10], fx.slots_c[10])
-#define FX_SLOT11 slot_of(fx_sa[11], fx.slots_b[11], fx.slots_c[11])
+// Slot j's values (j a constant: the choice and the index fold away).
+vec4 seq_a(int j) {
+#if FX_NA > 0
+  if (j < FX_NA) return fx_sa[min(j, FX_NA - 1)];
+#endif
+  return fx.slots_a[j];
+}
+vec4 seq_b(int j) {
+#if FX_NB > 0
+  if (j < FX_NB) return fx_sb[min(j, FX_NB - 1)];
+#endif
+  return fx.slots_b[j];
+}
+vec4 seq_c(int j) {
+#if FX_NC > 0
+  if (j < FX_NC) return fx_sc[min(j, FX_NC - 1)];
+#endif
+  return fx.slots_c[j];
+}
+#define FX_SLOT(j) slot_of(seq_a(j), seq_b(j), seq_c(j))
 #endif
 
 // The warp of a kind (the point unchanged for any other kind).
@@ -804,40 +841,40 @@ void main() {
 #ifdef FX_WARPS
 #ifdef FX_SEQ
 #ifdef FX_S0
-  p = warp_kind(FX_S0, p, FX_SLOT0);
+  p = warp_kind(FX_S0, p, FX_SLOT(0));
 #endif
 #ifdef FX_S1
-  p = warp_kind(FX_S1, p, FX_SLOT1);
+  p = warp_kind(FX_S1, p, FX_SLOT(1));
 #endif
 #ifdef FX_S2
-  p = warp_kind(FX_S2, p, FX_SLOT2);
+  p = warp_kind(FX_S2, p, FX_SLOT(2));
 #endif
 #ifdef FX_S3
-  p = warp_kind(FX_S3, p, FX_SLOT3);
+  p = warp_kind(FX_S3, p, FX_SLOT(3));
 #endif
 #ifdef FX_S4
-  p = warp_kind(FX_S4, p, FX_SLOT4);
+  p = warp_kind(FX_S4, p, FX_SLOT(4));
 #endif
 #ifdef FX_S5
-  p = warp_kind(FX_S5, p, FX_SLOT5);
+  p = warp_kind(FX_S5, p, FX_SLOT(5));
 #endif
 #ifdef FX_S6
-  p = warp_kind(FX_S6, p, FX_SLOT6);
+  p = warp_kind(FX_S6, p, FX_SLOT(6));
 #endif
 #ifdef FX_S7
-  p = warp_kind(FX_S7, p, FX_SLOT7);
+  p = warp_kind(FX_S7, p, FX_SLOT(7));
 #endif
 #ifdef FX_S8
-  p = warp_kind(FX_S8, p, FX_SLOT8);
+  p = warp_kind(FX_S8, p, FX_SLOT(8));
 #endif
 #ifdef FX_S9
-  p = warp_kind(FX_S9, p, FX_SLOT9);
+  p = warp_kind(FX_S9, p, FX_SLOT(9));
 #endif
 #ifdef FX_S10
-  p = warp_kind(FX_S10, p, FX_SLOT10);
+  p = warp_kind(FX_S10, p, FX_SLOT(10));
 #endif
 #ifdef FX_S11
-  p = warp_kind(FX_S11, p, FX_SLOT11);
+  p = warp_kind(FX_S11, p, FX_SLOT(11));
 #endif
 #else
   for (uint j = 0u; j < min(fx.count, 12u); ++j) {
@@ -862,40 +899,40 @@ void main() {
   c.rgb = encoded(c.rgb);
 #ifdef FX_SEQ
 #ifdef FX_S0
-  c = colour_kind(FX_S0, c, p, FX_SLOT0);
+  c = colour_kind(FX_S0, c, p, FX_SLOT(0));
 #endif
 #ifdef FX_S1
-  c = colour_kind(FX_S1, c, p, FX_SLOT1);
+  c = colour_kind(FX_S1, c, p, FX_SLOT(1));
 #endif
 #ifdef FX_S2
-  c = colour_kind(FX_S2, c, p, FX_SLOT2);
+  c = colour_kind(FX_S2, c, p, FX_SLOT(2));
 #endif
 #ifdef FX_S3
-  c = colour_kind(FX_S3, c, p, FX_SLOT3);
+  c = colour_kind(FX_S3, c, p, FX_SLOT(3));
 #endif
 #ifdef FX_S4
-  c = colour_kind(FX_S4, c, p, FX_SLOT4);
+  c = colour_kind(FX_S4, c, p, FX_SLOT(4));
 #endif
 #ifdef FX_S5
-  c = colour_kind(FX_S5, c, p, FX_SLOT5);
+  c = colour_kind(FX_S5, c, p, FX_SLOT(5));
 #endif
 #ifdef FX_S6
-  c = colour_kind(FX_S6, c, p, FX_SLOT6);
+  c = colour_kind(FX_S6, c, p, FX_SLOT(6));
 #endif
 #ifdef FX_S7
-  c = colour_kind(FX_S7, c, p, FX_SLOT7);
+  c = colour_kind(FX_S7, c, p, FX_SLOT(7));
 #endif
 #ifdef FX_S8
-  c = colour_kind(FX_S8, c, p, FX_SLOT8);
+  c = colour_kind(FX_S8, c, p, FX_SLOT(8));
 #endif
 #ifdef FX_S9
-  c = colour_kind(FX_S9, c, p, FX_SLOT9);
+  c = colour_kind(FX_S9, c, p, FX_SLOT(9));
 #endif
 #ifdef FX_S10
-  c = colour_kind(FX_S10, c, p, FX_SLOT10);
+  c = colour_kind(FX_S10, c, p, FX_SLOT(10));
 #endif
 #ifdef FX_S11
-  c = colour_kind(FX_S11, c, p, FX_SLOT11);
+  c = colour_kind(FX_S11, c, p, FX_SLOT(11));
 #endif
   touched = true;  // the program holds a colour kind of the chunk
 #else

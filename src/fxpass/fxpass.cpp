@@ -69,6 +69,11 @@ GLuint program_for(FxPassState& st, const effects::FxUniform& c, bool history) {
       st.variants.erase(oldest);
     }
     std::vector<std::string> defines = sequence_defines(std::get<0>(key), history, std::get<2>(key));
+    if (st.flat_vectors < 0) st.flat_vectors = flat_vectors_for_slots();
+    const std::array<int, 3> flat = flat_slots(st.flat_vectors);
+    defines.push_back("FX_NA=" + std::to_string(flat[0]));
+    defines.push_back("FX_NB=" + std::to_string(flat[1]));
+    defines.push_back("FX_NC=" + std::to_string(flat[2]));
     defines.insert(defines.end(), st.defines.begin(), st.defines.end());
     Variant v;
     v.program = gfx::AsyncProgram(st.loader, kShaderFile, kShaderFile, std::move(defines));
@@ -245,6 +250,22 @@ std::vector<std::string> sequence_defines(const std::vector<std::uint32_t>& sequ
   for (std::size_t j = 0; j < sequence.size(); ++j)
     if (sequence[j] != 0) d.push_back("FX_S" + std::to_string(j) + "=" + std::to_string(sequence[j]));
   return d;
+}
+
+std::array<int, 3> flat_slots(int vectors) {
+  const int slots = static_cast<int>(effects::kSlots);
+  const int a = std::clamp(vectors, 0, slots);
+  const int b = std::clamp(vectors - a, 0, 8);
+  const int c = std::clamp(vectors - a - b, 0, 7);
+  return {a, b, c};
+}
+
+int flat_vectors_for_slots() {
+  GLint outputs = 0, inputs = 0, varyings = 0;
+  glGetIntegerv(GL_MAX_VERTEX_OUTPUT_COMPONENTS, &outputs);
+  glGetIntegerv(GL_MAX_FRAGMENT_INPUT_COMPONENTS, &inputs);
+  glGetIntegerv(GL_MAX_VARYING_COMPONENTS, &varyings);
+  return std::max(std::min({outputs, inputs, varyings}) / 4 - 6, 0);
 }
 
 std::vector<std::string> kind_defines(const std::vector<std::uint32_t>& kinds, bool history, bool layers) {

@@ -25,6 +25,7 @@
 // block by a varying index, and the layers' code behind a uniform test
 // costs half the time of a chunk of simple kinds. While a chunk's own
 // program builds (a few frames, in the background), the chunk is left out.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -75,6 +76,17 @@ std::vector<std::uint32_t> sequence_of(const effects::FxUniform& chunk);
 std::vector<std::string> sequence_defines(const std::vector<std::uint32_t>& sequence, bool history,
                                           bool layers = false);
 
+// How many slots' first, second and third vectors a sequence program takes
+// through flat inputs when `vectors` of them are free for the slots
+// (FX_NA, FX_NB, FX_NC): the first vectors of all twelve slots first, then
+// the second ones of eight, then the third ones of seven.
+std::array<int, 3> flat_slots(int vectors);
+// The vectors the driver's flat inputs leave the slots: its least limit of
+// vertex outputs, fragment inputs and varyings, less the pass's own five
+// (`uv` and four of the block's values) and one for a driver that counts
+// gl_Position among them. Needs the GL context.
+int flat_vectors_for_slots();
+
 // A GL sampler object, clamped to the edge, nearest or linear.
 struct Sampler {
   std::uint32_t id = 0;
@@ -111,6 +123,7 @@ struct FxPassState {
   std::vector<std::string> defines;  // added to every program (tests: FX_NO_GUARD)
   std::map<VariantKey, Variant> variants;
   std::uint64_t frames = 0;          // prepare calls
+  int flat_vectors = -1;             // flat_vectors_for_slots(), asked once
   std::uint64_t left_while_building = 0;  // chunks left out while their program built (tests)
   // Whether a chunk's program is still building.
   bool building() const;

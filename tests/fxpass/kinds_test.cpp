@@ -314,7 +314,8 @@ TEST(EveryKind, DressingStaysInsideTheFraming) {
 // a kind draws the same in every slot. The others are `noir` at 0, which
 // leave the colour as it is; the kinds read values of all three vectors
 // of a slot (fuites_lumiere p0, p2, p3 and its phase; gouttes, a warp,
-// p0 to p2 and the phase of p3).
+// p0 to p2 and the phase of p3), with this driver's inputs and with those
+// of a driver that has fewer.
 TEST(Chunks, AKindDrawsTheSameInEverySlot) {
   Rig& r = rig();
   ASSERT_TRUE(r.ready());
@@ -333,7 +334,19 @@ TEST(Chunks, AKindDrawsTheSameInEverySlot) {
     EXPECT_GT(max_diff(first, pic), 0.02f) << id << " changes the picture";
     for (std::size_t j : {7u, 8u, 11u})
       EXPECT_LT(max_diff(r.still(at_slot(j), pic, 1.0f), first), 1e-4f) << id << " in slot " << j;
+    // A driver with fewer inputs: ten slots' first vectors only.
+    const int full = r.state().flat_vectors;
+    r.state().variants.clear();
+    r.state().flat_vectors = 10;
+    for (std::size_t j : {0u, 11u})
+      EXPECT_LT(max_diff(r.still(at_slot(j), pic, 1.0f), first), 1e-4f) << id << " in slot " << j << " of ten inputs";
+    r.state().variants.clear();
+    r.state().flat_vectors = full;
   }
+  EXPECT_EQ(fxpass::flat_slots(26), (std::array<int, 3>{12, 8, 6}));
+  EXPECT_EQ(fxpass::flat_slots(10), (std::array<int, 3>{10, 0, 0}));
+  EXPECT_EQ(fxpass::flat_slots(40), (std::array<int, 3>{12, 8, 7}));
+  EXPECT_EQ(fxpass::flat_slots(-2), (std::array<int, 3>{0, 0, 0}));
 }
 
 // The pass encodes and decodes colours without powers: greys from 0 to 1

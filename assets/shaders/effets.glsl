@@ -969,10 +969,16 @@ void main() {
 #endif
   colour = out_;
 #ifdef FX_HISTORY
-  vec4 k = keep_set ? vec4(decoded(keep.rgb), keep.a) : out_;
+  // The output is made finite already; a kept memory of its own is made
+  // finite here (in a program whose kinds never set one, the whole branch
+  // is compiled away).
+  vec4 k = out_;
+  if (keep_set) {
+    k = vec4(decoded(keep.rgb), keep.a);
 #ifndef FX_NO_GUARD
-  k = finite_or_zero(k);
+    k = finite_or_zero(k);
 #endif
+  }
   kept = k;
 #endif
 }

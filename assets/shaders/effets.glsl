@@ -60,19 +60,107 @@
 //   holds, FX_WARPS when one of them is a warp and FX_COLOURS when one is
 //   not (a chunk of warps alone never encodes its colour), so a pixel runs
 //   no other kind's code; FX_LAYERS when the chunk draws image layers (the
-//   programs with no kind always have them).
+//   programs with no kind always have them). With FX_SEQ the program is
+//   the chunk's slots in order, FX_S<j> the kind of slot j, with no loop
+//   and the values in flat inputs; without it, a loop over the slots
+//   dispatches on each slot's kind.
+// - Kinds read the block's single values through fx_time, fx_beat,
+//   fx_aspect, fx_prev_beat, fx_fresh, fx_delta, fx_beats, fx_frame and
+//   fx_bands (flat inputs), its arrays and the rest as fx.<name>.
+// - encoded() and decoded() are the sRGB curves within 0.0001
+//   (effets_srgb.glsl), so a colour that goes through both comes back
+//   within 0.0002.
 // - What the chunk writes is made finite (finite_or_zero) unless
 //   FX_NO_GUARD is defined (tests define it so that a kind making NaN is
 //   caught, not hidden); with FX_HISTORY the same colour is kept as history.
-// Every kind, as the program drawing a chunk while its own builds:
+// Every kind in one program (the fallback loop over the slots), then a
+// program for one sequence of kinds:
 // variante : FX_WARPS FX_COLOURS FX_LAYERS FX_K1 FX_K2 FX_K3 FX_K4 FX_K5 FX_K6 FX_K7 FX_K10 FX_K11 FX_K12 FX_K13 FX_K14 FX_K15 FX_K16 FX_K17 FX_K18 FX_K19 FX_K20 FX_K21 FX_K30 FX_K31 FX_K32 FX_K33 FX_K34 FX_K35 FX_K36 FX_K37 FX_K39 FX_K40 FX_K41 FX_K42 FX_K43 FX_K44 FX_K45 FX_K46 FX_K47 FX_K48 FX_K49 FX_K50 FX_K51 FX_K52 FX_K53 FX_K54 FX_K55 FX_K56 FX_K57 FX_K60 FX_K62 FX_K63 FX_K64 FX_K65 FX_K66 FX_K67 FX_K68 FX_K69 FX_K70 FX_K71 FX_K72 FX_K73 FX_K74 FX_K75 FX_K76 FX_K77 FX_K78 FX_K79 FX_K80 FX_K81 FX_K82 FX_K83 FX_K84 FX_K85 FX_K86 FX_K87 FX_K88 FX_K89 FX_K90 FX_K91 FX_K92 FX_K93 FX_K94 FX_K95 FX_K96 FX_K97 FX_K98 FX_K100 FX_K101 FX_K102 FX_K103 FX_K104 FX_K105 FX_K106 FX_K107 FX_K108 FX_K110 FX_K111 FX_K112 FX_K113 FX_K114 FX_K116 FX_K118 FX_K119 FX_K120 FX_K121 FX_K122 FX_K123 FX_K124 FX_K125 FX_K126 FX_K128 FX_K129 FX_K130 FX_K131 FX_K132 FX_K133 FX_K134 FX_K135 FX_K136
 // variante : FX_WARPS FX_COLOURS FX_HISTORY FX_LAYERS FX_K1 FX_K2 FX_K3 FX_K4 FX_K5 FX_K6 FX_K7 FX_K10 FX_K11 FX_K12 FX_K13 FX_K14 FX_K15 FX_K16 FX_K17 FX_K18 FX_K19 FX_K20 FX_K21 FX_K30 FX_K31 FX_K32 FX_K33 FX_K34 FX_K35 FX_K36 FX_K37 FX_K39 FX_K40 FX_K41 FX_K42 FX_K43 FX_K44 FX_K45 FX_K46 FX_K47 FX_K48 FX_K49 FX_K50 FX_K51 FX_K52 FX_K53 FX_K54 FX_K55 FX_K56 FX_K57 FX_K60 FX_K62 FX_K63 FX_K64 FX_K65 FX_K66 FX_K67 FX_K68 FX_K69 FX_K70 FX_K71 FX_K72 FX_K73 FX_K74 FX_K75 FX_K76 FX_K77 FX_K78 FX_K79 FX_K80 FX_K81 FX_K82 FX_K83 FX_K84 FX_K85 FX_K86 FX_K87 FX_K88 FX_K89 FX_K90 FX_K91 FX_K92 FX_K93 FX_K94 FX_K95 FX_K96 FX_K97 FX_K98 FX_K100 FX_K101 FX_K102 FX_K103 FX_K104 FX_K105 FX_K106 FX_K107 FX_K108 FX_K110 FX_K111 FX_K112 FX_K113 FX_K114 FX_K116 FX_K118 FX_K119 FX_K120 FX_K121 FX_K122 FX_K123 FX_K124 FX_K125 FX_K126 FX_K128 FX_K129 FX_K130 FX_K131 FX_K132 FX_K133 FX_K134 FX_K135 FX_K136
 // variante : FX_WARPS FX_COLOURS FX_HISTORY FX_LAYERS FX_NO_GUARD FX_K1 FX_K2 FX_K3 FX_K4 FX_K5 FX_K6 FX_K7 FX_K10 FX_K11 FX_K12 FX_K13 FX_K14 FX_K15 FX_K16 FX_K17 FX_K18 FX_K19 FX_K20 FX_K21 FX_K30 FX_K31 FX_K32 FX_K33 FX_K34 FX_K35 FX_K36 FX_K37 FX_K39 FX_K40 FX_K41 FX_K42 FX_K43 FX_K44 FX_K45 FX_K46 FX_K47 FX_K48 FX_K49 FX_K50 FX_K51 FX_K52 FX_K53 FX_K54 FX_K55 FX_K56 FX_K57 FX_K60 FX_K62 FX_K63 FX_K64 FX_K65 FX_K66 FX_K67 FX_K68 FX_K69 FX_K70 FX_K71 FX_K72 FX_K73 FX_K74 FX_K75 FX_K76 FX_K77 FX_K78 FX_K79 FX_K80 FX_K81 FX_K82 FX_K83 FX_K84 FX_K85 FX_K86 FX_K87 FX_K88 FX_K89 FX_K90 FX_K91 FX_K92 FX_K93 FX_K94 FX_K95 FX_K96 FX_K97 FX_K98 FX_K100 FX_K101 FX_K102 FX_K103 FX_K104 FX_K105 FX_K106 FX_K107 FX_K108 FX_K110 FX_K111 FX_K112 FX_K113 FX_K114 FX_K116 FX_K118 FX_K119 FX_K120 FX_K121 FX_K122 FX_K123 FX_K124 FX_K125 FX_K126 FX_K128 FX_K129 FX_K130 FX_K131 FX_K132 FX_K133 FX_K134 FX_K135 FX_K136
-#include "plein_ecran.glsl"
+// variante : FX_WARPS FX_COLOURS FX_HISTORY FX_LAYERS FX_K1 FX_K2 FX_K3 FX_K4 FX_K5 FX_K6 FX_K7 FX_K10 FX_K11 FX_K12 FX_K13 FX_K14 FX_K15 FX_K16 FX_K17 FX_K18 FX_K19 FX_K20 FX_K21 FX_K30 FX_K31 FX_K32 FX_K33 FX_K34 FX_K35 FX_K36 FX_K37 FX_K39 FX_K40 FX_K41 FX_K42 FX_K43 FX_K44 FX_K45 FX_K46 FX_K47 FX_K48 FX_K49 FX_K50 FX_K51 FX_K52 FX_K53 FX_K54 FX_K55 FX_K56 FX_K57 FX_K60 FX_K62 FX_K63 FX_K64 FX_K65 FX_K66 FX_K67 FX_K68 FX_K69 FX_K70 FX_K71 FX_K72 FX_K73 FX_K74 FX_K75 FX_K76 FX_K77 FX_K78 FX_K79 FX_K80 FX_K81 FX_K82 FX_K83 FX_K84 FX_K85 FX_K86 FX_K87 FX_K88 FX_K89 FX_K90 FX_K91 FX_K92 FX_K93 FX_K94 FX_K95 FX_K96 FX_K97 FX_K98 FX_K100 FX_K101 FX_K102 FX_K103 FX_K104 FX_K105 FX_K106 FX_K107 FX_K108 FX_K110 FX_K111 FX_K112 FX_K113 FX_K114 FX_K116 FX_K118 FX_K119 FX_K120 FX_K121 FX_K122 FX_K123 FX_K124 FX_K125 FX_K126 FX_K128 FX_K129 FX_K130 FX_K131 FX_K132 FX_K133 FX_K134 FX_K135 FX_K136 FX_SEQ FX_S0=1 FX_S1=11 FX_S2=60 FX_S3=3 FX_S4=37 FX_S5=132 FX_S6=96 FX_S8=30 FX_S9=125 FX_S10=88 FX_S11=12
 #include "couleur.glsl"
+#include "effets_bloc.glsl"
+
+// What every pixel of the pass reads of the block comes through flat
+// inputs the vertex stage fills from it: software renderers read a uniform
+// block lane by lane in a fragment stage, a flat input once per block of
+// pixels. The slots' values ride along in a program built for the kinds of
+// a chunk in their order (FX_SEQ, FX_S<j> the kind of slot j): the first
+// FX_NA first vectors, FX_NB second ones and FX_NC third ones, as many as
+// the driver's inputs hold beside the five vectors of `uv` and `fx_g` (the
+// pass defines them from its limits, fxpass::flat_slots; 12, 8 and 7 fill
+// 32 vectors); the rest, and the arrays, are read from the block.
+#ifndef FX_NA
+#define FX_NA 12
+#endif
+#ifndef FX_NB
+#define FX_NB 8
+#endif
+#ifndef FX_NC
+#define FX_NC 7
+#endif
+#ifdef KELVARO_VERTEX
+layout(location = 0) out vec2 uv;
+layout(location = 1) flat out vec4 fx_g[4];
+#ifdef FX_SEQ
+#if FX_NA > 0
+flat out vec4 fx_sa[FX_NA];
+#endif
+#if FX_NB > 0
+flat out vec4 fx_sb[FX_NB];
+#endif
+#if FX_NC > 0
+flat out vec4 fx_sc[FX_NC];
+#endif
+#endif
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  uv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+  fx_g[0] = vec4(fx.time, fx.beat, fx.aspect, fx.prev_beat);
+  fx_g[1] = vec4(fx.fresh, fx.delta, fx.beats, 1.0 - clamp(fx.black, 0.0, 1.0));
+  fx_g[2] = fx.frame;
+  fx_g[3] = fx.bands;
+#ifdef FX_SEQ
+#if FX_NA > 0
+  for (int j = 0; j < FX_NA; ++j) fx_sa[j] = fx.slots_a[j];
+#endif
+#if FX_NB > 0
+  for (int j = 0; j < FX_NB; ++j) fx_sb[j] = fx.slots_b[j];
+#endif
+#if FX_NC > 0
+  for (int j = 0; j < FX_NC; ++j) fx_sc[j] = fx.slots_c[j];
+#endif
+#endif
+}
+#endif
 
 #ifdef KELVARO_FRAGMENT
-#include "effets_bloc.glsl"
+layout(location = 0) in vec2 uv;
+layout(location = 1) flat in vec4 fx_g[4];
+#ifdef FX_SEQ
+#if FX_NA > 0
+flat in vec4 fx_sa[FX_NA];
+#endif
+#if FX_NB > 0
+flat in vec4 fx_sb[FX_NB];
+#endif
+#if FX_NC > 0
+flat in vec4 fx_sc[FX_NC];
+#endif
+#endif
+// The block's values as the kinds read them.
+#define fx_time fx_g[0].x
+#define fx_beat fx_g[0].y
+#define fx_aspect fx_g[0].z
+#define fx_prev_beat fx_g[0].w
+#define fx_fresh fx_g[1].x
+#define fx_delta fx_g[1].y
+#define fx_beats fx_g[1].z
+#define fx_lit fx_g[1].w
+#define fx_frame fx_g[2]
+#define fx_bands fx_g[3]
 
 layout(binding = 0) uniform sampler2D picture;         // nearest
 layout(binding = 3) uniform sampler2D history;         // the chunk's output last frame
@@ -89,6 +177,7 @@ vec2 split = vec2(0.0);
 vec4 keep = vec4(0.0);
 bool keep_set = false;
 
+#include "effets_srgb.glsl"
 #include "effets_commun.glsl"
 #include "effets_espace.glsl"
 #include "effets_mouvement.glsl"
@@ -99,113 +188,700 @@ bool keep_set = false;
 #include "effets_habillage.glsl"
 #include "effets_calques.glsl"
 
+#ifdef FX_SEQ
+// Slot j's values (j a constant: the choice and the index fold away).
+vec4 seq_a(int j) {
+#if FX_NA > 0
+  if (j < FX_NA) return fx_sa[min(j, FX_NA - 1)];
+#endif
+  return fx.slots_a[j];
+}
+vec4 seq_b(int j) {
+#if FX_NB > 0
+  if (j < FX_NB) return fx_sb[min(j, FX_NB - 1)];
+#endif
+  return fx.slots_b[j];
+}
+vec4 seq_c(int j) {
+#if FX_NC > 0
+  if (j < FX_NC) return fx_sc[min(j, FX_NC - 1)];
+#endif
+  return fx.slots_c[j];
+}
+#define FX_SLOT(j) slot_of(seq_a(j), seq_b(j), seq_c(j))
+#endif
+
+// The warp of a kind (the point unchanged for any other kind).
+vec2 warp_kind(int kind, vec2 p, Slot s) {
+  switch (kind) {
+#ifdef FX_K1
+    case 1: return k_kaleidoscope(p, s);
+#endif
+#ifdef FX_K2
+    case 2: return k_miroir(p, s);
+#endif
+#ifdef FX_K136
+    case 136: return k_retourner(p, s);
+#endif
+#ifdef FX_K3
+    case 3: return k_zoom(p, s);
+#endif
+#ifdef FX_K4
+    case 4: return k_rotation(p, s);
+#endif
+#ifdef FX_K5
+    case 5: return k_pixels(p, s);
+#endif
+#ifdef FX_K6
+    case 6: return k_ondulation(p, s);
+#endif
+#ifdef FX_K7
+    case 7: return k_fisheye(p, s);
+#endif
+#ifdef FX_K10
+    case 10: return k_aberration(p, s);
+#endif
+#ifdef FX_K30
+    case 30: return k_glitch(p, s);
+#endif
+#ifdef FX_K31
+    case 31: return k_blocs(p, s);
+#endif
+#ifdef FX_K35
+    case 35: return k_secousse(p, s);
+#endif
+#ifdef FX_K36
+    case 36: return k_zoom_pulse(p, s);
+#endif
+#ifdef FX_K39
+    case 39: return k_onde_choc(p, s);
+#endif
+#ifdef FX_K40
+    case 40: return k_planete(p, s);
+#endif
+#ifdef FX_K41
+    case 41: return k_abyme(p, s);
+#endif
+#ifdef FX_K75
+    case 75: return k_low_poly(p, s);
+#endif
+#ifdef FX_K76
+    case 76: return k_gouttes(p, s);
+#endif
+#ifdef FX_K77
+    case 77: return k_mirage(p, s);
+#endif
+#ifdef FX_K78
+    case 78: return k_etirement(p, s);
+#endif
+#ifdef FX_K79
+    case 79: return k_perspective(p, s);
+#endif
+#ifdef FX_K80
+    case 80: return k_rebond(p, s);
+#endif
+#ifdef FX_K81
+    case 81: return k_balancier(p, s);
+#endif
+#ifdef FX_K82
+    case 82: return k_travelling(p, s);
+#endif
+#ifdef FX_K84
+    case 84: return k_vertigo(p, s);
+#endif
+#ifdef FX_K110
+    case 110: return k_damier(p, s);
+#endif
+#ifdef FX_K111
+    case 111: return k_puzzle(p, s);
+#endif
+#ifdef FX_K112
+    case 112: return k_clones(p, s);
+#endif
+#ifdef FX_K113
+    case 113: return k_gouttes_vitre(p, s);
+#endif
+#ifdef FX_K114
+    case 114: return k_liquide(p, s);
+#endif
+#ifdef FX_K116
+    case 116: return k_recul(p, s);
+#endif
+#ifdef FX_K118
+    case 118: return k_glissement(p, s);
+#endif
+    default: return p;
+  }
+  return p;
+}
+
+// Whether a kind is one of the colour kinds this program holds.
+bool colour_known(int kind) {
+  switch (kind) {
+    default: return false;
+#ifdef FX_K11
+    case 11:
+#endif
+#ifdef FX_K12
+    case 12:
+#endif
+#ifdef FX_K13
+    case 13:
+#endif
+#ifdef FX_K14
+    case 14:
+#endif
+#ifdef FX_K15
+    case 15:
+#endif
+#ifdef FX_K16
+    case 16:
+#endif
+#ifdef FX_K17
+    case 17:
+#endif
+#ifdef FX_K18
+    case 18:
+#endif
+#ifdef FX_K19
+    case 19:
+#endif
+#ifdef FX_K20
+    case 20:
+#endif
+#ifdef FX_K21
+    case 21:
+#endif
+#ifdef FX_K32
+    case 32:
+#endif
+#ifdef FX_K33
+    case 33:
+#endif
+#ifdef FX_K34
+    case 34:
+#endif
+#ifdef FX_K37
+    case 37:
+#endif
+#ifdef FX_K42
+    case 42:
+#endif
+#ifdef FX_K43
+    case 43:
+#endif
+#ifdef FX_K44
+    case 44:
+#endif
+#ifdef FX_K45
+    case 45:
+#endif
+#ifdef FX_K46
+    case 46:
+#endif
+#ifdef FX_K47
+    case 47:
+#endif
+#ifdef FX_K48
+    case 48:
+#endif
+#ifdef FX_K49
+    case 49:
+#endif
+#ifdef FX_K50
+    case 50:
+#endif
+#ifdef FX_K51
+    case 51:
+#endif
+#ifdef FX_K52
+    case 52:
+#endif
+#ifdef FX_K53
+    case 53:
+#endif
+#ifdef FX_K54
+    case 54:
+#endif
+#ifdef FX_K55
+    case 55:
+#endif
+#ifdef FX_K56
+    case 56:
+#endif
+#ifdef FX_K57
+    case 57:
+#endif
+#ifdef FX_K60
+    case 60:
+#endif
+#ifdef FX_K62
+    case 62:
+#endif
+#ifdef FX_K63
+    case 63:
+#endif
+#ifdef FX_K64
+    case 64:
+#endif
+#ifdef FX_K65
+    case 65:
+#endif
+#ifdef FX_K66
+    case 66:
+#endif
+#ifdef FX_K67
+    case 67:
+#endif
+#ifdef FX_K68
+    case 68:
+#endif
+#ifdef FX_K69
+    case 69:
+#endif
+#ifdef FX_K70
+    case 70:
+#endif
+#ifdef FX_K71
+    case 71:
+#endif
+#ifdef FX_K72
+    case 72:
+#endif
+#ifdef FX_K73
+    case 73:
+#endif
+#ifdef FX_K74
+    case 74:
+#endif
+#ifdef FX_K83
+    case 83:
+#endif
+#ifdef FX_K85
+    case 85:
+#endif
+#ifdef FX_K86
+    case 86:
+#endif
+#ifdef FX_K87
+    case 87:
+#endif
+#ifdef FX_K88
+    case 88:
+#endif
+#ifdef FX_K89
+    case 89:
+#endif
+#ifdef FX_K90
+    case 90:
+#endif
+#ifdef FX_K91
+    case 91:
+#endif
+#ifdef FX_K92
+    case 92:
+#endif
+#ifdef FX_K93
+    case 93:
+#endif
+#ifdef FX_K94
+    case 94:
+#endif
+#ifdef FX_K95
+    case 95:
+#endif
+#ifdef FX_K96
+    case 96:
+#endif
+#ifdef FX_K97
+    case 97:
+#endif
+#ifdef FX_K98
+    case 98:
+#endif
+#ifdef FX_K100
+    case 100:
+#endif
+#ifdef FX_K101
+    case 101:
+#endif
+#ifdef FX_K102
+    case 102:
+#endif
+#ifdef FX_K103
+    case 103:
+#endif
+#ifdef FX_K104
+    case 104:
+#endif
+#ifdef FX_K105
+    case 105:
+#endif
+#ifdef FX_K106
+    case 106:
+#endif
+#ifdef FX_K107
+    case 107:
+#endif
+#ifdef FX_K108
+    case 108:
+#endif
+#ifdef FX_K119
+    case 119:
+#endif
+#ifdef FX_K120
+    case 120:
+#endif
+#ifdef FX_K121
+    case 121:
+#endif
+#ifdef FX_K122
+    case 122:
+#endif
+#ifdef FX_K123
+    case 123:
+#endif
+#ifdef FX_K124
+    case 124:
+#endif
+#ifdef FX_K125
+    case 125:
+#endif
+#ifdef FX_K126
+    case 126:
+#endif
+#ifdef FX_K128
+    case 128:
+#endif
+#ifdef FX_K129
+    case 129:
+#endif
+#ifdef FX_K130
+    case 130:
+#endif
+#ifdef FX_K131
+    case 131:
+#endif
+#ifdef FX_K132
+    case 132:
+#endif
+#ifdef FX_K133
+    case 133:
+#endif
+#ifdef FX_K134
+    case 134:
+#endif
+      return true;
+  }
+}
+
+// The colour of a kind (unchanged for any other kind).
+vec4 colour_kind(int kind, vec4 c, vec2 p, Slot s) {
+  switch (kind) {
+#ifdef FX_K11
+    case 11: return k_inversion(c, p, s);
+#endif
+#ifdef FX_K12
+    case 12: return k_teinte_tournante(c, p, s);
+#endif
+#ifdef FX_K13
+    case 13: return k_posterisation(c, p, s);
+#endif
+#ifdef FX_K14
+    case 14: return k_couleurs(c, p, s);
+#endif
+#ifdef FX_K15
+    case 15: return k_vignette(c, p, s);
+#endif
+#ifdef FX_K16
+    case 16: return k_lignes(c, p, s);
+#endif
+#ifdef FX_K17
+    case 17: return k_flash(c, p, s);
+#endif
+#ifdef FX_K18
+    case 18: return k_grain(c, p, s);
+#endif
+#ifdef FX_K19
+    case 19: return k_noir(c, p, s);
+#endif
+#ifdef FX_K20
+    case 20: return k_teinte(c, p, s);
+#endif
+#ifdef FX_K21
+    case 21: return k_exposition(c, p, s);
+#endif
+#ifdef FX_K32
+    case 32: return k_vhs(c, p, s);
+#endif
+#ifdef FX_K33
+    case 33: return k_signal_perdu(c, p, s);
+#endif
+#ifdef FX_K34
+    case 34: return k_tri_pixels(c, p, s);
+#endif
+#ifdef FX_K37
+    case 37: return k_flou_radial(c, p, s);
+#endif
+#ifdef FX_K42
+    case 42: return k_ecran_partage(c, p, s);
+#endif
+#ifdef FX_K43
+    case 43: return k_prisme(c, p, s);
+#endif
+#ifdef FX_K44
+    case 44: return k_verre_brise(c, p, s);
+#endif
+#ifdef FX_K45
+    case 45: return k_neon(c, p, s);
+#endif
+#ifdef FX_K46
+    case 46: return k_reveur(c, p, s);
+#endif
+#ifdef FX_K47
+    case 47: return k_fuites_lumiere(c, p, s);
+#endif
+#ifdef FX_K48
+    case 48: return k_bichromie(c, p, s);
+#endif
+#ifdef FX_K49
+    case 49: return k_thermique(c, p, s);
+#endif
+#ifdef FX_K50
+    case 50: return k_vision_nocturne(c, p, s);
+#endif
+#ifdef FX_K51
+    case 51: return k_arc_en_ciel(c, p, s);
+#endif
+#ifdef FX_K52
+    case 52: return k_stroboscope(c, p, s);
+#endif
+#ifdef FX_K53
+    case 53: return k_crt(c, p, s);
+#endif
+#ifdef FX_K54
+    case 54: return k_ascii(c, p, s);
+#endif
+#ifdef FX_K55
+    case 55: return k_tramage(c, p, s);
+#endif
+#ifdef FX_K56
+    case 56: return k_vieux_film(c, p, s);
+#endif
+#ifdef FX_K57
+    case 57: return k_bande_dessinee(c, p, s);
+#endif
+#ifdef FX_K60
+    case 60: return k_echo(c, p, s);
+#endif
+#ifdef FX_K62
+    case 62: return k_saccade(c, p, s);
+#endif
+#ifdef FX_K63
+    case 63: return k_ame(c, p, s);
+#endif
+#ifdef FX_K64
+    case 64: return k_couleur_isolee(c, p, s);
+#endif
+#ifdef FX_K65
+    case 65: return k_solarisation(c, p, s);
+#endif
+#ifdef FX_K66
+    case 66: return k_degrade(c, p, s);
+#endif
+#ifdef FX_K67
+    case 67: return k_holographique(c, p, s);
+#endif
+#ifdef FX_K68
+    case 68: return k_infrarouge(c, p, s);
+#endif
+#ifdef FX_K69
+    case 69: return k_silhouette(c, p, s);
+#endif
+#ifdef FX_K70
+    case 70: return k_couleurs_son(c, p, s);
+#endif
+#ifdef FX_K71
+    case 71: return k_rayons(c, p, s);
+#endif
+#ifdef FX_K72
+    case 72: return k_reflets(c, p, s);
+#endif
+#ifdef FX_K73
+    case 73: return k_verre_cannele(c, p, s);
+#endif
+#ifdef FX_K74
+    case 74: return k_hexagones(c, p, s);
+#endif
+#ifdef FX_K83
+    case 83: return k_coup_fouet(c, p, s);
+#endif
+#ifdef FX_K85
+    case 85: return k_mur_led(c, p, s);
+#endif
+#ifdef FX_K86
+    case 86: return k_briques(c, p, s);
+#endif
+#ifdef FX_K87
+    case 87: return k_croquis(c, p, s);
+#endif
+#ifdef FX_K88
+    case 88: return k_peinture(c, p, s);
+#endif
+#ifdef FX_K89
+    case 89: return k_point_de_croix(c, p, s);
+#endif
+#ifdef FX_K90
+    case 90: return k_courbes_niveau(c, p, s);
+#endif
+#ifdef FX_K91
+    case 91: return k_pluie_code(c, p, s);
+#endif
+#ifdef FX_K92
+    case 92: return k_retroaction(c, p, s);
+#endif
+#ifdef FX_K93
+    case 93: return k_datamosh(c, p, s);
+#endif
+#ifdef FX_K94
+    case 94: return k_stop_motion(c, p, s);
+#endif
+#ifdef FX_K95
+    case 95: return k_fantome_rvb(c, p, s);
+#endif
+#ifdef FX_K96
+    case 96: return k_remanence(c, p, s);
+#endif
+#ifdef FX_K97
+    case 97: return k_egaliseur(c, p, s);
+#endif
+#ifdef FX_K98
+    case 98: return k_oscilloscope(c, p, s);
+#endif
+#ifdef FX_K100
+    case 100: return k_echange_canaux(c, p, s);
+#endif
+#ifdef FX_K101
+    case 101: return k_seuil(c, p, s);
+#endif
+#ifdef FX_K102
+    case 102: return k_lumiere_noire(c, p, s);
+#endif
+#ifdef FX_K103
+    case 103: return k_delave(c, p, s);
+#endif
+#ifdef FX_K104
+    case 104: return k_cyanotype(c, p, s);
+#endif
+#ifdef FX_K105
+    case 105: return k_teinte_divisee(c, p, s);
+#endif
+#ifdef FX_K106
+    case 106: return k_pop_art(c, p, s);
+#endif
+#ifdef FX_K107
+    case 107: return k_tunnel(c, p, s);
+#endif
+#ifdef FX_K108
+    case 108: return k_boule_cristal(c, p, s);
+#endif
+#ifdef FX_K119
+    case 119: return k_vitrail(c, p, s);
+#endif
+#ifdef FX_K120
+    case 120: return k_pointillisme(c, p, s);
+#endif
+#ifdef FX_K121
+    case 121: return k_gravure(c, p, s);
+#endif
+#ifdef FX_K122
+    case 122: return k_aquarelle(c, p, s);
+#endif
+#ifdef FX_K123
+    case 123: return k_tricot(c, p, s);
+#endif
+#ifdef FX_K124
+    case 124: return k_papier_froisse(c, p, s);
+#endif
+#ifdef FX_K125
+    case 125: return k_trainee(c, p, s);
+#endif
+#ifdef FX_K126
+    case 126: return k_instantanes(c, p, s);
+#endif
+#ifdef FX_K128
+    case 128: return k_anneau_audio(c, p, s);
+#endif
+#ifdef FX_K129
+    case 129: return k_vu_metres(c, p, s);
+#endif
+#ifdef FX_K130
+    case 130: return k_cadre_pulse(c, p, s);
+#endif
+#ifdef FX_K131
+    case 131: return k_bandes_cinema(c, p, s);
+#endif
+#ifdef FX_K132
+    case 132: return k_camescope(c, p, s);
+#endif
+#ifdef FX_K133
+    case 133: return k_date_vhs(c, p, s);
+#endif
+#ifdef FX_K134
+    case 134: return k_grille(c, p, s);
+#endif
+    default: return c;
+  }
+  return c;
+}
+
 void main() {
-  uint n = min(fx.count, 12u);
   vec2 p = uv;
   bool touched = false;
 #ifdef FX_WARPS
-  for (uint j = 0u; j < n; ++j) {
+#ifdef FX_SEQ
+#ifdef FX_S0
+  p = warp_kind(FX_S0, p, FX_SLOT(0));
+#endif
+#ifdef FX_S1
+  p = warp_kind(FX_S1, p, FX_SLOT(1));
+#endif
+#ifdef FX_S2
+  p = warp_kind(FX_S2, p, FX_SLOT(2));
+#endif
+#ifdef FX_S3
+  p = warp_kind(FX_S3, p, FX_SLOT(3));
+#endif
+#ifdef FX_S4
+  p = warp_kind(FX_S4, p, FX_SLOT(4));
+#endif
+#ifdef FX_S5
+  p = warp_kind(FX_S5, p, FX_SLOT(5));
+#endif
+#ifdef FX_S6
+  p = warp_kind(FX_S6, p, FX_SLOT(6));
+#endif
+#ifdef FX_S7
+  p = warp_kind(FX_S7, p, FX_SLOT(7));
+#endif
+#ifdef FX_S8
+  p = warp_kind(FX_S8, p, FX_SLOT(8));
+#endif
+#ifdef FX_S9
+  p = warp_kind(FX_S9, p, FX_SLOT(9));
+#endif
+#ifdef FX_S10
+  p = warp_kind(FX_S10, p, FX_SLOT(10));
+#endif
+#ifdef FX_S11
+  p = warp_kind(FX_S11, p, FX_SLOT(11));
+#endif
+#else
+  for (uint j = 0u; j < min(fx.count, 12u); ++j) {
     Slot s = slot(j);
-    switch (s.kind) {
-#ifdef FX_K1
-      case 1: p = k_kaleidoscope(p, s); break;
-#endif
-#ifdef FX_K2
-      case 2: p = k_miroir(p, s); break;
-#endif
-#ifdef FX_K136
-      case 136: p = k_retourner(p, s); break;
-#endif
-#ifdef FX_K3
-      case 3: p = k_zoom(p, s); break;
-#endif
-#ifdef FX_K4
-      case 4: p = k_rotation(p, s); break;
-#endif
-#ifdef FX_K5
-      case 5: p = k_pixels(p, s); break;
-#endif
-#ifdef FX_K6
-      case 6: p = k_ondulation(p, s); break;
-#endif
-#ifdef FX_K7
-      case 7: p = k_fisheye(p, s); break;
-#endif
-#ifdef FX_K10
-      case 10: p = k_aberration(p, s); break;
-#endif
-#ifdef FX_K30
-      case 30: p = k_glitch(p, s); break;
-#endif
-#ifdef FX_K31
-      case 31: p = k_blocs(p, s); break;
-#endif
-#ifdef FX_K35
-      case 35: p = k_secousse(p, s); break;
-#endif
-#ifdef FX_K36
-      case 36: p = k_zoom_pulse(p, s); break;
-#endif
-#ifdef FX_K39
-      case 39: p = k_onde_choc(p, s); break;
-#endif
-#ifdef FX_K40
-      case 40: p = k_planete(p, s); break;
-#endif
-#ifdef FX_K41
-      case 41: p = k_abyme(p, s); break;
-#endif
-#ifdef FX_K75
-      case 75: p = k_low_poly(p, s); break;
-#endif
-#ifdef FX_K76
-      case 76: p = k_gouttes(p, s); break;
-#endif
-#ifdef FX_K77
-      case 77: p = k_mirage(p, s); break;
-#endif
-#ifdef FX_K78
-      case 78: p = k_etirement(p, s); break;
-#endif
-#ifdef FX_K79
-      case 79: p = k_perspective(p, s); break;
-#endif
-#ifdef FX_K80
-      case 80: p = k_rebond(p, s); break;
-#endif
-#ifdef FX_K81
-      case 81: p = k_balancier(p, s); break;
-#endif
-#ifdef FX_K82
-      case 82: p = k_travelling(p, s); break;
-#endif
-#ifdef FX_K84
-      case 84: p = k_vertigo(p, s); break;
-#endif
-#ifdef FX_K110
-      case 110: p = k_damier(p, s); break;
-#endif
-#ifdef FX_K111
-      case 111: p = k_puzzle(p, s); break;
-#endif
-#ifdef FX_K112
-      case 112: p = k_clones(p, s); break;
-#endif
-#ifdef FX_K113
-      case 113: p = k_gouttes_vitre(p, s); break;
-#endif
-#ifdef FX_K114
-      case 114: p = k_liquide(p, s); break;
-#endif
-#ifdef FX_K116
-      case 116: p = k_recul(p, s); break;
-#endif
-#ifdef FX_K118
-      case 118: p = k_glissement(p, s); break;
-#endif
-      default: break;
-    }
+    p = warp_kind(s.kind, p, s);
   }
+#endif
   touched = p != uv || split != vec2(0.0);
 #endif
   vec4 c;
@@ -221,266 +897,51 @@ void main() {
 #ifdef FX_COLOURS
   vec3 a_linear = c.rgb;
   c.rgb = encoded(c.rgb);
-  for (uint j = 0u; j < n; ++j) {
+#ifdef FX_SEQ
+#ifdef FX_S0
+  c = colour_kind(FX_S0, c, p, FX_SLOT(0));
+#endif
+#ifdef FX_S1
+  c = colour_kind(FX_S1, c, p, FX_SLOT(1));
+#endif
+#ifdef FX_S2
+  c = colour_kind(FX_S2, c, p, FX_SLOT(2));
+#endif
+#ifdef FX_S3
+  c = colour_kind(FX_S3, c, p, FX_SLOT(3));
+#endif
+#ifdef FX_S4
+  c = colour_kind(FX_S4, c, p, FX_SLOT(4));
+#endif
+#ifdef FX_S5
+  c = colour_kind(FX_S5, c, p, FX_SLOT(5));
+#endif
+#ifdef FX_S6
+  c = colour_kind(FX_S6, c, p, FX_SLOT(6));
+#endif
+#ifdef FX_S7
+  c = colour_kind(FX_S7, c, p, FX_SLOT(7));
+#endif
+#ifdef FX_S8
+  c = colour_kind(FX_S8, c, p, FX_SLOT(8));
+#endif
+#ifdef FX_S9
+  c = colour_kind(FX_S9, c, p, FX_SLOT(9));
+#endif
+#ifdef FX_S10
+  c = colour_kind(FX_S10, c, p, FX_SLOT(10));
+#endif
+#ifdef FX_S11
+  c = colour_kind(FX_S11, c, p, FX_SLOT(11));
+#endif
+  touched = true;  // the program holds a colour kind of the chunk
+#else
+  for (uint j = 0u; j < min(fx.count, 12u); ++j) {
     Slot s = slot(j);
-    bool known = true;
-    switch (s.kind) {
-#ifdef FX_K11
-      case 11: c = k_inversion(c, p, s); break;
-#endif
-#ifdef FX_K12
-      case 12: c = k_teinte_tournante(c, p, s); break;
-#endif
-#ifdef FX_K13
-      case 13: c = k_posterisation(c, p, s); break;
-#endif
-#ifdef FX_K14
-      case 14: c = k_couleurs(c, p, s); break;
-#endif
-#ifdef FX_K15
-      case 15: c = k_vignette(c, p, s); break;
-#endif
-#ifdef FX_K16
-      case 16: c = k_lignes(c, p, s); break;
-#endif
-#ifdef FX_K17
-      case 17: c = k_flash(c, p, s); break;
-#endif
-#ifdef FX_K18
-      case 18: c = k_grain(c, p, s); break;
-#endif
-#ifdef FX_K19
-      case 19: c = k_noir(c, p, s); break;
-#endif
-#ifdef FX_K20
-      case 20: c = k_teinte(c, p, s); break;
-#endif
-#ifdef FX_K21
-      case 21: c = k_exposition(c, p, s); break;
-#endif
-#ifdef FX_K32
-      case 32: c = k_vhs(c, p, s); break;
-#endif
-#ifdef FX_K33
-      case 33: c = k_signal_perdu(c, p, s); break;
-#endif
-#ifdef FX_K34
-      case 34: c = k_tri_pixels(c, p, s); break;
-#endif
-#ifdef FX_K37
-      case 37: c = k_flou_radial(c, p, s); break;
-#endif
-#ifdef FX_K42
-      case 42: c = k_ecran_partage(c, p, s); break;
-#endif
-#ifdef FX_K43
-      case 43: c = k_prisme(c, p, s); break;
-#endif
-#ifdef FX_K44
-      case 44: c = k_verre_brise(c, p, s); break;
-#endif
-#ifdef FX_K45
-      case 45: c = k_neon(c, p, s); break;
-#endif
-#ifdef FX_K46
-      case 46: c = k_reveur(c, p, s); break;
-#endif
-#ifdef FX_K47
-      case 47: c = k_fuites_lumiere(c, p, s); break;
-#endif
-#ifdef FX_K48
-      case 48: c = k_bichromie(c, p, s); break;
-#endif
-#ifdef FX_K49
-      case 49: c = k_thermique(c, p, s); break;
-#endif
-#ifdef FX_K50
-      case 50: c = k_vision_nocturne(c, p, s); break;
-#endif
-#ifdef FX_K51
-      case 51: c = k_arc_en_ciel(c, p, s); break;
-#endif
-#ifdef FX_K52
-      case 52: c = k_stroboscope(c, p, s); break;
-#endif
-#ifdef FX_K53
-      case 53: c = k_crt(c, p, s); break;
-#endif
-#ifdef FX_K54
-      case 54: c = k_ascii(c, p, s); break;
-#endif
-#ifdef FX_K55
-      case 55: c = k_tramage(c, p, s); break;
-#endif
-#ifdef FX_K56
-      case 56: c = k_vieux_film(c, p, s); break;
-#endif
-#ifdef FX_K57
-      case 57: c = k_bande_dessinee(c, p, s); break;
-#endif
-#ifdef FX_K60
-      case 60: c = k_echo(c, p, s); break;
-#endif
-#ifdef FX_K62
-      case 62: c = k_saccade(c, p, s); break;
-#endif
-#ifdef FX_K63
-      case 63: c = k_ame(c, p, s); break;
-#endif
-#ifdef FX_K64
-      case 64: c = k_couleur_isolee(c, p, s); break;
-#endif
-#ifdef FX_K65
-      case 65: c = k_solarisation(c, p, s); break;
-#endif
-#ifdef FX_K66
-      case 66: c = k_degrade(c, p, s); break;
-#endif
-#ifdef FX_K67
-      case 67: c = k_holographique(c, p, s); break;
-#endif
-#ifdef FX_K68
-      case 68: c = k_infrarouge(c, p, s); break;
-#endif
-#ifdef FX_K69
-      case 69: c = k_silhouette(c, p, s); break;
-#endif
-#ifdef FX_K70
-      case 70: c = k_couleurs_son(c, p, s); break;
-#endif
-#ifdef FX_K71
-      case 71: c = k_rayons(c, p, s); break;
-#endif
-#ifdef FX_K72
-      case 72: c = k_reflets(c, p, s); break;
-#endif
-#ifdef FX_K73
-      case 73: c = k_verre_cannele(c, p, s); break;
-#endif
-#ifdef FX_K74
-      case 74: c = k_hexagones(c, p, s); break;
-#endif
-#ifdef FX_K83
-      case 83: c = k_coup_fouet(c, p, s); break;
-#endif
-#ifdef FX_K85
-      case 85: c = k_mur_led(c, p, s); break;
-#endif
-#ifdef FX_K86
-      case 86: c = k_briques(c, p, s); break;
-#endif
-#ifdef FX_K87
-      case 87: c = k_croquis(c, p, s); break;
-#endif
-#ifdef FX_K88
-      case 88: c = k_peinture(c, p, s); break;
-#endif
-#ifdef FX_K89
-      case 89: c = k_point_de_croix(c, p, s); break;
-#endif
-#ifdef FX_K90
-      case 90: c = k_courbes_niveau(c, p, s); break;
-#endif
-#ifdef FX_K91
-      case 91: c = k_pluie_code(c, p, s); break;
-#endif
-#ifdef FX_K92
-      case 92: c = k_retroaction(c, p, s); break;
-#endif
-#ifdef FX_K93
-      case 93: c = k_datamosh(c, p, s); break;
-#endif
-#ifdef FX_K94
-      case 94: c = k_stop_motion(c, p, s); break;
-#endif
-#ifdef FX_K95
-      case 95: c = k_fantome_rvb(c, p, s); break;
-#endif
-#ifdef FX_K96
-      case 96: c = k_remanence(c, p, s); break;
-#endif
-#ifdef FX_K97
-      case 97: c = k_egaliseur(c, p, s); break;
-#endif
-#ifdef FX_K98
-      case 98: c = k_oscilloscope(c, p, s); break;
-#endif
-#ifdef FX_K100
-      case 100: c = k_echange_canaux(c, p, s); break;
-#endif
-#ifdef FX_K101
-      case 101: c = k_seuil(c, p, s); break;
-#endif
-#ifdef FX_K102
-      case 102: c = k_lumiere_noire(c, p, s); break;
-#endif
-#ifdef FX_K103
-      case 103: c = k_delave(c, p, s); break;
-#endif
-#ifdef FX_K104
-      case 104: c = k_cyanotype(c, p, s); break;
-#endif
-#ifdef FX_K105
-      case 105: c = k_teinte_divisee(c, p, s); break;
-#endif
-#ifdef FX_K106
-      case 106: c = k_pop_art(c, p, s); break;
-#endif
-#ifdef FX_K107
-      case 107: c = k_tunnel(c, p, s); break;
-#endif
-#ifdef FX_K108
-      case 108: c = k_boule_cristal(c, p, s); break;
-#endif
-#ifdef FX_K119
-      case 119: c = k_vitrail(c, p, s); break;
-#endif
-#ifdef FX_K120
-      case 120: c = k_pointillisme(c, p, s); break;
-#endif
-#ifdef FX_K121
-      case 121: c = k_gravure(c, p, s); break;
-#endif
-#ifdef FX_K122
-      case 122: c = k_aquarelle(c, p, s); break;
-#endif
-#ifdef FX_K123
-      case 123: c = k_tricot(c, p, s); break;
-#endif
-#ifdef FX_K124
-      case 124: c = k_papier_froisse(c, p, s); break;
-#endif
-#ifdef FX_K125
-      case 125: c = k_trainee(c, p, s); break;
-#endif
-#ifdef FX_K126
-      case 126: c = k_instantanes(c, p, s); break;
-#endif
-#ifdef FX_K128
-      case 128: c = k_anneau_audio(c, p, s); break;
-#endif
-#ifdef FX_K129
-      case 129: c = k_vu_metres(c, p, s); break;
-#endif
-#ifdef FX_K130
-      case 130: c = k_cadre_pulse(c, p, s); break;
-#endif
-#ifdef FX_K131
-      case 131: c = k_bandes_cinema(c, p, s); break;
-#endif
-#ifdef FX_K132
-      case 132: c = k_camescope(c, p, s); break;
-#endif
-#ifdef FX_K133
-      case 133: c = k_date_vhs(c, p, s); break;
-#endif
-#ifdef FX_K134
-      case 134: c = k_grille(c, p, s); break;
-#endif
-      default: known = false; break;
-    }
-    touched = touched || known;
+    c = colour_kind(s.kind, c, p, s);
+    touched = touched || colour_known(s.kind);
   }
+#endif
   // The dressing's pictures and texts over the chain's colour.
 #ifdef FX_LAYERS
   if (fx.layer_count > 0u) {
@@ -502,16 +963,22 @@ void main() {
 #endif
 #endif
   // The live mode's fades.
-  out_.rgb *= 1.0 - clamp(fx.black, 0.0, 1.0);
+  out_.rgb *= fx_lit;
 #ifndef FX_NO_GUARD
   out_ = finite_or_zero(out_);
 #endif
   colour = out_;
 #ifdef FX_HISTORY
-  vec4 k = keep_set ? vec4(decoded(keep.rgb), keep.a) : out_;
+  // The output is made finite already; a kept memory of its own is made
+  // finite here (in a program whose kinds never set one, the whole branch
+  // is compiled away).
+  vec4 k = out_;
+  if (keep_set) {
+    k = vec4(decoded(keep.rgb), keep.a);
 #ifndef FX_NO_GUARD
-  k = finite_or_zero(k);
+    k = finite_or_zero(k);
 #endif
+  }
   kept = k;
 #endif
 }

@@ -29,13 +29,13 @@ float layer_hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.
 vec4 image_layers(vec4 c) {
   uint n = min(fx.layer_count, 8u);
   // The frame in picture units: height 1, width `aspect`, y up.
-  float aspect = max(fx.aspect, 1e-4);
-  bool framed = fx.frame.z > 0.0 && fx.frame.w > 0.0;
-  vec4 fr = framed ? fx.frame : vec4(0.0, 0.0, 1.0, 1.0);  // x, y from the top, w, h
+  float aspect = max(fx_aspect, 1e-4);
+  bool framed = fx_frame.z > 0.0 && fx_frame.w > 0.0;
+  vec4 fr = framed ? fx_frame : vec4(0.0, 0.0, 1.0, 1.0);  // x, y from the top, w, h
   float W = fr.z * aspect, H = fr.w;
   vec2 origin = vec2(fr.x * aspect, 1.0 - fr.y);  // the frame's top left
   vec2 q = vec2(uv.x * aspect, uv.y);
-  float beat_f = fract(fx.beats);
+  float beat_f = fract(fx_beats);
   for (uint i = 0u; i < n; ++i) {
     vec4 la = fx.layers_a[i], lb = fx.layers_b[i], lc = fx.layers_c[i];
     float opacity = clamp(la.y, 0.0, 1.0);
@@ -44,7 +44,7 @@ vec4 image_layers(vec4 c) {
     float angle = radians(lb.y);
     int blend = int(lb.z + 0.5), cutout = int(lb.w + 0.5), anim = int(lc.x + 0.5);
     float A = max(lc.z, 0.01);
-    float t = fx.time;
+    float t = fx_time;
     if (anim == 1) angle += t * 0.785398163;
     if (anim == 2) { X += 0.01 * sin(t * 0.9); Y += 0.02 * sin(t * 1.5); }
     if (anim == 3) Y += 0.12 * size * 4.0 * beat_f * (1.0 - beat_f);

@@ -13,10 +13,10 @@ struct Slot {
   vec3 ph;
 };
 
-Slot slot(uint j) {
-  vec4 a = fx.slots_a[j], b = fx.slots_b[j], c = fx.slots_c[j];
+Slot slot_of(vec4 a, vec4 b, vec4 c) {
   return Slot(int(max(a.x + 0.5, 0.0)), a.y, a.z, a.w, b.x, b.y, b.z, b.w, c.x, c.yzw);
 }
+Slot slot(uint j) { return slot_of(fx.slots_a[j], fx.slots_b[j], fx.slots_c[j]); }
 
 // A choice as an index within its n labels, whatever was stored.
 int choice(float v, int n) {
@@ -36,7 +36,7 @@ vec2 view_px() { return vec2(textureSize(picture, 0)); }
 // Width / height of the view.
 float asp() {
   vec2 s = view_px();
-  return fx.aspect > 0.0 ? fx.aspect : s.x / max(s.y, 1.0);
+  return fx_aspect > 0.0 ? fx_aspect : s.x / max(s.y, 1.0);
 }
 // Centred coordinates with square units (height 1) and back.
 vec2 to_c(vec2 p) { return (p - 0.5) * vec2(asp(), 1.0); }
@@ -50,10 +50,6 @@ vec2 rot(vec2 v, float turns) {
 // beyond the edge see the picture reflected, never a smeared edge).
 vec2 mirror_uv(vec2 q) { return 1.0 - abs(1.0 - mod(q, 2.0)); }
 
-// Display-encoded colour of a linear value and back.
-vec3 encoded(vec3 c) { return linear_to_srgb(c); }
-vec3 decoded(vec3 c) { return srgb_to_linear(c); }
-
 // The chunk's input at q, display-encoded (filtered).
 vec4 src(vec2 q) {
   vec4 c = texture(picture_smooth, mirror_uv(q));
@@ -63,6 +59,16 @@ vec4 src(vec2 q) {
 vec4 hist(vec2 q) {
   vec4 c = texture(history, clamp(q, 0.0, 1.0));
   return vec4(encoded(c.rgb), c.a);
+}
+// The same at the colour kinds' point p: in a chunk with no warp p is the
+// pixel's own centre, read as one texel (a filtered read costs four).
+vec4 hist_px(vec2 p) {
+#ifdef FX_WARPS
+  return hist(p);
+#else
+  vec4 c = texelFetch(history, ivec2(gl_FragCoord.xy), 0);
+  return vec4(encoded(c.rgb), c.a);
+#endif
 }
 
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
@@ -113,9 +119,9 @@ float vnoise1(float x) { return vnoise(vec2(x, 0.5)); }
 
 // Beats: the tempo grid's phase and whether a period of `per` beats began
 // this frame; the same on the detected beats.
-float beat_phase(float per) { return fract(fx.beat / per); }
-bool beat_crossed(float per) { return floor(fx.beat / per) != floor(fx.prev_beat / per); }
-float hit_phase() { return fract(fx.beats); }
+float beat_phase(float per) { return fract(fx_beat / per); }
+bool beat_crossed(float per) { return floor(fx_beat / per) != floor(fx_prev_beat / per); }
+float hit_phase() { return fract(fx_beats); }
 // An envelope that jumps to 1 on the grid's beat and falls to 0 after
 // `release` of the beat.
 float beat_env(float release) {
@@ -139,13 +145,13 @@ float wave_at(float x) {
 // (0..1, v up) when it is set, else in the view; and the framing's size in
 // pixels. `frame` is (x, y, w, h) in fractions of the view from its top left.
 vec2 in_frame(vec2 p) {
-  if (fx.frame.z <= 0.0 || fx.frame.w <= 0.0) return p;
-  vec2 lo = vec2(fx.frame.x, 1.0 - fx.frame.y - fx.frame.w);
-  return (p - lo) / fx.frame.zw;
+  if (fx_frame.z <= 0.0 || fx_frame.w <= 0.0) return p;
+  vec2 lo = vec2(fx_frame.x, 1.0 - fx_frame.y - fx_frame.w);
+  return (p - lo) / fx_frame.zw;
 }
 vec2 frame_px() {
   vec2 s = view_px();
-  return (fx.frame.z > 0.0 && fx.frame.w > 0.0) ? s * fx.frame.zw : s;
+  return (fx_frame.z > 0.0 && fx_frame.w > 0.0) ? s * fx_frame.zw : s;
 }
 
 // A small bitmap font, 5x5 pixels a glyph, rows top first, the left pixel in

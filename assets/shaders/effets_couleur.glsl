@@ -3,7 +3,11 @@
 // the colour circle from red.
 
 // `inversion`: the negative as seen, mixed by its intensity.
-vec4 k_inversion(vec4 c, vec2 p, Slot s) { return vec4(mix(c.rgb, vec3(1.0) - c.rgb, amount(s.p0)), c.a); }
+// (c + k (1 - 2c), the same mix in fewer steps per channel)
+vec4 k_inversion(vec4 c, vec2 p, Slot s) {
+  float k = amount(s.p0);
+  return vec4(c.rgb * (1.0 - 2.0 * k) + k, c.a);
+}
 
 // `teinte_tournante`: the hues turn, an offset plus a speed.
 vec4 k_teinte_tournante(vec4 c, vec2 p, Slot s) {
@@ -115,7 +119,7 @@ vec4 k_thermique(vec4 c, vec2 p, Slot s) {
 // `vision_nocturne`: green, grain and a round vignette.
 vec4 k_vision_nocturne(vec4 c, vec2 p, Slot s) {
   float l = luma(c.rgb) * (1.0 + clamp(s.p2, 0.0, 2.0));
-  float g = (hash12(floor(p * view_px()) + floor(fx.time * 30.0)) - 0.5) * clamp(s.p1, 0.0, 1.0) * 0.4;
+  float g = (hash12(floor(p * view_px()) + floor(fx_time * 30.0)) - 0.5) * clamp(s.p1, 0.0, 1.0) * 0.4;
   vec3 r = vec3(0.15, 1.0, 0.25) * clamp(l + g, 0.0, 1.2);
   r *= 1.0 - smoothstep(0.35, 0.55, length(to_c(p)));
   return vec4(mix(c.rgb, clamp(r, 0.0, 1.0), amount(s.p0)), c.a);
@@ -124,7 +128,7 @@ vec4 k_vision_nocturne(vec4 c, vec2 p, Slot s) {
 // `arc_en_ciel`: colour bands that move with the music.
 vec4 k_arc_en_ciel(vec4 c, vec2 p, Slot s) {
   float x = dot(to_c(p), rot(vec2(1.0, 0.0), s.p2));
-  float h = x / clamp(s.p1, 0.1, 3.0) - fx.beat * 0.125;
+  float h = x / clamp(s.p1, 0.1, 3.0) - fx_beat * 0.125;
   vec3 rb = hue_rgb(h);
   vec3 r = mix(c.rgb * rb * 1.5, rb * max(luma(c.rgb), 0.2), clamp(s.p3, 0.0, 1.0));
   return vec4(mix(c.rgb, clamp(r, 0.0, 1.0), amount(s.p0)), c.a);
@@ -134,7 +138,7 @@ vec4 k_arc_en_ciel(vec4 c, vec2 p, Slot s) {
 vec4 k_stroboscope(vec4 c, vec2 p, Slot s) {
   int r = choice(s.p1, 4);
   float rate = r == 0 ? 4.0 : r == 1 ? 2.0 : r == 2 ? 1.0 : 0.5;
-  if (fract(fx.beat * rate) >= clamp(s.p3, 0.05, 0.9)) return c;
+  if (fract(fx_beat * rate) >= clamp(s.p3, 0.05, 0.9)) return c;
   int m = choice(s.p2, 3);
   vec3 f = m == 0 ? vec3(1.0) : m == 1 ? vec3(0.0) : vec3(1.0) - c.rgb;
   return vec4(mix(c.rgb, f, amount(s.p0)), c.a);
@@ -192,7 +196,7 @@ vec4 k_silhouette(vec4 c, vec2 p, Slot s) {
 
 // `couleurs_son`: bass reddens, mids green, highs blue (neutral in silence).
 vec4 k_couleurs_son(vec4 c, vec2 p, Slot s) {
-  vec3 b = clamp(fx.bands.xyz, 0.0, 2.0);
+  vec3 b = clamp(fx_bands.xyz, 0.0, 2.0);
   vec3 tint = vec3(1.0) + clamp(s.p1, 0.0, 2.0) * (b - (b.x + b.y + b.z) / 3.0) * 2.0;
   return vec4(mix(c.rgb, clamp(c.rgb * tint, 0.0, 1.0), amount(s.p0)), c.a);
 }
@@ -233,7 +237,7 @@ vec4 k_reflets(vec4 c, vec2 p, Slot s) {
 // `echange_canaux`: red, green and blue swapped.
 vec4 k_echange_canaux(vec4 c, vec2 p, Slot s) {
   int m = choice(s.p1, 6);
-  if (m == 5) m = int(mod(floor(fx.beat), 5.0));
+  if (m == 5) m = int(mod(floor(fx_beat), 5.0));
   vec3 r = m == 0 ? c.rbg : m == 1 ? c.bgr : m == 2 ? c.grb : m == 3 ? c.gbr : c.brg;
   return vec4(mix(c.rgb, r, amount(s.p0)), c.a);
 }
@@ -283,7 +287,7 @@ vec4 k_pop_art(vec4 c, vec2 p, Slot s) {
   vec2 cell = floor(p * 2.0);
   vec3 v = src(fract(p * 2.0)).rgb;
   float i = cell.x + (1.0 - cell.y) * 2.0;
-  if (choice(s.p1, 2) == 1) i = mod(i + floor(fx.beat), 4.0);
+  if (choice(s.p1, 2) == 1) i = mod(i + floor(fx_beat), 4.0);
   // Picked by selects, not by indexing a local array per pixel (software
   // renderers do that lane by lane).
   int k = clamp(int(i), 0, 3);

@@ -88,7 +88,7 @@ vec2 k_abyme(vec2 p, Slot s) {
 vec4 k_ecran_partage(vec4 c, vec2 p, Slot s) {
   if (!on(s.p0)) return c;
   int g = choice(s.p1, 5);
-  if (g == 4) g = int(mod(floor(fx.beat), 4.0));
+  if (g == 4) g = int(mod(floor(fx_beat), 4.0));
   vec2 grid = g == 0 ? vec2(2, 1) : g == 1 ? vec2(3, 1) : g == 2 ? vec2(2, 2) : vec2(3, 3);
   float gap = clamp(s.p2, 0.0, 0.08);
   vec2 local = fract(p * grid);
@@ -265,7 +265,7 @@ vec2 k_damier(vec2 p, Slot s) {
   vec2 cells = vec2(n * asp(), n);
   vec2 i = floor(p * cells), f = fract(p * cells);
   float odd = mod(i.x + i.y, 2.0);
-  if (choice(s.p3, 2) == 1) odd = mod(odd + floor(fx.beat), 2.0);
+  if (choice(s.p3, 2) == 1) odd = mod(odd + floor(fx_beat), 2.0);
   if (odd < 0.5) return p;
   int m = choice(s.p2, 3);
   if (m != 1) f.x = 1.0 - f.x;
@@ -278,7 +278,7 @@ vec2 k_puzzle(vec2 p, Slot s) {
   float n = clamp(s.p1, 2.0, 12.0);
   int r = choice(s.p3, 3);
   float per = r == 0 ? 1.0 : r == 1 ? 2.0 : 4.0;
-  float period = floor(fx.beat / per), f = beat_phase(per);
+  float period = floor(fx_beat / per), f = beat_phase(per);
   vec2 cells = vec2(floor(n * asp() + 0.5), floor(n));
   vec2 i = floor(p * cells), local = fract(p * cells);
   float left = clamp(s.p2, 0.0, 1.0) * (1.0 - smoothstep(0.0, 0.8, f)) * amount(s.p0);
@@ -287,20 +287,25 @@ vec2 k_puzzle(vec2 p, Slot s) {
   return (other + local) / cells;
 }
 
-// `clones`: smaller copies in cascade, the last on top.
+// `clones`: smaller copies in cascade, the last on top. Copy i (1 to
+// n - 1) has the scale e^i; the last copy the point falls in wins. The
+// loop runs up to the count and stops there (a software renderer runs a
+// skipped iteration's work all the same).
 vec2 k_clones(vec2 p, Slot s) {
   if (!on(s.p0)) return p;
   int n = count_in(s.p1, 2, 8);
   float e = clamp(s.p2, 0.3, 0.95);
   vec2 step_ = vec2(clamp(s.p3, -0.5, 0.5), clamp(s.p4, -0.5, 0.5));
-  for (int i = 7; i >= 1; --i) {
-    if (i >= n) continue;
-    float scale = pow(e, float(i));
+  vec2 r = p;
+  float scale = 1.0;
+  for (int i = 1; i < 8; ++i) {
+    if (i >= n) break;
+    scale *= e;
     vec2 centre = 0.5 + step_ * float(i) / float(n - 1);
     vec2 local = (p - centre) / scale + 0.5;
-    if (all(greaterThanEqual(local, vec2(0.0))) && all(lessThanEqual(local, vec2(1.0)))) return local;
+    if (all(greaterThanEqual(local, vec2(0.0))) && all(lessThanEqual(local, vec2(1.0)))) r = local;
   }
-  return p;
+  return r;
 }
 
 // `gouttes_vitre`: drops running down a window pane.

@@ -18,7 +18,7 @@ vec2 k_glitch(vec2 p, Slot s) {
 // `blocs`: squares of the picture taken from elsewhere, a state at a time.
 vec2 k_blocs(vec2 p, Slot s) {
   float n = clamp(s.p1, 2.0, 40.0);
-  float state = floor(fx.time / clamp(s.p3, 0.02, 1.0));
+  float state = floor(fx_time / clamp(s.p3, 0.02, 1.0));
   vec2 cells = vec2(floor(n * asp() + 0.5), n);
   vec2 i = floor(p * cells), f = fract(p * cells);
   if (hash12(i + state * 3.7) >= clamp(s.p2, 0.0, 1.0) * amount(s.p0) * 1.5) return p;
@@ -29,7 +29,7 @@ vec2 k_blocs(vec2 p, Slot s) {
 // `vhs`: waving picture, bleeding colours and a band of tape noise.
 vec4 k_vhs(vec4 c, vec2 p, Slot s) {
   float k = amount(s.p0);
-  float t = fx.time;
+  float t = fx_time;
   vec2 q = p;
   q.x += (sin(q.y * 25.0 + t * 3.0) * 0.002 + (vnoise(vec2(q.y * 80.0, t * 8.0)) - 0.5) * 0.003) *
          clamp(s.p1, 0.0, 5.0);
@@ -61,9 +61,9 @@ vec4 k_signal_perdu(vec4 c, vec2 p, Slot s) {
   vec2 q = p;
   q.y += burst ? clamp(s.p3, 0.0, 1.0) * hash11(ev + 3.0) * 0.5 : 0.0;
   float line = floor(p.y * view_px().y / 2.0);
-  q.x += (hash12(vec2(line, floor(fx.time * 20.0))) - 0.5) * 0.08 * strength * step(0.8, hash11(line + ev));
+  q.x += (hash12(vec2(line, floor(fx_time * 20.0))) - 0.5) * 0.08 * strength * step(0.8, hash11(line + ev));
   vec3 r = src(q).rgb;
-  float snow = hash12(floor(p * view_px()) + fract(fx.time * 7.0) * 97.0);
+  float snow = hash12(floor(p * view_px()) + fract(fx_time * 7.0) * 97.0);
   r = mix(r, vec3(snow), clamp(s.p2, 0.0, 1.0) * strength);
   return vec4(mix(c.rgb, r, k), c.a);
 }

@@ -75,7 +75,7 @@ vec4 k_vu_metres(vec4 c, vec2 p, Slot s) {
   if (any(lessThan(l, vec2(0.0))) || any(greaterThan(l, vec2(1.0)))) return c;
   float across = vertical ? l.x : 1.0 - l.y, along = vertical ? l.y : l.x;
   int meter = across < 0.5 ? 0 : 1;
-  float level = clamp(meter == 0 ? max(fx.bands.x, fx.bands.w * 0.8) : max(fx.bands.y, fx.bands.z), 0.0, 1.0);
+  float level = clamp(meter == 0 ? max(fx_bands.x, fx_bands.w * 0.8) : max(fx_bands.y, fx_bands.z), 0.0, 1.0);
   float seg = floor(along * 12.0);
   float gap = step(0.15, fract(along * 12.0)) * step(0.1, fract(across * 2.0)) * step(fract(across * 2.0), 0.9);
   vec3 col = seg < 8.0 ? vec3(0.2, 1.0, 0.3) : seg < 10.0 ? vec3(1.0, 0.85, 0.1) : vec3(1.0, 0.15, 0.1);
@@ -89,7 +89,7 @@ vec4 k_cadre_pulse(vec4 c, vec2 p, Slot s) {
   if (any(lessThan(f, vec2(0.0))) || any(greaterThan(f, vec2(1.0)))) return c;
   float aspect = frame_px().x / max(frame_px().y, 1.0);
   float d = min(min(f.x, 1.0 - f.x) * aspect, min(f.y, 1.0 - f.y));
-  float w = clamp(s.p1, 0.002, 0.08) * (1.0 + clamp(fx.bands.x, 0.0, 2.0) * 1.5);
+  float w = clamp(s.p1, 0.002, 0.08) * (1.0 + clamp(fx_bands.x, 0.0, 2.0) * 1.5);
   float band = 1.0 - smoothstep(w, w + 0.002, d);
   float glow = exp(-max(d - w, 0.0) * 40.0) * clamp(s.p3, 0.0, 2.0) * 0.4;
   return over(c, glow_colour(s.p2), (band + glow) * amount(s.p0));
@@ -132,10 +132,10 @@ vec4 k_camescope(vec4 c, vec2 p, Slot s) {
   int i = text_cell(t, scale, 3, cell);
   if (i >= 0 && glyph_bit(i == 0 ? G_R : i == 1 ? G_E : G_C, cell)) lit = 1.0;
   vec2 dotc = vec2(m + arm * 0.5 + 4.0 * scale, m + arm * 0.4 + 2.5 * scale);
-  bool blink = fract(fx.time) < 0.6;
+  bool blink = fract(fx_time) < 0.6;
   if (blink && length(px - dotc) < 2.5 * scale) return over(c, vec3(1.0, 0.1, 0.1), 1.0);
   // The counter h:mm:ss, bottom right.
-  float secs = max(fx.time, 0.0);
+  float secs = max(fx_time, 0.0);
   float hh = floor(secs / 3600.0), mm = floor(mod(secs, 3600.0) / 60.0), ss = floor(mod(secs, 60.0));
   vec2 b = px - vec2(fp.x - m - arm * 0.5 - 7.0 * 6.0 * scale, fp.y - m - arm * 0.4 - 5.0 * scale);
   int j = text_cell(b, scale, 7, cell);

@@ -39,7 +39,7 @@ vec2 k_rebond(vec2 p, Slot s) {
 vec2 k_balancier(vec2 p, Slot s) {
   int r = choice(s.p1, 3);
   float per = r == 0 ? 1.0 : r == 1 ? 2.0 : 4.0;
-  float a = clamp(s.p0, 0.0, 0.5) * sin(fx.beat / per * PI);
+  float a = clamp(s.p0, 0.0, 0.5) * sin(fx_beat / per * PI);
   vec2 pivot = vec2(0.0, 1.2);
   vec2 q = to_c(p) - pivot;
   return from_c(rot(q, -a) + pivot);
@@ -49,7 +49,7 @@ vec2 k_balancier(vec2 p, Slot s) {
 // which has no phase: a speed that reacts moves the picture by steps).
 vec2 k_travelling(vec2 p, Slot s) {
   float v = clamp(s.p0, -1.0, 1.0);
-  float o = fract(fx.time * v);
+  float o = fract(fx_time * v);
   int d = choice(s.p1, 5);
   vec2 dir = d == 0 ? vec2(1.0, 0.0) : d == 1 ? vec2(-1.0, 0.0) : d == 2 ? vec2(0.0, -1.0) : d == 3 ? vec2(0.0, 1.0)
                                                                                             : vec2(0.7071, 0.7071);

@@ -3,7 +3,7 @@
 // A kind may keep something other than its output for the next frame by
 // setting `keep` (display-encoded); by default the output is kept.
 
-bool history_usable() { return fx.fresh >= 0.5; }
+bool history_usable() { return fx_fresh >= 0.5; }
 
 // `echo`: earlier frames fade out behind the picture, their colour turned
 // and their size changed a little each frame.
@@ -19,7 +19,7 @@ vec4 k_echo(vec4 c, vec2 p, Slot s) {
 // `saccade`: the picture stops for part of the time after each detected beat.
 vec4 k_saccade(vec4 c, vec2 p, Slot s) {
   if (!history_usable() || !on(s.p0)) return c;
-  if (hit_phase() < clamp(s.p1, 0.05, 0.95) && fx.beats >= 1.0) return hist(p);
+  if (hit_phase() < clamp(s.p1, 0.05, 0.95) && fx_beats >= 1.0) return hist_px(p);
   return c;
 }
 
@@ -47,11 +47,11 @@ vec4 k_datamosh(vec4 c, vec2 p, Slot s) {
   if (!history_usable()) return c;
   float size = clamp(s.p1, 4.0, 64.0);
   vec2 block = floor(p * view_px() / size);
-  float moment = floor(fx.time * 4.0);
+  float moment = floor(fx_time * 4.0);
   vec2 dir = (hash22(block + moment) - 0.5) * 2.0;
   vec2 drift = dir * clamp(s.p2, 0.0, 2.0) * 1.5 / view_px();
   vec4 before = hist(p - drift);
-  float moving = step(0.1, length(c.rgb - hist(p).rgb));
+  float moving = step(0.1, length(c.rgb - hist_px(p).rgb));
   float share = clamp(s.p0, 0.0, 1.0) * mix(1.2, 4.0, moving);
   return hash12(block + moment * 7.1) < share ? before : c;
 }
@@ -63,17 +63,17 @@ vec4 k_stop_motion(vec4 c, vec2 p, Slot s) {
   bool step_;
   if (r == 0) {
     float fps = clamp(s.p1, 1.0, 24.0);
-    step_ = floor(s.ph.x) != floor(s.ph.x - fps * fx.delta) || fx.delta <= 0.0;
+    step_ = floor(s.ph.x) != floor(s.ph.x - fps * fx_delta) || fx_delta <= 0.0;
   } else {
     step_ = beat_crossed(r == 1 ? 1.0 : 0.5);
   }
-  return step_ ? c : hist(p);
+  return step_ ? c : hist_px(p);
 }
 
 // `fantome_rvb`: green and blue follow late, coloured outlines on motion.
 vec4 k_fantome_rvb(vec4 c, vec2 p, Slot s) {
   if (!history_usable()) return c;
-  vec4 h = hist(p);
+  vec4 h = hist_px(p);
   vec3 r = vec3(c.r, mix(c.g, h.g, clamp(s.p1, 0.0, 0.97)), mix(c.b, h.b, clamp(s.p2, 0.0, 0.97)));
   return vec4(mix(c.rgb, r, amount(s.p0)), c.a);
 }
@@ -81,7 +81,7 @@ vec4 k_fantome_rvb(vec4 c, vec2 p, Slot s) {
 // `remanence`: what goes dark leaves its negative for a while. The history
 // keeps the fading light, not the output.
 vec4 k_remanence(vec4 c, vec2 p, Slot s) {
-  vec3 before = history_usable() ? hist(p).rgb : c.rgb;
+  vec3 before = history_usable() ? hist_px(p).rgb : c.rgb;
   vec3 fading = max(c.rgb, before * clamp(s.p1, 0.0, 0.98));
   keep = vec4(fading, c.a);
   keep_set = true;
@@ -95,7 +95,7 @@ vec4 k_remanence(vec4 c, vec2 p, Slot s) {
 // picture (colour) and what is left of the trail as 1 - alpha (so a history
 // that starts as the chunk's input holds no trail).
 vec4 k_trainee(vec4 c, vec2 p, Slot s) {
-  vec4 h = hist(p);
+  vec4 h = hist_px(p);
   bool usable = history_usable();
   float moved = usable ? step(clamp(s.p2, 0.0, 0.3) + 1e-3, length(c.rgb - h.rgb)) : 0.0;
   float trail = max(moved, usable ? clamp(1.0 - h.a, 0.0, 1.0) * clamp(s.p0, 0.0, 0.97) : 0.0);
@@ -107,8 +107,8 @@ vec4 k_trainee(vec4 c, vec2 p, Slot s) {
 // `instantanes`: on each detected beat a still is taken and laid over the
 // picture, fading over part of the time to the next. The history keeps it.
 vec4 k_instantanes(vec4 c, vec2 p, Slot s) {
-  bool take = !history_usable() || floor(fx.beats) != floor(fx.prev_beats);
-  vec4 still = take ? c : hist(p);
+  bool take = !history_usable() || floor(fx_beats) != floor(fx.prev_beats);
+  vec4 still = take ? c : hist_px(p);
   keep = still;
   keep_set = true;
   float f = hit_phase();

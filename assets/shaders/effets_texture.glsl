@@ -25,7 +25,7 @@ vec4 k_lignes(vec4 c, vec2 p, Slot s) {
 // `grain`: film grain, new every frame of 1/24 s.
 vec4 k_grain(vec4 c, vec2 p, Slot s) {
   vec2 cell = floor(p * view_px() / clamp(s.p1, 1.0, 4.0));
-  float seed = floor(fx.time * 24.0);
+  float seed = floor(fx_time * 24.0);
   float g = hash12(cell + seed * 1.37) - 0.5;
   vec3 col = vec3(hash12(cell + seed + 11.0), hash12(cell + seed + 23.0), hash12(cell + seed + 37.0)) - 0.5;
   vec3 n = mix(vec3(g), col, clamp(s.p2, 0.0, 1.0));
@@ -109,7 +109,7 @@ vec4 k_tramage(vec4 c, vec2 p, Slot s) {
 
 // `vieux_film`: sepia, scratches, dust, flicker and a jumping frame.
 vec4 k_vieux_film(vec4 c, vec2 p, Slot s) {
-  float frame = floor(fx.time * 18.0);
+  float frame = floor(fx_time * 18.0);
   vec2 q = p;
   q.y += (hash11(frame) - 0.5) * 0.02 * clamp(s.p3, 0.0, 1.0);
   q.x += (hash11(frame + 5.0) - 0.5) * 0.005 * clamp(s.p3, 0.0, 1.0);
@@ -263,7 +263,7 @@ vec4 k_pluie_code(vec4 c, vec2 p, Slot s) {
   float trail = fract(head - y);
   float fade = pow(1.0 - trail, 3.0);
   vec3 under = src(vec2((cell.x + 0.5) * size / view_px().x, p.y)).rgb;
-  int g = int(hash12(cell + floor(fx.time * 6.0 + hash11(cell.y) * 3.0)) * 10.0);
+  int g = int(hash12(cell + floor(fx_time * 6.0 + hash11(cell.y) * 3.0)) * 10.0);
   ivec2 bit = ivec2(floor(inside.x * 6.0), int(floor(inside.y * 6.0)) - 1);
   float lit = glyph_bit(g, bit) ? 1.0 : 0.0;
   float bright = smoothstep(0.2, 0.7, luma(under));

@@ -1,9 +1,12 @@
 // Each effect kind alone in one chunk at 1920x1080, at its defaults (its
 // default reaction driven by the probe's scripted sound), beside one plain
-// copy pass of the same target on this machine's renderer; and the time to
-// build the whole shader (every kind in one program). Goal: every kind but
-// the heavy ones within 3x the copy pass, heavy kinds within 20x. Run with
-// SDL_VIDEODRIVER=offscreen; `--benchmark_filter=kind/neon` for one.
+// copy pass of the same target on this machine's renderer, drawn and timed
+// on its own in the same frames (x_ref and x_ref_cpu: the kind's pass over
+// the copy, in wall and CPU time; the first "copie" row is the copy alone);
+// and the time to build the whole shader (every kind in one program).
+// Goal: every kind but the heavy ones within 3x the copy pass, heavy kinds
+// within 20x. Run with SDL_VIDEODRIVER=offscreen;
+// `--benchmark_filter=kind/neon` for one.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -21,7 +24,7 @@ namespace {
 struct Shared {
   std::shared_ptr<fxbench::Timing> timing = std::make_shared<fxbench::Timing>();
   ecs::Entity cam;
-  std::unique_ptr<gfx::testing::Headless> h = fxbench::scene(true, false, timing, cam);
+  std::unique_ptr<gfx::testing::Headless> h = fxbench::scene(true, fxbench::Reference::Copy, timing, cam);
 };
 Shared& shared() {
   static Shared* s = new Shared();
@@ -31,22 +34,19 @@ Shared& shared() {
 void copy_pass(benchmark::State& st) {
   auto timing = std::make_shared<fxbench::Timing>();
   ecs::Entity cam;
-  auto h = fxbench::scene(false, true, timing, cam);
-  if (!h->ok()) {
-    st.SkipWithError("no GL context (SDL_VIDEODRIVER=offscreen?)");
+  auto h = fxbench::scene(false, fxbench::Reference::Copy, timing, cam);
+  if (!h || !h->ok()) {
+    st.SkipWithError(h ? "no GL context (SDL_VIDEODRIVER=offscreen?)" : "the reference pass does not build");
     return;
   }
   h->frame(3);
-  for (auto _ : st) {
-    h->frame();
-    st.SetIterationTime(timing->seconds);
-  }
+  fxbench::timed_frames(st, *timing, false, true, [&] { h->frame(); });
 }
 
 void one_kind(benchmark::State& st, const effects::EffectKind* k) {
   Shared& s = shared();
-  if (!s.h->ok()) {
-    st.SkipWithError("no GL context (SDL_VIDEODRIVER=offscreen?)");
+  if (!s.h || !s.h->ok()) {
+    st.SkipWithError(s.h ? "no GL context (SDL_VIDEODRIVER=offscreen?)" : "the reference pass does not build");
     return;
   }
   effects::ChainState chain;
@@ -58,10 +58,7 @@ void one_kind(benchmark::State& st, const effects::EffectKind* k) {
   auto state = [&]() -> const fxpass::FxPassState& { return *s.h->world().res<fxpass::FxPassState>(); };
   for (int i = 0; i < 5000 && (!fxpass::EFFECTS_READY || state().building() || i < 2); ++i) s.h->frame();
   s.h->frame(2);
-  for (auto _ : st) {
-    s.h->frame();
-    st.SetIterationTime(s.timing->seconds);
-  }
+  fxbench::timed_frames(st, *s.timing, true, true, [&] { s.h->frame(); });
   st.counters["lourd"] = effects::class_of(k->shader_kind) == effects::KindClass::Heavy ? 1 : 0;
 }
 
@@ -74,7 +71,7 @@ void whole_shader(benchmark::State& st) {
   std::sort(all.begin(), all.end());
   for (auto _ : st) {
     const auto t0 = fxbench::Clock::now();
-    gfx::AsyncProgram p(h.renderer().shaders(), "plein_ecran.glsl", "effets.glsl", fxpass::kind_defines(all, true, true));
+    gfx::AsyncProgram p(h.renderer().shaders(), "effets.glsl", "effets.glsl", fxpass::kind_defines(all, true, true));
     while (p.poll() == gfx::ProgramState::Waiting) {
     }
     st.SetIterationTime(std::chrono::duration<double>(fxbench::Clock::now() - t0).count());
@@ -88,7 +85,7 @@ const bool registered = [] {
     benchmark::RegisterBenchmark(("kind/" + std::string(k.id)).c_str(), one_kind, &k)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(5);
   benchmark::RegisterBenchmark("shader_entier", whole_shader)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)

@@ -1,8 +1,16 @@
 // The effects pass at 1920x1080 against one plain copy pass of the same
 // target on this machine's renderer: an empty chain, one chunk of 12
-// `inversion`, eight chunks. Each frame's post slot is timed from just
-// before the measured pass to just after it (glFinish on both sides), so
-// the scene, tone mapping and presentation are left out. Also the time to
+// `inversion`, eight chunks. Goal: no pass for an empty chain, one chunk
+// within 1.5x the copy. Each pass is timed from just before it to just
+// after it (glFinish on both sides), so the scene, tone mapping and
+// presentation are left out; cpu_ms and cpu_min_ms are the process's CPU
+// time over it (the renderer's threads included). The effects runs draw
+// the copy too, timed on its own in the same frames: x_ref and x_ref_cpu
+// are the effects pass over the copy, in wall and CPU time.
+// Two more reference passes say where a software renderer's time goes: a
+// pass that only writes (what the copy costs before its one read) and the
+// floor of a chunk of twelve colour kinds (the copy with the encoding, one
+// multiply-add per kind and channel, and the decoding). Also the time to
 // build the effects programs. Run with SDL_VIDEODRIVER=offscreen.
 #include <benchmark/benchmark.h>
 
@@ -31,12 +39,12 @@ effects::FxUniform inversions() {
   return u;
 }
 
-void run(benchmark::State& st, bool effects, bool copy, std::size_t chunks) {
+void run(benchmark::State& st, bool effects, fxbench::Reference ref, std::size_t chunks) {
   auto timing = std::make_shared<Timing>();
   ecs::Entity cam;
-  auto h = scene(effects, copy, timing, cam);
-  if (!h->ok()) {
-    st.SkipWithError("no GL context (SDL_VIDEODRIVER=offscreen?)");
+  auto h = scene(effects, ref, timing, cam);
+  if (!h || !h->ok()) {
+    st.SkipWithError(h ? "no GL context (SDL_VIDEODRIVER=offscreen?)" : "the reference pass does not build");
     return;
   }
   if (effects) {
@@ -53,20 +61,22 @@ void run(benchmark::State& st, bool effects, bool copy, std::size_t chunks) {
   for (int i = 0; i < 5000 && effects && h->world().res<fxpass::FxPassState>()->building(); ++i) h->frame();
   h->frame(3);
   std::uint64_t passes0 = effects ? h->world().res<fxpass::FxPassState>()->passes : 0;
-  for (auto _ : st) {
-    h->frame();
-    st.SetIterationTime(timing->seconds);
-  }
+  fxbench::timed_frames(st, *timing, effects, ref != fxbench::Reference::None, [&] { h->frame(); });
   if (effects)
     st.counters["passes/frame"] =
         static_cast<double>(h->world().res<fxpass::FxPassState>()->passes - passes0) / static_cast<double>(st.iterations());
 }
 
-void BM_CopyPass(benchmark::State& st) { run(st, false, true, 0); }
-void BM_EffectsEmptyChain(benchmark::State& st) { run(st, true, false, 0); }
-void BM_EffectsOneChunkOf12Inversions(benchmark::State& st) { run(st, true, false, 1); }
-void BM_EffectsEightChunks(benchmark::State& st) { run(st, true, false, 8); }
+using fxbench::Reference;
+void BM_CopyPass(benchmark::State& st) { run(st, false, Reference::Copy, 0); }
+void BM_FillPass(benchmark::State& st) { run(st, false, Reference::Fill, 0); }
+void BM_FloorOf12ColourKinds(benchmark::State& st) { run(st, false, Reference::Floor, 0); }
+void BM_EffectsEmptyChain(benchmark::State& st) { run(st, true, Reference::Copy, 0); }
+void BM_EffectsOneChunkOf12Inversions(benchmark::State& st) { run(st, true, Reference::Copy, 1); }
+void BM_EffectsEightChunks(benchmark::State& st) { run(st, true, Reference::Copy, 8); }
 BENCHMARK(BM_CopyPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_FillPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_FloorOf12ColourKinds)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_EffectsEmptyChain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_EffectsOneChunkOf12Inversions)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_EffectsEightChunks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -77,8 +87,8 @@ void BM_BuildEffectsPrograms(benchmark::State& st) {
   h.frame();
   for (auto _ : st) {
     const auto t0 = Clock::now();
-    gfx::AsyncProgram plain(h.renderer().shaders(), "plein_ecran.glsl", "effets.glsl");
-    gfx::AsyncProgram history(h.renderer().shaders(), "plein_ecran.glsl", "effets.glsl", {"FX_HISTORY"});
+    gfx::AsyncProgram plain(h.renderer().shaders(), "effets.glsl", "effets.glsl");
+    gfx::AsyncProgram history(h.renderer().shaders(), "effets.glsl", "effets.glsl", {"FX_HISTORY"});
     while (plain.poll() == gfx::ProgramState::Waiting || history.poll() == gfx::ProgramState::Waiting) {
     }
     st.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());

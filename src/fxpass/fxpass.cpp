@@ -29,6 +29,13 @@ constexpr GLuint kPictureSmoothUnit = 6;
 constexpr std::size_t kChunkBytes = sizeof(effects::FxUniform);
 static_assert(kChunkBytes % 256 == 0, "chunks sit at offsets GL accepts for uniform ranges");
 
+// The number of different kinds of a sequence.
+std::size_t kinds_in(std::vector<std::uint32_t> seq) {
+  std::erase(seq, 0u);
+  std::sort(seq.begin(), seq.end());
+  return static_cast<std::size_t>(std::unique(seq.begin(), seq.end()) - seq.begin());
+}
+
 // Which program pair is usable: both ready, one failed, or still waiting.
 enum class Programs { Ready, Failed, Waiting };
 
@@ -50,8 +57,10 @@ Programs poll(FxPassState& st, std::string& error) {
 // The program that draws a chunk, built for its kinds; 0 while it builds
 // (the chunk is then left out) or if it failed.
 GLuint program_for(FxPassState& st, const effects::FxUniform& c, bool history) {
-  FxPassState::VariantKey key{kinds_of(c), history, c.layer_count != 0};
-  if (std::get<0>(key).empty()) return history ? st.history.id() : st.plain.id();  // layers or darkening only
+  FxPassState::VariantKey key{sequence_of(c), history, c.layer_count != 0};
+  const std::vector<std::uint32_t>& seq = std::get<0>(key);
+  if (std::none_of(seq.begin(), seq.end(), [](std::uint32_t k) { return k != 0; }))
+    return history ? st.history.id() : st.plain.id();  // layers or darkening only
   auto it = st.variants.find(key);
   if (it == st.variants.end()) {
     if (st.variants.size() >= FxPassState::kMaxVariants) {
@@ -59,10 +68,15 @@ GLuint program_for(FxPassState& st, const effects::FxUniform& c, bool history) {
                                      [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
       st.variants.erase(oldest);
     }
-    std::vector<std::string> defines = kind_defines(std::get<0>(key), history, std::get<2>(key));
+    std::vector<std::string> defines = sequence_defines(std::get<0>(key), history, std::get<2>(key));
+    if (st.flat_vectors < 0) st.flat_vectors = flat_vectors_for_slots();
+    const std::array<int, 3> flat = flat_slots(st.flat_vectors);
+    defines.push_back("FX_NA=" + std::to_string(flat[0]));
+    defines.push_back("FX_NB=" + std::to_string(flat[1]));
+    defines.push_back("FX_NC=" + std::to_string(flat[2]));
     defines.insert(defines.end(), st.defines.begin(), st.defines.end());
     Variant v;
-    v.program = gfx::AsyncProgram(st.loader, "plein_ecran.glsl", kShaderFile, std::move(defines));
+    v.program = gfx::AsyncProgram(st.loader, kShaderFile, kShaderFile, std::move(defines));
     it = st.variants.emplace(std::move(key), std::move(v)).first;
   }
   Variant& v = it->second;
@@ -73,7 +87,7 @@ GLuint program_for(FxPassState& st, const effects::FxUniform& c, bool history) {
     case gfx::ProgramState::Failed:
       if (!v.reported) {
         v.reported = true;
-        spdlog::error("effets : programme de {} genres impossible à préparer : {}", std::get<0>(it->first).size(),
+        spdlog::error("effets : programme de {} genres impossible à préparer : {}", kinds_in(std::get<0>(it->first)),
                       v.program.error());
       }
       return 0;
@@ -215,6 +229,45 @@ std::vector<std::uint32_t> kinds_of(const effects::FxUniform& chunk) {
   return kinds;
 }
 
+std::vector<std::uint32_t> sequence_of(const effects::FxUniform& chunk) {
+  std::vector<std::uint32_t> seq;
+  const std::size_t used = std::min<std::size_t>(chunk.count, effects::kSlots);
+  for (std::size_t j = 0; j < used; ++j) {
+    const std::uint32_t k = slot_kind(chunk, j);
+    seq.push_back(effects::known_shader_kind(k) ? k : 0);
+  }
+  return seq;
+}
+
+std::vector<std::string> sequence_defines(const std::vector<std::uint32_t>& sequence, bool history, bool layers) {
+  std::vector<std::uint32_t> kinds;
+  for (std::uint32_t k : sequence)
+    if (k != 0) kinds.push_back(k);
+  std::sort(kinds.begin(), kinds.end());
+  kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+  std::vector<std::string> d = kind_defines(kinds, history, layers);
+  d.emplace_back("FX_SEQ");
+  for (std::size_t j = 0; j < sequence.size(); ++j)
+    if (sequence[j] != 0) d.push_back("FX_S" + std::to_string(j) + "=" + std::to_string(sequence[j]));
+  return d;
+}
+
+std::array<int, 3> flat_slots(int vectors) {
+  const int slots = static_cast<int>(effects::kSlots);
+  const int a = std::clamp(vectors, 0, slots);
+  const int b = std::clamp(vectors - a, 0, 8);
+  const int c = std::clamp(vectors - a - b, 0, 7);
+  return {a, b, c};
+}
+
+int flat_vectors_for_slots() {
+  GLint outputs = 0, inputs = 0, varyings = 0;
+  glGetIntegerv(GL_MAX_VERTEX_OUTPUT_COMPONENTS, &outputs);
+  glGetIntegerv(GL_MAX_FRAGMENT_INPUT_COMPONENTS, &inputs);
+  glGetIntegerv(GL_MAX_VARYING_COMPONENTS, &varyings);
+  return std::max(std::min({outputs, inputs, varyings}) / 4 - 6, 0);
+}
+
 std::vector<std::string> kind_defines(const std::vector<std::uint32_t>& kinds, bool history, bool layers) {
   std::vector<std::string> d;
   bool warps = false, colours = false;
@@ -263,7 +316,7 @@ void FxPassPlugin::build(ecs::App& app) {
   auto base = [&](bool history) {
     std::vector<std::string> d = kind_defines({}, history, true);  // they draw layers-only chunks
     d.insert(d.end(), defines.begin(), defines.end());
-    return gfx::AsyncProgram(loader, "plein_ecran.glsl", kShaderFile, std::move(d));
+    return gfx::AsyncProgram(loader, kShaderFile, kShaderFile, std::move(d));
   };
   st.plain = base(false);
   st.history = base(true);

@@ -17,12 +17,15 @@
 // à préparer : " and GL's text, once) and the pictures pass unchanged.
 //
 // Those first two programs hold no kind (they prove the file compiles). A
-// chunk is drawn by a program built for the kinds it holds only (one per
-// set of kinds, history use and image layers, kept for later frames), so a
-// pixel runs no other kind's code: on software renderers a branch on a
-// uniform kind still costs every kind's work, and so does the layers' code
-// behind a uniform test (half the time of a chunk of simple kinds). While a chunk's own program builds (a few
-// frames, in the background), the chunk is left out.
+// chunk is drawn by a program built for the kinds it holds, in their slots'
+// order (one per sequence of kinds, history use and image layers, kept for
+// later frames), so a pixel runs no other kind's code and no loop: on
+// software renderers a branch on a uniform kind still costs every kind's
+// work, a loop over the slots costs its own bookkeeping and reads of the
+// block by a varying index, and the layers' code behind a uniform test
+// costs half the time of a chunk of simple kinds. While a chunk's own
+// program builds (a few frames, in the background), the chunk is left out.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -64,6 +67,25 @@ std::vector<std::uint32_t> kinds_of(const effects::FxUniform& chunk);
 // FX_WARPS when one of them is a warp, FX_COLOURS when one is not,
 // FX_HISTORY and FX_LAYERS (the dressing's image layers) when asked.
 std::vector<std::string> kind_defines(const std::vector<std::uint32_t>& kinds, bool history, bool layers = false);
+// The shader kind of each used slot of a chunk, in slot order, 0 for a
+// number the table does not know (such a slot draws nothing).
+std::vector<std::uint32_t> sequence_of(const effects::FxUniform& chunk);
+// The defines of the program that draws a chunk of that sequence: those of
+// its kinds, then FX_SEQ and FX_S<j>=<kind> for each slot j of a known kind
+// (the program runs those kinds, in that order, on those slots' values).
+std::vector<std::string> sequence_defines(const std::vector<std::uint32_t>& sequence, bool history,
+                                          bool layers = false);
+
+// How many slots' first, second and third vectors a sequence program takes
+// through flat inputs when `vectors` of them are free for the slots
+// (FX_NA, FX_NB, FX_NC): the first vectors of all twelve slots first, then
+// the second ones of eight, then the third ones of seven.
+std::array<int, 3> flat_slots(int vectors);
+// The vectors the driver's flat inputs leave the slots: its least limit of
+// vertex outputs, fragment inputs and varyings, less the pass's own five
+// (`uv` and four of the block's values) and one for a driver that counts
+// gl_Position among them. Needs the GL context.
+int flat_vectors_for_slots();
 
 // A GL sampler object, clamped to the edge, nearest or linear.
 struct Sampler {
@@ -92,7 +114,7 @@ struct Variant {
 // The pass's GL state, a resource (dropped before the renderer's context).
 struct FxPassState {
   using Key = std::pair<ecs::Entity, std::uint32_t>;  // camera, chunk index
-  using VariantKey = std::tuple<std::vector<std::uint32_t>, bool, bool>;  // kinds, history, layers
+  using VariantKey = std::tuple<std::vector<std::uint32_t>, bool, bool>;  // sequence, history, layers
   // Programs kept at most; the one unused the longest goes first.
   static constexpr std::size_t kMaxVariants = 64;
   gfx::AsyncProgram plain;    // no kind, one colour target
@@ -101,6 +123,7 @@ struct FxPassState {
   std::vector<std::string> defines;  // added to every program (tests: FX_NO_GUARD)
   std::map<VariantKey, Variant> variants;
   std::uint64_t frames = 0;          // prepare calls
+  int flat_vectors = -1;             // flat_vectors_for_slots(), asked once
   std::uint64_t left_while_building = 0;  // chunks left out while their program built (tests)
   // Whether a chunk's program is still building.
   bool building() const;

@@ -25,6 +25,7 @@
 #include "fxpass/fxpass.h"
 #include "fxpass/probe.h"
 #include "gfx/render/testing.h"
+#include "srgb.h"
 
 namespace {
 
@@ -306,6 +307,87 @@ TEST(EveryKind, DressingStaysInsideTheFraming) {
   const Picture o = r.last();
   EXPECT_GT(brightest(o, kW / 2, kW / 2 + 3, 10, kH - 10), 0.2f) << "the border at the framing's left edge";
   EXPECT_LT(brightest(o, 0, kW / 2 - 8, 10, kH - 10), 0.05f) << "nothing outside the framing";
+}
+
+// A chunk is drawn by a program of its kinds in their slots' order, the
+// first slots' values in flat inputs and the others' read from the block:
+// a kind draws the same in every slot. The others are `noir` at 0, which
+// leave the colour as it is; the kinds read values of all three vectors
+// of a slot (fuites_lumiere p0, p2, p3 and its phase; gouttes, a warp,
+// p0 to p2 and the phase of p3), with this driver's inputs and with those
+// of a driver that has fewer.
+TEST(Chunks, AKindDrawsTheSameInEverySlot) {
+  Rig& r = rig();
+  ASSERT_TRUE(r.ready());
+  const Picture pic = r.test_picture(4);
+  project::EffectDef filler = effects::new_effect("noir");
+  filler.params["intensite"] = 0.0f;
+  for (const char* id : {"fuites_lumiere", "gouttes"}) {
+    auto at_slot = [&](std::size_t j) {
+      std::vector<project::EffectDef> chain(12, filler);
+      chain[j] = effects::new_effect(id);
+      effects::ChainState st;
+      EXPECT_EQ(Rig::pack(st, chain, effects::ChainClock{std::string("s"), 1.0f, false}, 0).chunks.size(), 1u);
+      return chain;
+    };
+    const Picture first = r.still(at_slot(0), pic, 1.0f);
+    EXPECT_GT(max_diff(first, pic), 0.02f) << id << " changes the picture";
+    for (std::size_t j : {7u, 8u, 11u})
+      EXPECT_LT(max_diff(r.still(at_slot(j), pic, 1.0f), first), 1e-4f) << id << " in slot " << j;
+    // A driver with fewer inputs: ten slots' first vectors only.
+    const int full = r.state().flat_vectors;
+    r.state().variants.clear();
+    r.state().flat_vectors = 10;
+    for (std::size_t j : {0u, 11u})
+      EXPECT_LT(max_diff(r.still(at_slot(j), pic, 1.0f), first), 1e-4f) << id << " in slot " << j << " of ten inputs";
+    r.state().variants.clear();
+    r.state().flat_vectors = full;
+  }
+  EXPECT_EQ(fxpass::flat_slots(26), (std::array<int, 3>{12, 8, 6}));
+  EXPECT_EQ(fxpass::flat_slots(10), (std::array<int, 3>{10, 0, 0}));
+  EXPECT_EQ(fxpass::flat_slots(40), (std::array<int, 3>{12, 8, 7}));
+  EXPECT_EQ(fxpass::flat_slots(-2), (std::array<int, 3>{0, 0, 0}));
+}
+
+// The pass encodes and decodes colours without powers: greys from 0 to 1
+// come out as the sRGB curves say, within what a half float holds, through
+// a kind that keeps the colour and one that turns it to its negative.
+TEST(Chunks, ColoursFollowTheSrgbCurves) {
+  Rig& r = rig();
+  ASSERT_TRUE(r.ready());
+  auto grey = [](int x, int top) { return static_cast<float>(x + kW * (top % 2)) / 255.0f; };
+  const Picture ramp = drawn([&](int x, int top) {
+    const float v = grey(x, top);
+    return std::array<float, 3>{v, v, v};
+  });
+  auto kind = [](const char* id, float value) {
+    project::EffectDef e = effects::new_effect(id);
+    e.react.clear();
+    e.params["intensite"] = value;
+    return std::vector<project::EffectDef>{e};
+  };
+  struct Row {
+    const char* what;
+    std::vector<project::EffectDef> chain;
+    float (*expect)(float);
+  };
+  const std::vector<Row> rows = {
+      {"noir at 0 keeps the grey", kind("noir", 0.0f), [](float v) { return v; }},
+      {"inversion at 1 gives the negative as seen",
+       kind("inversion", 1.0f), [](float v) { return fxtest::srgb_decode(1.0f - fxtest::srgb_encode(v)); }},
+  };
+  for (const Row& row : rows) {
+    const Picture o = r.still(row.chain, ramp, 1.0f);
+    float worst = 0.0f;
+    int worst_x = 0, worst_top = 0;
+    for (int top = 0; top < 2; ++top)
+      for (int x = 0; x < kW; ++x) {
+        const float want = row.expect(grey(x, top));
+        const float err = std::fabs(at(o, x, top)[1] - want) - 1e-3f * want;  // a half float's rounding
+        if (err > worst) worst = err, worst_x = x, worst_top = top;
+      }
+    EXPECT_LT(worst, 2e-4f) << row.what << ": grey " << grey(worst_x, worst_top);
+  }
 }
 
 // One process per category, every kind of it in turn.

@@ -14,6 +14,7 @@
 #include "fxpass/fxpass.h"
 #include "fxpass/layers.h"
 #include "gfx/render/testing.h"
+#include "srgb.h"
 
 namespace {
 
@@ -22,11 +23,6 @@ namespace fs = std::filesystem;
 fs::path assets_shaders() {
   const char* a = std::getenv("KELVARO_TEST_ASSETS");
   return a ? fs::path(a) / "shaders" : gfx::default_shader_dir();
-}
-
-float encode(float v) {
-  v = std::fmin(std::fmax(v, 0.0f), 1.0f);
-  return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
 }
 
 // One texel of one layer and level of the array, read back.
@@ -150,7 +146,7 @@ TEST(ImageLayers, ALayerFillsItsBoxTopUpAndNothingElse) {
   s.chunk(u);
   const gfx::Image shot = s.shot();
   ASSERT_EQ(shot.width, 1600u);
-  const int grey = static_cast<int>(std::lround(encode(s.value) * 255.0f));
+  const int grey = static_cast<int>(std::lround(fxtest::srgb_encode(s.value) * 255.0f));
   auto at = [&](int x, int y) { return shot.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)); };
   // Inside: red above the centre, blue below (rows 738..845, columns 638..961).
   EXPECT_GE(at(800, 745)[0], 250);
@@ -181,7 +177,7 @@ TEST(ImageLayers, BlendsAndCutOuts) {
   s.h.world().insert_resource(effects::FxImages{});
   effects::queue_upload(0, effects::prepare_slot_image(solid(8, 8, {128, 64, 255, 255}), std::nullopt).bytes);
   ASSERT_TRUE(s.settle());
-  const float g = encode(s.value);
+  const float g = fxtest::srgb_encode(s.value);
   const float L[3] = {128 / 255.0f, 64 / 255.0f, 1.0f};
   struct Case {
     float blend;

@@ -11,6 +11,7 @@
 #include "effects/uniform.h"
 #include "fxpass/fxpass.h"
 #include "gfx/render/testing.h"
+#include "srgb.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -63,11 +64,6 @@ layout(location = 0) out vec4 colour;
 void main() { colour = vec4(pas_une_variable); }
 #endif
 )";
-
-float encode(float v) {
-  v = std::fmin(std::fmax(v, 0.0f), 1.0f);
-  return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
-}
 
 struct Pass {
   gfx::testing::Headless h{{16, 16}};
@@ -126,7 +122,7 @@ effects::FxUniform chunk(float kind, float p0, std::uint32_t count = 1) {
   return u;
 }
 
-int expect_byte(float linear) { return static_cast<int>(std::lround(encode(linear) * 255.0f)); }
+int expect_byte(float linear) { return static_cast<int>(std::lround(fxtest::srgb_encode(linear) * 255.0f)); }
 
 TEST(FxPass, AMissingShaderFileWaitsWithTransparentBlackAndNoMessage) {
   const bool ready_before = fxpass::EFFECTS_READY, failed_before = fxpass::EFFECTS_FAILED;

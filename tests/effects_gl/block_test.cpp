@@ -14,15 +14,11 @@
 
 namespace {
 
-std::filesystem::path shader_dir() {
-  if (const char* a = std::getenv("KELVARO_TEST_ASSETS")) return std::filesystem::path(a) / "shaders";
-  return gfx::default_shader_dir();
-}
 
 TEST(EffectsBlock, GlLaysItOutLikeFxUniform) {
   gfx::testing::Headless h;
   ASSERT_TRUE(h.ok());
-  const gfx::ShaderLoader loader(shader_dir());
+  const gfx::ShaderLoader loader(gfx::testing::shader_dir());
   auto block = loader.expand("effets_bloc.glsl");
   ASSERT_TRUE(block.ok()) << block.error();
   // Every member read, so that none is left out of the block.

@@ -20,10 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path assets_shaders() {
-  const char* a = std::getenv("KELVARO_TEST_ASSETS");
-  return a ? fs::path(a) / "shaders" : gfx::default_shader_dir();
-}
 
 // One texel of one layer and level of the array, read back.
 std::array<int, 4> texel(GLuint tex, int level, int layer, int x, int y) {
@@ -43,7 +39,7 @@ struct Stage {
   explicit Stage(gfx::Size size = {64, 36}) {
     effects::take_uploads();
     fxpass::FxPassPlugin p;
-    p.shader_dir = assets_shaders();
+    p.shader_dir = gfx::testing::shader_dir();
     h.app().add_plugin(p);
     img = h.image(size, gfx::TargetFormat::Rgba16f);
     cam = h.camera(img, {0, 0, 3});

@@ -19,10 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path assets_shaders() {
-  const char* a = std::getenv("KELVARO_TEST_ASSETS");
-  return a ? fs::path(a) / "shaders" : gfx::default_shader_dir();
-}
 
 // A shader folder with the full-screen stage and the block, and the
 // effects file given (none: missing).
@@ -30,7 +26,7 @@ struct ShaderFolder {
   testing_support::TempDir dir;
   explicit ShaderFolder(const std::optional<std::string>& effets) {
     for (const char* f : {"plein_ecran.glsl", "couleur.glsl", "effets_bloc.glsl"})
-      fs::copy_file(assets_shaders() / f, dir / f);
+      fs::copy_file(gfx::testing::shader_dir() / f, dir / f);
     if (effets) testing_support::write_file(dir / "effets.glsl", *effets);
   }
 };

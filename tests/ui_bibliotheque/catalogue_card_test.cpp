@@ -21,6 +21,7 @@
 #include "project/scene_ops.h"
 #include "ui/bibliotheque/catalogue_card.h"
 #include "ui/bibliotheque/scene_library.h"
+#include "ui_bibliotheque/shapes.h"
 
 namespace {
 
@@ -89,11 +90,7 @@ struct Shelf {
 constexpr gui::Rect kStrip{kAt.x, kAt.y + 90.0f, kAt.x + 160.0f, kAt.y + 116.0f};
 constexpr gui::Rect kFace{kAt.x, kAt.y, kAt.x + 160.0f, kAt.y + 90.0f};
 
-bool text_shown(const Harness& h, const std::string& text) {
-  for (const auto& s : h.record().shapes())
-    if (s.kind == gui::ShapeRecord::Kind::Text && s.text == text) return true;
-  return false;
-}
+using bibliotheque_testing::text_shown;
 
 std::optional<gui::Rect> filled(const Harness& h, gui::Colour colour) {
   for (const auto& s : h.record().shapes())

@@ -22,7 +22,8 @@ std::optional<gui::Rect> picture(const Harness& h) {
   return std::nullopt;
 }
 
-bool text_shown(const Harness& h, const std::string& text) {
+// Whether some text drawn contains `text`.
+bool text_within(const Harness& h, const std::string& text) {
   for (const auto& s : h.record().shapes())
     if (s.kind == gui::ShapeRecord::Kind::Text && s.text.find(text) != std::string::npos) return true;
   return false;
@@ -59,7 +60,7 @@ TEST(DragPicture, FollowsStripAndLiveStyleDragsOnly) {
     EXPECT_FLOAT_EQ(at->y0, 90.0f);
     EXPECT_FLOAT_EQ(at->width(), 140.0f);
     EXPECT_FLOAT_EQ(at->height(), 40.0f);
-    EXPECT_TRUE(text_shown(h, std::get<el::CardDrag>(r.payload).text));
+    EXPECT_TRUE(text_within(h, std::get<el::CardDrag>(r.payload).text));
     // Released: the payload is gone, and the picture with it.
     h.frame([](gui::Ui& ui) { bib::drag_picture(ui); });
     h.frame([](gui::Ui& ui) { bib::drag_picture(ui); });

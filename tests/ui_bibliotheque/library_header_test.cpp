@@ -11,6 +11,7 @@
 #include "gui/panels.h"
 #include "gui/testing.h"
 #include "live/live.h"
+#include "modeles/names.h"
 #include "overlay/overlay.h"
 #include "project/config.h"
 #include "project/library.h"
@@ -19,6 +20,7 @@
 #include "thumbs/thumbs.h"
 #include "ui/bibliotheque/scene_header.h"
 #include "ui/bibliotheque/scene_library.h"
+#include "ui_bibliotheque/shapes.h"
 
 namespace {
 
@@ -40,7 +42,11 @@ struct Library {
   bool close = false;
   std::vector<bib::SceneLibraryRequests> asked;
   Library() {
+    // Settings and scene templates another test of this process left start
+    // over: the panel lists the process's own library.
     project::Config::save(project::Config{});
+    std::error_code ec;
+    fs::remove_all(modeles::scenes_dir(), ec);
     project.path = dir / "Soir" / "Soir.kelvaro";
     fs::create_directories(project.path.parent_path());
     project::PlaylistDef pl;
@@ -71,11 +77,7 @@ const gui::WidgetRecord* starting_with(const Harness& h, const std::string& pref
   return nullptr;
 }
 
-bool text_shown(const Harness& h, const std::string& text, std::optional<gui::Colour> colour = std::nullopt) {
-  for (const auto& s : h.record().shapes())
-    if (s.kind == gui::ShapeRecord::Kind::Text && s.text == text && (!colour || s.colour == *colour)) return true;
-  return false;
-}
+using bibliotheque_testing::text_shown;
 
 bool hover_shown(const Harness& h, const std::string& text) {
   for (const auto& w : h.record().widgets())

@@ -16,8 +16,11 @@
 #include "ui/elements/look.h"
 
 #include "learn.h"
+#include "ui_bibliotheque/shapes.h"
 
 namespace {
+
+using bibliotheque_testing::text_shown;
 
 namespace bib = ui::bibliotheque;
 namespace el = ui::elements;
@@ -68,7 +71,8 @@ gui::Rect face(const gui::Rect& column, std::size_t k) {
 }
 gui::Rect bar(const gui::Rect& f) { return {f.x0, f.y1, f.x1, f.y1 + 26.0f}; }
 
-std::optional<gui::Colour> fill_over(const Harness& h, const gui::Rect& r) {
+// The last fill of the rectangle's size painted over its centre, if any.
+std::optional<gui::Colour> fill_sized_over(const Harness& h, const gui::Rect& r) {
   std::optional<gui::Colour> found;
   for (const auto& s : h.record().shapes())
     if (s.kind == gui::ShapeRecord::Kind::RectFilled && s.points.size() == 2 &&
@@ -79,27 +83,21 @@ std::optional<gui::Colour> fill_over(const Harness& h, const gui::Rect& r) {
   return found;
 }
 
-bool has_text(const Harness& h, const std::string& t) {
-  for (const auto& s : h.record().shapes())
-    if (s.kind == gui::ShapeRecord::Kind::Text && s.text == t) return true;
-  return false;
-}
-
 TEST(LiveCards, EmptyCardsBadgesAndTheDarkBars) {
   Harness h({1140, 540});
   ASSERT_TRUE(h.ok());
   Cards k;
   auto body = k.body();
   h.frames(2, body);
-  EXPECT_TRUE(has_text(h, "Aucun style"));
-  EXPECT_TRUE(has_text(h, "Aucun habillage"));
-  for (const char* b : {"01", "02", "03", "1", "2", "3"}) EXPECT_TRUE(has_text(h, b)) << b;
+  EXPECT_TRUE(text_shown(h, "Aucun style"));
+  EXPECT_TRUE(text_shown(h, "Aucun habillage"));
+  for (const char* b : {"01", "02", "03", "1", "2", "3"}) EXPECT_TRUE(text_shown(h, b)) << b;
   // No style applied: every style card's bar is dark.
-  EXPECT_EQ(fill_over(h, bar(face(kStyles, 1))), gui::Colour(18, 18, 20));
-  EXPECT_EQ(fill_over(h, bar(face(kStyles, 2))), gui::Colour(18, 18, 20));
+  EXPECT_EQ(fill_sized_over(h, bar(face(kStyles, 1))), gui::Colour(18, 18, 20));
+  EXPECT_EQ(fill_sized_over(h, bar(face(kStyles, 2))), gui::Colour(18, 18, 20));
   k.pl().style = k.style_ids[1];
   h.frame(body);
-  EXPECT_EQ(fill_over(h, bar(face(kStyles, 2))), el::kAccent);
+  EXPECT_EQ(fill_sized_over(h, bar(face(kStyles, 2))), el::kAccent);
 }
 
 TEST(LiveCards, ClicksApplyEditAndTheEmptyCards) {
@@ -202,8 +200,8 @@ TEST(LiveCards, OnlyTheEmptyDressingCardWhenThePlaylistHasNone) {
   k.pl().habillages.clear();
   auto body = k.body();
   h.frames(2, body);
-  EXPECT_TRUE(has_text(h, "Aucun habillage"));
-  EXPECT_FALSE(has_text(h, "Titre"));
+  EXPECT_TRUE(text_shown(h, "Aucun habillage"));
+  EXPECT_FALSE(text_shown(h, "Titre"));
 }
 
 TEST(LiveCards, LearnPathsOfTheThreeKinds) {
@@ -240,9 +238,9 @@ TEST(LiveCards, FacesAreStyleCardsWithTheirIconsAndCount) {
   zoom->effects.push_back(project::EffectDef{"inconnu"});
   auto body = k.body();
   h.frames(2, body);
-  EXPECT_TRUE(has_text(h, "+1"));
-  EXPECT_FALSE(has_text(h, "+2"));
-  EXPECT_FALSE(has_text(h, "+3"));
+  EXPECT_TRUE(text_shown(h, "+1"));
+  EXPECT_FALSE(text_shown(h, "+2"));
+  EXPECT_FALSE(text_shown(h, "+3"));
   // "Aucun style" and Grain show no icon.
   std::size_t raw = 0;
   for (const auto& s : h.record().shapes())

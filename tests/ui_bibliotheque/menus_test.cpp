@@ -25,7 +25,7 @@ namespace {
 namespace bib = ui::bibliotheque;
 using gui::testing::Harness;
 
-constexpr gui::Rect kFace{40, 40, 200, 130};
+constexpr gui::Rect kCardFace{40, 40, 200, 130};
 constexpr gui::Point kDots{184, 54};
 
 enum class Which { Scene, Style, Habillage };
@@ -49,7 +49,7 @@ struct Menu {
         style.reset();
         habillage.reset();
         const gui::Id card = gui::Id::of("carte_essai");
-        const gui::Response face = ui.interact(kFace, card, gui::Sense::ClickAndDrag);
+        const gui::Response face = ui.interact(kCardFace, card, gui::Sense::ClickAndDrag);
         const gui::Response dots = ui::elements::dots_button(ui, card, kDots, "Options");
         bib::card_popup(ui, card, face, dots, 220.0f, [&] {
           if (which == Which::Scene) bib::scene_card_menu(ui, 3, "s1", "Ville", strip, state);
@@ -153,10 +153,10 @@ TEST(CardMenus, EachEntryAsksExactlyItsRequest) {
 
 // --- the library panels' cards -----------------------------------------------------------
 
-enum class Library { SceneTemplate, StyleTemplate, Style, HabillageTemplate, Habillage };
+enum class LibraryKind { SceneTemplate, StyleTemplate, Style, HabillageTemplate, Habillage };
 
 struct LibraryMenu {
-  Library which;
+  LibraryKind which;
   project::Project project;
   ui::UiState state;
   overlay::Overlay overlay;
@@ -165,7 +165,7 @@ struct LibraryMenu {
   // whose id the project no longer holds.
   bool gone = false;
 
-  explicit LibraryMenu(Library w) : which(w) {
+  explicit LibraryMenu(LibraryKind w) : which(w) {
     style_id = project::new_style(project, "Titre", {});
     habillage_id = project::add_habillage(project, "Titre", {});
     project.modified = false;
@@ -176,24 +176,24 @@ struct LibraryMenu {
         ui.set_cursor({0, 0});
         ui.allocate({500, 400});
         const gui::Id card = gui::Id::of("carte_bibliotheque");
-        const gui::Response face = ui.interact(kFace, card, gui::Sense::ClickAndDrag);
+        const gui::Response face = ui.interact(kCardFace, card, gui::Sense::ClickAndDrag);
         const gui::Response dots = ui::elements::dots_button(ui, card, kDots, "Options");
         project::StyleDef style = project.styles[0];
         project::Habillage hab = project.habillages[0];
         if (gone) style.id = hab.id = "disparu";
         bib::card_popup(ui, card, face, dots, 0.0f, [&] {
           switch (which) {
-            case Library::SceneTemplate:
+            case LibraryKind::SceneTemplate:
               bib::scene_template_menu(ui, "/modeles/scenes/ville", "Ville", state.scene_template_delete);
               break;
-            case Library::StyleTemplate:
+            case LibraryKind::StyleTemplate:
               bib::style_template_menu(ui, "mst1", "Grain", state.style_template_delete);
               break;
-            case Library::Style: bib::library_style_menu(ui, state, style, project); break;
-            case Library::HabillageTemplate:
+            case LibraryKind::Style: bib::library_style_menu(ui, state, style, project); break;
+            case LibraryKind::HabillageTemplate:
               bib::habillage_template_menu(ui, "bandeau", state.habillage_template_delete);
               break;
-            case Library::Habillage:
+            case LibraryKind::Habillage:
               bib::library_habillage_menu(ui, overlay.request, hab, project, state.habillage_delete);
               break;
           }
@@ -217,12 +217,12 @@ void open_under_dots(Harness& h, const Harness::Body& body) {
 }
 
 TEST(LibraryMenus, EntriesInOrderTheSameBothWaysAndNoMinimumWidth) {
-  const std::vector<std::pair<Library, std::vector<std::string>>> rows = {
-      {Library::SceneTemplate, {"Supprimer le modèle…"}},
-      {Library::StyleTemplate, {"Supprimer le modèle…"}},
-      {Library::Style, {"Modifier dans l'atelier…", "Dupliquer", "Enregistrer comme modèle…", "Supprimer du projet…"}},
-      {Library::HabillageTemplate, {"Supprimer le modèle…"}},
-      {Library::Habillage, {"Modifier dans l'atelier…", "Dupliquer", "Supprimer du projet…"}},
+  const std::vector<std::pair<LibraryKind, std::vector<std::string>>> rows = {
+      {LibraryKind::SceneTemplate, {"Supprimer le modèle…"}},
+      {LibraryKind::StyleTemplate, {"Supprimer le modèle…"}},
+      {LibraryKind::Style, {"Modifier dans l'atelier…", "Dupliquer", "Enregistrer comme modèle…", "Supprimer du projet…"}},
+      {LibraryKind::HabillageTemplate, {"Supprimer le modèle…"}},
+      {LibraryKind::Habillage, {"Modifier dans l'atelier…", "Dupliquer", "Supprimer du projet…"}},
   };
   for (const auto& [which, want] : rows) {
     SCOPED_TRACE(want.size());
@@ -248,44 +248,44 @@ TEST(LibraryMenus, EntriesInOrderTheSameBothWaysAndNoMinimumWidth) {
 
 TEST(LibraryMenus, EachEntryLeavesItsRequestOrActsAtOnce) {
   struct Row {
-    Library which;
+    LibraryKind which;
     std::string entry;
     std::function<void(LibraryMenu&)> check;
   };
   const std::vector<Row> rows = {
-      {Library::SceneTemplate, "Supprimer le modèle…",
+      {LibraryKind::SceneTemplate, "Supprimer le modèle…",
        [](LibraryMenu& m) {
          EXPECT_EQ(m.state.scene_template_delete,
                    (std::pair<std::filesystem::path, std::string>{"/modeles/scenes/ville", "Ville"}));
        }},
-      {Library::StyleTemplate, "Supprimer le modèle…",
+      {LibraryKind::StyleTemplate, "Supprimer le modèle…",
        [](LibraryMenu& m) { EXPECT_EQ(m.state.style_template_delete, (std::pair<std::string, std::string>{"mst1", "Grain"})); }},
-      {Library::Style, "Modifier dans l'atelier…",
+      {LibraryKind::Style, "Modifier dans l'atelier…",
        [](LibraryMenu& m) { EXPECT_EQ(m.state.styles_workshop_request, m.style_id); }},
-      {Library::Style, "Dupliquer",
+      {LibraryKind::Style, "Dupliquer",
        [](LibraryMenu& m) {
          ASSERT_EQ(m.project.styles.size(), 2u);
          EXPECT_EQ(m.project.styles[1].name, "Titre (copie)");
          EXPECT_TRUE(m.project.modified);
          EXPECT_TRUE(m.project.playlists.empty() || m.project.playlists[0].styles.empty());
        }},
-      {Library::Style, "Enregistrer comme modèle…",
+      {LibraryKind::Style, "Enregistrer comme modèle…",
        [](LibraryMenu& m) {
          ASSERT_TRUE(m.state.name_prompt);
          EXPECT_EQ(m.state.name_prompt->kind, ui::PromptKind{ui::prompt::StyleAsTemplate{m.style_id}});
          EXPECT_EQ(m.state.name_prompt->text, "Titre");
        }},
-      {Library::Style, "Supprimer du projet…", [](LibraryMenu& m) { EXPECT_EQ(m.state.style_delete, m.style_id); }},
-      {Library::HabillageTemplate, "Supprimer le modèle…",
+      {LibraryKind::Style, "Supprimer du projet…", [](LibraryMenu& m) { EXPECT_EQ(m.state.style_delete, m.style_id); }},
+      {LibraryKind::HabillageTemplate, "Supprimer le modèle…",
        [](LibraryMenu& m) { EXPECT_EQ(m.state.habillage_template_delete, "bandeau"); }},
-      {Library::Habillage, "Modifier dans l'atelier…", [](LibraryMenu& m) { EXPECT_EQ(m.overlay.request, m.habillage_id); }},
-      {Library::Habillage, "Dupliquer",
+      {LibraryKind::Habillage, "Modifier dans l'atelier…", [](LibraryMenu& m) { EXPECT_EQ(m.overlay.request, m.habillage_id); }},
+      {LibraryKind::Habillage, "Dupliquer",
        [](LibraryMenu& m) {
          ASSERT_EQ(m.project.habillages.size(), 2u);
          EXPECT_EQ(m.project.habillages[1].name, "Titre (copie)");
          EXPECT_TRUE(m.project.modified);
        }},
-      {Library::Habillage, "Supprimer du projet…",
+      {LibraryKind::Habillage, "Supprimer du projet…",
        [](LibraryMenu& m) { EXPECT_EQ(m.state.habillage_delete, m.habillage_id); }},
   };
   for (const Row& r : rows) {
@@ -307,7 +307,7 @@ TEST(LibraryMenus, EachEntryLeavesItsRequestOrActsAtOnce) {
 TEST(LibraryMenus, ASecondDeleteReplacesTheFirstAndGoneIdsDuplicateNothing) {
   Harness h({500, 400});
   ASSERT_TRUE(h.ok());
-  LibraryMenu m(Library::Style);
+  LibraryMenu m(LibraryKind::Style);
   m.state.style_delete = "st_autre";  // asked earlier, not taken yet
   auto body = m.body();
   open_under_dots(h, body);
@@ -325,7 +325,7 @@ TEST(LibraryMenus, ASecondDeleteReplacesTheFirstAndGoneIdsDuplicateNothing) {
   ASSERT_TRUE(m.state.name_prompt);
   EXPECT_EQ(m.state.name_prompt->text, "");  // the prompt opens with an empty name
 
-  LibraryMenu d(Library::Habillage);
+  LibraryMenu d(LibraryKind::Habillage);
   d.gone = true;
   auto dbody = d.body();
   open_under_dots(h, dbody);

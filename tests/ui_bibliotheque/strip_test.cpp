@@ -19,8 +19,11 @@
 #include "ui/elements/look.h"
 
 #include "learn.h"
+#include "ui_bibliotheque/shapes.h"
 
 namespace {
+
+using bibliotheque_testing::text_shown;
 
 namespace bib = ui::bibliotheque;
 namespace el = ui::elements;
@@ -89,18 +92,6 @@ std::optional<gui::Colour> fill_over(const Harness& h, const gui::Rect& r) {
   return found;
 }
 
-std::vector<std::string> texts(const Harness& h) {
-  std::vector<std::string> out;
-  for (const auto& s : h.record().shapes())
-    if (s.kind == gui::ShapeRecord::Kind::Text) out.push_back(s.text);
-  return out;
-}
-
-bool has_text(const Harness& h, const std::string& t) {
-  const auto all = texts(h);
-  return std::find(all.begin(), all.end(), t) != all.end();
-}
-
 TEST(StripLive, TheWarmUpMarksTheFirstThenThePendingCard) {
   Harness h({740, 540});
   ASSERT_TRUE(h.ok());
@@ -132,9 +123,9 @@ TEST(StripLive, AGoneSceneKeepsItsPlaceInTheNumbers) {
   h.frames(2, body);
   ASSERT_EQ(st.rects.rects.size(), 2u);
   EXPECT_EQ(st.rects.positions, (std::vector<std::size_t>{0, 2}));
-  EXPECT_TRUE(has_text(h, "1"));
-  EXPECT_TRUE(has_text(h, "3"));
-  EXPECT_FALSE(has_text(h, "2"));
+  EXPECT_TRUE(text_shown(h, "1"));
+  EXPECT_TRUE(text_shown(h, "3"));
+  EXPECT_FALSE(text_shown(h, "2"));
   EXPECT_EQ(fill_over(h, bar_of(st.rects.rects[1])), el::kAccent);
   h.click(face_of(st.rects.rects[1]));
   ASSERT_FALSE(st.actions.empty());

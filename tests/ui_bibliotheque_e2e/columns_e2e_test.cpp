@@ -28,11 +28,14 @@
 #include "support/project_folder.h"
 #include "support/temp_dir.h"
 #include "thumbs/paths.h"
+#include "ui_bibliotheque_e2e/library_run.h"
 #include "ui/panneau_live/panel.h"
 
 namespace {
 
-using Rgb = std::array<int, 3>;
+using library_run::kCardsBelowHeader;
+using library_run::near;
+using library_run::Rgb;
 using Env = std::vector<std::pair<std::string, std::string>>;
 
 constexpr Rgb kOrange{255, 154, 31};
@@ -45,9 +48,6 @@ constexpr Rgb kVignette{40, 200, 90};
 ui::panneau_live::Geometry panel_layout() {
   return ui::panneau_live::geometry({0.0f, 432.0f, 1280.0f, 720.0f}, false);
 }
-
-// The cards under a column's header row (22 high, then the spacing of 8).
-constexpr float kCardsBelowHeader = 30.0f;
 
 project::Project base_project() {
   project::Project p;
@@ -116,13 +116,6 @@ Shot run(const testing_support::TempDir& dir, project::Project p, const Env& ext
       shot, std::filesystem::path(keep) / (::testing::UnitTest::GetInstance()->current_test_info()->name() +
                                            language + std::string(".png")), std::filesystem::copy_options::overwrite_existing);
   return s;
-}
-
-bool near(const gfx::Image& img, float x, float y, Rgb want, int tolerance = 2) {
-  const std::uint8_t* p = img.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-  for (std::size_t c = 0; c < 3; ++c)
-    if (std::abs(int(p[c]) - want[c]) > tolerance) return false;
-  return true;
 }
 
 // The first x of a run of at least `length` pixels of that colour along a row.

@@ -22,17 +22,19 @@
 #include "ui/bibliotheque/strip.h"
 #include "ui/elements/vignettes.h"
 #include "ui/habillage/card.h"
+#include "ui_bibliotheque_e2e/library_run.h"
 #include "ui/panneau_live/panel.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using library_run::kCardsBelowHeader;
+using library_run::near;
+using library_run::Rgb;
 
 // The picture's colour, far from the interface's greys and orange.
-constexpr std::uint8_t kCyan[3] = {30, 200, 220};
+constexpr Rgb kCyan{30, 200, 220};
 constexpr std::uint32_t kPictureW = 64, kPictureH = 32;
-// The cards under a column's header row (22 high, then the spacing of 8).
-constexpr float kCardsBelowHeader = 30.0f;
 // The card's band under its miniature.
 constexpr float kBand = 26.0f;
 
@@ -54,13 +56,6 @@ project::Habillage with_picture() {
   return h;
 }
 
-bool near(const gfx::Image& img, float x, float y, const std::uint8_t (&want)[3], int tolerance) {
-  const std::uint8_t* p = img.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-  for (int c = 0; c < 3; ++c)
-    if (std::abs(int(p[c]) - int(want[c])) > tolerance) return false;
-  return true;
-}
-
 TEST(DressingCardsRun, TheHabillagesColumnShowsEachDressingsMiniature) {
   testing_support::TempDir dir;
   project::Project p;
@@ -78,7 +73,7 @@ TEST(DressingCardsRun, TheHabillagesColumnShowsEachDressingsMiniature) {
       testing_support::prepared_data_folder(dir / "donnees", project::file_text(p, file), "Essai");
   gfx::Image cyan(kPictureW, kPictureH);
   for (std::size_t i = 0; i < cyan.rgba.size(); i += 4) {
-    std::copy_n(kCyan, 3, cyan.rgba.begin() + static_cast<std::ptrdiff_t>(i));
+    for (std::size_t c = 0; c < 3; ++c) cyan.rgba[i + c] = static_cast<std::uint8_t>(kCyan[c]);
     cyan.rgba[i + 3] = 255;
   }
   fs::create_directories(prepared.file.parent_path() / "medias");
@@ -118,7 +113,7 @@ TEST(DressingCardsRun, TheHabillagesColumnShowsEachDressingsMiniature) {
   for (const auto& [dx, dy] : spots)
     EXPECT_TRUE(near(img, b.cx + dx * b.hw, b.cy + dy * b.hh, kCyan, 6)) << "the picture at " << dx << ", " << dy;
   // Beside the box, the card's black face.
-  const std::uint8_t black[3] = {0, 0, 0};
+  const Rgb black{0, 0, 0};
   EXPECT_TRUE(near(img, b.cx + b.hw + 8.0f, b.cy, black, 3)) << "right of the box";
   EXPECT_TRUE(near(img, b.cx, b.cy - b.hh - 4.0f, black, 3)) << "above the box";
 

@@ -21,13 +21,13 @@
 #include "project/style_ops.h"
 #include "ui/panneau_live/panel.h"
 #include "ui_mod/window.h"
+#include "ui_bibliotheque_e2e/library_run.h"
 
 namespace {
 
 using ui_mod_testing::Window;
 
-// The panel's cards under a column's header row (22 high, then the spacing of 8).
-constexpr float kCardsBelowHeader = 30.0f;
+using library_run::kCardsBelowHeader;
 
 struct LiveWindow : Window {
   LiveWindow() {

@@ -7,6 +7,7 @@
 
 #include "gfx/render/light.h"
 #include "gfx/render/render_plugin.h"
+#include "gfx/render/shader_loader.h"
 #include "gfx/render/shapes.h"
 #include "gfx/window_plugin.h"
 
@@ -46,7 +47,7 @@ Headless::Headless(Size window) {
   const Display* d = app_.world().res<Display>();
   ok_ = d && d->is_open();
   RenderPlugin rp;
-  if (const char* a = std::getenv("KELVARO_TEST_ASSETS"); a && *a) rp.shader_dir = std::filesystem::path(a) / "shaders";
+  rp.shader_dir = shader_dir();
   app_.add_plugin(std::move(rp));
 }
 
@@ -151,5 +152,10 @@ Camera test_scene_camera() {
 }
 
 ecs::Transform test_scene_view() { return looking_at({0.0f, 2.3f, 7.5f}, {0.0f, 0.55f, 0.0f}); }
+
+std::filesystem::path shader_dir() {
+  if (const char* a = std::getenv("KELVARO_TEST_ASSETS"); a && *a) return std::filesystem::path(a) / "shaders";
+  return default_shader_dir();
+}
 
 }  // namespace gfx::testing

@@ -12,6 +12,7 @@
 // The shader folder is the one of KELVARO_TEST_ASSETS (set by kelvaro_test),
 // else gfx::default_shader_dir().
 #include <cstdint>
+#include <filesystem>
 
 #include <glm/glm.hpp>
 
@@ -67,6 +68,11 @@ void spawn_test_scene(Headless& scene);
 // filmic, bloom, MSAA 4), a dark blue background; and where it stands.
 Camera test_scene_camera();
 ecs::Transform test_scene_view();
+
+// The shader folder of the tests: KELVARO_TEST_ASSETS's "shaders" when it is
+// set (kelvaro_test sets it to the checkout's assets), else
+// gfx::default_shader_dir().
+std::filesystem::path shader_dir();
 
 // The transform of an entity at `position` looking at `target` (+Y up).
 ecs::Transform looking_at(glm::vec3 position, glm::vec3 target, glm::vec3 up = glm::vec3(0, 1, 0));

@@ -14,7 +14,7 @@ namespace {
 using panneau_live_testing::Song;
 using Range = std::optional<wave::Range>;
 
-bool near(float a, float b, float tol) { return std::fabs(a - b) < tol; }
+using panneau_live_testing::near;
 
 // A 120 s song whose detected breaks are `breaks` (the wave's current list).
 struct Edit : Song {

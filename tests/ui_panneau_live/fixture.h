@@ -5,6 +5,7 @@
 // test fills and a project of one playlist.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,8 @@
 namespace panneau_live_testing {
 
 inline constexpr const char* kSong = "/musique/morceau.mp3";
+
+inline bool near(float a, float b, float tol = 0.01f) { return std::fabs(a - b) < tol; }
 
 struct Panel {
   gui::testing::Harness h;

@@ -17,7 +17,7 @@ using panneau_live_testing::Panel;
 namespace pl = ui::panneau_live;
 using Kind = gui::ShapeRecord::Kind;
 
-bool near(float a, float b) { return std::fabs(a - b) < 0.01f; }
+using panneau_live_testing::near;
 
 std::vector<gui::ShapeRecord> shapes_of(const gui::Record& r, Kind kind, gui::Colour c) {
   std::vector<gui::ShapeRecord> out;

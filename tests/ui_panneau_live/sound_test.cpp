@@ -26,11 +26,11 @@ namespace {
 namespace pl = ui::panneau_live;
 using Kind = gui::ShapeRecord::Kind;
 
-bool near(float a, float b, float tol = 0.01f) { return std::fabs(a - b) < tol; }
+using panneau_live_testing::near;
 
 // A left panel of the given width drawing the rows, over an engine without
 // a thread whose sent sources the test reads back.
-struct Section {
+struct SoundRows {
   gui::testing::Harness h;
   audio::AudioEngine engine;
   core::Receiver<audio::Source> sent;
@@ -39,7 +39,7 @@ struct Section {
   ui::UiState state;
   float width;
 
-  explicit Section(float w = 320.0f) : h({800, 400}), width(w) {
+  explicit SoundRows(float w = 320.0f) : h({800, 400}), width(w) {
     auto [tx, rx] = core::make_channel<audio::Source>();
     engine.commands = std::move(tx);
     sent = std::move(rx);
@@ -88,7 +88,7 @@ struct Section {
 };
 
 TEST(SourceRow, AFileShowsItsNameWithoutTheExtension) {
-  Section s;
+  SoundRows s;
   s.engine.source = audio::File{"/musique/Intro.final.mp3"};
   s.frames(2);
   ASSERT_TRUE(s.combo());
@@ -115,7 +115,7 @@ TEST(SourceRow, ChoicesAreAppliedAtOnce) {
       {"Entrée", "Micro", audio::Input{"Micro"}},
   };
   for (const Row& r : rows) {
-    Section s;
+    SoundRows s;
     s.state.first_input = r.first_input;
     s.engine.set_source(audio::Demo{});
     s.choose(std::string(i18n::tr(r.entry)));
@@ -125,7 +125,7 @@ TEST(SourceRow, ChoicesAreAppliedAtOnce) {
     EXPECT_EQ(s.engine.source, r.expected);
   }
   // "Fichier…": the audio-file command, the source left as it is.
-  Section s;
+  SoundRows s;
   s.choose(std::string(i18n::tr("Fichier…")));
   EXPECT_TRUE(s.drained().empty());
   EXPECT_EQ(s.engine.source, audio::Source{audio::Demo{}});
@@ -135,7 +135,7 @@ TEST(SourceRow, ChoicesAreAppliedAtOnce) {
 
 TEST(SourceRow, DropDownWidthAndHover) {
   // What the row's left part takes: measured in a wide panel.
-  Section probe(600.0f);
+  SoundRows probe(600.0f);
   probe.frames(2);
   const gui::ShapeRecord* audio = probe.text(std::string(i18n::tr("Audio")));
   ASSERT_TRUE(audio);
@@ -146,7 +146,7 @@ TEST(SourceRow, DropDownWidthAndHover) {
     float width;
   };
   for (const Row r : {Row{100.0f, 120.0f}, Row{180.0f, 180.0f}, Row{500.0f, 240.0f}}) {
-    Section s(left + r.available);
+    SoundRows s(left + r.available);
     s.frames(2);
     ASSERT_TRUE(s.combo());
     EXPECT_NEAR(s.combo()->rect.width(), r.width, 0.5f) << r.available;
@@ -162,7 +162,7 @@ TEST(SourceRow, DropDownWidthAndHover) {
     EXPECT_EQ(rows, 4);
     panneau_live_testing::keep_picture(s.h, "live-source-liste");
   }
-  Section s;
+  SoundRows s;
   s.engine.status->set("En direct : Micro");
   s.frames(2);
   s.h.move(s.combo()->rect.cx(), s.combo()->rect.cy());
@@ -176,7 +176,7 @@ TEST(SourceRow, TheDot) {
     gui::Colour dot;
   };
   for (const Row r : {Row{true, false, {255, 154, 31}}, Row{true, true, {52, 52, 58}}, Row{false, false, {52, 52, 58}}}) {
-    Section s;
+    SoundRows s;
     s.engine.live->store(r.live_audio);
     s.live.silent = r.silent;
     s.frames(2);
@@ -205,7 +205,7 @@ TEST(TempoRow, TempoDotsAndPosition) {
       {INFINITY, true, 0, "\u2014 BPM", {133, 131, 140}, {grey, grey, grey, grey}},
   };
   for (const Row& r : rows) {
-    Section s;
+    SoundRows s;
     s.live.tempo = r.tempo;
     s.live.tempo_sure = r.sure;
     s.live.beats = r.beats;
@@ -239,7 +239,7 @@ TEST(TempoRow, TempoDotsAndPosition) {
       {59.9, 44100, 3725.0, false, nullptr},
   };
   for (const Pos& p : positions) {
-    Section s;
+    SoundRows s;
     if (p.file) s.engine.source = audio::File{"/m/a.mp3"};
     s.engine.transport->rate = p.rate;
     const double per = p.rate == 0 ? 1.0 : static_cast<double>(p.rate);
@@ -259,7 +259,7 @@ TEST(BandRows, LevelsAndPercentages) {
   EXPECT_FLOAT_EQ(pl::band_level(-1.0f), 0.0f);
   EXPECT_FLOAT_EQ(pl::band_level(NAN), 0.0f);
   EXPECT_FLOAT_EQ(pl::band_level(0.5f), 0.35f);
-  Section s;
+  SoundRows s;
   s.bands.bass = 0.333f / 0.7f;
   s.bands.mid = 2.0f;
   s.bands.high = NAN;
@@ -282,7 +282,7 @@ TEST(BandRows, LevelsAndPercentages) {
 }
 
 TEST(SoundRows, InputDevicesAndBadInputs) {
-  Section s;
+  SoundRows s;
   s.engine.source = audio::Input{"Micro"};
   s.state.input_devices = {"Micro", "Carte 2"};
   s.frames(2);
@@ -299,7 +299,7 @@ TEST(SoundRows, InputDevicesAndBadInputs) {
   EXPECT_EQ(s.state.first_input, "Carte 2");
   EXPECT_EQ(s.engine.source, audio::Source{audio::Input{"Carte 2"}});
   // An empty device list while the source is an input, a 10 KB status text, a panel 60 wide, NaN levels.
-  Section bad(60.0f);
+  SoundRows bad(60.0f);
   bad.engine.source = audio::Input{""};
   bad.engine.status->set(std::string(10240, 'x'));
   bad.live.tempo = NAN;

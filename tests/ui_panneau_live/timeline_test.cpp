@@ -24,7 +24,7 @@ namespace pl = ui::panneau_live;
 using Kind = gui::ShapeRecord::Kind;
 using Range = std::optional<wave::Range>;
 
-bool near(float a, float b, float tol = 0.01f) { return std::fabs(a - b) < tol; }
+using panneau_live_testing::near;
 
 std::string text_of(const Range& r) {
   if (!r) return "none";

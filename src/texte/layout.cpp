@@ -87,12 +87,14 @@ inline float unit(float v) { return lo(hi(v, 0.0f), 1.0f); }
 
 // round(v * 255) for v in 0..1, halves away from zero, without a library call
 // and without a branch (which the edges of the masks would mispredict).
+// Adding the float just below one half and truncating gives exactly that
+// for every float from 0 to 255 (adding one half itself would round
+// 0.49999997 up); checked over all of them.
+constexpr float kBelowHalf = 0.49999997f;
 // Given as 32 bits, the width of the floats, so that a loop of them runs on
 // vectors of one width.
 inline std::uint32_t to_byte(float v) {
-  const float x = unit(v) * 255.0f;
-  const int i = static_cast<int>(x);
-  return static_cast<std::uint32_t>(i + static_cast<int>(x - static_cast<float>(i) >= 0.5f));
+  return static_cast<std::uint32_t>(static_cast<int>(unit(v) * 255.0f + kBelowHalf));
 }
 
 // A pixel as it lies in memory: red, green, blue, alpha.
@@ -205,22 +207,26 @@ void block_rows(float* base, int w, int y0, int count, float* rows[kLaneRows]) {
 }
 
 // The colours of the layers (0 to 1), the band's colour as a pixel of alpha
-// 0, and the band's opacity (0 without a band: every band alpha is then 0,
-// and the blending starts from nothing, as it should).
+// 0, the band's opacity (0 without a band: every band alpha is then 0,
+// and the blending starts from nothing, as it should), and the band's
+// coverage times the opacity per column, as a float and as its byte.
 struct Layers {
   float band[3], shadow[3], line[3], text[3];
   float opacity;
   std::uint32_t band_rgb;
+  const float* across = nullptr;
+  const std::uint32_t* band_col = nullptr;
 };
 
-// One pixel blended from the bottom up: the band (its coverage the smaller
-// of the column's `across` and the row's `down`, times the opacity), the
-// shadow, the outline and the letters, from their masks. A layer whose mask
-// is 0 leaves colour and alpha exactly as they were, as if it were not
-// blended. A pixel where no mask reaches is the band alone: nothing where
-// the band's alpha byte is 0.
+// One pixel blended from the bottom up: the band (its alpha the smaller of
+// the column's `across` and the row's `down`, both times the opacity, which
+// is the smaller one's times the opacity: products by one positive number
+// keep their order), the shadow, the outline and the letters, from their
+// masks. A layer whose mask is 0 leaves colour and alpha exactly as they
+// were, as if it were not blended. A pixel where no mask reaches is the
+// band alone: nothing where the band's alpha byte is 0.
 inline std::uint32_t blend_one(float cm, float lm, float sm, float across, float down, const Layers& L) {
-  const float ab = unit(lo(across, down) * L.opacity);
+  const float ab = lo(across, down);
   float c0 = ab * L.band[0], c1 = ab * L.band[1], c2 = ab * L.band[2], a = ab;
   auto over = [&](float k, const float* col) {
     const float keep = 1.0f - k;
@@ -247,74 +253,90 @@ inline void store_px(std::uint8_t* out, std::uint32_t px) { std::memcpy(out, &px
 // each lane (min and max return the scalar comparisons' operand, the
 // conversion truncates as the cast does), so both give the same bytes.
 struct Lanes {
-  __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), k255 = _mm_set1_ps(255.0f);
+  __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(kBelowHalf), k255 = _mm_set1_ps(255.0f);
 };
 inline __m128 unit4(const Lanes& k, __m128 v) { return _mm_min_ps(_mm_max_ps(v, k.zero), k.one); }
 inline __m128i bytes4(const Lanes& k, __m128 v) {
-  const __m128 x = _mm_mul_ps(unit4(k, v), k.k255);
-  const __m128i i = _mm_cvttps_epi32(x);
-  const __m128 frac = _mm_sub_ps(x, _mm_cvtepi32_ps(i));
-  return _mm_sub_epi32(i, _mm_castps_si128(_mm_cmpge_ps(frac, k.half)));
+  return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(unit4(k, v), k.k255), k.half));
 }
 #endif
 
-// n pixels of a row: masks given from the row's first pixel (a row of zeros
-// where a mask does not reach), written as bytes to `out`.
-void blend_row(const float* cm, const float* lm, const float* sm, const float* across, float down, const Layers& L,
-               std::uint8_t* out, int n) {
+// n pixels of a row from column x: masks given from the row's first pixel
+// (a row of zeros where a mask does not reach), the row's band alpha as a
+// float and as a byte, written as bytes to `out`.
+void blend_row(const float* cm, const float* lm, const float* sm, int x, float down, std::uint32_t band_row,
+               const Layers& L, std::uint8_t* out, int n) {
+  const float* across = L.across + x;
   int i = 0;
 #if defined(__SSE2__)
   const Lanes k;
-  const __m128 vdown = _mm_set1_ps(down), opacity = _mm_set1_ps(L.opacity), strength = _mm_set1_ps(kShadowStrength);
+  const __m128 vdown = _mm_set1_ps(down), strength = _mm_set1_ps(kShadowStrength);
   const __m128 band[3] = {_mm_set1_ps(L.band[0]), _mm_set1_ps(L.band[1]), _mm_set1_ps(L.band[2])};
   const __m128 layers[3][3] = {{_mm_set1_ps(L.shadow[0]), _mm_set1_ps(L.shadow[1]), _mm_set1_ps(L.shadow[2])},
                                {_mm_set1_ps(L.line[0]), _mm_set1_ps(L.line[1]), _mm_set1_ps(L.line[2])},
                                {_mm_set1_ps(L.text[0]), _mm_set1_ps(L.text[1]), _mm_set1_ps(L.text[2])}};
   const __m128i band_rgb = _mm_set1_epi32(static_cast<int>(L.band_rgb)), izero = _mm_setzero_si128();
+  const __m128i row_alpha = _mm_set1_epi32(static_cast<int>(band_row));
   const __m128i text_px =
       _mm_set1_epi32(static_cast<int>(pack(to_byte(L.text[0]), to_byte(L.text[1]), to_byte(L.text[2]), 255)));
+  const __m128i line_px =
+      _mm_set1_epi32(static_cast<int>(pack(to_byte(L.line[0]), to_byte(L.line[1]), to_byte(L.line[2]), 255)));
+  const std::uint32_t* band_col = L.band_col + x;
   for (; i + 4 <= n; i += 4) {
     const __m128 ms = _mm_loadu_ps(sm + i), ml = _mm_loadu_ps(lm + i), mc = _mm_loadu_ps(cm + i);
-    const __m128 ab = unit4(k, _mm_mul_ps(_mm_min_ps(vdown, _mm_loadu_ps(across + i)), opacity));
-    const __m128 reached = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(ms, k.zero), _mm_cmpgt_ps(ml, k.zero)),
-                                     _mm_cmpgt_ps(mc, k.zero));
+    const __m128 in_s = _mm_cmpgt_ps(ms, k.zero), in_l = _mm_cmpgt_ps(ml, k.zero), in_c = _mm_cmpgt_ps(mc, k.zero);
+    const __m128 reached = _mm_or_ps(_mm_or_ps(in_s, in_l), in_c);
     __m128i px;
     if (_mm_movemask_ps(reached) == 0) {
-      // The band alone on all four.
-      const __m128i alpha = bytes4(k, ab);
+      // The band alone on all four: the smaller of the column's and the
+      // row's byte (bytes in 32-bit lanes: the 16-bit minimum is theirs).
+      const __m128i alpha = _mm_min_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(band_col + i)), row_alpha);
       px = _mm_andnot_si128(_mm_cmpeq_epi32(alpha, izero), _mm_or_si128(band_rgb, _mm_slli_epi32(alpha, 24)));
     } else if (_mm_movemask_ps(_mm_cmpge_ps(mc, k.one)) == 0xF) {
       px = text_px;  // inside the letters on all four: their colour, opaque
     } else {
-      __m128 c[3], a;
-      const __m128 ks[3] = {unit4(k, _mm_mul_ps(strength, ms)), unit4(k, ml), unit4(k, mc)};
-      int first = 0;
-      if (_mm_movemask_ps(_mm_cmpge_ps(ml, k.one)) == 0xF) {
-        // Under an opaque outline on all four: the outline's colour, alpha
-        // 1, whatever lies below.
-        for (int j = 0; j < 3; ++j) c[j] = layers[1][j];
-        a = k.one;
-        first = 2;
+      const int line_full = _mm_movemask_ps(_mm_cmpge_ps(ml, k.one)), text_any = _mm_movemask_ps(in_c);
+      if (line_full == 0xF && text_any == 0) {
+        px = line_px;  // an opaque outline alone on all four
       } else {
-        for (int j = 0; j < 3; ++j) c[j] = _mm_mul_ps(ab, band[j]);
-        a = ab;
+        // Layers whose mask is 0 on all four are left out: blending them
+        // would give back exactly what lies below.
+        const int any[3] = {_mm_movemask_ps(in_s), _mm_movemask_ps(in_l), text_any};
+        __m128 c[3], a;
+        int first = 0;
+        if (line_full == 0xF) {
+          // Under an opaque outline on all four: the outline's colour, alpha
+          // 1, whatever lies below.
+          for (int j = 0; j < 3; ++j) c[j] = layers[1][j];
+          a = k.one;
+          first = 2;
+        } else {
+          a = _mm_min_ps(vdown, _mm_loadu_ps(across + i));
+          for (int j = 0; j < 3; ++j) c[j] = _mm_mul_ps(a, band[j]);
+        }
+        for (int l = first; l < 3; ++l) {
+          if (any[l] == 0) continue;
+          const __m128 kl = unit4(k, l == 0 ? _mm_mul_ps(strength, ms) : l == 1 ? ml : mc);
+          const __m128 keep = _mm_sub_ps(k.one, kl);
+          for (int j = 0; j < 3; ++j) c[j] = _mm_add_ps(_mm_mul_ps(c[j], keep), _mm_mul_ps(kl, layers[l][j]));
+          a = _mm_add_ps(_mm_mul_ps(a, keep), kl);
+        }
+        const __m128i alpha = bytes4(k, a);
+        const __m128 inv = _mm_div_ps(k.one, a);
+        px = _mm_or_si128(
+            _mm_or_si128(bytes4(k, _mm_mul_ps(c[0], inv)), _mm_slli_epi32(bytes4(k, _mm_mul_ps(c[1], inv)), 8)),
+            _mm_or_si128(_mm_slli_epi32(bytes4(k, _mm_mul_ps(c[2], inv)), 16), _mm_slli_epi32(alpha, 24)));
+        // Drawn where a > 0, but not where the band alone has alpha 0.
+        const __m128i drawn =
+            _mm_andnot_si128(_mm_andnot_si128(_mm_castps_si128(reached), _mm_cmpeq_epi32(alpha, izero)),
+                             _mm_castps_si128(_mm_cmpgt_ps(a, k.zero)));
+        px = _mm_and_si128(px, drawn);
       }
-      for (int l = first; l < 3; ++l) {
-        const __m128 keep = _mm_sub_ps(k.one, ks[l]);
-        for (int j = 0; j < 3; ++j) c[j] = _mm_add_ps(_mm_mul_ps(c[j], keep), _mm_mul_ps(ks[l], layers[l][j]));
-        a = _mm_add_ps(_mm_mul_ps(a, keep), ks[l]);
-      }
-      const __m128i alpha = bytes4(k, a);
-      const __m128 inv = _mm_div_ps(k.one, a);
-      px = _mm_or_si128(_mm_or_si128(bytes4(k, _mm_mul_ps(c[0], inv)), _mm_slli_epi32(bytes4(k, _mm_mul_ps(c[1], inv)), 8)),
-                        _mm_or_si128(_mm_slli_epi32(bytes4(k, _mm_mul_ps(c[2], inv)), 16), _mm_slli_epi32(alpha, 24)));
-      // Drawn where a > 0, but not where the band alone has alpha 0.
-      const __m128i drawn = _mm_andnot_si128(
-          _mm_andnot_si128(_mm_castps_si128(reached), _mm_cmpeq_epi32(alpha, izero)), _mm_castps_si128(_mm_cmpgt_ps(a, k.zero)));
-      px = _mm_and_si128(px, drawn);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), px);
   }
+#else
+  (void)band_row;
 #endif
   for (; i < n; ++i) store_px(out + 4 * i, blend_one(cm[i], lm[i], sm[i], across[i], down, L));
 }
@@ -814,16 +836,18 @@ TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw)
   band_col.assign(sw, 0);
   if (s.bandeau)
     for (int x = 0; x < w; ++x) {
-      across[x] = unit(lo(x + 0.5f - b0, b1x - (x + 0.5f)) + 0.5f);
-      band_col[x] = to_byte(across[x] * s.bandeau_opacite);
+      across[x] = unit(lo(x + 0.5f - b0, b1x - (x + 0.5f)) + 0.5f) * s.bandeau_opacite;
+      band_col[x] = to_byte(across[x]);
     }
+  L.across = across.data();
+  L.band_col = band_col.data();
   // Where a mask does not reach.
   std::vector<float>& zeros = scratch.zeros;
   zeros.assign(sw, 0.0f);
   for (int y = 0; y < h; ++y) {
     std::uint8_t* orow = out.pixels.data() + static_cast<std::size_t>(y) * sw * 4;
-    const float down = unit(lo(y + 0.5f - b0, b1y - (y + 0.5f)) + 0.5f);
-    const std::uint32_t band_row = s.bandeau ? to_byte(down * s.bandeau_opacite) : 0u;
+    const float down = s.bandeau ? unit(lo(y + 0.5f - b0, b1y - (y + 0.5f)) + 0.5f) * s.bandeau_opacite : 0.0f;
+    const std::uint32_t band_row = to_byte(down);
     // The columns each mask covers on this row: [o0, o1) the letters' and
     // the outline's, [s0, s1) the shadow's (shifted), empty when none.
     int o0 = 0, o1 = 0, s0 = 0, s1 = 0;
@@ -864,7 +888,7 @@ TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw)
       const float* cm = in_o ? crow + (from - ro.x0) : zeros.data();
       const float* lm = in_o && lrow ? lrow + (from - ro.x0) : zeros.data();
       const float* sm = in_s ? srow + (from - (rs.x0 + s_off)) : zeros.data();
-      blend_row(cm, lm, sm, across.data() + from, down, L, orow + 4 * static_cast<std::size_t>(from), to - from);
+      blend_row(cm, lm, sm, from, down, band_row, L, orow + 4 * static_cast<std::size_t>(from), to - from);
     }
   }
   return out;

@@ -162,27 +162,29 @@ inline void transpose(F4& a, F4& b, F4& c, F4& d) {
 inline F4 unit(F4 v) { return lo(hi(v, f4(0.0f)), f4(1.0f)); }
 
 // Work along rows, which waits at each pixel for the one before, runs on
-// eight rows at once: a block of rows is turned into lanes, t[2x] holding
-// column x of rows 0 to 3 and t[2x + 1] of rows 4 to 7, so that each step
-// is one operation for four rows.
-constexpr int kLaneRows = 8;
+// sixteen rows at once: a block of rows is turned into lanes, t[4x + q]
+// holding column x of rows 4q to 4q + 3, so that each step is one operation
+// for four rows, and four such steps, independent, follow each other
+// without waiting on one another.
+constexpr int kQuads = 4;
+constexpr int kLaneRows = 4 * kQuads;
 
 void to_lanes(float* const rows[kLaneRows], int n, F4* t) {
   int x = 0;
   for (; x + 4 <= n; x += 4)
-    for (int half = 0; half < 2; ++half) {
-      F4 a = load4(rows[4 * half] + x), b = load4(rows[4 * half + 1] + x), c = load4(rows[4 * half + 2] + x),
-         d = load4(rows[4 * half + 3] + x);
+    for (int q = 0; q < kQuads; ++q) {
+      F4 a = load4(rows[4 * q] + x), b = load4(rows[4 * q + 1] + x), c = load4(rows[4 * q + 2] + x),
+         d = load4(rows[4 * q + 3] + x);
       transpose(a, b, c, d);
-      t[2 * x + half] = a;
-      t[2 * x + 2 + half] = b;
-      t[2 * x + 4 + half] = c;
-      t[2 * x + 6 + half] = d;
+      t[kQuads * x + q] = a;
+      t[kQuads * (x + 1) + q] = b;
+      t[kQuads * (x + 2) + q] = c;
+      t[kQuads * (x + 3) + q] = d;
     }
   for (; x < n; ++x)
-    for (int half = 0; half < 2; ++half) {
-      float* const* r = rows + 4 * half;
-      t[2 * x + half] = f4(r[0][x], r[1][x], r[2][x], r[3][x]);
+    for (int q = 0; q < kQuads; ++q) {
+      float* const* r = rows + 4 * q;
+      t[kQuads * x + q] = f4(r[0][x], r[1][x], r[2][x], r[3][x]);
     }
 }
 
@@ -190,17 +192,17 @@ void to_lanes(float* const rows[kLaneRows], int n, F4* t) {
 void from_lanes(const F4* t, int n, float* const rows[kLaneRows], int count) {
   int x = 0;
   for (; x + 4 <= n; x += 4)
-    for (int half = 0; half < 2; ++half) {
-      F4 a = t[2 * x + half], b = t[2 * x + 2 + half], c = t[2 * x + 4 + half], d = t[2 * x + 6 + half];
+    for (int q = 0; q < kQuads && 4 * q < count; ++q) {
+      F4 a = t[kQuads * x + q], b = t[kQuads * (x + 1) + q], c = t[kQuads * (x + 2) + q], d = t[kQuads * (x + 3) + q];
       transpose(a, b, c, d);
       const F4 rowv[4] = {a, b, c, d};
-      for (int k = 0; k < 4 && 4 * half + k < count; ++k) store4(rows[4 * half + k] + x, rowv[k]);
+      for (int k = 0; k < 4 && 4 * q + k < count; ++k) store4(rows[4 * q + k] + x, rowv[k]);
     }
   for (; x < n; ++x)
-    for (int k = 0; k < count; ++k) rows[k][x] = lane(t[2 * x + k / 4], k % 4);
+    for (int k = 0; k < count; ++k) rows[k][x] = lane(t[kQuads * x + k / 4], k % 4);
 }
 
-// The rows of a block of up to eight rows from y0 of a w-wide buffer, a
+// The rows of a block of up to kLaneRows rows from y0 of a w-wide buffer, a
 // short block repeating its last row.
 void block_rows(float* base, int w, int y0, int count, float* rows[kLaneRows]) {
   for (int k = 0; k < kLaneRows; ++k) rows[k] = base + static_cast<std::size_t>(y0 + std::min(k, count - 1)) * w;
@@ -431,13 +433,13 @@ Line shape_line(Fonts& fonts, const project::Style& style, Face* primary, const 
 // Running sums in float: over a 4096-pixel row their drift stays far below
 // one 8-bit step.
 //
-// Along rows, on lanes of eight rows with margins of zeros beyond the
+// Along rows, on lanes of kLaneRows rows with margins of zeros beyond the
 // edges (so the window needs no tests).
 void blur_rows(std::vector<float>& v, std::vector<F4>& lanes, int w, int h, int r, int passes) {
   const F4 inv = f4(1.0f / static_cast<float>(2 * r + 1));
   const int margin = r + 1, pw = w + 2 * margin;
-  lanes.assign(static_cast<std::size_t>(4) * pw, f4(0.0f));
-  F4* bufs[2] = {lanes.data() + 2 * margin, lanes.data() + 2 * pw + 2 * margin};
+  lanes.assign(static_cast<std::size_t>(2 * kQuads) * pw, f4(0.0f));
+  F4* bufs[2] = {lanes.data() + kQuads * margin, lanes.data() + kQuads * (pw + margin)};
   float* rows[kLaneRows];
   for (int y0 = 0; y0 < h; y0 += kLaneRows) {
     const int count = std::min(kLaneRows, h - y0);
@@ -447,17 +449,15 @@ void blur_rows(std::vector<float>& v, std::vector<F4>& lanes, int w, int h, int 
     for (int pass = 0; pass < passes; ++pass, from ^= 1) {
       const F4* in = bufs[from];
       F4* out = bufs[from ^ 1];
-      F4 s0 = f4(0.0f), s1 = f4(0.0f);
-      for (int x = -r - 1; x < r; ++x) {  // the window of x = -1
-        s0 = s0 + in[2 * x];
-        s1 = s1 + in[2 * x + 1];
-      }
-      for (int x = 0; x < w; ++x) {
-        s0 = s0 + (in[2 * (x + r)] - in[2 * (x - r - 1)]);
-        s1 = s1 + (in[2 * (x + r) + 1] - in[2 * (x - r - 1) + 1]);
-        out[2 * x] = s0 * inv;
-        out[2 * x + 1] = s1 * inv;
-      }
+      F4 sum[kQuads];
+      for (F4& v : sum) v = f4(0.0f);
+      for (int x = -r - 1; x < r; ++x)  // the window of x = -1
+        for (int q = 0; q < kQuads; ++q) sum[q] = sum[q] + in[kQuads * x + q];
+      for (int x = 0; x < w; ++x)
+        for (int q = 0; q < kQuads; ++q) {
+          sum[q] = sum[q] + (in[kQuads * (x + r) + q] - in[kQuads * (x - r - 1) + q]);
+          out[kQuads * x + q] = sum[q] * inv;
+        }
     }
     from_lanes(bufs[from], w, rows, count);
   }
@@ -571,7 +571,7 @@ void from_row(float* row, const float* nb, int n) {
 // which may come in any order: the diagonal or vertical ones first, then
 // the horizontal ones. So the map is made by a sweep down the rows (each
 // row from the finished row above, a vector at a time), a sweep up, then
-// along each row both ways, on lanes of eight rows. The map has a border
+// along each row both ways, on lanes of kLaneRows rows. The map has a border
 // column of far pixels each side.
 void outline_mask(const std::vector<float>& cov, std::vector<float>& out, std::vector<float>& d,
                   std::vector<F4>& lanes, int w, int h, float width) {
@@ -588,23 +588,20 @@ void outline_mask(const std::vector<float>& cov, std::vector<float>& out, std::v
   for (int y = h - 2; y >= 0; --y) from_row(row(y), row(y + 1), w);
   out.resize(cov.size());
   std::vector<F4>& t = lanes;
-  t.resize(static_cast<std::size_t>(2) * w);
+  t.resize(static_cast<std::size_t>(kQuads) * w);
   const F4 one = f4(1.0f), far = f4(kFar);
   float* rows[kLaneRows];
   for (int y0 = 0; y0 < h; y0 += kLaneRows) {
     const int count = std::min(kLaneRows, h - y0);
     for (int k = 0; k < kLaneRows; ++k) rows[k] = row(y0 + std::min(k, count - 1));
     to_lanes(rows, w, t.data());
-    F4 p0 = far, p1 = far;
-    for (int x = 0; x < w; ++x) {
-      t[2 * x] = p0 = lo(t[2 * x], p0 + one);
-      t[2 * x + 1] = p1 = lo(t[2 * x + 1], p1 + one);
-    }
-    p0 = p1 = far;
-    for (int x = w - 1; x >= 0; --x) {
-      t[2 * x] = p0 = lo(t[2 * x], p0 + one);
-      t[2 * x + 1] = p1 = lo(t[2 * x + 1], p1 + one);
-    }
+    F4 p[kQuads];
+    for (F4& v : p) v = far;
+    for (int x = 0; x < w; ++x)
+      for (int q = 0; q < kQuads; ++q) t[kQuads * x + q] = p[q] = lo(t[kQuads * x + q], p[q] + one);
+    for (F4& v : p) v = far;
+    for (int x = w - 1; x >= 0; --x)
+      for (int q = 0; q < kQuads; ++q) t[kQuads * x + q] = p[q] = lo(t[kQuads * x + q], p[q] + one);
     from_lanes(t.data(), w, rows, count);
   }
   const F4 reach = f4(width), half = f4(0.5f);

@@ -434,17 +434,28 @@ Line shape_line(Fonts& fonts, const project::Style& style, Face* primary, const 
 // one 8-bit step.
 //
 // Along rows, on lanes of kLaneRows rows with margins of zeros beyond the
-// edges (so the window needs no tests).
-void blur_rows(std::vector<float>& v, std::vector<F4>& lanes, int w, int h, int r, int passes) {
+// edges (so the window needs no tests). The mask comes as `src`, sw x sh,
+// lying at column `left` and row `top` of the w x h result `v`, zeros
+// around it: rows of zeros blur to zeros, and only the mask's rows are
+// read and blurred, straight from where they are.
+void blur_rows(const float* src, int sw, int sh, int left, int top, std::vector<float>& v, std::vector<F4>& lanes,
+               int w, int h, int r, int passes) {
   const F4 inv = f4(1.0f / static_cast<float>(2 * r + 1));
   const int margin = r + 1, pw = w + 2 * margin;
+  v.resize(static_cast<std::size_t>(w) * h);
+  std::fill_n(v.data(), static_cast<std::size_t>(w) * top, 0.0f);
+  std::fill(v.begin() + static_cast<std::ptrdiff_t>(w) * (top + sh), v.end(), 0.0f);
   lanes.assign(static_cast<std::size_t>(2 * kQuads) * pw, f4(0.0f));
   F4* bufs[2] = {lanes.data() + kQuads * margin, lanes.data() + kQuads * (pw + margin)};
   float* rows[kLaneRows];
-  for (int y0 = 0; y0 < h; y0 += kLaneRows) {
-    const int count = std::min(kLaneRows, h - y0);
-    block_rows(v.data(), w, y0, count, rows);
-    to_lanes(rows, w, bufs[0]);
+  for (int y0 = 0; y0 < sh; y0 += kLaneRows) {
+    const int count = std::min(kLaneRows, sh - y0);
+    block_rows(const_cast<float*>(src), sw, y0, count, rows);
+    // The columns beside the mask's, which the passes of the block above
+    // wrote.
+    std::fill_n(bufs[0], kQuads * left, f4(0.0f));
+    std::fill(bufs[0] + kQuads * (left + sw), bufs[0] + kQuads * w, f4(0.0f));
+    to_lanes(rows, sw, bufs[0] + kQuads * left);
     int from = 0;
     for (int pass = 0; pass < passes; ++pass, from ^= 1) {
       const F4* in = bufs[from];
@@ -459,6 +470,7 @@ void blur_rows(std::vector<float>& v, std::vector<F4>& lanes, int w, int h, int 
           out[kQuads * x + q] = sum[q] * inv;
         }
     }
+    block_rows(v.data(), w, top + y0, count, rows);
     from_lanes(bufs[from], w, rows, count);
   }
 }
@@ -530,25 +542,28 @@ void blur_columns(std::vector<float>& v, std::vector<float>& tmp, std::vector<fl
 // Work buffers kept on the worker's thread from job to job, so that usual
 // pictures touch no fresh memory; very large ones are given back after use.
 struct Scratch {
-  std::vector<float> cov, outline, shade, tmp, sums, dist, band_x, zeros;
+  std::vector<float> cov, outline, shade, tmp, sums, dist, block, band_x, zeros;
   std::vector<std::uint32_t> band_col;
   std::vector<F4> lanes;
   void trim() {
     constexpr std::size_t kKeep = std::size_t(1) << 22;  // floats: 16 MB each
-    for (std::vector<float>* v : {&cov, &outline, &shade, &tmp, &sums, &dist})
+    for (std::vector<float>* v : {&cov, &outline, &shade, &tmp, &sums, &dist, &block})
       if (v->capacity() > kKeep) std::vector<float>().swap(*v);
     if (lanes.capacity() > kKeep / 4) std::vector<F4>().swap(lanes);
   }
 };
 
 // row[x] = min(row[x], nb[x] + 1, nb[x - 1] + diagonal, nb[x + 1] + diagonal)
-// for x in [0, n): a row's distances from its neighbour row's.
-void from_row(float* row, const float* nb, int n) {
+// for x in [0, n): a row's distances from its neighbour row's. Given the
+// row's coverage `inside`, row[x] starts instead from 0 inside the letters
+// and far outside.
+void from_row(float* row, const float* nb, int n, const float* inside = nullptr) {
   int x = 0;
 #if defined(__SSE2__)
   const __m128 one = _mm_set1_ps(1.0f), diag = _mm_set1_ps(kDiagonal);
+  const __m128 half = _mm_set1_ps(kInside), far = _mm_set1_ps(kFar);
   for (; x + 4 <= n; x += 4) {
-    __m128 v = _mm_loadu_ps(row + x);
+    __m128 v = inside ? _mm_andnot_ps(_mm_cmpge_ps(_mm_loadu_ps(inside + x), half), far) : _mm_loadu_ps(row + x);
     v = _mm_min_ps(_mm_add_ps(_mm_loadu_ps(nb + x), one), v);
     v = _mm_min_ps(_mm_add_ps(_mm_loadu_ps(nb + x - 1), diag), v);
     v = _mm_min_ps(_mm_add_ps(_mm_loadu_ps(nb + x + 1), diag), v);
@@ -556,7 +571,7 @@ void from_row(float* row, const float* nb, int n) {
   }
 #endif
   for (; x < n; ++x) {
-    float v = row[x];
+    float v = inside ? (inside[x] >= kInside ? 0.0f : kFar) : row[x];
     v = lo(v, nb[x] + 1.0f);
     v = lo(v, nb[x - 1] + kDiagonal);
     row[x] = lo(v, nb[x + 1] + kDiagonal);
@@ -570,29 +585,37 @@ void from_row(float* row, const float* nb, int n) {
 // pixel. A shortest path takes steps along one diagonal and one axis only,
 // which may come in any order: the diagonal or vertical ones first, then
 // the horizontal ones. So the map is made by a sweep down the rows (each
-// row from the finished row above, a vector at a time), a sweep up, then
-// along each row both ways, on lanes of kLaneRows rows. The map has a border
-// column of far pixels each side.
+// row from the finished row above, a vector at a time, starting from the
+// coverage), a sweep up, then along each row both ways, on lanes of
+// kLaneRows rows. The map has a border column of far pixels each side.
+// Each block of rows goes along its rows, into `block`, and out as the mask
+// as soon as the sweep up has passed it, while it is at hand; the map itself
+// keeps the sweep up's distances, which the rows above it start from.
 void outline_mask(const std::vector<float>& cov, std::vector<float>& out, std::vector<float>& d,
-                  std::vector<F4>& lanes, int w, int h, float width) {
+                  std::vector<float>& block, std::vector<F4>& lanes, int w, int h, float width) {
   const int pw = w + 2;
   d.resize(static_cast<std::size_t>(pw) * h);
   auto row = [&](int y) { return d.data() + static_cast<std::size_t>(y) * pw + 1; };
+  auto coverage = [&](int y) { return cov.data() + static_cast<std::size_t>(y) * w; };
   for (int y = 0; y < h; ++y) {
-    const float* c = cov.data() + static_cast<std::size_t>(y) * w;
     float* r = row(y);
     r[-1] = r[w] = kFar;
-    for (int x = 0; x < w; ++x) r[x] = c[x] >= kInside ? 0.0f : kFar;
+    if (y == 0)
+      for (int x = 0; x < w; ++x) r[x] = coverage(0)[x] >= kInside ? 0.0f : kFar;
+    else
+      from_row(r, row(y - 1), w, coverage(y));
   }
-  for (int y = 1; y < h; ++y) from_row(row(y), row(y - 1), w);
-  for (int y = h - 2; y >= 0; --y) from_row(row(y), row(y + 1), w);
   out.resize(cov.size());
   std::vector<F4>& t = lanes;
   t.resize(static_cast<std::size_t>(kQuads) * w);
-  const F4 one = f4(1.0f), far = f4(kFar);
+  block.resize(static_cast<std::size_t>(kLaneRows) * w);
+  const F4 one = f4(1.0f), far = f4(kFar), reach = f4(width), half = f4(0.5f);
   float* rows[kLaneRows];
-  for (int y0 = 0; y0 < h; y0 += kLaneRows) {
+  int swept = h - 1;  // rows from here down are done with the sweep up (the last one has none)
+  for (int y0 = (h - 1) / kLaneRows * kLaneRows; y0 >= 0; y0 -= kLaneRows) {
     const int count = std::min(kLaneRows, h - y0);
+    for (int y = swept - 1; y >= y0; --y) from_row(row(y), row(y + 1), w);
+    swept = y0;
     for (int k = 0; k < kLaneRows; ++k) rows[k] = row(y0 + std::min(k, count - 1));
     to_lanes(rows, w, t.data());
     F4 p[kQuads];
@@ -602,16 +625,16 @@ void outline_mask(const std::vector<float>& cov, std::vector<float>& out, std::v
     for (F4& v : p) v = far;
     for (int x = w - 1; x >= 0; --x)
       for (int q = 0; q < kQuads; ++q) t[kQuads * x + q] = p[q] = lo(t[kQuads * x + q], p[q] + one);
+    block_rows(block.data(), w, 0, count, rows);
     from_lanes(t.data(), w, rows, count);
-  }
-  const F4 reach = f4(width), half = f4(0.5f);
-  for (int y = 0; y < h; ++y) {
-    const float* c = cov.data() + static_cast<std::size_t>(y) * w;
-    const float* dist = row(y);
-    float* o = out.data() + static_cast<std::size_t>(y) * w;
-    int x = 0;
-    for (; x + 4 <= w; x += 4) store4(o + x, hi(load4(c + x), unit(reach - load4(dist + x) + half)));
-    for (; x < w; ++x) o[x] = hi(c[x], unit(width - dist[x] + 0.5f));
+    for (int k = 0; k < count; ++k) {
+      const float* c = coverage(y0 + k);
+      const float* dist = rows[k];
+      float* o = out.data() + static_cast<std::size_t>(y0 + k) * w;
+      int x = 0;
+      for (; x + 4 <= w; x += 4) store4(o + x, hi(load4(c + x), unit(reach - load4(dist + x) + half)));
+      for (; x < w; ++x) o[x] = hi(c[x], unit(width - dist[x] + 0.5f));
+    }
   }
 }
 
@@ -776,7 +799,7 @@ TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw)
   });
 
   std::vector<float>& outlined = scratch.outline;
-  if (outline > 0.0f) outline_mask(cov, outlined, scratch.dist, scratch.lanes, ro.w, ro.h, outline);
+  if (outline > 0.0f) outline_mask(cov, outlined, scratch.dist, scratch.block, scratch.lanes, ro.w, ro.h, outline);
   std::vector<float>& shade = scratch.shade;
   Region rs;
   int s_off = 0;
@@ -785,9 +808,15 @@ TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw)
     rs = grow(ro.x0, ro.y0, ro.x0 + ro.w, ro.y0 + ro.h, r > 0 ? 3l * r : 0);
     // The mask in the shadow's region, zeros around it.
     const std::vector<float>& from = outline > 0.0f ? outlined : cov;
-    shade.resize(static_cast<std::size_t>(rs.w) * rs.h);
     const int left = ro.x0 - rs.x0, right = rs.w - left - ro.w;
-    for (int y = 0; y < rs.h; ++y) {
+    if (r > 0 && ro.w > 0 && ro.h > 0) {
+      blur_rows(from.data(), ro.w, ro.h, left, ro.y0 - rs.y0, shade, scratch.lanes, rs.w, rs.h, r, kBlurPasses);
+      scratch.zeros.assign(static_cast<std::size_t>(rs.w), 0.0f);
+      blur_columns(shade, scratch.tmp, scratch.sums, scratch.zeros.data(), rs.w, rs.h, r, kBlurPasses);
+    } else {
+      shade.resize(static_cast<std::size_t>(rs.w) * rs.h);
+    }
+    for (int y = 0; y < rs.h && r == 0; ++y) {
       float* dst = shade.data() + static_cast<std::size_t>(y) * rs.w;
       const int oy = y + rs.y0 - ro.y0;
       if (oy < 0 || oy >= ro.h || ro.w == 0) {
@@ -797,11 +826,6 @@ TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw)
       std::fill_n(dst, left, 0.0f);
       std::copy_n(from.data() + static_cast<std::size_t>(oy) * ro.w, ro.w, dst + left);
       std::fill_n(dst + left + ro.w, right, 0.0f);
-    }
-    if (r > 0 && rs.w > 0 && rs.h > 0) {
-      scratch.zeros.assign(static_cast<std::size_t>(rs.w), 0.0f);
-      blur_rows(shade, scratch.lanes, rs.w, rs.h, r, kBlurPasses);
-      blur_columns(shade, scratch.tmp, scratch.sums, scratch.zeros.data(), rs.w, rs.h, r, kBlurPasses);
     }
     s_off = static_cast<int>(std::lround(offset));
   }

@@ -364,6 +364,25 @@ void band_alone(const std::uint32_t* col_alpha, std::uint32_t row_alpha, std::ui
   }
 }
 
+// dst[i] = max(dst[i], src[i] / 255) for i in [0, n): a glyph's row of
+// coverage bytes into the coverage mask, four divisions at once (each as
+// exact as one alone).
+void coverage_max(const std::uint8_t* src, float* dst, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i izero = _mm_setzero_si128();
+  const __m128 k255 = _mm_set1_ps(255.0f);
+  for (; i + 4 <= n; i += 4) {
+    std::int32_t four;
+    std::memcpy(&four, src + i, 4);
+    const __m128i b = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), izero), izero);
+    const __m128 v = _mm_div_ps(_mm_cvtepi32_ps(b), k255);
+    _mm_storeu_ps(dst + i, _mm_max_ps(_mm_loadu_ps(dst + i), v));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = hi(dst[i], src[i] / 255.0f);
+}
+
 // Lays out one line's code points [begin, end) of `cps`.
 Line shape_line(Fonts& fonts, const project::Style& style, Face* primary, const std::u32string& cps, std::size_t begin,
                 std::size_t end, float spacing) {
@@ -794,8 +813,7 @@ TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw)
   std::vector<float>& cov = scratch.cov;
   cov.assign(static_cast<std::size_t>(ro.w) * ro.h, 0.0f);
   each_span([&](int y, int x, const std::uint8_t* src, int n) {
-    float* dst = cov.data() + static_cast<std::size_t>(y - ro.y0) * ro.w + (x - ro.x0);
-    for (int i = 0; i < n; ++i) dst[i] = hi(dst[i], src[i] / 255.0f);
+    coverage_max(src, cov.data() + static_cast<std::size_t>(y - ro.y0) * ro.w + (x - ro.x0), n);
   });
 
   std::vector<float>& outlined = scratch.outline;

@@ -195,8 +195,16 @@ void from_lanes(const F4* t, int n, float* const rows[kLaneRows], int count) {
     for (int q = 0; q < kQuads && 4 * q < count; ++q) {
       F4 a = t[kQuads * x + q], b = t[kQuads * (x + 1) + q], c = t[kQuads * (x + 2) + q], d = t[kQuads * (x + 3) + q];
       transpose(a, b, c, d);
-      const F4 rowv[4] = {a, b, c, d};
-      for (int k = 0; k < 4 && 4 * q + k < count; ++k) store4(rows[4 * q + k] + x, rowv[k]);
+      float* const* r = rows + 4 * q;
+      if (4 * q + 4 <= count) {
+        store4(r[0] + x, a);
+        store4(r[1] + x, b);
+        store4(r[2] + x, c);
+        store4(r[3] + x, d);
+      } else {
+        const F4 rowv[4] = {a, b, c, d};
+        for (int k = 0; 4 * q + k < count; ++k) store4(r[k] + x, rowv[k]);
+      }
     }
   for (; x < n; ++x)
     for (int k = 0; k < count; ++k) rows[k][x] = lane(t[kQuads * x + k / 4], k % 4);
@@ -517,7 +525,43 @@ void blur_columns(std::vector<float>& v, std::vector<float>& tmp, std::vector<fl
     if (y < 0 || y >= h) return zeros;
     return p == 0 ? v.data() + sw * y : made(p - 1, y);
   };
-  for (int j = -r; j < h + (passes - 1) * r; ++j)
+  for (int j = -r; j < h + (passes - 1) * r; ++j) {
+    if (passes == 3 && j >= 2 * r && j + r < h) {
+      // Every pass has its rows inside: the three in one sweep along the
+      // row, each pass adding the row the one before has just made (the
+      // same sums, in the same order, as pass after pass).
+      const float* add0 = input(0, j + r);
+      const float* subs[3] = {input(0, j - r - 1), input(1, j - 2 * r - 1), input(2, j - 3 * r - 1)};
+      float* ring0 = made(0, j);
+      float* ring1 = made(1, j - r);
+      float* dst = made(2, j - 2 * r);
+      float *s0 = sums(0), *s1 = sums(1), *s2 = sums(2);
+      const F4 vinv = f4(inv);
+      int x = 0;
+      for (; x + 4 <= w; x += 4) {
+        const F4 t0 = load4(s0 + x) + (load4(add0 + x) - load4(subs[0] + x));
+        store4(s0 + x, t0);
+        const F4 m0 = t0 * vinv;
+        store4(ring0 + x, m0);
+        const F4 t1 = load4(s1 + x) + (m0 - load4(subs[1] + x));
+        store4(s1 + x, t1);
+        const F4 m1 = t1 * vinv;
+        store4(ring1 + x, m1);
+        const F4 t2 = load4(s2 + x) + (m1 - load4(subs[2] + x));
+        store4(s2 + x, t2);
+        store4(dst + x, above(t2 * vinv, kInvisible));
+      }
+      for (; x < w; ++x) {
+        s0[x] += add0[x] - subs[0][x];
+        ring0[x] = s0[x] * inv;
+        s1[x] += ring0[x] - subs[1][x];
+        ring1[x] = s1[x] * inv;
+        s2[x] += ring1[x] - subs[2][x];
+        const float m = s2[x] * inv;
+        dst[x] = m > kInvisible ? m : 0.0f;
+      }
+      continue;
+    }
     for (int p = 0; p < passes; ++p) {
       const int y = j - p * r;
       if (y < -r || y >= h) continue;
@@ -555,6 +599,7 @@ void blur_columns(std::vector<float>& v, std::vector<float>& tmp, std::vector<fl
         for (; x < w; ++x) s[x] += add[x] - sub[x];
       }
     }
+  }
   v.swap(tmp);
 }
 
@@ -584,8 +629,9 @@ void from_row(float* row, const float* nb, int n, const float* inside = nullptr)
   for (; x + 4 <= n; x += 4) {
     __m128 v = inside ? _mm_andnot_ps(_mm_cmpge_ps(_mm_loadu_ps(inside + x), half), far) : _mm_loadu_ps(row + x);
     v = _mm_min_ps(_mm_add_ps(_mm_loadu_ps(nb + x), one), v);
-    v = _mm_min_ps(_mm_add_ps(_mm_loadu_ps(nb + x - 1), diag), v);
-    v = _mm_min_ps(_mm_add_ps(_mm_loadu_ps(nb + x + 1), diag), v);
+    // The smaller diagonal neighbour plus the step: the same as the
+    // smaller of each plus the step (a sum keeps the order of its terms).
+    v = _mm_min_ps(_mm_add_ps(_mm_min_ps(_mm_loadu_ps(nb + x - 1), _mm_loadu_ps(nb + x + 1)), diag), v);
     _mm_storeu_ps(row + x, v);
   }
 #endif

@@ -33,6 +33,8 @@ constexpr float kShadowStrength = 0.8f;
 constexpr float kInvisible = 1.0f / 65536.0f;
 // Longest length a style may ask for, in font sizes.
 constexpr float kMaxLength = 4.0f;
+// Columns of a tile of the picture, at the least.
+constexpr int kTileColumns = 256;
 
 
 hb_unicode_general_category_t category(char32_t c) {
@@ -461,23 +463,27 @@ Line shape_line(Fonts& fonts, const project::Style& style, Face* primary, const 
 // one 8-bit step.
 //
 // Along rows, on lanes of kLaneRows rows with margins of zeros beyond the
-// edges (so the window needs no tests). The mask comes as `src`, sw x sh,
-// lying at column `left` and row `top` of the w x h result `v`, zeros
-// around it: rows of zeros blur to zeros, and only the mask's rows are
-// read and blurred, straight from where they are.
-void blur_rows(const float* src, int sw, int sh, int left, int top, std::vector<float>& v, std::vector<F4>& lanes,
-               int w, int h, int r, int passes) {
+// edges (so the window needs no tests). The mask comes as `src`, sw x sh
+// (rows `stride` apart), lying at column `left` and row `top` of the w x h
+// result `v`, zeros around it: rows of zeros blur to zeros, and only the
+// mask's rows are read and blurred, straight from where they are.
+void blur_rows(const float* src, int sw, int stride, int sh, int left, int top, std::vector<float>& v,
+               std::vector<F4>& lanes, int w, int h, int r, int passes) {
   const F4 inv = f4(1.0f / static_cast<float>(2 * r + 1));
   const int margin = r + 1, pw = w + 2 * margin;
   v.resize(static_cast<std::size_t>(w) * h);
   std::fill_n(v.data(), static_cast<std::size_t>(w) * top, 0.0f);
   std::fill(v.begin() + static_cast<std::ptrdiff_t>(w) * (top + sh), v.end(), 0.0f);
-  lanes.assign(static_cast<std::size_t>(2 * kQuads) * pw, f4(0.0f));
+  lanes.resize(static_cast<std::size_t>(2 * kQuads) * pw);
   F4* bufs[2] = {lanes.data() + kQuads * margin, lanes.data() + kQuads * (pw + margin)};
+  for (F4* b : bufs) {  // the margins; the rows themselves are written before they are read
+    std::fill(b - kQuads * margin, b, f4(0.0f));
+    std::fill(b + kQuads * w, b + kQuads * (w + margin), f4(0.0f));
+  }
   float* rows[kLaneRows];
   for (int y0 = 0; y0 < sh; y0 += kLaneRows) {
     const int count = std::min(kLaneRows, sh - y0);
-    block_rows(const_cast<float*>(src), sw, y0, count, rows);
+    block_rows(const_cast<float*>(src), stride, y0, count, rows);
     // The columns beside the mask's, which the passes of the block above
     // wrote.
     std::fill_n(bufs[0], kQuads * left, f4(0.0f));
@@ -513,8 +519,10 @@ void blur_columns(std::vector<float>& v, std::vector<float>& tmp, std::vector<fl
   const int slots = 2 * r + 2;
   const std::size_t sw = static_cast<std::size_t>(w);
   tmp.resize(v.size());
-  // The sums of every pass, then the rings of all passes but the last.
-  work.assign(sw * passes + sw * slots * (passes - 1), 0.0f);
+  // The sums of every pass, then the rings of all passes but the last (a
+  // ring's row is made before it is read).
+  work.resize(sw * passes + sw * slots * (passes - 1));
+  std::fill_n(work.data(), sw * passes, 0.0f);
   auto sums = [&](int p) { return work.data() + sw * p; };
   auto made = [&](int p, int y) -> float* {  // row y made by pass p, or null beyond the edges
     if (y < 0 || y >= h) return nullptr;
@@ -855,42 +863,13 @@ TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw)
     r.h = static_cast<int>(std::min<long>(h, y1 + by)) - r.y0;
     return r;
   };
-  const Region ro = grow(ix0, iy0, ix1, iy1, outline > 0.0f ? static_cast<long>(std::ceil(outline)) + 2 : 0);
-  std::vector<float>& cov = scratch.cov;
-  cov.assign(static_cast<std::size_t>(ro.w) * ro.h, 0.0f);
-  each_span([&](int y, int x, const std::uint8_t* src, int n) {
-    coverage_max(src, cov.data() + static_cast<std::size_t>(y - ro.y0) * ro.w + (x - ro.x0), n);
-  });
-
-  std::vector<float>& outlined = scratch.outline;
-  if (outline > 0.0f) outline_mask(cov, outlined, scratch.dist, scratch.block, scratch.lanes, ro.w, ro.h, outline);
-  std::vector<float>& shade = scratch.shade;
+  const int mo = outline > 0.0f ? static_cast<int>(std::ceil(outline)) + 2 : 0;
+  const Region ro = grow(ix0, iy0, ix1, iy1, mo);
   Region rs;
-  int s_off = 0;
+  int r = 0, s_off = 0;
   if (shadow) {
-    const int r = static_cast<int>(std::lround(blur / kBlurDivisor));
+    r = static_cast<int>(std::lround(blur / kBlurDivisor));
     rs = grow(ro.x0, ro.y0, ro.x0 + ro.w, ro.y0 + ro.h, r > 0 ? 3l * r : 0);
-    // The mask in the shadow's region, zeros around it.
-    const std::vector<float>& from = outline > 0.0f ? outlined : cov;
-    const int left = ro.x0 - rs.x0, right = rs.w - left - ro.w;
-    if (r > 0 && ro.w > 0 && ro.h > 0) {
-      blur_rows(from.data(), ro.w, ro.h, left, ro.y0 - rs.y0, shade, scratch.lanes, rs.w, rs.h, r, kBlurPasses);
-      scratch.zeros.assign(static_cast<std::size_t>(rs.w), 0.0f);
-      blur_columns(shade, scratch.tmp, scratch.sums, scratch.zeros.data(), rs.w, rs.h, r, kBlurPasses);
-    } else {
-      shade.resize(static_cast<std::size_t>(rs.w) * rs.h);
-    }
-    for (int y = 0; y < rs.h && r == 0; ++y) {
-      float* dst = shade.data() + static_cast<std::size_t>(y) * rs.w;
-      const int oy = y + rs.y0 - ro.y0;
-      if (oy < 0 || oy >= ro.h || ro.w == 0) {
-        std::fill_n(dst, rs.w, 0.0f);
-        continue;
-      }
-      std::fill_n(dst, left, 0.0f);
-      std::copy_n(from.data() + static_cast<std::size_t>(oy) * ro.w, ro.w, dst + left);
-      std::fill_n(dst + left + ro.w, right, 0.0f);
-    }
     s_off = static_cast<int>(std::lround(offset));
   }
 
@@ -929,51 +908,114 @@ TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw)
   // Where a mask does not reach.
   std::vector<float>& zeros = scratch.zeros;
   zeros.assign(sw, 0.0f);
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* orow = out.pixels.data() + static_cast<std::size_t>(y) * sw * 4;
-    const float down = s.bandeau ? unit(lo(y + 0.5f - b0, b1y - (y + 0.5f)) + 0.5f) * s.bandeau_opacite : 0.0f;
-    const std::uint32_t band_row = to_byte(down);
-    // The columns each mask covers on this row: [o0, o1) the letters' and
-    // the outline's, [s0, s1) the shadow's (shifted), empty when none.
-    int o0 = 0, o1 = 0, s0 = 0, s1 = 0;
-    if (y >= ro.y0 && y < ro.y0 + ro.h) {
-      o0 = ro.x0;
-      o1 = ro.x0 + ro.w;
+
+  // The picture is drawn in tiles of columns, each with its masks over only
+  // the columns it needs: the masks of a tile stay in the cache from one
+  // pass to the next. A tile's shadow needs the outline 3r columns beyond
+  // its own (the blur's reach), the outline needs the coverage mo columns
+  // beyond that (no distance that shows comes from further). The tiles are
+  // wide enough that the overlap stays a small share of the work.
+  const int overlap = s_off + 6 * r + 2 * mo;
+  const int tile = std::max(kTileColumns, 8 * overlap);
+  auto clip = [](int a, int b, int lo_, int hi_) {
+    a = std::max(a, lo_);
+    b = std::min(b, hi_);
+    return a < b ? std::pair{a, b} : std::pair{0, 0};
+  };
+  std::vector<float>& cov = scratch.cov;
+  std::vector<float>& outlined = scratch.outline;
+  std::vector<float>& shade = scratch.shade;
+  for (int X0 = 0; X0 < w; X0 += tile) {
+    const int X1 = std::min(w, X0 + tile);
+    // The letters' columns blended here, the shadow's (before its offset),
+    // the columns its row blur runs over, the outline's and the coverage's.
+    const auto [oc0, oc1] = ro.w > 0 ? clip(X0, X1, ro.x0, ro.x0 + ro.w) : std::pair{0, 0};
+    std::pair<int, int> sc{0, 0}, ts{0, 0};
+    if (shadow && rs.w > 0) {
+      sc = clip(X0 - s_off, X1 - s_off, rs.x0, rs.x0 + rs.w);
+      if (sc.first < sc.second) ts = clip(sc.first - 3 * r, sc.second + 3 * r, rs.x0, rs.x0 + rs.w);
     }
-    const int sy = y - s_off;
-    if (shadow && sy >= rs.y0 && sy < rs.y0 + rs.h) {
-      s0 = std::clamp(rs.x0 + s_off, 0, w);
-      s1 = std::clamp(rs.x0 + rs.w + s_off, 0, w);
+    const auto [q0, q1] = ts.first < ts.second ? clip(ts.first, ts.second, ro.x0, ro.x0 + ro.w) : std::pair{0, 0};
+    int n0 = oc0, n1 = oc1;
+    if (q0 < q1) {
+      n0 = n0 < n1 ? std::min(n0, q0) : q0;
+      n1 = std::max(n1, q1);
     }
-    int x_lo = w, x_hi = 0;
-    for (auto [from, to] : {std::pair{o0, o1}, std::pair{s0, s1}})
-      if (from < to) {
-        x_lo = std::min(x_lo, from);
-        x_hi = std::max(x_hi, to);
+    const auto [tc0, tc1] = n0 < n1 ? clip(n0 - mo, n1 + mo, ro.x0, ro.x0 + ro.w) : std::pair{0, 0};
+    const int tw = tc1 - tc0;
+    if (tw > 0) {
+      cov.assign(static_cast<std::size_t>(tw) * ro.h, 0.0f);
+      each_span([&](int y, int x, const std::uint8_t* src, int n) {
+        const int from = std::max(x, tc0), to = std::min(x + n, tc1);
+        if (from < to)
+          coverage_max(src + (from - x), cov.data() + static_cast<std::size_t>(y - ro.y0) * tw + (from - tc0),
+                       to - from);
+      });
+      if (outline > 0.0f) outline_mask(cov, outlined, scratch.dist, scratch.block, scratch.lanes, tw, ro.h, outline);
+    }
+    const int tsw = ts.second - ts.first;
+    if (tsw > 0) {
+      // The mask in the shadow's columns, zeros around it.
+      const float* from = (outline > 0.0f ? outlined : cov).data() + (q0 - tc0);
+      const int left = q0 - ts.first, top = ro.y0 - rs.y0;
+      if (r > 0 && q0 < q1 && ro.h > 0) {
+        blur_rows(from, q1 - q0, tw, ro.h, left, top, shade, scratch.lanes, tsw, rs.h, r, kBlurPasses);
+        blur_columns(shade, scratch.tmp, scratch.sums, zeros.data(), tsw, rs.h, r, kBlurPasses);
+      } else {
+        shade.assign(static_cast<std::size_t>(tsw) * rs.h, 0.0f);
+        for (int y = 0; y < ro.h && q0 < q1; ++y)
+          std::copy_n(from + static_cast<std::size_t>(y) * tw, q1 - q0,
+                      shade.data() + static_cast<std::size_t>(y + top) * tsw + left);
       }
-    if (x_lo >= x_hi) {
-      if (s.bandeau) band_alone(band_col.data(), band_row, L.band_rgb, orow, w);
-      continue;
     }
-    if (s.bandeau) {
-      band_alone(band_col.data(), band_row, L.band_rgb, orow, x_lo);
-      band_alone(band_col.data() + x_hi, band_row, L.band_rgb, orow + 4 * static_cast<std::size_t>(x_hi), w - x_hi);
-    }
-    // The blended columns cut where a mask starts or ends.
-    int cuts[6] = {x_lo, x_hi, o0, o1, s0, s1};
-    std::sort(std::begin(cuts), std::end(cuts));
-    const std::size_t o_at = static_cast<std::size_t>(y - ro.y0) * ro.w;  // used only where o0 < o1
-    const float* crow = o0 < o1 ? cov.data() + o_at : nullptr;
-    const float* lrow = o0 < o1 && outline > 0.0f ? outlined.data() + o_at : nullptr;
-    const float* srow = s0 < s1 ? shade.data() + static_cast<std::size_t>(sy - rs.y0) * rs.w : nullptr;
-    for (int c = 0; c + 1 < 6; ++c) {
-      const int from = std::max(cuts[c], x_lo), to = std::min(cuts[c + 1], x_hi);
-      if (from >= to) continue;
-      const bool in_o = from >= o0 && to <= o1, in_s = from >= s0 && to <= s1;
-      const float* cm = in_o ? crow + (from - ro.x0) : zeros.data();
-      const float* lm = in_o && lrow ? lrow + (from - ro.x0) : zeros.data();
-      const float* sm = in_s ? srow + (from - (rs.x0 + s_off)) : zeros.data();
-      blend_row(cm, lm, sm, from, down, band_row, L, orow + 4 * static_cast<std::size_t>(from), to - from);
+
+    for (int y = 0; y < h; ++y) {
+      std::uint8_t* orow = out.pixels.data() + static_cast<std::size_t>(y) * sw * 4;
+      const float down = s.bandeau ? unit(lo(y + 0.5f - b0, b1y - (y + 0.5f)) + 0.5f) * s.bandeau_opacite : 0.0f;
+      const std::uint32_t band_row = to_byte(down);
+      auto band_only = [&](int from, int to) {
+        if (s.bandeau && from < to)
+          band_alone(band_col.data() + from, band_row, L.band_rgb, orow + 4 * static_cast<std::size_t>(from),
+                     to - from);
+      };
+      // The columns each mask covers on this row: [o0, o1) the letters' and
+      // the outline's, [s0, s1) the shadow's (shifted), empty when none.
+      int o0 = 0, o1 = 0, s0 = 0, s1 = 0;
+      if (y >= ro.y0 && y < ro.y0 + ro.h && oc0 < oc1) {
+        o0 = oc0;
+        o1 = oc1;
+      }
+      const int sy = y - s_off;
+      if (sc.first < sc.second && sy >= rs.y0 && sy < rs.y0 + rs.h) {
+        s0 = sc.first + s_off;
+        s1 = sc.second + s_off;
+      }
+      int x_lo = X1, x_hi = X0;
+      for (auto [from, to] : {std::pair{o0, o1}, std::pair{s0, s1}})
+        if (from < to) {
+          x_lo = std::min(x_lo, from);
+          x_hi = std::max(x_hi, to);
+        }
+      if (x_lo >= x_hi) {
+        band_only(X0, X1);
+        continue;
+      }
+      band_only(X0, x_lo);
+      band_only(x_hi, X1);
+      // The blended columns cut where a mask starts or ends.
+      int cuts[6] = {x_lo, x_hi, o0, o1, s0, s1};
+      std::sort(std::begin(cuts), std::end(cuts));
+      const std::size_t o_at = static_cast<std::size_t>(y - ro.y0) * tw;  // used only where o0 < o1
+      const std::size_t s_at = static_cast<std::size_t>(sy - rs.y0) * tsw;  // used only where s0 < s1
+      for (int c = 0; c + 1 < 6; ++c) {
+        const int from = std::max(cuts[c], x_lo), to = std::min(cuts[c + 1], x_hi);
+        if (from >= to) continue;
+        const bool in_o = from >= o0 && to <= o1, in_s = from >= s0 && to <= s1;
+        const float* cm = in_o ? cov.data() + o_at + (from - tc0) : zeros.data();
+        const float* lm = in_o && outline > 0.0f ? outlined.data() + o_at + (from - tc0) : zeros.data();
+        const float* sm = in_s ? shade.data() + s_at + (from - s_off - ts.first) : zeros.data();
+        blend_row(cm, lm, sm, from, down, band_row, L, orow + 4 * static_cast<std::size_t>(from), to - from);
+      }
     }
   }
   return out;

@@ -33,8 +33,9 @@ constexpr float kShadowStrength = 0.8f;
 constexpr float kInvisible = 1.0f / 65536.0f;
 // Longest length a style may ask for, in font sizes.
 constexpr float kMaxLength = 4.0f;
-// Columns of a tile of the picture, at the least.
-constexpr int kTileColumns = 256;
+// The floats of one mask of a tile of the picture: with the few masks and
+// work buffers of a tile, about what a core's own cache holds.
+constexpr long kTileFloats = 32 * 1024;
 
 
 hb_unicode_general_category_t category(char32_t c) {
@@ -914,9 +915,28 @@ TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw)
   // pass to the next. A tile's shadow needs the outline 3r columns beyond
   // its own (the blur's reach), the outline needs the coverage mo columns
   // beyond that (no distance that shows comes from further). The tiles are
-  // wide enough that the overlap stays a small share of the work.
+  // wide enough that the overlap stays a small share of the work, and share
+  // the columns the masks reach equally; the columns on either side, where
+  // no mask reaches, are a tile each.
   const int overlap = s_off + 6 * r + 2 * mo;
-  const int tile = std::max(kTileColumns, 8 * overlap);
+  int span0 = ro.w > 0 ? ro.x0 : 0, span1 = ro.w > 0 ? ro.x0 + ro.w : 0;
+  if (shadow && rs.w > 0) {
+    const int a = std::clamp(rs.x0 + s_off, 0, w), b = std::clamp(rs.x0 + rs.w + s_off, 0, w);
+    if (a < b) {
+      span0 = span1 > span0 ? std::min(span0, a) : a;
+      span1 = std::max(span1, b);
+    }
+  }
+  std::vector<int> edges{0};
+  if (span0 < span1) {
+    const long rows = std::max(1, std::max(ro.h, rs.h));
+    const int most = static_cast<int>(std::max<long>(kTileFloats / rows, 8l * overlap));
+    const int n = std::max(1, (span1 - span0 + most / 2) / most);
+    edges.push_back(span0);
+    for (int k = 1; k < n; ++k) edges.push_back(span0 + static_cast<int>(static_cast<long>(span1 - span0) * k / n));
+    edges.push_back(span1);
+  }
+  edges.push_back(w);
   auto clip = [](int a, int b, int lo_, int hi_) {
     a = std::max(a, lo_);
     b = std::min(b, hi_);
@@ -925,8 +945,9 @@ TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw)
   std::vector<float>& cov = scratch.cov;
   std::vector<float>& outlined = scratch.outline;
   std::vector<float>& shade = scratch.shade;
-  for (int X0 = 0; X0 < w; X0 += tile) {
-    const int X1 = std::min(w, X0 + tile);
+  for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
+    const int X0 = edges[e], X1 = edges[e + 1];
+    if (X0 >= X1) continue;
     // The letters' columns blended here, the shadow's (before its offset),
     // the columns its row blur runs over, the outline's and the coverage's.
     const auto [oc0, oc1] = ro.w > 0 ? clip(X0, X1, ro.x0, ro.x0 + ro.w) : std::pair{0, 0};

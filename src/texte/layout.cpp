@@ -12,6 +12,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Eight floats at once where the processor has AVX2, asked at run time:
+// the build itself assumes no more than SSE2.
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define KELVARO_TEXTE_WIDE 1
+#endif
 
 #include "core/num.h"
 #include "core/utf8.h"
@@ -274,13 +280,179 @@ inline __m128i bytes4(const Lanes& k, __m128 v) {
 }
 #endif
 
+#if defined(KELVARO_TEXTE_WIDE)
+// The loops below on eight floats at once, each returning how many it did
+// (a multiple of eight), for the four-at-a-time and one-at-a-time loops to
+// finish. Every operation is the one of those loops, lane by lane, in the
+// same order (no fused multiply-add), so all give the same bytes.
+bool wide() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+#define KELVARO_WIDE __attribute__((target("avx2")))
+
+KELVARO_WIDE inline __m256 unit8(__m256 v) {
+  return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+}
+KELVARO_WIDE inline __m256i bytes8(__m256 v) {
+  return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(unit8(v), _mm256_set1_ps(255.0f)), _mm256_set1_ps(kBelowHalf)));
+}
+
+KELVARO_WIDE int blend8(const float* cm, const float* lm, const float* sm, const float* across,
+                        const std::uint32_t* band_col, float down, std::uint32_t band_row, const Layers& L,
+                        std::uint8_t* out, int n) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  const __m256 vdown = _mm256_set1_ps(down), strength = _mm256_set1_ps(kShadowStrength);
+  const __m256 band[3] = {_mm256_set1_ps(L.band[0]), _mm256_set1_ps(L.band[1]), _mm256_set1_ps(L.band[2])};
+  const __m256 layers[3][3] = {{_mm256_set1_ps(L.shadow[0]), _mm256_set1_ps(L.shadow[1]), _mm256_set1_ps(L.shadow[2])},
+                               {_mm256_set1_ps(L.line[0]), _mm256_set1_ps(L.line[1]), _mm256_set1_ps(L.line[2])},
+                               {_mm256_set1_ps(L.text[0]), _mm256_set1_ps(L.text[1]), _mm256_set1_ps(L.text[2])}};
+  const __m256i band_rgb = _mm256_set1_epi32(static_cast<int>(L.band_rgb)), izero = _mm256_setzero_si256();
+  const __m256i row_alpha = _mm256_set1_epi32(static_cast<int>(band_row));
+  const __m256i text_px =
+      _mm256_set1_epi32(static_cast<int>(pack(to_byte(L.text[0]), to_byte(L.text[1]), to_byte(L.text[2]), 255)));
+  const __m256i line_px =
+      _mm256_set1_epi32(static_cast<int>(pack(to_byte(L.line[0]), to_byte(L.line[1]), to_byte(L.line[2]), 255)));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256 ms = _mm256_loadu_ps(sm + i), ml = _mm256_loadu_ps(lm + i), mc = _mm256_loadu_ps(cm + i);
+    const __m256 in_s = _mm256_cmp_ps(ms, zero, _CMP_GT_OQ), in_l = _mm256_cmp_ps(ml, zero, _CMP_GT_OQ),
+                 in_c = _mm256_cmp_ps(mc, zero, _CMP_GT_OQ);
+    const __m256 reached = _mm256_or_ps(_mm256_or_ps(in_s, in_l), in_c);
+    __m256i px;
+    if (_mm256_movemask_ps(reached) == 0) {
+      const __m256i alpha =
+          _mm256_min_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(band_col + i)), row_alpha);
+      px = _mm256_andnot_si256(_mm256_cmpeq_epi32(alpha, izero), _mm256_or_si256(band_rgb, _mm256_slli_epi32(alpha, 24)));
+    } else if (_mm256_movemask_ps(_mm256_cmp_ps(mc, one, _CMP_GE_OQ)) == 0xFF) {
+      px = text_px;
+    } else {
+      const int line_full = _mm256_movemask_ps(_mm256_cmp_ps(ml, one, _CMP_GE_OQ)), text_any = _mm256_movemask_ps(in_c);
+      if (line_full == 0xFF && text_any == 0) {
+        px = line_px;
+      } else {
+        const int any[3] = {_mm256_movemask_ps(in_s), _mm256_movemask_ps(in_l), text_any};
+        __m256 c[3], a;
+        int first = 0;
+        if (line_full == 0xFF) {
+          for (int j = 0; j < 3; ++j) c[j] = layers[1][j];
+          a = one;
+          first = 2;
+        } else {
+          a = _mm256_min_ps(vdown, _mm256_loadu_ps(across + i));
+          for (int j = 0; j < 3; ++j) c[j] = _mm256_mul_ps(a, band[j]);
+        }
+        for (int l = first; l < 3; ++l) {
+          if (any[l] == 0) continue;
+          const __m256 kl = unit8(l == 0 ? _mm256_mul_ps(strength, ms) : l == 1 ? ml : mc);
+          const __m256 keep = _mm256_sub_ps(one, kl);
+          for (int j = 0; j < 3; ++j)
+            c[j] = _mm256_add_ps(_mm256_mul_ps(c[j], keep), _mm256_mul_ps(kl, layers[l][j]));
+          a = _mm256_add_ps(_mm256_mul_ps(a, keep), kl);
+        }
+        const __m256i alpha = bytes8(a);
+        const __m256 inv = _mm256_div_ps(one, a);
+        px = _mm256_or_si256(
+            _mm256_or_si256(bytes8(_mm256_mul_ps(c[0], inv)), _mm256_slli_epi32(bytes8(_mm256_mul_ps(c[1], inv)), 8)),
+            _mm256_or_si256(_mm256_slli_epi32(bytes8(_mm256_mul_ps(c[2], inv)), 16), _mm256_slli_epi32(alpha, 24)));
+        const __m256i drawn =
+            _mm256_andnot_si256(_mm256_andnot_si256(_mm256_castps_si256(reached), _mm256_cmpeq_epi32(alpha, izero)),
+                                _mm256_castps_si256(_mm256_cmp_ps(a, zero, _CMP_GT_OQ)));
+        px = _mm256_and_si256(px, drawn);
+      }
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), px);
+  }
+  return i;
+}
+
+// from_row's loop.
+KELVARO_WIDE int from_row8(float* row, const float* nb, int n, const float* inside) {
+  const __m256 one = _mm256_set1_ps(1.0f), diag = _mm256_set1_ps(kDiagonal);
+  const __m256 half = _mm256_set1_ps(kInside), far = _mm256_set1_ps(kFar);
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    __m256 v = inside ? _mm256_andnot_ps(_mm256_cmp_ps(_mm256_loadu_ps(inside + x), half, _CMP_GE_OQ), far)
+                      : _mm256_loadu_ps(row + x);
+    v = _mm256_min_ps(_mm256_add_ps(_mm256_loadu_ps(nb + x), one), v);
+    v = _mm256_min_ps(_mm256_add_ps(_mm256_min_ps(_mm256_loadu_ps(nb + x - 1), _mm256_loadu_ps(nb + x + 1)), diag), v);
+    _mm256_storeu_ps(row + x, v);
+  }
+  return x;
+}
+
+// The outline mask from a row's coverage and distances.
+KELVARO_WIDE int outline_row8(const float* c, const float* dist, float* o, int n, float width) {
+  const __m256 reach = _mm256_set1_ps(width), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps(),
+               one = _mm256_set1_ps(1.0f);
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m256 u = _mm256_min_ps(
+        one, _mm256_max_ps(zero, _mm256_add_ps(_mm256_sub_ps(reach, _mm256_loadu_ps(dist + x)), half)));
+    _mm256_storeu_ps(o + x, _mm256_max_ps(u, _mm256_loadu_ps(c + x)));
+  }
+  return x;
+}
+
+// One pass of the column blur on a row: s += add - sub, and dst (where
+// given) the sum times inv, cleared below kInvisible on the last pass.
+KELVARO_WIDE int column_pass8(float* s, const float* add, const float* sub, float* dst, bool last, float inv, int n) {
+  const __m256 vinv = _mm256_set1_ps(inv), invisible = _mm256_set1_ps(kInvisible);
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m256 t = _mm256_add_ps(_mm256_loadu_ps(s + x), _mm256_sub_ps(_mm256_loadu_ps(add + x), _mm256_loadu_ps(sub + x)));
+    _mm256_storeu_ps(s + x, t);
+    if (!dst) continue;
+    const __m256 m = _mm256_mul_ps(t, vinv);
+    _mm256_storeu_ps(dst + x, last ? _mm256_and_ps(m, _mm256_cmp_ps(m, invisible, _CMP_GT_OQ)) : m);
+  }
+  return x;
+}
+
+// The three column passes in one sweep along the row.
+KELVARO_WIDE int column_passes8(float* const sums[3], const float* add0, const float* const subs[3], float* ring0,
+                                float* ring1, float* dst, float inv, int n) {
+  const __m256 vinv = _mm256_set1_ps(inv), invisible = _mm256_set1_ps(kInvisible);
+  float *s0 = sums[0], *s1 = sums[1], *s2 = sums[2];
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m256 t0 =
+        _mm256_add_ps(_mm256_loadu_ps(s0 + x), _mm256_sub_ps(_mm256_loadu_ps(add0 + x), _mm256_loadu_ps(subs[0] + x)));
+    _mm256_storeu_ps(s0 + x, t0);
+    const __m256 m0 = _mm256_mul_ps(t0, vinv);
+    _mm256_storeu_ps(ring0 + x, m0);
+    const __m256 t1 = _mm256_add_ps(_mm256_loadu_ps(s1 + x), _mm256_sub_ps(m0, _mm256_loadu_ps(subs[1] + x)));
+    _mm256_storeu_ps(s1 + x, t1);
+    const __m256 m1 = _mm256_mul_ps(t1, vinv);
+    _mm256_storeu_ps(ring1 + x, m1);
+    const __m256 t2 = _mm256_add_ps(_mm256_loadu_ps(s2 + x), _mm256_sub_ps(m1, _mm256_loadu_ps(subs[2] + x)));
+    _mm256_storeu_ps(s2 + x, t2);
+    const __m256 m = _mm256_mul_ps(t2, vinv);
+    _mm256_storeu_ps(dst + x, _mm256_and_ps(m, _mm256_cmp_ps(m, invisible, _CMP_GT_OQ)));
+  }
+  return x;
+}
+#undef KELVARO_WIDE
+#else
+constexpr bool wide() { return false; }
+inline int blend8(const float*, const float*, const float*, const float*, const std::uint32_t*, float, std::uint32_t,
+                  const Layers&, std::uint8_t*, int) { return 0; }
+inline int from_row8(float*, const float*, int, const float*) { return 0; }
+inline int outline_row8(const float*, const float*, float*, int, float) { return 0; }
+inline int column_pass8(float*, const float*, const float*, float*, bool, float, int) { return 0; }
+inline int column_passes8(float* const*, const float*, const float* const*, float*, float*, float*, float, int) {
+  return 0;
+}
+#endif
+
 // n pixels of a row from column x: masks given from the row's first pixel
 // (a row of zeros where a mask does not reach), the row's band alpha as a
 // float and as a byte, written as bytes to `out`.
 void blend_row(const float* cm, const float* lm, const float* sm, int x, float down, std::uint32_t band_row,
                const Layers& L, std::uint8_t* out, int n) {
   const float* across = L.across + x;
-  int i = 0;
+  int i = wide() ? blend8(cm, lm, sm, across, L.band_col + x, down, band_row, L, out, n) : 0;
 #if defined(__SSE2__)
   const Lanes k;
   const __m128 vdown = _mm_set1_ps(down), strength = _mm_set1_ps(kShadowStrength);
@@ -546,7 +718,8 @@ void blur_columns(std::vector<float>& v, std::vector<float>& tmp, std::vector<fl
       float* dst = made(2, j - 2 * r);
       float *s0 = sums(0), *s1 = sums(1), *s2 = sums(2);
       const F4 vinv = f4(inv);
-      int x = 0;
+      float* const all[3] = {s0, s1, s2};
+      int x = wide() ? column_passes8(all, add0, subs, ring0, ring1, dst, inv, w) : 0;
       for (; x + 4 <= w; x += 4) {
         const F4 t0 = load4(s0 + x) + (load4(add0 + x) - load4(subs[0] + x));
         store4(s0 + x, t0);
@@ -578,7 +751,7 @@ void blur_columns(std::vector<float>& v, std::vector<float>& tmp, std::vector<fl
       const float* sub = input(p, y - r - 1);
       float* s = sums(p);
       float* dst = made(p, y);
-      int x = 0;
+      int x = wide() ? column_pass8(s, add, sub, dst, p == passes - 1, inv, w) : 0;
       if (dst && p == passes - 1) {
         // The last pass clears what the sums' drift leaves where nothing
         // is: far below a byte's step, it would still make every pixel of
@@ -631,7 +804,7 @@ struct Scratch {
 // row's coverage `inside`, row[x] starts instead from 0 inside the letters
 // and far outside.
 void from_row(float* row, const float* nb, int n, const float* inside = nullptr) {
-  int x = 0;
+  int x = wide() ? from_row8(row, nb, n, inside) : 0;
 #if defined(__SSE2__)
   const __m128 one = _mm_set1_ps(1.0f), diag = _mm_set1_ps(kDiagonal);
   const __m128 half = _mm_set1_ps(kInside), far = _mm_set1_ps(kFar);
@@ -705,7 +878,7 @@ void outline_mask(const std::vector<float>& cov, std::vector<float>& out, std::v
       const float* c = coverage(y0 + k);
       const float* dist = rows[k];
       float* o = out.data() + static_cast<std::size_t>(y0 + k) * w;
-      int x = 0;
+      int x = wide() ? outline_row8(c, dist, o, w, width) : 0;
       for (; x + 4 <= w; x += 4) store4(o + x, hi(load4(c + x), unit(reach - load4(dist + x) + half)));
       for (; x < w; ++x) o[x] = hi(c[x], unit(width - dist[x] + 0.5f));
     }

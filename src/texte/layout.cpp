@@ -433,6 +433,25 @@ KELVARO_WIDE int column_passes8(float* const sums[3], const float* add0, const f
   }
   return x;
 }
+// One pass of the row blur on lanes: a column's kLaneRows floats lie one
+// after the other (F4 by F4), here two vectors of eight.
+static_assert(kLaneRows == 16 && sizeof(F4) == 4 * sizeof(float));
+KELVARO_WIDE void row_pass8(const float* in, float* out, int w, int r, float inv) {
+  const __m256 vinv = _mm256_set1_ps(inv);
+  __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps();
+  for (int x = -r - 1; x < r; ++x) {  // the window of x = -1
+    s0 = _mm256_add_ps(s0, _mm256_loadu_ps(in + 16 * x));
+    s1 = _mm256_add_ps(s1, _mm256_loadu_ps(in + 16 * x + 8));
+  }
+  for (int x = 0; x < w; ++x) {
+    const float* a = in + 16 * (x + r);
+    const float* b = in + 16 * (x - r - 1);
+    s0 = _mm256_add_ps(s0, _mm256_sub_ps(_mm256_loadu_ps(a), _mm256_loadu_ps(b)));
+    s1 = _mm256_add_ps(s1, _mm256_sub_ps(_mm256_loadu_ps(a + 8), _mm256_loadu_ps(b + 8)));
+    _mm256_storeu_ps(out + 16 * x, _mm256_mul_ps(s0, vinv));
+    _mm256_storeu_ps(out + 16 * x + 8, _mm256_mul_ps(s1, vinv));
+  }
+}
 #undef KELVARO_WIDE
 #else
 constexpr bool wide() { return false; }
@@ -444,6 +463,7 @@ inline int column_pass8(float*, const float*, const float*, float*, bool, float,
 inline int column_passes8(float* const*, const float*, const float* const*, float*, float*, float*, float, int) {
   return 0;
 }
+inline void row_pass8(const float*, float*, int, int, float) {}
 #endif
 
 // n pixels of a row from column x: masks given from the row's first pixel
@@ -666,6 +686,11 @@ void blur_rows(const float* src, int sw, int stride, int sh, int left, int top, 
     for (int pass = 0; pass < passes; ++pass, from ^= 1) {
       const F4* in = bufs[from];
       F4* out = bufs[from ^ 1];
+      if (wide()) {
+        row_pass8(reinterpret_cast<const float*>(in), reinterpret_cast<float*>(out), w, r,
+                  1.0f / static_cast<float>(2 * r + 1));
+        continue;
+      }
       F4 sum[kQuads];
       for (F4& v : sum) v = f4(0.0f);
       for (int x = -r - 1; x < r; ++x)  // the window of x = -1

@@ -314,8 +314,10 @@ KELVARO_WIDE int blend8(const float* cm, const float* lm, const float* sm, const
       _mm256_set1_epi32(static_cast<int>(pack(to_byte(L.text[0]), to_byte(L.text[1]), to_byte(L.text[2]), 255)));
   const __m256i line_px =
       _mm256_set1_epi32(static_cast<int>(pack(to_byte(L.line[0]), to_byte(L.line[1]), to_byte(L.line[2]), 255)));
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
+  // A row of eight or more ends with the last eight, over pixels already
+  // drawn if need be: a pixel's bytes come from its masks alone.
+  for (int i = 0; i < n && n >= 8; i += 8) {
+    if (i + 8 > n) i = n - 8;
     const __m256 ms = _mm256_loadu_ps(sm + i), ml = _mm256_loadu_ps(lm + i), mc = _mm256_loadu_ps(cm + i);
     const __m256 in_s = _mm256_cmp_ps(ms, zero, _CMP_GT_OQ), in_l = _mm256_cmp_ps(ml, zero, _CMP_GT_OQ),
                  in_c = _mm256_cmp_ps(mc, zero, _CMP_GT_OQ);
@@ -364,7 +366,7 @@ KELVARO_WIDE int blend8(const float* cm, const float* lm, const float* sm, const
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), px);
   }
-  return i;
+  return n >= 8 ? n : 0;
 }
 
 // from_row's loop.

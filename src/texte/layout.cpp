@@ -178,8 +178,11 @@ inline F4 unit(F4 v) { return lo(hi(v, f4(0.0f)), f4(1.0f)); }
 constexpr int kQuads = 4;
 constexpr int kLaneRows = 4 * kQuads;
 
+int to_lanes8(float* const rows[kLaneRows], int n, float* t);
+int from_lanes8(const float* t, int n, float* const rows[kLaneRows], int count);
+
 void to_lanes(float* const rows[kLaneRows], int n, F4* t) {
-  int x = 0;
+  int x = to_lanes8(rows, n, reinterpret_cast<float*>(t));
   for (; x + 4 <= n; x += 4)
     for (int q = 0; q < kQuads; ++q) {
       F4 a = load4(rows[4 * q] + x), b = load4(rows[4 * q + 1] + x), c = load4(rows[4 * q + 2] + x),
@@ -199,7 +202,7 @@ void to_lanes(float* const rows[kLaneRows], int n, F4* t) {
 
 // The first `count` rows back from lanes.
 void from_lanes(const F4* t, int n, float* const rows[kLaneRows], int count) {
-  int x = 0;
+  int x = from_lanes8(reinterpret_cast<const float*>(t), n, rows, count);
   for (; x + 4 <= n; x += 4)
     for (int q = 0; q < kQuads && 4 * q < count; ++q) {
       F4 a = t[kQuads * x + q], b = t[kQuads * (x + 1) + q], c = t[kQuads * (x + 2) + q], d = t[kQuads * (x + 3) + q];
@@ -435,6 +438,51 @@ KELVARO_WIDE int column_passes8(float* const sums[3], const float* add0, const f
   }
   return x;
 }
+// Eight rows of eight columns into eight columns of eight rows.
+KELVARO_WIDE inline void transpose8(__m256 r[8]) {
+  __m256 t[8], u[8];
+  for (int k = 0; k < 4; ++k) {
+    t[2 * k] = _mm256_unpacklo_ps(r[2 * k], r[2 * k + 1]);
+    t[2 * k + 1] = _mm256_unpackhi_ps(r[2 * k], r[2 * k + 1]);
+  }
+  for (int k = 0; k < 2; ++k) {
+    u[4 * k] = _mm256_shuffle_ps(t[4 * k], t[4 * k + 2], _MM_SHUFFLE(1, 0, 1, 0));
+    u[4 * k + 1] = _mm256_shuffle_ps(t[4 * k], t[4 * k + 2], _MM_SHUFFLE(3, 2, 3, 2));
+    u[4 * k + 2] = _mm256_shuffle_ps(t[4 * k + 1], t[4 * k + 3], _MM_SHUFFLE(1, 0, 1, 0));
+    u[4 * k + 3] = _mm256_shuffle_ps(t[4 * k + 1], t[4 * k + 3], _MM_SHUFFLE(3, 2, 3, 2));
+  }
+  for (int k = 0; k < 4; ++k) {
+    r[k] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x20);
+    r[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
+  }
+}
+
+// to_lanes and from_lanes eight columns at a time (from_lanes on full
+// blocks only): column x's rows 8o to 8o + 7 at t[16x + 8o].
+KELVARO_WIDE int to_lanes_wide(float* const rows[kLaneRows], int n, float* t) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8)
+    for (int o = 0; o < 2; ++o) {
+      __m256 r[8];
+      for (int k = 0; k < 8; ++k) r[k] = _mm256_loadu_ps(rows[8 * o + k] + x);
+      transpose8(r);
+      for (int j = 0; j < 8; ++j) _mm256_storeu_ps(t + 16 * (x + j) + 8 * o, r[j]);
+    }
+  return x;
+}
+
+KELVARO_WIDE int from_lanes_wide(const float* t, int n, float* const rows[kLaneRows]) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8)
+    for (int o = 0; o < 2; ++o) {
+      __m256 r[8];
+      for (int j = 0; j < 8; ++j) r[j] = _mm256_loadu_ps(t + 16 * (x + j) + 8 * o);
+      transpose8(r);
+      for (int k = 0; k < 8; ++k) _mm256_storeu_ps(rows[8 * o + k] + x, r[k]);
+    }
+  return x;
+}
+
 // One pass of the row blur on lanes: a column's kLaneRows floats lie one
 // after the other (F4 by F4), here two vectors of eight.
 static_assert(kLaneRows == 16 && sizeof(F4) == 4 * sizeof(float));
@@ -467,6 +515,22 @@ inline int column_passes8(float* const*, const float*, const float* const*, floa
 }
 inline void row_pass8(const float*, float*, int, int, float) {}
 #endif
+
+int to_lanes8(float* const rows[kLaneRows], int n, float* t) {
+#if defined(KELVARO_TEXTE_WIDE)
+  if (wide()) return to_lanes_wide(rows, n, t);
+#endif
+  (void)rows, (void)n, (void)t;
+  return 0;
+}
+
+int from_lanes8(const float* t, int n, float* const rows[kLaneRows], int count) {
+#if defined(KELVARO_TEXTE_WIDE)
+  if (wide() && count == kLaneRows) return from_lanes_wide(t, n, rows);
+#endif
+  (void)rows, (void)n, (void)t, (void)count;
+  return 0;
+}
 
 // n pixels of a row from column x: masks given from the row's first pixel
 // (a row of zeros where a mask does not reach), the row's band alpha as a

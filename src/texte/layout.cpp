@@ -438,6 +438,33 @@ KELVARO_WIDE int column_passes8(float* const sums[3], const float* add0, const f
   }
   return x;
 }
+// coverage_max's loop.
+KELVARO_WIDE int coverage_max8(const std::uint8_t* src, float* dst, int n) {
+  const __m256 k255 = _mm256_set1_ps(255.0f);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::int64_t eight;
+    std::memcpy(&eight, src + i, 8);
+    const __m256 v = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight))), k255);
+    _mm256_storeu_ps(dst + i, _mm256_max_ps(_mm256_loadu_ps(dst + i), v));
+  }
+  return i;
+}
+
+// band_alone's loop.
+KELVARO_WIDE int band_alone8(const std::uint32_t* col_alpha, std::uint32_t row_alpha, std::uint32_t band_rgb,
+                             std::uint8_t* out, int n) {
+  const __m256i row = _mm256_set1_epi32(static_cast<int>(row_alpha)), rgb = _mm256_set1_epi32(static_cast<int>(band_rgb));
+  const __m256i izero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i a = _mm256_min_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(col_alpha + i)), row);
+    const __m256i px = _mm256_andnot_si256(_mm256_cmpeq_epi32(a, izero), _mm256_or_si256(rgb, _mm256_slli_epi32(a, 24)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), px);
+  }
+  return i;
+}
+
 // Eight rows of eight columns into eight columns of eight rows.
 KELVARO_WIDE inline void transpose8(__m256 r[8]) {
   __m256 t[8], u[8];
@@ -514,6 +541,8 @@ inline int column_passes8(float* const*, const float*, const float* const*, floa
   return 0;
 }
 inline void row_pass8(const float*, float*, int, int, float) {}
+inline int coverage_max8(const std::uint8_t*, float*, int) { return 0; }
+inline int band_alone8(const std::uint32_t*, std::uint32_t, std::uint32_t, std::uint8_t*, int) { return 0; }
 #endif
 
 int to_lanes8(float* const rows[kLaneRows], int n, float* t) {
@@ -616,7 +645,7 @@ void blend_row(const float* cm, const float* lm, const float* sm, int x, float d
 // the row's, in the band's colour; nothing where it is 0.
 void band_alone(const std::uint32_t* col_alpha, std::uint32_t row_alpha, std::uint32_t band_rgb, std::uint8_t* out,
                 int n) {
-  int i = 0;
+  int i = wide() ? band_alone8(col_alpha, row_alpha, band_rgb, out, n) : 0;
 #if defined(__SSE2__)
   // Bytes in 32-bit lanes: the 16-bit minimum of the halves is theirs.
   const __m128i row = _mm_set1_epi32(static_cast<int>(row_alpha)), rgb = _mm_set1_epi32(static_cast<int>(band_rgb));
@@ -637,7 +666,7 @@ void band_alone(const std::uint32_t* col_alpha, std::uint32_t row_alpha, std::ui
 // coverage bytes into the coverage mask, four divisions at once (each as
 // exact as one alone).
 void coverage_max(const std::uint8_t* src, float* dst, int n) {
-  int i = 0;
+  int i = wide() ? coverage_max8(src, dst, n) : 0;
 #if defined(__SSE2__)
   const __m128i izero = _mm_setzero_si128();
   const __m128 k255 = _mm_set1_ps(255.0f);
@@ -1065,18 +1094,21 @@ TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw)
     }
   }
   // Calls f(row, first column, source row, count) for each glyph row's part
-  // inside the picture.
-  auto each_span = [&](auto&& f) {
-    for (const Blit& b : blits)
+  // inside the picture's columns [x0, x1).
+  auto each_span_in = [&](long x0, long x1, auto&& f) {
+    for (const Blit& b : blits) {
+      const long from = std::max({0l, x0, b.x0}), to = std::min({static_cast<long>(w), x1, b.x0 + b.g->width});
+      if (from >= to) continue;
       for (int gy = 0; gy < b.g->height; ++gy) {
         const long y = b.y0 + gy;
         if (y < 0 || y >= h) continue;
-        const long from = std::max(0l, b.x0), to = std::min(static_cast<long>(w), b.x0 + b.g->width);
         if (from >= to) continue;
         f(static_cast<int>(y), static_cast<int>(from),
           b.g->alpha.data() + static_cast<std::size_t>(gy) * b.g->width + (from - b.x0), static_cast<int>(to - from));
       }
+    }
   };
+  auto each_span = [&](auto&& f) { each_span_in(0, w, f); };
 
   TextImage out;
   out.width = static_cast<std::uint32_t>(w);
@@ -1230,11 +1262,8 @@ TextImage layout(Fonts& fonts, std::string_view text, const project::Style& raw)
     const int tw = tc1 - tc0;
     if (tw > 0) {
       cov.assign(static_cast<std::size_t>(tw) * ro.h, 0.0f);
-      each_span([&](int y, int x, const std::uint8_t* src, int n) {
-        const int from = std::max(x, tc0), to = std::min(x + n, tc1);
-        if (from < to)
-          coverage_max(src + (from - x), cov.data() + static_cast<std::size_t>(y - ro.y0) * tw + (from - tc0),
-                       to - from);
+      each_span_in(tc0, tc1, [&](int y, int x, const std::uint8_t* src, int n) {
+        coverage_max(src, cov.data() + static_cast<std::size_t>(y - ro.y0) * tw + (x - tc0), n);
       });
       if (outline > 0.0f) outline_mask(cov, outlined, scratch.dist, scratch.block, scratch.lanes, tw, ro.h, outline);
     }

@@ -288,9 +288,11 @@ inline __m128i bytes4(const Lanes& k, __m128 v) {
 // (a multiple of eight), for the four-at-a-time and one-at-a-time loops to
 // finish. Every operation is the one of those loops, lane by lane, in the
 // same order (no fused multiply-add), so all give the same bytes.
+std::atomic<bool> narrow_only{false};
+
 bool wide() {
   static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  return has && !narrow_only.load(std::memory_order_relaxed);
 }
 
 #define KELVARO_WIDE __attribute__((target("avx2")))
@@ -1006,6 +1008,14 @@ void outline_mask(const std::vector<float>& cov, std::vector<float>& out, std::v
 }
 
 }  // namespace
+
+void draw_narrow_for_testing(bool narrow) {
+#if defined(KELVARO_TEXTE_WIDE)
+  narrow_only.store(narrow, std::memory_order_relaxed);
+#else
+  (void)narrow;
+#endif
+}
 
 project::Style bounded(const project::Style& in) {
   const project::Style def;

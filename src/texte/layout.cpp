@@ -301,7 +301,8 @@ KELVARO_WIDE inline __m256 unit8(__m256 v) {
   return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
 }
 KELVARO_WIDE inline __m256i bytes8(__m256 v) {
-  return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(unit8(v), _mm256_set1_ps(255.0f)), _mm256_set1_ps(kBelowHalf)));
+  const __m256 x = _mm256_mul_ps(unit8(v), _mm256_set1_ps(255.0f));
+  return _mm256_cvttps_epi32(_mm256_add_ps(x, _mm256_set1_ps(kBelowHalf)));
 }
 
 KELVARO_WIDE int blend8(const float* cm, const float* lm, const float* sm, const float* across,
@@ -331,7 +332,8 @@ KELVARO_WIDE int blend8(const float* cm, const float* lm, const float* sm, const
     if (_mm256_movemask_ps(reached) == 0) {
       const __m256i alpha =
           _mm256_min_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(band_col + i)), row_alpha);
-      px = _mm256_andnot_si256(_mm256_cmpeq_epi32(alpha, izero), _mm256_or_si256(band_rgb, _mm256_slli_epi32(alpha, 24)));
+      px = _mm256_andnot_si256(_mm256_cmpeq_epi32(alpha, izero),
+                               _mm256_or_si256(band_rgb, _mm256_slli_epi32(alpha, 24)));
     } else if (_mm256_movemask_ps(_mm256_cmp_ps(mc, one, _CMP_GE_OQ)) == 0xFF) {
       px = text_px;
     } else {
@@ -408,7 +410,8 @@ KELVARO_WIDE int column_pass8(float* s, const float* add, const float* sub, floa
   const __m256 vinv = _mm256_set1_ps(inv), invisible = _mm256_set1_ps(kInvisible);
   int x = 0;
   for (; x + 8 <= n; x += 8) {
-    const __m256 t = _mm256_add_ps(_mm256_loadu_ps(s + x), _mm256_sub_ps(_mm256_loadu_ps(add + x), _mm256_loadu_ps(sub + x)));
+    const __m256 t =
+        _mm256_add_ps(_mm256_loadu_ps(s + x), _mm256_sub_ps(_mm256_loadu_ps(add + x), _mm256_loadu_ps(sub + x)));
     _mm256_storeu_ps(s + x, t);
     if (!dst) continue;
     const __m256 m = _mm256_mul_ps(t, vinv);
@@ -440,6 +443,7 @@ KELVARO_WIDE int column_passes8(float* const sums[3], const float* add0, const f
   }
   return x;
 }
+
 // coverage_max's loop.
 KELVARO_WIDE int coverage_max8(const std::uint8_t* src, float* dst, int n) {
   const __m256 k255 = _mm256_set1_ps(255.0f);
@@ -456,12 +460,14 @@ KELVARO_WIDE int coverage_max8(const std::uint8_t* src, float* dst, int n) {
 // band_alone's loop.
 KELVARO_WIDE int band_alone8(const std::uint32_t* col_alpha, std::uint32_t row_alpha, std::uint32_t band_rgb,
                              std::uint8_t* out, int n) {
-  const __m256i row = _mm256_set1_epi32(static_cast<int>(row_alpha)), rgb = _mm256_set1_epi32(static_cast<int>(band_rgb));
+  const __m256i row = _mm256_set1_epi32(static_cast<int>(row_alpha));
+  const __m256i rgb = _mm256_set1_epi32(static_cast<int>(band_rgb));
   const __m256i izero = _mm256_setzero_si256();
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i a = _mm256_min_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(col_alpha + i)), row);
-    const __m256i px = _mm256_andnot_si256(_mm256_cmpeq_epi32(a, izero), _mm256_or_si256(rgb, _mm256_slli_epi32(a, 24)));
+    const __m256i px =
+        _mm256_andnot_si256(_mm256_cmpeq_epi32(a, izero), _mm256_or_si256(rgb, _mm256_slli_epi32(a, 24)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), px);
   }
   return i;

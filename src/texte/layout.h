@@ -27,4 +27,8 @@ project::Style bounded(const project::Style& style);
 // transparent picture.
 TextImage layout(Fonts& fonts, std::string_view text, const project::Style& style);
 
+// Tests only: draws with the loops of four floats even where the processor
+// has AVX2 (the loops of eight give the same bytes).
+void draw_narrow_for_testing(bool narrow);
+
 }  // namespace texte

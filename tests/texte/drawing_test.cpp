@@ -316,4 +316,34 @@ TEST(Drawing, OutlineShadowAndBandMatchTheirDefinitionOnEveryPixel) {
   }
 }
 
+// The drawing's loops of eight floats (where the processor has AVX2) and
+// of four give the same bytes, runs of any length and tiles included: the
+// fixtures above, the full style of a clock and of a title, a style whose
+// masks reach 4 font sizes (one tile), and a text on two lines.
+TEST(Drawing, EightAtATimeGivesTheBytesOfFourAtATime) {
+  std::vector<std::pair<std::string, project::Style>> cases;
+  for (const Fixture& f : fixtures()) cases.emplace_back(f.text, f.style);
+  project::Style full = coloured("");
+  full.contour = 0.05f;
+  full.ombre = 0.03f;
+  full.ombre_flou = 0.05f;
+  full.bandeau = true;
+  cases.emplace_back("21:30", full);
+  cases.emplace_back("Fête de la musique : concert du solstice", full);
+  project::Style reach = full;
+  reach.contour = reach.ombre = reach.ombre_flou = reach.bandeau_marge = 4.0f;
+  cases.emplace_back("Ay", reach);
+  cases.emplace_back("Deux\nlignes", coloured(""));
+  for (const auto& [text, style] : cases) {
+    SCOPED_TRACE(text);
+    const texte::TextImage wide = texte::layout(collection(), text, style);
+    texte::draw_narrow_for_testing(true);
+    const texte::TextImage narrow = texte::layout(collection(), text, style);
+    texte::draw_narrow_for_testing(false);
+    ASSERT_EQ(wide.width, narrow.width);
+    ASSERT_EQ(wide.height, narrow.height);
+    EXPECT_TRUE(wide.pixels == narrow.pixels);
+  }
+}
+
 }  // namespace drawing_oracle

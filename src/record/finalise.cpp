@@ -143,8 +143,8 @@ void finalise_thread(std::optional<platform::Child> child, std::shared_ptr<const
                      std::shared_ptr<FinishSlot> slot, fs::path ffmpeg, std::chrono::milliseconds grace) {
   // ffmpeg first. On a busy machine it may be far behind the stop, still
   // encoding the pictures queued for it: it is waited for as long as it
-  // moves, since a limit counted from the stop cut such a recording short
-  // (seconds of a minute's show) while reporting success. A stuck one is
+  // moves, since a limit counted from the stop cut such a recording to what
+  // had been encoded by then, while reporting success. A stuck one is
   // killed, which also ends a frame writer blocked on its pipe (the
   // fragmented raw video keeps what it wrote).
   bool cut = false;

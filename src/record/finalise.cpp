@@ -113,23 +113,54 @@ void normalise_levels(std::vector<audio::LevelFrame>& levels) {
   for (auto& l : levels) l.total /= m;
 }
 
-void finalise_thread(std::optional<platform::Child> child, std::optional<Worker> frame_writer,
-                     std::optional<Worker> wav_writer, fs::path stem, std::vector<audio::LevelFrame> levels,
-                     Journal journal, bool keep_analysis, std::shared_ptr<FinishSlot> slot, fs::path ffmpeg,
-                     std::chrono::milliseconds grace) {
-  // ffmpeg first, within its limit: a stuck one is killed, which also ends a
-  // frame writer blocked on its pipe (the fragmented raw video keeps what
-  // it wrote).
+bool wait_for_encoder(platform::Child& child, const FrameQueue* frames, const fs::path& raw_video,
+                      std::chrono::milliseconds grace) {
+  const auto progress = [&] {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(raw_video, ec);
+    return (frames ? frames->written.load(std::memory_order_relaxed) : 0) + (ec ? 0 : size);
+  };
+  // Looked at once a second at most, so a short grace is kept to closely.
+  const auto look = std::clamp(grace, std::chrono::milliseconds(1), std::chrono::milliseconds(1000));
+  std::uint64_t seen = progress();
+  auto moved_at = std::chrono::steady_clock::now();
+  for (;;) {
+    if (child.wait_for(look)) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (const std::uint64_t p = progress(); p != seen) {
+      seen = p;
+      moved_at = now;
+    } else if (now - moved_at >= grace) {
+      child.kill();
+      return false;
+    }
+  }
+}
+
+void finalise_thread(std::optional<platform::Child> child, std::shared_ptr<const FrameQueue> frames,
+                     std::optional<Worker> frame_writer, std::optional<Worker> wav_writer, fs::path stem,
+                     std::vector<audio::LevelFrame> levels, Journal journal, bool keep_analysis,
+                     std::shared_ptr<FinishSlot> slot, fs::path ffmpeg, std::chrono::milliseconds grace) {
+  // ffmpeg first. On a busy machine it may be far behind the stop, still
+  // encoding the pictures queued for it: it is waited for as long as it
+  // moves, since a limit counted from the stop cut such a recording to what
+  // had been encoded by then, while reporting success. A stuck one is
+  // killed, which also ends a frame writer blocked on its pipe (the
+  // fragmented raw video keeps what it wrote).
+  bool cut = false;
   if (child) {
-    if (!child->wait_for(grace)) {
-      spdlog::warn("enregistrement : ffmpeg ne finissait pas la vidéo ; il est arrêté");
-      child->kill();
+    if (!wait_for_encoder(*child, frames.get(), stem_file(stem, "video.mp4"), grace)) {
+      spdlog::warn("enregistrement : ffmpeg n'avançait plus dans la vidéo ; il est arrêté");
+      cut = true;
     }
     child.reset();
   }
   if (frame_writer) frame_writer->join();
   if (wav_writer) wav_writer->join();
   Finish f = finalise(stem, std::move(levels), std::move(journal), keep_analysis, ffmpeg);
+  if (cut && !f.warning)
+    f.warning = std::string(
+        i18n::tr("l'encodeur vidéo s'est arrêté pendant l'enregistrement : la vidéo est gardée jusqu'à ce moment"));
   slot->put(std::move(f));
 }
 

@@ -14,10 +14,13 @@
 
 namespace record {
 
-// Joins what the stop hands over (frame writer, capture ffmpeg within
-// `grace`, then killed, WAV writer), finalises and fills the slot.
-void finalise_thread(std::optional<platform::Child> child, std::optional<Worker> frame_writer,
-                     std::optional<Worker> wav_writer, std::filesystem::path stem,
+// Joins what the stop hands over (the capture ffmpeg, waited for while it
+// makes progress, killed after `grace` without any; the frame writer
+// feeding it from `frames`; the WAV writer), finalises and fills the slot.
+// An ffmpeg that had to be killed leaves a video cut where it stopped,
+// which the result says in its warning.
+void finalise_thread(std::optional<platform::Child> child, std::shared_ptr<const FrameQueue> frames,
+                     std::optional<Worker> frame_writer, std::optional<Worker> wav_writer, std::filesystem::path stem,
                      std::vector<audio::LevelFrame> levels, Journal journal, bool keep_analysis,
                      std::shared_ptr<FinishSlot> slot, std::filesystem::path ffmpeg,
                      std::chrono::milliseconds grace);
@@ -35,6 +38,13 @@ Finish finalise(const std::filesystem::path& stem, std::vector<audio::LevelFrame
 void normalise_levels(std::vector<audio::LevelFrame>& levels);
 
 std::optional<double> media_duration(const std::filesystem::path& file, const std::filesystem::path& ffmpeg = {});
+
+// Waits for the capture ffmpeg to end as long as it makes progress: bytes
+// the frame writer hands it (`frames->written`, when given) or bytes added
+// to its raw video. After `grace` without either it is killed. True when it
+// ended by itself.
+bool wait_for_encoder(platform::Child& child, const FrameQueue* frames, const std::filesystem::path& raw_video,
+                      std::chrono::milliseconds grace);
 
 // The raw files of a stem, in the order they are deleted.
 std::vector<std::filesystem::path> raw_files(const std::filesystem::path& stem);

@@ -81,6 +81,9 @@ struct FrameQueue {
   std::condition_variable wake;
   std::deque<std::pair<Image, std::uint32_t>> entries;
   bool closed = false;
+  // Bytes the writer has handed to ffmpeg so far: how the finaliser tells a
+  // slow encoder, still taking pictures, from a stuck one.
+  std::atomic<std::uint64_t> written{0};
 };
 
 // A thread of the recorder with a flag raised when its body has returned
@@ -128,8 +131,10 @@ struct Tools {
   std::filesystem::path recordings;      // empty: chemins::recordings_dir()
   std::function<const Encoder*()> encoder;  // empty: probe_encoder()
   std::function<std::tm()> local_time;   // empty: the local time now
-  // How long the finaliser waits for the capture ffmpeg once its input is
-  // closed, before killing it.
+  // How long the finaliser lets the capture ffmpeg go without progress (no
+  // picture taken from its input, nothing added to its file) before killing
+  // it. A slow encoder on a busy machine may still be seconds or minutes
+  // behind the stop; it is waited for as long as it moves.
   std::chrono::milliseconds capture_grace{60000};
 };
 

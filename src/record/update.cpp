@@ -358,9 +358,9 @@ void stop(Recorder& r, audio::Tap* tap) {
        fw = std::make_shared<std::optional<Worker>>(std::move(frame_writer)),
        ww = std::make_shared<std::optional<Worker>>(std::move(wav_writer)), stem = r.stem,
        levels = std::move(levels), j = std::move(j), keep = r.keep_analysis, slot = r.finish_slot,
-       ffmpeg = r.tools.ffmpeg, grace = r.tools.capture_grace]() mutable {
-        finalise_thread(std::move(*child), std::move(*fw), std::move(*ww), stem, std::move(levels), std::move(j),
-                        keep, slot, ffmpeg, grace);
+       ffmpeg = r.tools.ffmpeg, grace = r.tools.capture_grace, frames = r.frames]() mutable {
+        finalise_thread(std::move(*child), frames, std::move(*fw), std::move(*ww), stem, std::move(levels),
+                        std::move(j), keep, slot, ffmpeg, grace);
       });
 }
 

@@ -22,15 +22,16 @@ void put_u16(std::uint8_t* p, std::uint16_t v) {
   p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-// The whole buffer, retrying interrupted writes; false on an error or a
-// write of nothing.
-bool write_all(int fd, const std::uint8_t* p, std::size_t n) {
+// The whole buffer, retrying interrupted writes, each part written added to
+// `written`; false on an error or a write of nothing.
+bool write_all(int fd, const std::uint8_t* p, std::size_t n, std::atomic<std::uint64_t>& written) {
   while (n > 0) {
     const ssize_t w = ::write(fd, p, n);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) return false;
     p += w;
     n -= static_cast<std::size_t>(w);
+    written.fetch_add(static_cast<std::uint64_t>(w), std::memory_order_relaxed);
   }
   return true;
 }
@@ -98,7 +99,7 @@ void frame_writer_thread(std::shared_ptr<FrameQueue> queue, int fd) {
     }
     if (!ok || !entry.first) continue;
     for (std::uint32_t i = 0; i < entry.second && ok; ++i)
-      ok = write_all(fd, entry.first->data(), entry.first->size());
+      ok = write_all(fd, entry.first->data(), entry.first->size(), queue->written);
     if (!ok) break;
   }
   if (fd >= 0) ::close(fd);

@@ -439,13 +439,31 @@ TEST(Capture, ScenesRunKeysTimesAndPaths) {
 
 // A recording run asks for its recording at 1 s; armed, it starts with the
 // first sound, late on a busy machine, and the capture that stops it waits
-// until it has lasted from 1 s to the capture time, never past the limit.
+// until it has lasted from 1 s to the capture time on the recording's own
+// clock (its sound's, which slow frames or a late start do not cut short).
+// Only a recording that never starts is given up, at the limit; one that
+// ends by itself holds nothing.
 TEST(Capture, ARecordingRunsCaptureWaitsForTheRecordingToLastItsTime) {
   EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
   EnvVar at("TIRLUNE_CAPTURE_AT", "3");
   EnvVar rec("TIRLUNE_TEST_REC", "1");
-  for (const bool sound_comes : {true, false}) {
-    SCOPED_TRACE(sound_comes ? "sound at 5 s" : "no sound");
+  const double limit = 3.0 + startup::kSettleLimit;
+  struct Row {
+    const char* name;
+    std::optional<double> sound_at;  // when the recording starts capturing
+    double rate;                     // its clock's seconds per wall second
+    std::optional<double> ends_at;   // when it ends by itself
+    double from, to;                 // the capture's frame lies in [from, to]
+  };
+  const Row rows[] = {
+      {"sound at 5 s", 5.0, 1.0, std::nullopt, 6.95, 7.25},
+      {"its clock at half the wall's", 5.0, 0.5, std::nullopt, 8.95, 9.25},
+      {"sound just before the limit", limit - 0.5, 1.0, std::nullopt, limit + 1.45, limit + 1.75},
+      {"ended by itself at 6 s", 5.0, 1.0, 6.0, 5.95, 6.25},
+      {"no sound", std::nullopt, 1.0, std::nullopt, limit, limit + 0.25},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
     Harness h;
     h.app.world().init_resource<record::Recorder>();
     auto recorder = [&]() -> record::Recorder& {
@@ -457,21 +475,22 @@ TEST(Capture, ARecordingRunsCaptureWaitsForTheRecordingToLastItsTime) {
     ASSERT_TRUE(recorder().toggle) << "asked for at 1 s";
     recorder().toggle = false;
     recorder().state = record::RecState::Armed;
-    double t = 1.5;
-    for (; t < 5.0; t += 0.5) ASSERT_FALSE(h.frame_at(t));
-    if (sound_comes) recorder().state = record::RecState::Capturing;
-    for (; t < 7.0; t += 0.5) ASSERT_FALSE(h.frame_at(t));
-    if (sound_comes) {
-      EXPECT_TRUE(h.requested.empty()) << "the recording has lasted under 2 s";
-      ASSERT_FALSE(h.frame_at(7.2));
-      ASSERT_FALSE(h.frame_at(7.3));
-      EXPECT_EQ(h.requested, std::vector<std::string>{"/tmp/shot.png"});
-    } else {
-      for (; t < 3.0 + startup::kSettleLimit; t += 1.0) ASSERT_FALSE(h.frame_at(t));
-      EXPECT_TRUE(h.requested.empty());
-      ASSERT_FALSE(h.frame_at(3.2 + startup::kSettleLimit));
-      EXPECT_EQ(h.requested, std::vector<std::string>{"/tmp/shot.png"}) << "taken at the limit";
+    std::optional<double> taken;
+    for (int i = 0; i < 600 && !taken; ++i) {
+      const double t = 1.5 + 0.1 * i;
+      if (row.ends_at && t >= *row.ends_at) {
+        recorder().state = record::RecState::Idle;
+      } else if (row.sound_at && t >= *row.sound_at) {
+        recorder().state = record::RecState::Capturing;
+        recorder().elapsed = static_cast<float>((t - *row.sound_at) * row.rate);
+      }
+      ASSERT_FALSE(h.frame_at(t));
+      if (!h.requested.empty()) taken = t;
     }
+    ASSERT_TRUE(taken);
+    EXPECT_GE(*taken, row.from);
+    EXPECT_LE(*taken, row.to);
+    EXPECT_EQ(h.requested, std::vector<std::string>{"/tmp/shot.png"});
   }
 }
 
@@ -522,6 +541,35 @@ TEST(Capture, ALiveRunTurnsAutomaticChangesOnAndEndsAfterFourteenSeconds) {
   for (double t = 1.1; t <= 14.1; t += 0.1) ASSERT_FALSE(h.frame_at(t)) << t;
   EXPECT_EQ(h.requested.size(), 1u);
   EXPECT_EQ(h.frame_at(14.2), std::optional<int>(0));
+}
+
+// Given a number of changes, a live run's end also waits for the show to
+// have made them (each new scene loads for seconds on a busy machine).
+TEST(Capture, ALiveRunGivenChangesEndsOnceTheShowHasMadeThem) {
+  EnvVar capture("TIRLUNE_CAPTURE", "/tmp/shot.png");
+  EnvVar at("TIRLUNE_CAPTURE_AT", "12");
+  EnvVar run("TIRLUNE_TEST_LIVE", "2");
+  Harness h;
+  ASSERT_FALSE(h.frame_at(0.0));
+  ASSERT_FALSE(h.frame_at(0.1));  // start
+  double t = 0.2;
+  for (; t < 20.0; t += 0.1) ASSERT_FALSE(h.frame_at(t)) << t;
+  live_of(h).changes = 1;
+  for (; t < 25.0; t += 0.1) ASSERT_FALSE(h.frame_at(t)) << t;
+  live_of(h).changes = 2;
+  EXPECT_EQ(h.frame_at(t), std::optional<int>(0));
+  EXPECT_EQ(h.requested.size(), 1u);
+}
+
+TEST(Capture, TheChangesALiveRunWaitsFor) {
+  struct Row {
+    const char* value;
+    std::uint64_t changes;
+  };
+  for (const Row& r : {Row{"2", 2}, Row{"0", 0}, Row{"", 0}, Row{"2.5", 0}, Row{"-1", 0}, Row{"deux", 0},
+                       Row{"100", 100}, Row{"101", 0}})
+    EXPECT_EQ(startup::live_run_changes(r.value), r.changes) << r.value;
+  EXPECT_EQ(startup::live_run_changes(nullptr), 0u);
 }
 
 TEST(Capture, AFixedThresholdOverridesTheDetector) {

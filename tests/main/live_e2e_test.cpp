@@ -33,7 +33,7 @@ platform::RunOutput run(const fs::path& data, std::vector<std::pair<std::string,
   env.emplace_back("KELVARO_DONNEES", data.string());
   env.emplace_back("TIRLUNE_TAILLE", "160x90");
   o.env = std::move(env);
-  auto r = platform::run(o, std::chrono::seconds(120));
+  auto r = platform::run(o, std::chrono::seconds(180));
   EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
   return r.ok() ? *r : platform::RunOutput{};
 }
@@ -100,7 +100,10 @@ TEST(LiveShow, TheFirstProjectIsPlayedAndTheLiveRunEndsAfterFourteenSeconds) {
   std::vector<std::pair<std::string, std::string>> env = pulse.env();
   env.insert(env.end(), {{"TIRLUNE_CAPTURE", (dir / "b.png").string()},
                          {"TIRLUNE_CAPTURE_AT", "12"},
-                         {"TIRLUNE_TEST_LIVE", ""},
+                         // Past its 14 s, the run waits for the two changes judged below:
+                         // on a busy machine the tour and each new scene take seconds to
+                         // load, and 14 s of wall time held one.
+                         {"TIRLUNE_TEST_LIVE", "2"},
                          // A live source has no whole-song analysis, so the show is not
                          // following a song's breaks and its own timer changes scenes.
                          {"TIRLUNE_SOURCE", "system"},

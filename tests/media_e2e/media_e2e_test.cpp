@@ -41,7 +41,9 @@ Outcome run_kelvaro(const TempDir& dir, const std::string& model, double at,
              {"TIRLUNE_CAPTURE_AT", std::to_string(at)}};
   for (auto& e : extra) app.env.push_back(e);
   Outcome r;
-  auto out = platform::run(app, std::chrono::seconds(90));
+  // Wide: only a run that would hang ends here (the program's own watchdog
+  // allows a run on the scenes' clock twenty times its time).
+  auto out = platform::run(app, std::chrono::seconds(300));
   if (!out) {
     ADD_FAILURE() << out.error();
     return r;
@@ -97,14 +99,18 @@ TEST(MediaE2e, VideoFillsTheView) {
 
 TEST(MediaE2e, ShortClipLoops) {
   TempDir dir;
-  // One second: on a loaded machine the decoder can fall far behind real
-  // time and still loop twice within the run.
   const fs::path clip = dir / "court.mp4";
   auto made = platform::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                              "testsrc2=size=320x180:rate=25", "-t", "1", "-pix_fmt", "yuv420p", clip.string()},
                             std::chrono::seconds(60));
   ASSERT_TRUE(made && made->exit_code == 0);
-  const Outcome r = run_kelvaro(dir, "video:" + clip.string(), 6.0, {{"TIRLUNE_DEBUG_VIDEO", "1"}});
+  // A video's pictures advance by the frames' steps, each capped at 0.1 s as
+  // the scenes' are: a machine drawing a few frames a second plays the clip
+  // slower than the wall clock (wall time gave one loop where two were due).
+  // The run counts the same steps, so six seconds of it are six of the
+  // clip's playing, however slowly they come.
+  const Outcome r = run_kelvaro(dir, "video:" + clip.string(), 6.0,
+                                {{"TIRLUNE_DEBUG_VIDEO", "1"}, {"KELVARO_TEST_TEMPS_SCENES", "1"}});
   EXPECT_EQ(r.exit_code, 0) << r.log;
   std::size_t loops = 0;
   for (std::size_t at = r.log.find("vidéo : reprise à 0.0 s (position "); at != std::string::npos;

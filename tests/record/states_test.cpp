@@ -390,6 +390,43 @@ TEST(RecorderBadInputs, ASlowEncoderHoldsAtMostFourPicturesAndCountsTheSkips) {
   EXPECT_EQ(r.rec.outcome.error, "l'encodage de la vidéo a échoué");
 }
 
+// An encoder far behind the stop but still taking its pictures (a busy
+// machine) is waited for: the recording keeps its whole length. A limit
+// counted from the stop killed it and kept a fraction, or nothing.
+TEST(RecorderBadInputs, ASlowEncoderStillMovingIsWaitedForAndTheVideoKeepsItsLength) {
+  Rig r;
+  const fs::path ff = r.dir / "slow-ffmpeg";
+  // The real encoder behind a slow pipe: half a picture of input every
+  // 0.1 s, so the second recorded takes it about six, three times the grace.
+  // Pictures larger than the pipe holds, as every real one is: the writer's
+  // last write returns only once ffmpeg has nearly all of it.
+  r.in.width = 256;
+  r.in.height = 256;
+  testing_support::write_file(ff, "#!/bin/sh\n"
+                                  "while :; do\n"
+                                  "  dd bs=131072 count=1 iflag=fullblock 2>/dev/null > \"$0.piece\"\n"
+                                  "  [ -s \"$0.piece\" ] || break\n"
+                                  "  cat \"$0.piece\"; sleep 0.1\n"
+                                  "done | \"" + record::ffmpeg_or_default({}).string() + "\" \"$@\"\n");
+  ::chmod(ff.c_str(), 0755);
+  r.rec.tools.ffmpeg = ff;
+  r.rec.tools.capture_grace = std::chrono::seconds(2);
+  r.rec.on_first_sound = false;
+  r.rec.toggle = true;
+  r.frame();
+  ASSERT_EQ(r.rec.state, RecState::Capturing);
+  run_for(r, 1.0);
+  r.rec.toggle = true;
+  r.frame();
+  wait_idle(r);
+  ASSERT_EQ(r.rec.outcome.kind, record::Outcome::Kind::File) << r.rec.outcome.error;
+  // Said at most: the pictures it could not take as they came were repeated.
+  EXPECT_NE(r.rec.warning.value_or("images sautées").find("images sautées"), std::string::npos) << *r.rec.warning;
+  const std::optional<double> length = record::media_duration(r.rec.outcome.file);
+  ASSERT_TRUE(length);
+  EXPECT_NEAR(*length, 1.0, 0.1);
+}
+
 TEST(RecorderBadInputs, TheDeviceRateChangingMidWayIsConvertedFromThen) {
   Rig r;
   r.capturing(48000);

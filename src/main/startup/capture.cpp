@@ -1,6 +1,7 @@
 #include "main/startup/capture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -364,6 +365,13 @@ void scenes_run(ecs::SystemContext& ctx, CaptureState& st, const char* path, con
 
 }  // namespace
 
+std::uint64_t live_run_changes(const char* value) {
+  if (!value || !core::utf8::is_valid(value)) return 0;
+  const std::optional<double> n = parse_seconds(value);
+  if (!n || *n != std::floor(*n) || *n > static_cast<double>(kLiveRunChangesMost)) return 0;
+  return static_cast<std::uint64_t>(*n);
+}
+
 double capture_end(double capture_at, bool live_run) {
   return live_run ? kLiveRunEnd : capture_at + kCaptureExitDelay;
 }
@@ -392,8 +400,10 @@ void test_capture(ecs::SystemContext& ctx) {
   // machine drawing a few frames a second still captures a scene as far
   // along as asked, not behind it. A twentieth of wall time bounds the wait for
   // scenes drawn at a frame in several seconds (heavy kinds on a software
-  // renderer under load). Other runs count wall time (sound, videos, timers
-  // and recordings go by it).
+  // renderer under load). A video file's pictures go by the same capped
+  // steps (media::update), so a run that judges how far a video has played
+  // counts them too. Other runs count wall time (sound, timers and
+  // recordings go by it).
   if (const char* scenes = env_set("TIRLUNE_TEST_SCENES")) {
     scenes_run(ctx, st, path, scenes, now, scene_time);
     return;
@@ -464,10 +474,18 @@ void test_capture(ecs::SystemContext& ctx) {
       // has been uploaded and drawn; never waiting past the grace time.
       st.settled_frames = pictures_settled(ctx) && !change_before_half(ctx) ? st.settled_frames + 1 : 0;
       // A recording run's recording, armed until the first sound (late on a
-      // busy machine), lasts as long as asked before the capture stops it.
-      if (env_set("TIRLUNE_TEST_REC") &&
-          !(st.rec_started_at && t - *st.rec_started_at >= at - kRecordingStart) && !(t > at + kSettleLimit))
-        break;
+      // busy machine), lasts as long as asked before the capture stops it,
+      // counted on its own clock (its sound's): a start that came late, or
+      // frames that came slowly, never cut it short. Only the wait for its
+      // start is bounded here (no sound ever coming); one that ended by
+      // itself (silence, its encoder gone) holds nothing.
+      if (env_set("TIRLUNE_TEST_REC")) {
+        const record::Recorder* rec = ctx.res<record::Recorder>();
+        const bool capturing = rec && rec->state == record::RecState::Capturing;
+        if (!st.rec_started_at ? !(t > at + kSettleLimit)
+                               : capturing && !(static_cast<double>(rec->elapsed) >= at - kRecordingStart))
+          break;
+      }
       if (t > at && (st.settled_frames >= kSettledFrames || t > at + kSettleLimit)) {
         st.phase = CapturePhase::Captured;
         st.path = path;
@@ -505,8 +523,11 @@ void test_capture(ecs::SystemContext& ctx) {
         st.fade_alpha_seen = alpha;
         st.fade_moved_at = t;
       }
-      if (const double end = capture_end(at, env_set("TIRLUNE_TEST_LIVE") != nullptr);
-          st.written && t > end &&
+      const char* live_run = env_set("TIRLUNE_TEST_LIVE");
+      const live::Live* show = ctx.res<live::Live>();
+      const bool changes_made = !show || show->changes >= live_run_changes(live_run);
+      if (const double end = capture_end(at, live_run != nullptr);
+          st.written && t > end && changes_made &&
           ((st.frames_after_change >= kSettledFrames && shared) ||
            t > std::max(end, st.fade_moved_at) + kSettleLimit)) {
         st.phase = CapturePhase::Finished;
@@ -533,6 +554,8 @@ void add_capture_harness(ecs::App& app) {
     limit = capture_time(env_set("TIRLUNE_CAPTURE_AT"), kDefaultEffectsCaptureAt) +
             kEffectWatchdogSeconds * static_cast<double>(effect_run_names(fx).size()) + 1.0 + kCaptureWatchdogGrace;
   if (env_set("TIRLUNE_TEST_REC")) limit += kRecordingFinishGrace + capture_time(env_set("TIRLUNE_CAPTURE_AT"));
+  // A live run waiting for its changes: a scene's load for each.
+  limit += kSceneRunLoadSeconds * static_cast<double>(live_run_changes(env_set("TIRLUNE_TEST_LIVE")));
   // Counted in the scenes' capped steps, a run's time goes at most
   // kSceneTimeSlowest times slower than the wall's.
   if (env_set("KELVARO_TEST_TEMPS_SCENES"))

@@ -5,15 +5,19 @@
 // failed), no text or picture (the Studio's clip timeline frames among
 // them) is still on its way and a scene change in
 // progress is half-way, and ends two seconds later with status 0 (a live
-// run, TIRLUNE_TEST_LIVE, ends once 14 s have passed), once no cross-fade
+// run, TIRLUNE_TEST_LIVE, ends once 14 s have passed and, when its value is
+// a whole number, once the show has made that many scene changes: on a busy
+// machine each new scene takes seconds to load, so a run that counts on a
+// few changes waits for them rather than for a time), once no cross-fade
 // is in progress. Meanwhile it may drive the show: TIRLUNE_TEST_NEXT
 // steps to the next scene once after that many seconds, TIRLUNE_TEST_LIVE
 // turns automatic changes on with gaps of 1 to 2 s, TIRLUNE_TEST_REPERE
 // fixes the change threshold (timer off, minimum gap 4 s, automatic on).
 // TIRLUNE_TEST_REC records from 1 s (armed: from the first sound) to the
 // capture, which waits until the recording has lasted as long as from 1 s to
-// the capture time (at most kSettleLimit seconds more), and the run ends only
-// once the recording is written.
+// the capture time on the recording's own clock (a recording that has not
+// started kSettleLimit seconds past the capture time is given up), and the
+// run ends only once the recording is written.
 // With TIRLUNE_TEST_SCENES (scene keys joined by ";", as TIRLUNE_MODEL takes
 // them) it shows each scene in turn as the live scene instead, once the
 // previous one's pictures are written, and captures each at every time of
@@ -70,9 +74,9 @@ inline constexpr float kCrossFadeCaptureAlpha = 0.5f;
 // after the change was over (the read-back buffers a camera may hold).
 inline constexpr int kSharedPicturesAfterChange = 8;
 // A recording run holds the exit until the recording is finished; the
-// recorder bounds that itself (the capture encoder's 60 s grace, each
-// duration probe's 30 s, the mux's 120 s plus the recording's length), so
-// the watchdog gives it that much more time on top.
+// recorder bounds that itself (the capture encoder's 60 s without progress,
+// each duration probe's 30 s, the mux's 120 s plus the recording's length),
+// so the watchdog gives it that much more time on top.
 inline constexpr double kRecordingFinishGrace = 300.0;
 // When a recording run asks for its recording.
 inline constexpr double kRecordingStart = 1.0;
@@ -147,6 +151,11 @@ std::filesystem::path output_capture_path(const std::string& capture);
 // The Update system; does nothing unless TIRLUNE_CAPTURE is set (read
 // again every frame, like TIRLUNE_CAPTURE_AT).
 void test_capture(ecs::SystemContext& ctx);
+
+// The scene changes a live run waits for before its end: TIRLUNE_TEST_LIVE's
+// value when it is a whole number (at most kLiveRunChangesMost), else none.
+inline constexpr std::uint64_t kLiveRunChangesMost = 100;
+std::uint64_t live_run_changes(const char* value);
 
 // The run's end, from its first shown frame.
 double capture_end(double capture_at, bool live_run);

@@ -1,7 +1,10 @@
 #include "ui/habillage/card.h"
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "core/utf8.h"
@@ -26,19 +29,166 @@ const Placement& image_defaults() {
   return p;
 }
 
+// What a card painted last, replayed as it stands while nothing it was
+// painted from has changed: the GUI's vertices and indices of each of its
+// runs of one texture. Painting a card anew is most of what it costs (its
+// rounded shapes, eight pictures and two texts, every frame), copying what
+// it painted a small part.
+struct CardPaint {
+  // What the paint was made from: the card's rectangle, the paint list's
+  // clip, texture, flags and fringe where it began, the fonts' build, the
+  // state, the badge, "vide" and the name as shown, and the miniature's
+  // items with their textures.
+  gui::Rect r;
+  ImVec4 clip{};
+  ImTextureID start_texture = nullptr;
+  ImDrawListFlags flags = 0;
+  float fringe = 0.0f;
+  int font_builds = -1;
+  bool selected = false, empty = false;
+  std::optional<std::uint32_t> badge;
+  std::string_view vide;
+  std::vector<MiniItem> items;
+  std::vector<gui::TextureRef> textures;
+  // The paint: runs of one texture, each its share of the vertices and
+  // of the indices (counted from the run's first vertex).
+  struct Run {
+    ImTextureID texture = nullptr;
+    int vertices = 0, indices = 0;
+  };
+  std::vector<Run> runs;
+  std::vector<ImDrawVert> vertices;
+  std::vector<ImDrawIdx> indices;
+  bool valid = false;
+};
+
 // What a card found and measured last, kept under its key from frame to
 // frame: the previews in the order it asked for them (a path asked again in
 // its place takes its texture from here rather than from ui::image_vignette,
 // whose look-up hashes the whole path, for each layer of each card every
 // frame; a vignette's texture is kept for the run, so the one seen stays
-// right), and its name as cut to the width.
+// right), its name as cut to the width, and what it painted.
 struct CardSeen {
   std::vector<std::string> paths;
   std::vector<gui::TextureRef> textures;
   // The name as last cut to the card's width, and its line's height.
   std::string name, shown;
   float width = -1.0f, height = 0.0f;
+  CardPaint paint;
 };
+
+bool same_item(const MiniItem& a, const MiniItem& b) {
+  return a.kind == b.kind && a.box.cx == b.box.cx && a.box.cy == b.box.cy && a.box.hw == b.box.hw &&
+         a.box.hh == b.box.hh && a.tint == b.tint && a.text == b.text && a.text_size == b.text_size &&
+         a.colour == b.colour;
+}
+
+bool same_texture(const gui::TextureRef& a, const gui::TextureRef& b) {
+  return a.gl == b.gl && a.width == b.width && a.height == b.height && a.bottom_up == b.bottom_up;
+}
+
+bool same_rect(const gui::Rect& a, const gui::Rect& b) {
+  return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+// Whether `paint` was made from what the card is to paint now.
+bool paint_holds(const CardPaint& paint, const ImDrawList& list, const gui::Rect& r, int font_builds, bool selected,
+                 std::optional<std::uint32_t> badge, bool empty, std::string_view vide,
+                 const std::vector<MiniItem>& items, const std::vector<gui::TextureRef>& textures) {
+  if (!paint.valid || !same_rect(paint.r, r) || paint.font_builds != font_builds || paint.selected != selected ||
+      paint.badge != badge || paint.empty != empty || (empty && paint.vide != vide))
+    return false;
+  const ImVec4& c = list._ClipRectStack.back();
+  if (std::memcmp(&c, &paint.clip, sizeof c) != 0 || list._CmdHeader.TextureId != paint.start_texture ||
+      list.Flags != paint.flags || list._FringeScale != paint.fringe)
+    return false;
+  if (items.size() != paint.items.size() || textures.size() != paint.textures.size()) return false;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!same_item(items[i], paint.items[i])) return false;
+  for (std::size_t i = 0; i < textures.size(); ++i)
+    if (!same_texture(textures[i], paint.textures[i])) return false;
+  return true;
+}
+
+// Where a list stood before a card painted into it.
+struct ListMark {
+  int commands = 0, indices = 0, vertices = 0;
+  unsigned first_index = 0;  // the index of the next vertex
+  unsigned vtx_offset = 0;
+};
+
+ListMark mark_list(const ImDrawList& list) {
+  return {list.CmdBuffer.Size, list.IdxBuffer.Size, list.VtxBuffer.Size, list._VtxCurrentIdx,
+          list._CmdHeader.VtxOffset};
+}
+
+// Keeps what was painted since `m` in `paint` (runs of one texture); left
+// invalid when the paint cannot be replayed as a copy: a command of another
+// clip, vertex offset or a callback among them.
+void keep_paint(CardPaint& paint, const ImDrawList& list, const ListMark& m) {
+  paint.valid = false;
+  paint.runs.clear();
+  if (m.commands < 1 || list.CmdBuffer.Size < m.commands) return;
+  const ImVec4& clip = paint.clip;
+  // From the command before the mark's last: a texture pushed over an empty
+  // last command merges into the one before it.
+  for (int k = std::max(m.commands - 2, 0); k < list.CmdBuffer.Size; ++k) {
+    const ImDrawCmd& cmd = list.CmdBuffer[k];
+    const int begin = std::max<int>(static_cast<int>(cmd.IdxOffset), m.indices);
+    const int end = static_cast<int>(cmd.IdxOffset + cmd.ElemCount);
+    if (end <= begin) continue;
+    if (cmd.UserCallback || cmd.VtxOffset != m.vtx_offset || std::memcmp(&cmd.ClipRect, &clip, sizeof clip) != 0)
+      return;
+    if (paint.runs.empty() || paint.runs.back().texture != cmd.TextureId) paint.runs.push_back({cmd.TextureId, 0, 0});
+    paint.runs.back().indices += end - begin;
+  }
+  const int vertices = list.VtxBuffer.Size - m.vertices;
+  const int indices = list.IdxBuffer.Size - m.indices;
+  paint.vertices.assign(list.VtxBuffer.Data + m.vertices, list.VtxBuffer.Data + list.VtxBuffer.Size);
+  paint.indices.resize(static_cast<std::size_t>(indices));
+  // Indices from the card's first vertex; each run's vertices run from its
+  // smallest index to its largest (a shape's vertices follow the shape
+  // before it), so each run is re-based on its own first vertex.
+  int at = 0, base = 0;
+  for (CardPaint::Run& run : paint.runs) {
+    unsigned lo = ~0u, hi = 0;
+    for (int i = 0; i < run.indices; ++i) {
+      const unsigned v = list.IdxBuffer[m.indices + at + i] - m.first_index;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    if (run.indices == 0 || lo != static_cast<unsigned>(base) || hi >= static_cast<unsigned>(vertices)) return;
+    for (int i = 0; i < run.indices; ++i)
+      paint.indices[static_cast<std::size_t>(at + i)] =
+          static_cast<ImDrawIdx>(list.IdxBuffer[m.indices + at + i] - m.first_index - static_cast<unsigned>(base));
+    run.vertices = static_cast<int>(hi) + 1 - base;
+    base += run.vertices;
+    at += run.indices;
+  }
+  if (at != indices || base != vertices) return;
+  paint.valid = true;
+}
+
+// Paints the kept paint again, as the painter would have: each run under
+// its texture.
+void replay_paint(const CardPaint& paint, ImDrawList& list) {
+  const ImDrawVert* v = paint.vertices.data();
+  const ImDrawIdx* ix = paint.indices.data();
+  for (const CardPaint::Run& run : paint.runs) {
+    const bool push = run.texture != list._CmdHeader.TextureId;
+    if (push) list.PushTextureID(run.texture);
+    list.PrimReserve(run.indices, run.vertices);
+    const ImDrawIdx first = static_cast<ImDrawIdx>(list._VtxCurrentIdx);
+    std::memcpy(list._VtxWritePtr, v, sizeof(ImDrawVert) * static_cast<std::size_t>(run.vertices));
+    for (int i = 0; i < run.indices; ++i) list._IdxWritePtr[i] = static_cast<ImDrawIdx>(first + ix[i]);
+    list._VtxWritePtr += run.vertices;
+    list._IdxWritePtr += run.indices;
+    list._VtxCurrentIdx += static_cast<unsigned>(run.vertices);
+    v += run.vertices;
+    ix += run.indices;
+    if (push) list.PopTextureID();
+  }
+}
 
 bool absolute(std::string_view p) {
   if (p.empty()) return false;
@@ -155,8 +305,6 @@ gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, con
   const gui::Response resp = ui.interact(r, id, gui::Sense::ClickAndDrag);
   if (!ui.rect_visible(r)) return resp;
   gui::Painter p = ui.painter();
-  p.rect_filled(r, gui::Colour(0, 0, 0), gui::Rounding::top(6.0f));
-  if (selected) p.rect_filled(r, el::kOrangeTintCard, gui::Rounding::top(6.0f));
   const gui::Rect area{r.x0, r.y0, r.x1, std::fmax(r.y1 - kBand, r.y0)};
 
   // Scratch lists kept from card to card (the interface draws on one
@@ -192,6 +340,39 @@ gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, con
   // Pictures no longer asked (fewer layers shown) are forgotten.
   seen.paths.resize(asked);
   seen.textures.resize(asked);
+  gui::TextRun name{gui::TextStyle{gui::Family::Ui, 12.5f, el::kText}};
+  name.max_width = std::fmax(r.width() - 18.0f, 1.0f);
+  // Cut again only when the name or the width changed (measuring a text is
+  // a good part of what a card costs).
+  if (seen.width != name.max_width || seen.name != dressing.name) {
+    seen.name = dressing.name;
+    seen.width = name.max_width;
+    seen.shown = gui::fit_text(ui, name, dressing.name);
+    seen.height =
+        ui.text_size(name.style, seen.shown.empty() ? std::string_view("M") : std::string_view(seen.shown)).y;
+    seen.paint.valid = false;
+  }
+  // The card as painted last when it was made from the same things (never
+  // while the frame's shapes are recorded: they are the painter's).
+  ImDrawList* list = p.list();
+  const bool keep = list && list->_ClipRectStack.Size > 0 && !ui.record().enabled();
+  const bool empty = dressing.calques.empty();
+  const std::string_view vide = empty ? i18n::tr("vide") : std::string_view();
+  const int font_builds = ui.fonts().builds();
+  if (keep && paint_holds(seen.paint, *list, r, font_builds, selected, badge, empty, vide, items, textures)) {
+    replay_paint(seen.paint, *list);
+    return resp;
+  }
+  const ListMark mark = keep ? mark_list(*list) : ListMark{};
+  CardPaint& paint = seen.paint;
+  if (keep) {
+    paint.clip = list->_ClipRectStack.back();
+    paint.start_texture = list->_CmdHeader.TextureId;
+    paint.flags = list->Flags;
+    paint.fringe = list->_FringeScale;
+  }
+  p.rect_filled(r, gui::Colour(0, 0, 0), gui::Rounding::top(6.0f));
+  if (selected) p.rect_filled(r, el::kOrangeTintCard, gui::Rounding::top(6.0f));
   std::size_t next_texture = 0;
   for (const MiniItem& m : items) {
     const gui::Rect box{m.box.cx - m.box.hw, m.box.cy - m.box.hh, m.box.cx + m.box.hw, m.box.cy + m.box.hh};
@@ -204,8 +385,7 @@ gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, con
                      gui::TextStyle{gui::Family::Ui, m.text_size, gui::Colour(m.colour[0], m.colour[1], m.colour[2])});
     }
   }
-  if (dressing.calques.empty())
-    p.text_centred({area.cx(), area.cy()}, i18n::tr("vide"), gui::TextStyle{gui::Family::Ui, 10.0f, el::kHint});
+  if (empty) p.text_centred({area.cx(), area.cy()}, vide, gui::TextStyle{gui::Family::Ui, 10.0f, el::kHint});
   if (badge) {
     const gui::Rect b{r.x0 + 6.0f, r.y0 + 6.0f, r.x0 + 28.0f, r.y0 + 22.0f};
     p.rect_filled(b, selected ? el::kAccent : el::kShade190, gui::Rounding::all(4.0f));
@@ -213,20 +393,22 @@ gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, con
                    gui::TextStyle{gui::Family::Ui, 10.0f, selected ? el::kInk : el::kHint});
   }
   p.line({r.x0, area.y1}, {r.x1, area.y1}, gui::Stroke{1.0f, gui::Colour(38, 38, 42)});
-  gui::TextRun name{gui::TextStyle{gui::Family::Ui, 12.5f, el::kText}};
-  name.max_width = std::fmax(r.width() - 18.0f, 1.0f);
-  // Cut again only when the name or the width changed (measuring a text is
-  // a good part of what a card costs).
-  if (seen.width != name.max_width || seen.name != dressing.name) {
-    seen.name = dressing.name;
-    seen.width = name.max_width;
-    seen.shown = gui::fit_text(ui, name, dressing.name);
-    seen.height =
-        ui.text_size(name.style, seen.shown.empty() ? std::string_view("M") : std::string_view(seen.shown)).y;
-  }
   // Already cut to the width: drawn as it is.
   name.max_width = 0.0f;
   p.text({r.x0 + 9.0f, r.y1 - 13.0f - seen.height * 0.5f}, seen.shown, name);
+  if (keep) {
+    paint.r = r;
+    paint.font_builds = font_builds;
+    paint.selected = selected;
+    paint.badge = badge;
+    paint.empty = empty;
+    paint.vide = vide;
+    paint.items = items;
+    paint.textures = textures;
+    keep_paint(paint, *list, mark);
+  } else {
+    paint.valid = false;
+  }
   return resp;
 }
 

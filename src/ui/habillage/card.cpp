@@ -63,13 +63,16 @@ struct CardPaint {
 };
 
 // What a card found and measured last, kept under its key from frame to
-// frame: the previews in the order it asked for them (a path asked again in
-// its place takes its texture from here rather than from ui::image_vignette,
-// whose look-up hashes the whole path, for each layer of each card every
-// frame; a vignette's texture is kept for the run, so the one seen stays
-// right), its name as cut to the width, and what it painted.
+// frame: the previews in the order it asked for them, by the paths the
+// layers store and the folder they were joined to (a path asked again in
+// its place takes its texture from here rather than from being joined to
+// the folder and looked up in ui::image_vignette, which hashes the whole
+// path, for each layer of each card every frame; a vignette's texture is
+// kept for the run, so the one seen stays right), its name as cut to the
+// width, and what it painted.
 struct CardSeen {
-  std::vector<std::string> paths;
+  std::optional<std::string> base;
+  std::vector<std::string> stored;
   std::vector<gui::TextureRef> textures;
   // The name as last cut to the card's width, and its line's height.
   std::string name, shown;
@@ -248,8 +251,21 @@ std::vector<MiniItem> miniature(const project::Habillage& dressing, const gui::R
   return items;
 }
 
-void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dressing, const gui::Rect& area,
-                    const std::optional<std::string>& base, const ThumbnailAspect& aspect) {
+namespace {
+
+// The path a picture is asked by: a relative one joined to `base`.
+std::string joined_path(const std::optional<std::string>& base, const std::string& stored) {
+  if (!base || absolute(stored)) return stored;
+  return (std::filesystem::path(*base) / stored).generic_string();
+}
+
+// The miniature's items, the aspect of each picture asked of `aspect` by the
+// path the layer stores (a callable, not wrapped: the cards ask it for every
+// layer of every card each frame), which sets `asked` to the path it looked
+// up when `asked` is given (the items' image paths; left empty without).
+template <class Aspect>
+void fill_miniature(std::vector<MiniItem>& items, const project::Habillage& dressing, const gui::Rect& area,
+                    const Aspect& aspect, std::string* asked) {
   const Placement& defaults = image_defaults();
   std::size_t n = 0;
   // The next entry, reused when the vector already holds one.
@@ -257,23 +273,20 @@ void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dres
     if (n == items.size()) items.emplace_back();
     return items[n++];
   };
-  std::string path;
   for (std::size_t i = dressing.calques.size(); i-- > 0;) {
     const project::Calque& c = dressing.calques[i];
     if (!c.visible) continue;
     if (const auto* img = std::get_if<project::sorte::Image>(&c.sorte)) {
       if (!img->effet.image || img->effet.image->empty()) continue;
-      const std::string* asked = &*img->effet.image;
-      if (base && !absolute(*asked)) {
-        path = (std::filesystem::path(*base) / *asked).generic_string();
-        asked = &path;
-      }
-      const std::optional<float> a = aspect ? aspect(*asked) : std::nullopt;
+      const std::optional<float> a = aspect(*img->effet.image);
       if (!a) continue;  // still loading: left out of this frame
       MiniItem& m = next();
       m.kind = MiniItem::Kind::Image;
       m.box = layer_box(area, img->effet.params, defaults, *a);
-      m.image.assign(*asked);
+      if (asked)
+        m.image.assign(*asked);
+      else
+        m.image.clear();
       m.text.clear();
       const auto op = img->effet.params.find("opacite");
       m.tint = miniature_tint(op == img->effet.params.end() ? std::nullopt : std::optional<float>(op->second));
@@ -288,6 +301,20 @@ void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dres
     }
   }
   items.resize(n);
+}
+
+}  // namespace
+
+void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dressing, const gui::Rect& area,
+                    const std::optional<std::string>& base, const ThumbnailAspect& aspect) {
+  std::string asked;
+  fill_miniature(
+      items, dressing, area,
+      [&](const std::string& stored) {
+        asked = joined_path(base, stored);
+        return aspect ? aspect(asked) : std::optional<float>();
+      },
+      &asked);
 }
 
 gui::Response card(gui::Ui& ui, std::string_view key, const project::Habillage& dressing,
@@ -315,30 +342,36 @@ gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, con
   textures.clear();
   CardSeen& seen = ui.memory().get_or_insert_temp(id, CardSeen{});
   std::size_t asked = 0;
-  const ThumbnailAspect aspect = [&](const std::string& path) -> std::optional<float> {
+  if (seen.base != base) {
+    // Another folder: every picture is looked up again.
+    seen.base = base;
+    seen.stored.clear();
+    seen.textures.clear();
+  }
+  const auto aspect = [&](const std::string& stored) -> std::optional<float> {
     const std::size_t k = asked++;
     std::optional<gui::TextureRef> tex;
-    if (k < seen.paths.size() && seen.paths[k] == path) {
+    if (k < seen.stored.size() && seen.stored[k] == stored) {
       tex = seen.textures[k];
     } else {
-      tex = image_vignette(ui.memory(), ui.textures(), path);
+      tex = image_vignette(ui.memory(), ui.textures(), joined_path(base, stored));
       if (!tex || !*tex) {
         --asked;  // not ready: the next picture asked takes this place
         return std::nullopt;
       }
-      if (k >= seen.paths.size()) {
-        seen.paths.resize(k + 1);
+      if (k >= seen.stored.size()) {
+        seen.stored.resize(k + 1);
         seen.textures.resize(k + 1);
       }
-      seen.paths[k] = path;
+      seen.stored[k] = stored;
       seen.textures[k] = *tex;
     }
     textures.push_back(*tex);
     return static_cast<float>(tex->width) / static_cast<float>(std::max<std::uint32_t>(tex->height, 1));
   };
-  miniature_into(items, dressing, area, base, aspect);
+  fill_miniature(items, dressing, area, aspect, nullptr);
   // Pictures no longer asked (fewer layers shown) are forgotten.
-  seen.paths.resize(asked);
+  seen.stored.resize(asked);
   seen.textures.resize(asked);
   gui::TextRun name{gui::TextStyle{gui::Family::Ui, 12.5f, el::kText}};
   name.max_width = std::fmax(r.width() - 18.0f, 1.0f);

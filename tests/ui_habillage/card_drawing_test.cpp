@@ -388,10 +388,13 @@ TEST(DressingCard, AKeptPaintShowsWhatThePainterWouldAfterEachChange) {
   f.dressing.name = "Titres";
   f.dressing.calques = {text_layer("Bonsoir"), image_layer("rouge.png", 0.7f), image_layer("vert.png", 1.0f)};
   gui::Point at{10, 10};
+  std::string before;  // painted under the card just before it
   auto body = [&](gui::Ui& ui) {
     ui.painter(gui::Layer::Background).rect_filled({0, 0, 1000, 1000}, gui::Colour(18, 18, 20));
-    gui::area(ui, gui::Id::of("page"), at, gui::Layer::Middle,
-              [&] { f.response = hb::card(ui, "h1", f.dressing, f.base, f.badge, f.selected); });
+    gui::area(ui, gui::Id::of("page"), at, gui::Layer::Middle, [&] {
+      ui.painter().text({at.x + 20.0f, at.y + 30.0f}, before, gui::TextStyle{gui::Family::Ui, 12.0f, el::kText});
+      f.response = hb::card(ui, "h1", f.dressing, f.base, f.badge, f.selected);
+    });
   };
   h.frame(body);
   for (int frames = 0; of_kind(h, ShapeRecord::Kind::Image).size() < 2 && frames < 3000; ++frames) h.frame(body);
@@ -408,6 +411,8 @@ TEST(DressingCard, AKeptPaintShowsWhatThePainterWouldAfterEachChange) {
       {"selected", [&] { f.selected = true; }},
       {"badge", [&] { f.badge = 3; }},
       {"another badge", [&] { f.badge = 12; }},
+      {"more painted before it", [&] { before = "Sous la carte"; }},
+      {"less painted before it", [&] { before = "Sous"; }},
       {"a picture moved", [&] { image_params()["x"] = 0.2f; }},
       {"a picture's opacity", [&] { image_params()["opacite"] = 0.3f; }},
       {"a text changed", [&] { std::get<project::sorte::Texte>(f.dressing.calques[0].sorte).texte = "Salut"; }},

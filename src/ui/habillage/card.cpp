@@ -50,11 +50,14 @@ struct CardPaint {
   std::string_view vide;
   std::vector<MiniItem> items;
   std::vector<gui::TextureRef> textures;
-  // The paint: runs of one texture, each its share of the vertices and
-  // of the indices (counted from the run's first vertex).
+  // The paint: runs of one texture, each its share of the vertices and of
+  // the indices as painted, and the index its first vertex had then (in a
+  // frame like the last, the one it has again: its indices are copied as
+  // they are).
   struct Run {
     ImTextureID texture = nullptr;
     int vertices = 0, indices = 0;
+    unsigned first = 0;
   };
   std::vector<Run> runs;
   std::vector<ImDrawVert> vertices;
@@ -148,22 +151,19 @@ void keep_paint(CardPaint& paint, const ImDrawList& list, const ListMark& m) {
   const int vertices = list.VtxBuffer.Size - m.vertices;
   const int indices = list.IdxBuffer.Size - m.indices;
   paint.vertices.assign(list.VtxBuffer.Data + m.vertices, list.VtxBuffer.Data + list.VtxBuffer.Size);
-  paint.indices.resize(static_cast<std::size_t>(indices));
-  // Indices from the card's first vertex; each run's vertices run from its
-  // smallest index to its largest (a shape's vertices follow the shape
-  // before it), so each run is re-based on its own first vertex.
+  paint.indices.assign(list.IdxBuffer.Data + m.indices, list.IdxBuffer.Data + list.IdxBuffer.Size);
+  // Each run's vertices run from its smallest index to its largest (a
+  // shape's vertices follow the shape before it).
   int at = 0, base = 0;
   for (CardPaint::Run& run : paint.runs) {
     unsigned lo = ~0u, hi = 0;
     for (int i = 0; i < run.indices; ++i) {
-      const unsigned v = list.IdxBuffer[m.indices + at + i] - m.first_index;
+      const unsigned v = paint.indices[static_cast<std::size_t>(at + i)] - m.first_index;
       lo = std::min(lo, v);
       hi = std::max(hi, v);
     }
     if (run.indices == 0 || lo != static_cast<unsigned>(base) || hi >= static_cast<unsigned>(vertices)) return;
-    for (int i = 0; i < run.indices; ++i)
-      paint.indices[static_cast<std::size_t>(at + i)] =
-          static_cast<ImDrawIdx>(list.IdxBuffer[m.indices + at + i] - m.first_index - static_cast<unsigned>(base));
+    run.first = m.first_index + static_cast<unsigned>(base);
     run.vertices = static_cast<int>(hi) + 1 - base;
     base += run.vertices;
     at += run.indices;
@@ -177,20 +177,37 @@ void keep_paint(CardPaint& paint, const ImDrawList& list, const ListMark& m) {
 void replay_paint(const CardPaint& paint, ImDrawList& list) {
   const ImDrawVert* v = paint.vertices.data();
   const ImDrawIdx* ix = paint.indices.data();
+  // One texture pushed for the card's pictures, the top of the stack
+  // changed from run to run (a push and a pop each start a command).
+  bool pushed = false;
   for (const CardPaint::Run& run : paint.runs) {
-    const bool push = run.texture != list._CmdHeader.TextureId;
-    if (push) list.PushTextureID(run.texture);
+    if (run.texture != list._CmdHeader.TextureId) {
+      if (!pushed) {
+        list.PushTextureID(run.texture);
+        pushed = true;
+      } else {
+        list._TextureIdStack.back() = run.texture;
+        list._CmdHeader.TextureId = run.texture;
+        list._OnChangedTextureID();
+      }
+    }
     list.PrimReserve(run.indices, run.vertices);
-    const ImDrawIdx first = static_cast<ImDrawIdx>(list._VtxCurrentIdx);
+    const unsigned first = list._VtxCurrentIdx;
     std::memcpy(list._VtxWritePtr, v, sizeof(ImDrawVert) * static_cast<std::size_t>(run.vertices));
-    for (int i = 0; i < run.indices; ++i) list._IdxWritePtr[i] = static_cast<ImDrawIdx>(first + ix[i]);
+    ImDrawIdx* __restrict out = list._IdxWritePtr;
+    if (first == run.first) {
+      std::memcpy(out, ix, sizeof(ImDrawIdx) * static_cast<std::size_t>(run.indices));
+    } else {
+      const auto shift = static_cast<ImDrawIdx>(first - run.first);
+      for (int i = 0; i < run.indices; ++i) out[i] = static_cast<ImDrawIdx>(ix[i] + shift);
+    }
     list._VtxWritePtr += run.vertices;
     list._IdxWritePtr += run.indices;
     list._VtxCurrentIdx += static_cast<unsigned>(run.vertices);
     v += run.vertices;
     ix += run.indices;
-    if (push) list.PopTextureID();
   }
+  if (pushed) list.PopTextureID();
 }
 
 bool absolute(std::string_view p) {

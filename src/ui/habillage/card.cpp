@@ -299,14 +299,14 @@ void fill_miniature(std::vector<MiniItem>& items, const project::Habillage& dres
       if (!a) continue;  // still loading: left out of this frame
       MiniItem& m = next();
       m.kind = MiniItem::Kind::Image;
-      m.box = layer_box(area, img->effet.params, defaults, *a);
+      std::optional<float> opacite;
+      m.box = layer_box(area, placement_of(img->effet.params, defaults, &opacite), *a);
       if (asked)
         m.image.assign(*asked);
       else
         m.image.clear();
       m.text.clear();
-      const auto op = img->effet.params.find("opacite");
-      m.tint = miniature_tint(op == img->effet.params.end() ? std::nullopt : std::optional<float>(op->second));
+      m.tint = miniature_tint(opacite);
     } else if (const auto* t = std::get_if<project::sorte::Texte>(&c.sorte)) {
       MiniItem& m = next();
       m.kind = MiniItem::Kind::Text;

@@ -389,10 +389,14 @@ TEST(DressingCard, AKeptPaintShowsWhatThePainterWouldAfterEachChange) {
   f.dressing.calques = {text_layer("Bonsoir"), image_layer("rouge.png", 0.7f), image_layer("vert.png", 1.0f)};
   gui::Point at{10, 10};
   std::string before;  // painted under the card just before it
+  int shapes_before = 0;
   auto body = [&](gui::Ui& ui) {
     ui.painter(gui::Layer::Background).rect_filled({0, 0, 1000, 1000}, gui::Colour(18, 18, 20));
     gui::area(ui, gui::Id::of("page"), at, gui::Layer::Middle, [&] {
-      ui.painter().text({at.x + 20.0f, at.y + 30.0f}, before, gui::TextStyle{gui::Family::Ui, 12.0f, el::kText});
+      gui::Painter p = ui.painter();
+      p.text({at.x + 20.0f, at.y + 30.0f}, before, gui::TextStyle{gui::Family::Ui, 12.0f, el::kText});
+      for (int i = 0; i < shapes_before; ++i)
+        p.rect_filled({at.x + 30.0f, at.y + 30.0f, at.x + 60.0f, at.y + 50.0f}, el::kText, gui::Rounding::all(8.0f));
       f.response = hb::card(ui, "h1", f.dressing, f.base, f.badge, f.selected);
     });
   };
@@ -413,6 +417,8 @@ TEST(DressingCard, AKeptPaintShowsWhatThePainterWouldAfterEachChange) {
       {"another badge", [&] { f.badge = 12; }},
       {"more painted before it", [&] { before = "Sous la carte"; }},
       {"less painted before it", [&] { before = "Sous"; }},
+      {"past a 16-bit index before it", [&] { shapes_before = 3000; }},
+      {"back under it", [&] { shapes_before = 0; }},
       {"a picture moved", [&] { image_params()["x"] = 0.2f; }},
       {"a picture's opacity", [&] { image_params()["opacite"] = 0.3f; }},
       {"a text changed", [&] { std::get<project::sorte::Texte>(f.dressing.calques[0].sorte).texte = "Salut"; }},

@@ -50,18 +50,18 @@ struct CardPaint {
   std::string_view vide;
   std::vector<MiniItem> items;
   std::vector<gui::TextureRef> textures;
-  // The paint: runs of one texture, each its share of the vertices and of
-  // the indices as painted, and the index its first vertex had then (in a
-  // frame like the last, the one it has again: its indices are copied as
-  // they are).
+  // The paint: its vertices and indices as painted, the index its first
+  // vertex had then (in a frame like the last, the one it has again: the
+  // indices are copied as they are), and its runs of one texture, each its
+  // share of the indices.
   struct Run {
     ImTextureID texture = nullptr;
-    int vertices = 0, indices = 0;
-    unsigned first = 0;
+    int indices = 0;
   };
   std::vector<Run> runs;
   std::vector<ImDrawVert> vertices;
   std::vector<ImDrawIdx> indices;
+  unsigned first = 0;
   bool valid = false;
 };
 
@@ -138,6 +138,7 @@ void keep_paint(CardPaint& paint, const ImDrawList& list, const ListMark& m) {
   const ImVec4& clip = paint.clip;
   // From the command before the mark's last: a texture pushed over an empty
   // last command merges into the one before it.
+  int counted = 0;
   for (int k = std::max(m.commands - 2, 0); k < list.CmdBuffer.Size; ++k) {
     const ImDrawCmd& cmd = list.CmdBuffer[k];
     const int begin = std::max<int>(static_cast<int>(cmd.IdxOffset), m.indices);
@@ -145,69 +146,66 @@ void keep_paint(CardPaint& paint, const ImDrawList& list, const ListMark& m) {
     if (end <= begin) continue;
     if (cmd.UserCallback || cmd.VtxOffset != m.vtx_offset || std::memcmp(&cmd.ClipRect, &clip, sizeof clip) != 0)
       return;
-    if (paint.runs.empty() || paint.runs.back().texture != cmd.TextureId) paint.runs.push_back({cmd.TextureId, 0, 0});
+    if (paint.runs.empty() || paint.runs.back().texture != cmd.TextureId) paint.runs.push_back({cmd.TextureId, 0});
     paint.runs.back().indices += end - begin;
+    counted += end - begin;
   }
-  const int vertices = list.VtxBuffer.Size - m.vertices;
-  const int indices = list.IdxBuffer.Size - m.indices;
+  const auto vertices = static_cast<unsigned>(list.VtxBuffer.Size - m.vertices);
+  if (counted != list.IdxBuffer.Size - m.indices) return;
   paint.vertices.assign(list.VtxBuffer.Data + m.vertices, list.VtxBuffer.Data + list.VtxBuffer.Size);
   paint.indices.assign(list.IdxBuffer.Data + m.indices, list.IdxBuffer.Data + list.IdxBuffer.Size);
-  // Each run's vertices run from its smallest index to its largest (a
-  // shape's vertices follow the shape before it).
-  int at = 0, base = 0;
-  for (CardPaint::Run& run : paint.runs) {
-    unsigned lo = ~0u, hi = 0;
-    for (int i = 0; i < run.indices; ++i) {
-      const unsigned v = paint.indices[static_cast<std::size_t>(at + i)] - m.first_index;
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
-    if (run.indices == 0 || lo != static_cast<unsigned>(base) || hi >= static_cast<unsigned>(vertices)) return;
-    run.first = m.first_index + static_cast<unsigned>(base);
-    run.vertices = static_cast<int>(hi) + 1 - base;
-    base += run.vertices;
-    at += run.indices;
-  }
-  if (at != indices || base != vertices) return;
+  // Every index names one of the card's own vertices.
+  for (const ImDrawIdx i : paint.indices)
+    if (static_cast<unsigned>(i) - m.first_index >= vertices) return;
+  paint.first = m.first_index;
   paint.valid = true;
 }
 
-// Paints the kept paint again, as the painter would have: each run under
-// its texture.
+// Paints the kept paint again as the painter would have: its vertices and
+// indices written at once, the commands split where the texture changes
+// (with the clip and vertex offset of the list's current command), and the
+// list left with a last command of its current texture.
 void replay_paint(const CardPaint& paint, ImDrawList& list) {
-  const ImDrawVert* v = paint.vertices.data();
-  const ImDrawIdx* ix = paint.indices.data();
-  // One texture pushed for the card's pictures, the top of the stack
-  // changed from run to run (a push and a pop each start a command).
-  bool pushed = false;
-  for (const CardPaint::Run& run : paint.runs) {
-    if (run.texture != list._CmdHeader.TextureId) {
-      if (!pushed) {
-        list.PushTextureID(run.texture);
-        pushed = true;
-      } else {
-        list._TextureIdStack.back() = run.texture;
-        list._CmdHeader.TextureId = run.texture;
-        list._OnChangedTextureID();
-      }
-    }
-    list.PrimReserve(run.indices, run.vertices);
-    const unsigned first = list._VtxCurrentIdx;
-    std::memcpy(list._VtxWritePtr, v, sizeof(ImDrawVert) * static_cast<std::size_t>(run.vertices));
-    ImDrawIdx* __restrict out = list._IdxWritePtr;
-    if (first == run.first) {
-      std::memcpy(out, ix, sizeof(ImDrawIdx) * static_cast<std::size_t>(run.indices));
-    } else {
-      const auto shift = static_cast<ImDrawIdx>(first - run.first);
-      for (int i = 0; i < run.indices; ++i) out[i] = static_cast<ImDrawIdx>(ix[i] + shift);
-    }
-    list._VtxWritePtr += run.vertices;
-    list._IdxWritePtr += run.indices;
-    list._VtxCurrentIdx += static_cast<unsigned>(run.vertices);
-    v += run.vertices;
-    ix += run.indices;
+  const auto vertices = static_cast<int>(paint.vertices.size());
+  const auto indices = static_cast<int>(paint.indices.size());
+  // Reserved on the current command (a new one when the vertices would pass
+  // a 16-bit index), which then gives its share back to each run.
+  list.PrimReserve(indices, vertices);
+  const unsigned first = list._VtxCurrentIdx;
+  std::memcpy(list._VtxWritePtr, paint.vertices.data(), sizeof(ImDrawVert) * paint.vertices.size());
+  ImDrawIdx* __restrict out = list._IdxWritePtr;
+  if (first == paint.first) {
+    std::memcpy(out, paint.indices.data(), sizeof(ImDrawIdx) * paint.indices.size());
+  } else {
+    const auto shift = static_cast<ImDrawIdx>(first - paint.first);
+    const ImDrawIdx* __restrict in = paint.indices.data();
+    for (int i = 0; i < indices; ++i) out[i] = static_cast<ImDrawIdx>(in[i] + shift);
   }
-  if (pushed) list.PopTextureID();
+  list._VtxWritePtr += vertices;
+  list._IdxWritePtr += indices;
+  list._VtxCurrentIdx += static_cast<unsigned>(vertices);
+  list.CmdBuffer.back().ElemCount -= static_cast<unsigned>(indices);
+  unsigned at = static_cast<unsigned>(list.IdxBuffer.Size - indices);
+  auto command = [&](ImTextureID texture) {
+    ImDrawCmd c;
+    c.ClipRect = list._CmdHeader.ClipRect;
+    c.TextureId = texture;
+    c.VtxOffset = list._CmdHeader.VtxOffset;
+    c.IdxOffset = at;
+    list.CmdBuffer.push_back(c);
+  };
+  for (const CardPaint::Run& run : paint.runs) {
+    ImDrawCmd& last = list.CmdBuffer.back();
+    if (run.texture != last.TextureId) {
+      if (last.ElemCount == 0)
+        last.TextureId = run.texture;  // an empty command starts where the run does
+      else
+        command(run.texture);
+    }
+    list.CmdBuffer.back().ElemCount += static_cast<unsigned>(run.indices);
+    at += static_cast<unsigned>(run.indices);
+  }
+  if (list.CmdBuffer.back().TextureId != list._CmdHeader.TextureId) command(list._CmdHeader.TextureId);
 }
 
 bool absolute(std::string_view p) {

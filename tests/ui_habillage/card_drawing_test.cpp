@@ -440,10 +440,12 @@ TEST(DressingCard, AKeptPaintShowsWhatThePainterWouldAfterEachChange) {
     const std::vector<std::uint8_t> changed = h.picture().rgba;
     h.frame(body);
     const std::vector<std::uint8_t> copied = h.picture().rgba;
+    const std::size_t copied_vertices = h.vertices();
     h.gui().record().set_enabled(true);
     h.frame(body);
     EXPECT_TRUE(changed == h.picture().rgba) << "the first frame after the change";
     EXPECT_TRUE(copied == h.picture().rgba) << "the frame that copies the paint";
+    EXPECT_EQ(copied_vertices, h.vertices());
     EXPECT_EQ(h.bad_vertices(), 0u);
   }
   // A dressing of more vertices than a 16-bit index reaches (never kept):

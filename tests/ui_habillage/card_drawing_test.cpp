@@ -7,7 +7,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "gfx/image.h"
 #include "gui/painter.h"
@@ -370,3 +372,90 @@ TEST(DressingCard, BadDressingsDrawNoNaN) {
 }
 
 }  // namespace
+
+// A card whose paint is kept (frames without a record, as the program
+// runs) shows in each frame what the painter would paint: the first frame
+// after a change paints anew, the next ones copy that paint, and both read
+// back as a frame drawn with the record on (always painted anew).
+TEST(DressingCard, AKeptPaintShowsWhatThePainterWouldAfterEachChange) {
+  TempDir dir;
+  write_picture(dir.path / "rouge.png", 64, 32, {230, 20, 20});
+  write_picture(dir.path / "vert.png", 20, 40, {20, 230, 20});
+  Harness h({220, 160});
+  ASSERT_TRUE(h.ok());
+  Page f;
+  f.base = dir.path.generic_string();
+  f.dressing.name = "Titres";
+  f.dressing.calques = {text_layer("Bonsoir"), image_layer("rouge.png", 0.7f), image_layer("vert.png", 1.0f)};
+  gui::Point at{10, 10};
+  std::string before;  // painted under the card just before it
+  int shapes_before = 0;
+  auto body = [&](gui::Ui& ui) {
+    ui.painter(gui::Layer::Background).rect_filled({0, 0, 1000, 1000}, gui::Colour(18, 18, 20));
+    gui::area(ui, gui::Id::of("page"), at, gui::Layer::Middle, [&] {
+      gui::Painter p = ui.painter();
+      p.text({at.x + 20.0f, at.y + 30.0f}, before, gui::TextStyle{gui::Family::Ui, 12.0f, el::kText});
+      for (int i = 0; i < shapes_before; ++i)
+        p.rect_filled({at.x + 30.0f, at.y + 30.0f, at.x + 60.0f, at.y + 50.0f}, el::kText, gui::Rounding::all(8.0f));
+      f.response = hb::card(ui, "h1", f.dressing, f.base, f.badge, f.selected);
+    });
+  };
+  h.frame(body);
+  for (int frames = 0; of_kind(h, ShapeRecord::Kind::Image).size() < 2 && frames < 3000; ++frames) h.frame(body);
+  ASSERT_EQ(of_kind(h, ShapeRecord::Kind::Image).size(), 2u) << "both thumbnails ready";
+  auto image_params = [&]() -> std::map<std::string, float>& {
+    return std::get<project::sorte::Image>(f.dressing.calques[1].sorte).effet.params;
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const std::vector<Change> changes = {
+      {"nothing", [] {}},
+      {"selected", [&] { f.selected = true; }},
+      {"badge", [&] { f.badge = 3; }},
+      {"another badge", [&] { f.badge = 12; }},
+      {"more painted before it", [&] { before = "Sous la carte"; }},
+      {"less painted before it", [&] { before = "Sous"; }},
+      {"past a 16-bit index before it", [&] { shapes_before = 3000; }},
+      {"back under it", [&] { shapes_before = 0; }},
+      {"a picture moved", [&] { image_params()["x"] = 0.2f; }},
+      {"a picture's opacity", [&] { image_params()["opacite"] = 0.3f; }},
+      {"a text changed", [&] { std::get<project::sorte::Texte>(f.dressing.calques[0].sorte).texte = "Salut"; }},
+      {"a picture swapped", [&] {
+         std::get<project::sorte::Image>(f.dressing.calques[1].sorte).effet.image = "vert.png";
+       }},
+      {"a layer hidden", [&] { f.dressing.calques[2].visible = false; }},
+      {"a long name", [&] { f.dressing.name = "Un habillage au nom bien trop long pour sa carte"; }},
+      {"the card moved", [&] { at = {37, 21}; }},
+      {"unselected", [&] { f.selected = false; }},
+      {"no layers", [&] { f.dressing.calques.clear(); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    h.gui().record().set_enabled(false);
+    h.frame(body);  // the paint kept from the state before
+    c.apply();
+    h.frame(body);
+    const std::vector<std::uint8_t> changed = h.picture().rgba;
+    h.frame(body);
+    const std::vector<std::uint8_t> copied = h.picture().rgba;
+    const std::size_t copied_vertices = h.vertices();
+    h.gui().record().set_enabled(true);
+    h.frame(body);
+    EXPECT_TRUE(changed == h.picture().rgba) << "the first frame after the change";
+    EXPECT_TRUE(copied == h.picture().rgba) << "the frame that copies the paint";
+    EXPECT_EQ(copied_vertices, h.vertices());
+    EXPECT_EQ(h.bad_vertices(), 0u);
+  }
+  // A dressing of more vertices than a 16-bit index reaches (never kept):
+  // the same pixels without the record as with it.
+  for (int i = 0; i < 3000; ++i) f.dressing.calques.push_back(text_layer("Ligne " + std::to_string(i)));
+  h.gui().record().set_enabled(false);
+  h.frames(2, body);
+  const std::vector<std::uint8_t> copied = h.picture().rgba;
+  EXPECT_EQ(h.bad_vertices(), 0u);
+  h.gui().record().set_enabled(true);
+  h.frame(body);
+  EXPECT_TRUE(copied == h.picture().rgba);
+}

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "ui/habillage/geometry.h"
@@ -68,6 +70,41 @@ TEST(LayerBox, BadInputsGiveFiniteBoxes) {
         const LayerBox b = layer_box(f, p, image_defs(), aspect);
         for (float v : {b.cx, b.cy, b.hw, b.hh, b.hwf, b.hhf, b.angle}) ASSERT_TRUE(std::isfinite(v));
       }
+}
+
+// The walk that reads a layer's placement and its opacity together, as the
+// cards do: the same boxes as from the parameters, "opacite" as stored.
+TEST(LayerBox, PlacementAndOpacityReadInOneWalk) {
+  using ui::habillage::placement_defaults;
+  using ui::habillage::placement_of;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const ui::habillage::Placement defaults = placement_defaults(image_defs());
+  struct Case {
+    std::map<std::string, float> params;
+    std::optional<float> opacite;
+  } cases[] = {
+      {{{"taille", 0.3f}, {"opacite", 0.4f}, {"x", 0.2f}, {"y", 0.9f}, {"angle", 30.0f}}, 0.4f},
+      {{{"taille", nan}, {"x", 0.7f}}, std::nullopt},
+      {{{"opacite", nan}, {"zoom", 2.0f}}, nan},
+      {{}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<float> opacite;
+    const LayerBox b = layer_box(kFrame, placement_of(c.params, defaults, &opacite), 1.5f);
+    const LayerBox want = layer_box(kFrame, c.params, image_defs(), 1.5f);
+    EXPECT_EQ(b.cx, want.cx);
+    EXPECT_EQ(b.cy, want.cy);
+    EXPECT_EQ(b.hw, want.hw);
+    EXPECT_EQ(b.hh, want.hh);
+    EXPECT_EQ(b.angle, want.angle);
+    ASSERT_EQ(opacite.has_value(), c.opacite.has_value());
+    if (!opacite) continue;
+    if (std::isnan(*c.opacite)) {
+      EXPECT_TRUE(std::isnan(*opacite));
+    } else {
+      EXPECT_EQ(*opacite, *c.opacite);
+    }
+  }
 }
 
 LayerBox box(float cx, float cy, float hw, float hh, float angle = 0.0f) { return {cx, cy, hw, hh, 0, 0, angle}; }

@@ -410,3 +410,43 @@ TEST(ParamControl, BadDefinitionsAndValuesDrawNoNaN) {
 }
 
 }  // namespace
+
+namespace {
+
+// The choices' texts are cut to their buttons' width, kept from frame to
+// frame: a button drawn narrower, wider or with another text shows the text
+// cut to what it is now.
+TEST(ParamControl, ChoiceTextsFollowTheButtonsWidthFromFrameToFrame) {
+  Harness h({400, 200});
+  ASSERT_TRUE(h.ok());
+  const std::vector<std::string_view> long_names = {"Une première possibilité", "Une seconde possibilité"};
+  const std::vector<std::string_view> short_names = {"Oui", "Non"};
+  struct Step {
+    float width;
+    const std::vector<std::string_view>* choices;
+  } steps[] = {{180.0f, &long_names}, {60.0f, &long_names}, {30.0f, &long_names}, {180.0f, &long_names},
+               {60.0f, &short_names}, {60.0f, &long_names}};
+  for (const Step& s : steps) {
+    std::vector<std::string> want;
+    float v = 0.0f;
+    bool changed = false;
+    // Two frames: the area takes its size in the first.
+    h.frames(2, [&](gui::Ui& ui) {
+      gui::area(ui, gui::Id::of("page"), {10, 10}, gui::Layer::Middle, [&] {
+        want.clear();
+        for (std::string_view c : *s.choices) {
+          gui::TextRun run{gui::TextStyle{gui::Family::Ui, 11.5f, el::kHint}};
+          run.max_width = s.width - 6.0f;
+          want.push_back(gui::fit_text(ui, run, i18n::tr(c)));
+        }
+        hb::choice_buttons(ui, *s.choices, false, 0, s.width, v, changed);
+      });
+    });
+    std::vector<std::string> shown;
+    for (const ShapeRecord& t : shapes(h, ShapeRecord::Kind::Text))
+      if (t.size == 11.5f) shown.push_back(t.text);
+    EXPECT_EQ(shown, want) << s.width;
+  }
+}
+
+}  // namespace

@@ -1,7 +1,10 @@
 #include "ui/habillage/card.h"
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "core/utf8.h"
@@ -26,19 +29,184 @@ const Placement& image_defaults() {
   return p;
 }
 
+// What a card painted last, replayed as it stands while nothing it was
+// painted from has changed: the GUI's vertices and indices of each of its
+// runs of one texture. Painting a card anew is most of what it costs (its
+// rounded shapes, eight pictures and two texts, every frame), copying what
+// it painted a small part.
+struct CardPaint {
+  // What the paint was made from: the card's rectangle, the paint list's
+  // clip, texture, flags and fringe where it began, the fonts' build, the
+  // state, the badge, "vide" and the name as shown, and the miniature's
+  // items with their textures.
+  gui::Rect r;
+  ImVec4 clip{};
+  ImTextureID start_texture = nullptr;
+  ImDrawListFlags flags = 0;
+  float fringe = 0.0f;
+  int font_builds = -1;
+  bool selected = false, empty = false;
+  std::optional<std::uint32_t> badge;
+  std::string_view vide;
+  std::vector<MiniItem> items;
+  std::vector<gui::TextureRef> textures;
+  // The paint: its vertices and indices as painted, the index its first
+  // vertex had then (in a frame like the last, the one it has again: the
+  // indices are copied as they are), and its runs of one texture, each its
+  // share of the indices.
+  struct Run {
+    ImTextureID texture = nullptr;
+    int indices = 0;
+  };
+  std::vector<Run> runs;
+  std::vector<ImDrawVert> vertices;
+  std::vector<ImDrawIdx> indices;
+  unsigned first = 0;
+  bool valid = false;
+};
+
 // What a card found and measured last, kept under its key from frame to
-// frame: the previews in the order it asked for them (a path asked again in
-// its place takes its texture from here rather than from ui::image_vignette,
-// whose look-up hashes the whole path, for each layer of each card every
-// frame; a vignette's texture is kept for the run, so the one seen stays
-// right), and its name as cut to the width.
+// frame: the previews in the order it asked for them, by the paths the
+// layers store and the folder they were joined to (a path asked again in
+// its place takes its texture from here rather than from being joined to
+// the folder and looked up in ui::image_vignette, which hashes the whole
+// path, for each layer of each card every frame; a vignette's texture is
+// kept for the run, so the one seen stays right), its name as cut to the
+// width, and what it painted.
 struct CardSeen {
-  std::vector<std::string> paths;
+  std::optional<std::string> base;
+  std::vector<std::string> stored;
   std::vector<gui::TextureRef> textures;
   // The name as last cut to the card's width, and its line's height.
   std::string name, shown;
   float width = -1.0f, height = 0.0f;
+  CardPaint paint;
 };
+
+bool same_item(const MiniItem& a, const MiniItem& b) {
+  return a.kind == b.kind && a.box.cx == b.box.cx && a.box.cy == b.box.cy && a.box.hw == b.box.hw &&
+         a.box.hh == b.box.hh && a.tint == b.tint && a.text == b.text && a.text_size == b.text_size &&
+         a.colour == b.colour;
+}
+
+bool same_texture(const gui::TextureRef& a, const gui::TextureRef& b) {
+  return a.gl == b.gl && a.width == b.width && a.height == b.height && a.bottom_up == b.bottom_up;
+}
+
+bool same_rect(const gui::Rect& a, const gui::Rect& b) {
+  return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+// Whether `paint` was made from what the card is to paint now.
+bool paint_holds(const CardPaint& paint, const ImDrawList& list, const gui::Rect& r, int font_builds, bool selected,
+                 std::optional<std::uint32_t> badge, bool empty, std::string_view vide,
+                 const std::vector<MiniItem>& items, const std::vector<gui::TextureRef>& textures) {
+  if (!paint.valid || !same_rect(paint.r, r) || paint.font_builds != font_builds || paint.selected != selected ||
+      paint.badge != badge || paint.empty != empty || (empty && paint.vide != vide))
+    return false;
+  const ImVec4& c = list._ClipRectStack.back();
+  if (std::memcmp(&c, &paint.clip, sizeof c) != 0 || list._CmdHeader.TextureId != paint.start_texture ||
+      list.Flags != paint.flags || list._FringeScale != paint.fringe)
+    return false;
+  if (items.size() != paint.items.size() || textures.size() != paint.textures.size()) return false;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!same_item(items[i], paint.items[i])) return false;
+  for (std::size_t i = 0; i < textures.size(); ++i)
+    if (!same_texture(textures[i], paint.textures[i])) return false;
+  return true;
+}
+
+// Where a list stood before a card painted into it.
+struct ListMark {
+  int commands = 0, indices = 0, vertices = 0;
+  unsigned first_index = 0;  // the index of the next vertex
+  unsigned vtx_offset = 0;
+};
+
+ListMark mark_list(const ImDrawList& list) {
+  return {list.CmdBuffer.Size, list.IdxBuffer.Size, list.VtxBuffer.Size, list._VtxCurrentIdx,
+          list._CmdHeader.VtxOffset};
+}
+
+// Keeps what was painted since `m` in `paint` (runs of one texture); left
+// invalid when the paint cannot be replayed as a copy: a command of another
+// clip, vertex offset or a callback among them.
+void keep_paint(CardPaint& paint, const ImDrawList& list, const ListMark& m) {
+  paint.valid = false;
+  paint.runs.clear();
+  if (m.commands < 1 || list.CmdBuffer.Size < m.commands) return;
+  const ImVec4& clip = paint.clip;
+  // From the command before the mark's last: a texture pushed over an empty
+  // last command merges into the one before it.
+  int counted = 0;
+  for (int k = std::max(m.commands - 2, 0); k < list.CmdBuffer.Size; ++k) {
+    const ImDrawCmd& cmd = list.CmdBuffer[k];
+    const int begin = std::max<int>(static_cast<int>(cmd.IdxOffset), m.indices);
+    const int end = static_cast<int>(cmd.IdxOffset + cmd.ElemCount);
+    if (end <= begin) continue;
+    if (cmd.UserCallback || cmd.VtxOffset != m.vtx_offset || std::memcmp(&cmd.ClipRect, &clip, sizeof clip) != 0)
+      return;
+    if (paint.runs.empty() || paint.runs.back().texture != cmd.TextureId) paint.runs.push_back({cmd.TextureId, 0});
+    paint.runs.back().indices += end - begin;
+    counted += end - begin;
+  }
+  const auto vertices = static_cast<unsigned>(list.VtxBuffer.Size - m.vertices);
+  if (counted != list.IdxBuffer.Size - m.indices) return;
+  paint.vertices.assign(list.VtxBuffer.Data + m.vertices, list.VtxBuffer.Data + list.VtxBuffer.Size);
+  paint.indices.assign(list.IdxBuffer.Data + m.indices, list.IdxBuffer.Data + list.IdxBuffer.Size);
+  // Every index names one of the card's own vertices.
+  for (const ImDrawIdx i : paint.indices)
+    if (static_cast<unsigned>(i) - m.first_index >= vertices) return;
+  paint.first = m.first_index;
+  paint.valid = true;
+}
+
+// Paints the kept paint again as the painter would have: its vertices and
+// indices written at once, the commands split where the texture changes
+// (with the clip and vertex offset of the list's current command), and the
+// list left with a last command of its current texture.
+void replay_paint(const CardPaint& paint, ImDrawList& list) {
+  const auto vertices = static_cast<int>(paint.vertices.size());
+  const auto indices = static_cast<int>(paint.indices.size());
+  // Reserved on the current command (a new one when the vertices would pass
+  // a 16-bit index), which then gives its share back to each run.
+  list.PrimReserve(indices, vertices);
+  const unsigned first = list._VtxCurrentIdx;
+  std::memcpy(list._VtxWritePtr, paint.vertices.data(), sizeof(ImDrawVert) * paint.vertices.size());
+  ImDrawIdx* __restrict out = list._IdxWritePtr;
+  if (first == paint.first) {
+    std::memcpy(out, paint.indices.data(), sizeof(ImDrawIdx) * paint.indices.size());
+  } else {
+    const auto shift = static_cast<ImDrawIdx>(first - paint.first);
+    const ImDrawIdx* __restrict in = paint.indices.data();
+    for (int i = 0; i < indices; ++i) out[i] = static_cast<ImDrawIdx>(in[i] + shift);
+  }
+  list._VtxWritePtr += vertices;
+  list._IdxWritePtr += indices;
+  list._VtxCurrentIdx += static_cast<unsigned>(vertices);
+  list.CmdBuffer.back().ElemCount -= static_cast<unsigned>(indices);
+  unsigned at = static_cast<unsigned>(list.IdxBuffer.Size - indices);
+  auto command = [&](ImTextureID texture) {
+    ImDrawCmd c;
+    c.ClipRect = list._CmdHeader.ClipRect;
+    c.TextureId = texture;
+    c.VtxOffset = list._CmdHeader.VtxOffset;
+    c.IdxOffset = at;
+    list.CmdBuffer.push_back(c);
+  };
+  for (const CardPaint::Run& run : paint.runs) {
+    ImDrawCmd& last = list.CmdBuffer.back();
+    if (run.texture != last.TextureId) {
+      if (last.ElemCount == 0)
+        last.TextureId = run.texture;  // an empty command starts where the run does
+      else
+        command(run.texture);
+    }
+    list.CmdBuffer.back().ElemCount += static_cast<unsigned>(run.indices);
+    at += static_cast<unsigned>(run.indices);
+  }
+  if (list.CmdBuffer.back().TextureId != list._CmdHeader.TextureId) command(list._CmdHeader.TextureId);
+}
 
 bool absolute(std::string_view p) {
   if (p.empty()) return false;
@@ -98,8 +266,21 @@ std::vector<MiniItem> miniature(const project::Habillage& dressing, const gui::R
   return items;
 }
 
-void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dressing, const gui::Rect& area,
-                    const std::optional<std::string>& base, const ThumbnailAspect& aspect) {
+namespace {
+
+// The path a picture is asked by: a relative one joined to `base`.
+std::string joined_path(const std::optional<std::string>& base, const std::string& stored) {
+  if (!base || absolute(stored)) return stored;
+  return (std::filesystem::path(*base) / stored).generic_string();
+}
+
+// The miniature's items, the aspect of each picture asked of `aspect` by the
+// path the layer stores (a callable, not wrapped: the cards ask it for every
+// layer of every card each frame), which sets `asked` to the path it looked
+// up when `asked` is given (the items' image paths; left empty without).
+template <class Aspect>
+void fill_miniature(std::vector<MiniItem>& items, const project::Habillage& dressing, const gui::Rect& area,
+                    const Aspect& aspect, std::string* asked) {
   const Placement& defaults = image_defaults();
   std::size_t n = 0;
   // The next entry, reused when the vector already holds one.
@@ -107,26 +288,23 @@ void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dres
     if (n == items.size()) items.emplace_back();
     return items[n++];
   };
-  std::string path;
   for (std::size_t i = dressing.calques.size(); i-- > 0;) {
     const project::Calque& c = dressing.calques[i];
     if (!c.visible) continue;
     if (const auto* img = std::get_if<project::sorte::Image>(&c.sorte)) {
       if (!img->effet.image || img->effet.image->empty()) continue;
-      const std::string* asked = &*img->effet.image;
-      if (base && !absolute(*asked)) {
-        path = (std::filesystem::path(*base) / *asked).generic_string();
-        asked = &path;
-      }
-      const std::optional<float> a = aspect ? aspect(*asked) : std::nullopt;
+      const std::optional<float> a = aspect(*img->effet.image);
       if (!a) continue;  // still loading: left out of this frame
       MiniItem& m = next();
       m.kind = MiniItem::Kind::Image;
-      m.box = layer_box(area, img->effet.params, defaults, *a);
-      m.image.assign(*asked);
+      std::optional<float> opacite;
+      m.box = layer_box(area, placement_of(img->effet.params, defaults, &opacite), *a);
+      if (asked)
+        m.image.assign(*asked);
+      else
+        m.image.clear();
       m.text.clear();
-      const auto op = img->effet.params.find("opacite");
-      m.tint = miniature_tint(op == img->effet.params.end() ? std::nullopt : std::optional<float>(op->second));
+      m.tint = miniature_tint(opacite);
     } else if (const auto* t = std::get_if<project::sorte::Texte>(&c.sorte)) {
       MiniItem& m = next();
       m.kind = MiniItem::Kind::Text;
@@ -138,6 +316,20 @@ void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dres
     }
   }
   items.resize(n);
+}
+
+}  // namespace
+
+void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dressing, const gui::Rect& area,
+                    const std::optional<std::string>& base, const ThumbnailAspect& aspect) {
+  std::string asked;
+  fill_miniature(
+      items, dressing, area,
+      [&](const std::string& stored) {
+        asked = joined_path(base, stored);
+        return aspect ? aspect(asked) : std::optional<float>();
+      },
+      &asked);
 }
 
 gui::Response card(gui::Ui& ui, std::string_view key, const project::Habillage& dressing,
@@ -155,8 +347,6 @@ gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, con
   const gui::Response resp = ui.interact(r, id, gui::Sense::ClickAndDrag);
   if (!ui.rect_visible(r)) return resp;
   gui::Painter p = ui.painter();
-  p.rect_filled(r, gui::Colour(0, 0, 0), gui::Rounding::top(6.0f));
-  if (selected) p.rect_filled(r, el::kOrangeTintCard, gui::Rounding::top(6.0f));
   const gui::Rect area{r.x0, r.y0, r.x1, std::fmax(r.y1 - kBand, r.y0)};
 
   // Scratch lists kept from card to card (the interface draws on one
@@ -167,31 +357,70 @@ gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, con
   textures.clear();
   CardSeen& seen = ui.memory().get_or_insert_temp(id, CardSeen{});
   std::size_t asked = 0;
-  const ThumbnailAspect aspect = [&](const std::string& path) -> std::optional<float> {
+  if (seen.base != base) {
+    // Another folder: every picture is looked up again.
+    seen.base = base;
+    seen.stored.clear();
+    seen.textures.clear();
+  }
+  const auto aspect = [&](const std::string& stored) -> std::optional<float> {
     const std::size_t k = asked++;
     std::optional<gui::TextureRef> tex;
-    if (k < seen.paths.size() && seen.paths[k] == path) {
+    if (k < seen.stored.size() && seen.stored[k] == stored) {
       tex = seen.textures[k];
     } else {
-      tex = image_vignette(ui.memory(), ui.textures(), path);
+      tex = image_vignette(ui.memory(), ui.textures(), joined_path(base, stored));
       if (!tex || !*tex) {
         --asked;  // not ready: the next picture asked takes this place
         return std::nullopt;
       }
-      if (k >= seen.paths.size()) {
-        seen.paths.resize(k + 1);
+      if (k >= seen.stored.size()) {
+        seen.stored.resize(k + 1);
         seen.textures.resize(k + 1);
       }
-      seen.paths[k] = path;
+      seen.stored[k] = stored;
       seen.textures[k] = *tex;
     }
     textures.push_back(*tex);
     return static_cast<float>(tex->width) / static_cast<float>(std::max<std::uint32_t>(tex->height, 1));
   };
-  miniature_into(items, dressing, area, base, aspect);
+  fill_miniature(items, dressing, area, aspect, nullptr);
   // Pictures no longer asked (fewer layers shown) are forgotten.
-  seen.paths.resize(asked);
+  seen.stored.resize(asked);
   seen.textures.resize(asked);
+  gui::TextRun name{gui::TextStyle{gui::Family::Ui, 12.5f, el::kText}};
+  name.max_width = std::fmax(r.width() - 18.0f, 1.0f);
+  // Cut again only when the name or the width changed (measuring a text is
+  // a good part of what a card costs).
+  if (seen.width != name.max_width || seen.name != dressing.name) {
+    seen.name = dressing.name;
+    seen.width = name.max_width;
+    seen.shown = gui::fit_text(ui, name, dressing.name);
+    seen.height =
+        ui.text_size(name.style, seen.shown.empty() ? std::string_view("M") : std::string_view(seen.shown)).y;
+    seen.paint.valid = false;
+  }
+  // The card as painted last when it was made from the same things (never
+  // while the frame's shapes are recorded: they are the painter's).
+  ImDrawList* list = p.list();
+  const bool keep = list && list->_ClipRectStack.Size > 0 && !ui.record().enabled();
+  const bool empty = dressing.calques.empty();
+  const std::string_view vide = empty ? i18n::tr("vide") : std::string_view();
+  const int font_builds = ui.fonts().builds();
+  if (keep && paint_holds(seen.paint, *list, r, font_builds, selected, badge, empty, vide, items, textures)) {
+    replay_paint(seen.paint, *list);
+    return resp;
+  }
+  const ListMark mark = keep ? mark_list(*list) : ListMark{};
+  CardPaint& paint = seen.paint;
+  if (keep) {
+    paint.clip = list->_ClipRectStack.back();
+    paint.start_texture = list->_CmdHeader.TextureId;
+    paint.flags = list->Flags;
+    paint.fringe = list->_FringeScale;
+  }
+  p.rect_filled(r, gui::Colour(0, 0, 0), gui::Rounding::top(6.0f));
+  if (selected) p.rect_filled(r, el::kOrangeTintCard, gui::Rounding::top(6.0f));
   std::size_t next_texture = 0;
   for (const MiniItem& m : items) {
     const gui::Rect box{m.box.cx - m.box.hw, m.box.cy - m.box.hh, m.box.cx + m.box.hw, m.box.cy + m.box.hh};
@@ -204,8 +433,7 @@ gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, con
                      gui::TextStyle{gui::Family::Ui, m.text_size, gui::Colour(m.colour[0], m.colour[1], m.colour[2])});
     }
   }
-  if (dressing.calques.empty())
-    p.text_centred({area.cx(), area.cy()}, i18n::tr("vide"), gui::TextStyle{gui::Family::Ui, 10.0f, el::kHint});
+  if (empty) p.text_centred({area.cx(), area.cy()}, vide, gui::TextStyle{gui::Family::Ui, 10.0f, el::kHint});
   if (badge) {
     const gui::Rect b{r.x0 + 6.0f, r.y0 + 6.0f, r.x0 + 28.0f, r.y0 + 22.0f};
     p.rect_filled(b, selected ? el::kAccent : el::kShade190, gui::Rounding::all(4.0f));
@@ -213,20 +441,22 @@ gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, con
                    gui::TextStyle{gui::Family::Ui, 10.0f, selected ? el::kInk : el::kHint});
   }
   p.line({r.x0, area.y1}, {r.x1, area.y1}, gui::Stroke{1.0f, gui::Colour(38, 38, 42)});
-  gui::TextRun name{gui::TextStyle{gui::Family::Ui, 12.5f, el::kText}};
-  name.max_width = std::fmax(r.width() - 18.0f, 1.0f);
-  // Cut again only when the name or the width changed (measuring a text is
-  // a good part of what a card costs).
-  if (seen.width != name.max_width || seen.name != dressing.name) {
-    seen.name = dressing.name;
-    seen.width = name.max_width;
-    seen.shown = gui::fit_text(ui, name, dressing.name);
-    seen.height =
-        ui.text_size(name.style, seen.shown.empty() ? std::string_view("M") : std::string_view(seen.shown)).y;
-  }
   // Already cut to the width: drawn as it is.
   name.max_width = 0.0f;
   p.text({r.x0 + 9.0f, r.y1 - 13.0f - seen.height * 0.5f}, seen.shown, name);
+  if (keep) {
+    paint.r = r;
+    paint.font_builds = font_builds;
+    paint.selected = selected;
+    paint.badge = badge;
+    paint.empty = empty;
+    paint.vide = vide;
+    paint.items = items;
+    paint.textures = textures;
+    keep_paint(paint, *list, mark);
+  } else {
+    paint.valid = false;
+  }
   return resp;
 }
 

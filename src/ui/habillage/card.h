@@ -62,13 +62,17 @@ void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dres
 // is the caller's. Thumbnails come from ui::image_vignette: a layer whose
 // picture is still loading is left out of that frame. The textures found
 // and the name as cut are kept under the key for the next frames (looked up
-// again when a path, the name or the width changes). Nothing is painted
-// outside the clip rectangle.
+// again when a path, the folder, the name or the width changes), and so is
+// what the card painted: a card made from the same rectangle, state, badge,
+// name, miniature items, textures, fonts and clip copies its last paint's
+// vertices (never while the frame's shapes are recorded). Nothing is
+// painted outside the clip rectangle.
 gui::Response card(gui::Ui& ui, std::string_view key, const project::Habillage& dressing,
                    const std::optional<std::string>& base, std::optional<std::uint32_t> badge, bool selected);
 // The same over a rectangle the caller laid out (a live card's face, whose
-// key names the live card); allocates nothing. A rectangle of another size
-// keeps the band 26 high and the miniature above it.
+// key names the live card); allocates nothing once its paint is kept. A
+// rectangle of another size keeps the band 26 high and the miniature above
+// it.
 gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, const project::Habillage& dressing,
                       const std::optional<std::string>& base, std::optional<std::uint32_t> badge, bool selected);
 

@@ -44,14 +44,27 @@ LayerBox layer_box(const gui::Rect& frame, const std::map<std::string, float>& p
 
 LayerBox layer_box(const gui::Rect& frame, const std::map<std::string, float>& params, const Placement& defaults,
                    float aspect) {
-  // The values of `params`, else the defaults; a value that is not finite
-  // counts as the default. One walk over the parameters: the box of every
-  // layer of every card is computed each frame.
+  return layer_box(frame, placement_of(params, defaults), aspect);
+}
+
+Placement placement_of(const std::map<std::string, float>& params, const Placement& defaults,
+                       std::optional<float>* opacite) {
+  // One walk over the parameters: the box of every layer of every card is
+  // computed each frame.
   Placement P = defaults;
-  for (const auto& [key, value] : params)
+  for (const auto& [key, value] : params) {
+    if (opacite && key == "opacite") {
+      *opacite = value;
+      continue;
+    }
     placement_keys(key, P, [&](float& v) {
       if (std::isfinite(value)) v = value;
     });
+  }
+  return P;
+}
+
+LayerBox layer_box(const gui::Rect& frame, const Placement& P, float aspect) {
   const float W = finite_or_zero(frame.width()), H = finite_or_zero(frame.height());
   const float x0 = finite_or_zero(frame.x0), y0 = finite_or_zero(frame.y0);
   // Huge values are capped so that products stay finite.

@@ -53,6 +53,13 @@ LayerBox layer_box(const gui::Rect& frame, const std::map<std::string, float>& p
 // for a caller placing many layers of one kind.
 LayerBox layer_box(const gui::Rect& frame, const std::map<std::string, float>& params, const Placement& defaults,
                    float aspect);
+// The four values of `params` over `defaults` (a value that is not finite
+// counts as the default) in one walk over the parameters, which also gives
+// "opacite" as stored when `opacite` is given (left alone when absent).
+Placement placement_of(const std::map<std::string, float>& params, const Placement& defaults,
+                       std::optional<float>* opacite = nullptr);
+// The box of a layer placed by values already read (placement_of).
+LayerBox layer_box(const gui::Rect& frame, const Placement& placed, float aspect);
 
 enum class HitKind : int { None = -1, Move = 0, Resize = 1, Rotate = 2 };
 

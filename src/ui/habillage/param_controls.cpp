@@ -49,6 +49,28 @@ void mirror_preview(gui::Painter& p, std::string_view layout, gui::Point centre,
   }
 }
 
+// A choice's text as cut to its button, kept under the button's id and
+// cut again only when the text, the width, the size or the fonts change
+// (measuring it is most of what a button costs, each frame).
+struct ChoiceCut {
+  std::string text, cut;
+  float width = -1.0f, size = 0.0f;
+  int fonts = -1;
+};
+
+const std::string& cut_choice(gui::Ui& ui, gui::Id id, const gui::TextRun& run, const std::string& text) {
+  ChoiceCut& c = ui.memory().get_or_insert_temp(id, ChoiceCut{});
+  const int fonts = ui.fonts().builds();
+  if (c.width != run.max_width || c.size != run.style.size || c.fonts != fonts || c.text != text) {
+    c.text = text;
+    c.width = run.max_width;
+    c.size = run.style.size;
+    c.fonts = fonts;
+    c.cut = gui::fit_text(ui, run, text);
+  }
+  return c.cut;
+}
+
 bool colour_control(gui::Ui& ui, const effects::ParamDef& def, float shown, float& value) {
   const std::optional<std::string> path = ap::take_current();
   std::array<std::uint8_t, 3> rgb = colour_of(shown);
@@ -161,7 +183,7 @@ void choice_buttons(gui::Ui& ui, std::span<const std::string_view> choices, bool
         if (!previews) {
           gui::TextRun run{gui::TextStyle{gui::Family::Ui, 11.5f, c}};
           run.max_width = std::fmax(w - 6.0f, 1.0f);
-          p.text_centred({r.cx(), r.cy()}, gui::fit_text(ui, run, text), run.style);
+          p.text_centred({r.cx(), r.cy()}, cut_choice(ui, id, run, text), run.style);
           continue;
         }
         const gui::Point centre{r.cx(), r.y0 + 24.0f};
@@ -170,7 +192,7 @@ void choice_buttons(gui::Ui& ui, std::span<const std::string_view> choices, bool
         mirror_preview(p, choices[i], centre, c);
         gui::TextRun run{gui::TextStyle{gui::Family::Ui, 10.5f, c}};
         run.max_width = std::fmax(w - 6.0f, 1.0f);
-        p.text_centred({r.cx(), r.y1 - 11.0f}, gui::fit_text(ui, run, text), run.style);
+        p.text_centred({r.cx(), r.y1 - 11.0f}, cut_choice(ui, id, run, text), run.style);
       }
     });
   });

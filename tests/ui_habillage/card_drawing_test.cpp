@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "learn_page.h"
 #include "gfx/image.h"
 #include "gui/painter.h"
 #include "gui/panels.h"
@@ -51,7 +52,7 @@ void write_picture(const fs::path& p, std::uint32_t w, std::uint32_t h, std::arr
   ASSERT_TRUE(gfx::write_png(p, img).ok()) << p;
 }
 
-project::Calque text_layer(std::string text, bool visible = true) {
+project::Calque card_text(std::string text, bool visible = true) {
   project::Calque c;
   c.id = "c1";
   c.nom = "Votre texte";
@@ -64,7 +65,7 @@ project::Calque text_layer(std::string text, bool visible = true) {
   return c;
 }
 
-project::Calque image_layer(std::string path, float opacite) {
+project::Calque card_image(std::string path, float opacite) {
   project::Calque c;
   c.id = "c2";
   c.nom = "Logo";
@@ -77,7 +78,7 @@ project::Calque image_layer(std::string path, float opacite) {
 }
 
 // The card at (10, 10) of a (18, 18, 20) page.
-struct Page {
+struct CardPage {
   project::Habillage dressing;
   std::optional<std::string> base;
   std::optional<std::uint32_t> badge;
@@ -92,23 +93,13 @@ struct Page {
   }
 };
 
-std::vector<ShapeRecord> of_kind(const Harness& h, ShapeRecord::Kind k) {
-  std::vector<ShapeRecord> out;
-  for (const ShapeRecord& s : h.record().shapes())
-    if (s.kind == k) out.push_back(s);
-  return out;
-}
 
-const ShapeRecord* text_shape(const Harness& h, const std::string& text) {
-  for (const ShapeRecord& s : h.record().shapes())
-    if (s.kind == ShapeRecord::Kind::Text && s.text == text) return &s;
-  return nullptr;
-}
+using habillage_testing::text_shape;
 
 TEST(DressingCard, AnEmptyDressingShowsVideAndTheFrameOfTheCard) {
   Harness h({200, 140});
   ASSERT_TRUE(h.ok());
-  Page f;
+  CardPage f;
   f.dressing.name = "Titres";
   h.frames(2, f.body());
   EXPECT_EQ(f.response.rect, (gui::Rect{10, 10, 170, 100}));
@@ -119,7 +110,7 @@ TEST(DressingCard, AnEmptyDressingShowsVideAndTheFrameOfTheCard) {
   EXPECT_NEAR(vide->rect.cx(), 90.0f, 0.6f);
   EXPECT_NEAR(vide->rect.cy(), 42.0f, 0.6f) << "centred in the 64-point preview";
   bool line = false;
-  for (const ShapeRecord& s : of_kind(h, ShapeRecord::Kind::Line))
+  for (const ShapeRecord& s : habillage_testing::shapes(h, ShapeRecord::Kind::Line))
     line = line || (s.colour == gui::Colour(38, 38, 42) && s.points[0].y == 74.0f && s.points[0].x == 10.0f &&
                     s.points[1].x == 170.0f);
   EXPECT_TRUE(line);
@@ -164,7 +155,7 @@ TEST(DressingCard, OverARectangleTheCallerLaidOut) {
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name->rect.x0, 49.0f);
   bool badge = false;
-  for (const ShapeRecord& s : of_kind(h, ShapeRecord::Kind::RectFilled))
+  for (const ShapeRecord& s : habillage_testing::shapes(h, ShapeRecord::Kind::RectFilled))
     badge = badge || (s.rect == gui::Rect{46, 36, 68, 52} && s.colour == el::kAccent);
   EXPECT_TRUE(badge);
   h.click(response.rect, 0);
@@ -181,8 +172,8 @@ TEST(DressingCard, OverARectangleTheCallerLaidOut) {
 TEST(DressingCard, TextLayersShowTheirFirstLineAsTypedAndHiddenOnesNothing) {
   Harness h({200, 140});
   ASSERT_TRUE(h.ok());
-  Page f;
-  f.dressing.calques = {text_layer("Bonsoir\r\nà tous"), text_layer("{heure}"), text_layer("Caché", false)};
+  CardPage f;
+  f.dressing.calques = {card_text("Bonsoir\r\nà tous"), card_text("{heure}"), card_text("Caché", false)};
   h.frames(2, f.body());
   const ShapeRecord* first = text_shape(h, "Bonsoir");
   ASSERT_NE(first, nullptr);
@@ -211,13 +202,13 @@ TEST(DressingCard, PicturesAppearOnceTheirThumbnailIsReadyAtTheirOpacity) {
     std::uint8_t tint;
   };
   for (const Case& c : {Case{1.0f, 255}, Case{0.0f, 51}, Case{std::nanf(""), 255}}) {
-    Page f;
+    CardPage f;
     f.base = dir.path.generic_string();
-    f.dressing.calques = {image_layer("rouge.png", c.opacite), image_layer((dir.path / "fin.png").generic_string(), 1.0f)};
+    f.dressing.calques = {card_image("rouge.png", c.opacite), card_image((dir.path / "fin.png").generic_string(), 1.0f)};
     h.frame(f.body());
     int frames = 0;
-    while (of_kind(h, ShapeRecord::Kind::Image).size() < 2 && frames++ < 3000) h.frame(f.body());
-    const auto images = of_kind(h, ShapeRecord::Kind::Image);
+    while (habillage_testing::shapes(h, ShapeRecord::Kind::Image).size() < 2 && frames++ < 3000) h.frame(f.body());
+    const auto images = habillage_testing::shapes(h, ShapeRecord::Kind::Image);
     ASSERT_EQ(images.size(), 2u) << "both thumbnails ready";
     const ShapeRecord& red = images[1];  // the top layer, drawn last
     EXPECT_EQ(red.colour, gui::Colour(c.tint, c.tint, c.tint, c.tint)) << c.opacite;
@@ -271,7 +262,7 @@ TEST(DressingCard, EachChangeOfTheDressingShowsInTheNextFrames) {
   auto shows = [&](std::size_t images, std::array<int, 3> want) {
     for (int frames = 0; frames < 3000; ++frames) {
       h.frame(body);
-      if (of_kind(h, ShapeRecord::Kind::Image).size() == images && near(centre(), want)) return true;
+      if (habillage_testing::shapes(h, ShapeRecord::Kind::Image).size() == images && near(centre(), want)) return true;
     }
     return false;
   };
@@ -282,10 +273,10 @@ TEST(DressingCard, EachChangeOfTheDressingShowsInTheNextFrames) {
     std::size_t images;
     std::array<int, 3> centre;
   } steps[] = {
-      {"one picture", [&] { d.calques = {image_layer("rouge.png", 1.0f)}; }, 1, red},
+      {"one picture", [&] { d.calques = {card_image("rouge.png", 1.0f)}; }, 1, red},
       {"its picture swapped", [&] { std::get<project::sorte::Image>(d.calques[0].sorte).effet.image = "bleu.png"; }, 1,
        blue},
-      {"a layer on top", [&] { d.calques.insert(d.calques.begin(), image_layer("rouge.png", 1.0f)); }, 2, red},
+      {"a layer on top", [&] { d.calques.insert(d.calques.begin(), card_image("rouge.png", 1.0f)); }, 2, red},
       {"the top one hidden", [&] { d.calques[0].visible = false; }, 1, blue},
       {"shown again", [&] { d.calques[0].visible = true; }, 2, red},
       {"the top one removed", [&] { d.calques.erase(d.calques.begin()); }, 1, blue},
@@ -307,7 +298,7 @@ TEST(DressingCard, EachChangeOfTheDressingShowsInTheNextFrames) {
   h.frames(2, body);
   EXPECT_EQ(text_shape(h, "Soirée dansante"), nullptr) << "cut to the narrower face";
   bool cut = false;
-  for (const ShapeRecord& sh : of_kind(h, ShapeRecord::Kind::Text)) cut = cut || sh.text.ends_with("…");
+  for (const ShapeRecord& sh : habillage_testing::shapes(h, ShapeRecord::Kind::Text)) cut = cut || sh.text.ends_with("…");
   EXPECT_TRUE(cut);
 }
 
@@ -315,13 +306,13 @@ TEST(DressingCard, BadgeByStateAndALongNameOnOneRow) {
   Harness h({200, 140});
   ASSERT_TRUE(h.ok());
   for (bool selected : {true, false}) {
-    Page f;
+    CardPage f;
     f.dressing.name = std::string(300, 'x');
     f.badge = 3;
     f.selected = selected;
     h.frames(2, f.body());
     std::optional<ShapeRecord> box;
-    for (const ShapeRecord& s : of_kind(h, ShapeRecord::Kind::RectFilled))
+    for (const ShapeRecord& s : habillage_testing::shapes(h, ShapeRecord::Kind::RectFilled))
       if (s.rect == gui::Rect{16, 16, 38, 32}) box = s;
     ASSERT_TRUE(box);
     EXPECT_EQ(box->colour, selected ? el::kAccent : el::kShade190);
@@ -331,18 +322,18 @@ TEST(DressingCard, BadgeByStateAndALongNameOnOneRow) {
     EXPECT_EQ(digits->colour, selected ? el::kInk : el::kHint);
     EXPECT_NEAR(digits->rect.cx(), 27.0f, 0.6f);
     bool tint = false;
-    for (const ShapeRecord& s : of_kind(h, ShapeRecord::Kind::RectFilled))
+    for (const ShapeRecord& s : habillage_testing::shapes(h, ShapeRecord::Kind::RectFilled))
       tint = tint || (s.colour == el::kOrangeTintCard && s.rect == gui::Rect{10, 10, 170, 100});
     EXPECT_EQ(tint, selected);
     std::optional<ShapeRecord> name;
-    for (const ShapeRecord& s : of_kind(h, ShapeRecord::Kind::Text))
+    for (const ShapeRecord& s : habillage_testing::shapes(h, ShapeRecord::Kind::Text))
       if (s.size == 12.5f) name = s;
     ASSERT_TRUE(name);
     EXPECT_TRUE(name->text.ends_with("…"));
     EXPECT_LE(name->rect.width(), 142.0f);
     EXPECT_LT(name->rect.height(), 20.0f) << "one row";
   }
-  Page f;
+  CardPage f;
   h.frames(2, f.body());
   EXPECT_EQ(text_shape(h, "3"), nullptr) << "no badge unless asked";
 }
@@ -350,9 +341,9 @@ TEST(DressingCard, BadgeByStateAndALongNameOnOneRow) {
 TEST(DressingCard, BadDressingsDrawNoNaN) {
   Harness h({200, 140});
   ASSERT_TRUE(h.ok());
-  Page f;
+  CardPage f;
   for (int i = 0; i < 10000; ++i) {
-    project::Calque c = text_layer("Ligne " + std::to_string(i));
+    project::Calque c = card_text("Ligne " + std::to_string(i));
     std::get<project::sorte::Texte>(c.sorte).effet.params["taille"] = i % 3 == 0 ? std::nanf("") : 1e30f;
     std::get<project::sorte::Texte>(c.sorte).effet.params["x"] = -1.0f;
     f.dressing.calques.push_back(std::move(c));
@@ -360,8 +351,8 @@ TEST(DressingCard, BadDressingsDrawNoNaN) {
   h.frames(2, f.body());
   EXPECT_EQ(h.bad_vertices(), 0u);
   // A card in an area of no width: laid out, nothing non-finite.
-  Page g;
-  g.dressing.calques = {text_layer("Bonsoir")};
+  CardPage g;
+  g.dressing.calques = {card_text("Bonsoir")};
   auto narrow = [&](gui::Ui& ui) {
     gui::area(ui, gui::Id::of("page"), {10, 10}, gui::Layer::Middle, [&] {
       ui.child(gui::Id::of("etroit"), {10, 10, 10, 100}, [&] { hb::card(ui, "h2", g.dressing, {}, 1, true); });
@@ -383,10 +374,10 @@ TEST(DressingCard, AKeptPaintShowsWhatThePainterWouldAfterEachChange) {
   write_picture(dir.path / "vert.png", 20, 40, {20, 230, 20});
   Harness h({220, 160});
   ASSERT_TRUE(h.ok());
-  Page f;
+  CardPage f;
   f.base = dir.path.generic_string();
   f.dressing.name = "Titres";
-  f.dressing.calques = {text_layer("Bonsoir"), image_layer("rouge.png", 0.7f), image_layer("vert.png", 1.0f)};
+  f.dressing.calques = {card_text("Bonsoir"), card_image("rouge.png", 0.7f), card_image("vert.png", 1.0f)};
   gui::Point at{10, 10};
   std::string before;  // painted under the card just before it
   int shapes_before = 0;
@@ -401,8 +392,8 @@ TEST(DressingCard, AKeptPaintShowsWhatThePainterWouldAfterEachChange) {
     });
   };
   h.frame(body);
-  for (int frames = 0; of_kind(h, ShapeRecord::Kind::Image).size() < 2 && frames < 3000; ++frames) h.frame(body);
-  ASSERT_EQ(of_kind(h, ShapeRecord::Kind::Image).size(), 2u) << "both thumbnails ready";
+  for (int frames = 0; habillage_testing::shapes(h, ShapeRecord::Kind::Image).size() < 2 && frames < 3000; ++frames) h.frame(body);
+  ASSERT_EQ(habillage_testing::shapes(h, ShapeRecord::Kind::Image).size(), 2u) << "both thumbnails ready";
   auto image_params = [&]() -> std::map<std::string, float>& {
     return std::get<project::sorte::Image>(f.dressing.calques[1].sorte).effet.params;
   };
@@ -450,7 +441,7 @@ TEST(DressingCard, AKeptPaintShowsWhatThePainterWouldAfterEachChange) {
   }
   // A dressing of more vertices than a 16-bit index reaches (never kept):
   // the same pixels without the record as with it.
-  for (int i = 0; i < 3000; ++i) f.dressing.calques.push_back(text_layer("Ligne " + std::to_string(i)));
+  for (int i = 0; i < 3000; ++i) f.dressing.calques.push_back(card_text("Ligne " + std::to_string(i)));
   h.gui().record().set_enabled(false);
   h.frames(2, body);
   const std::vector<std::uint8_t> copied = h.picture().rgba;

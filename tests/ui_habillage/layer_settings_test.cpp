@@ -29,7 +29,7 @@ namespace hb = ui::habillage;
 using gui::ShapeRecord;
 using gui::testing::Harness;
 
-project::Calque image_layer(std::string id, std::optional<std::string> picture) {
+project::Calque settings_image(std::string id, std::optional<std::string> picture) {
   project::Calque c;
   c.id = std::move(id);
   c.nom = "Logo";
@@ -67,11 +67,7 @@ bool shows(const Harness& h, std::string_view text) {
     if (s.kind == ShapeRecord::Kind::Text && s.text == text) return true;
   return false;
 }
-const ShapeRecord* text_shape(const Harness& h, std::string_view text) {
-  for (const ShapeRecord& s : h.record().shapes())
-    if (s.kind == ShapeRecord::Kind::Text && s.text == text) return &s;
-  return nullptr;
-}
+using habillage_testing::text_shape;
 
 const std::string kNoPicture = "Aucune image : choisissez un fichier (PNG, JPG ou WebP).";
 const std::string kReactionHint = "Faites varier un réglage du calque avec la musique.";
@@ -80,7 +76,7 @@ TEST(LayerSettings, NothingSelectedOrPastTheEnd) {
   Harness h({340, 800});
   ASSERT_TRUE(h.ok());
   Column c;
-  c.layers = {image_layer("c1", std::nullopt)};
+  c.layers = {settings_image("c1", std::nullopt)};
   h.frames(2, c.body());
   EXPECT_TRUE(shows(h, "RÉGLAGES DU CALQUE"));
   EXPECT_TRUE(shows(h, "Choisissez un calque pour le régler, ici ou sur l'aperçu."));
@@ -97,7 +93,7 @@ TEST(LayerSettings, ImageLayerWithoutPictureMissingFileAndReactionHint) {
   ASSERT_TRUE(h.ok());
   Column c;
   c.folder = project.path();
-  c.layers = {image_layer("c1", std::nullopt), image_layer("c2", "medias/parti.png")};
+  c.layers = {settings_image("c1", std::nullopt), settings_image("c2", "medias/parti.png")};
   c.selection = 0;
   h.frames(2, c.body());
   EXPECT_TRUE(shows(h, kNoPicture));
@@ -135,7 +131,7 @@ TEST(LayerSettings, APictureShowsItsPreviewAtTheColumnsWidth) {
     Column c;
     c.folder = project.path();
     c.width = k.width + 20.0f;
-    c.layers = {image_layer("c1", "medias/large.png")};
+    c.layers = {settings_image("c1", "medias/large.png")};
     c.selection = 0;
     const ShapeRecord* picture = nullptr;
     ASSERT_TRUE(testing_support::eventually([&] {
@@ -169,7 +165,7 @@ TEST(LayerSettings, APictureThatCannotBeReadIsSaidInRed) {
     ASSERT_TRUE(h.ok());
     Column c;
     c.folder = project.path();
-    c.layers = {image_layer("c1", std::string("medias/") + name)};
+    c.layers = {settings_image("c1", std::string("medias/") + name)};
     std::get<project::sorte::Image>(c.layers[0].sorte).effet.params["taille"] = 0.25f;
     c.selection = 0;
     const std::string said = std::string("Image illisible : ") + name;
@@ -203,7 +199,7 @@ TEST(LayerSettings, APickedPictureGoesToTheLayerThatAskedOrNowhere) {
     ASSERT_TRUE(h.ok());
     Column c;
     c.folder = project.path();
-    c.layers = {image_layer("c1", std::nullopt), image_layer("c2", std::nullopt)};
+    c.layers = {settings_image("c1", std::nullopt), settings_image("c2", std::nullopt)};
     c.selection = 0;
     h.frames(2, c.body());
     // Asked from layer 0; answered while layer 1 is selected (or once layer 0 is gone).

@@ -32,7 +32,7 @@ using gui::ShapeRecord;
 using gui::testing::Harness;
 using habillage_testing::Page;
 
-project::Calque image_layer(std::string id, std::string nom, std::size_t reactions = 0) {
+project::Calque row_image(std::string id, std::string nom, std::size_t reactions = 0) {
   project::Calque c;
   c.id = std::move(id);
   c.nom = std::move(nom);
@@ -42,7 +42,7 @@ project::Calque image_layer(std::string id, std::string nom, std::size_t reactio
   c.sorte = std::move(i);
   return c;
 }
-project::Calque text_layer(std::string id, std::string texte, std::size_t reactions = 0) {
+project::Calque row_text(std::string id, std::string texte, std::size_t reactions = 0) {
   project::Calque c;
   c.id = std::move(id);
   project::sorte::Texte t;
@@ -83,14 +83,10 @@ std::vector<gui::Rect> rows(const Harness& h) {
       out.push_back(s.rect);
   return out;
 }
-const ShapeRecord* text_shape(const Harness& h, std::string_view text) {
-  for (const ShapeRecord& s : h.record().shapes())
-    if (s.kind == ShapeRecord::Kind::Text && s.text == text) return &s;
-  return nullptr;
-}
+using habillage_testing::text_shape;
 
 std::vector<project::Calque> four() {
-  return {image_layer("c1", "Logo"), text_layer("c2", "Bonjour"), image_layer("c3", "Fond"), text_layer("c4", "Fin")};
+  return {row_image("c1", "Logo"), row_text("c2", "Bonjour"), row_image("c3", "Fond"), row_text("c4", "Fin")};
 }
 
 TEST(LayersPanel, CaptionHintButtonsAndBudgetWarning) {
@@ -104,7 +100,7 @@ TEST(LayersPanel, CaptionHintButtonsAndBudgetWarning) {
   };
   for (const Case c : {Case{0, true, false}, Case{8, false, false}, Case{9, false, true}}) {
     Panel p;
-    for (std::size_t i = 0; i < c.layers; ++i) p.layers.push_back(image_layer("c" + std::to_string(i), "L"));
+    for (std::size_t i = 0; i < c.layers; ++i) p.layers.push_back(row_image("c" + std::to_string(i), "L"));
     h.frames(2, p.body());
     EXPECT_NE(text_shape(h, "CALQUES"), nullptr) << c.layers;
     EXPECT_EQ(text_shape(h, "Aucun calque. Ajoutez une image ou un texte : ils se posent par-dessus le live.") != nullptr,
@@ -202,8 +198,8 @@ TEST(LayersPanel, SubtitlesAndKindMarks) {
   Harness h({340, 600});
   ASSERT_TRUE(h.ok());
   Panel p;
-  p.layers = {text_layer("c1", "Bonjour", 2), image_layer("c2", "Logo"), unknown_layer("c3"),
-              image_layer("c4", "Fond", 1)};
+  p.layers = {row_text("c1", "Bonjour", 2), row_image("c2", "Logo"), unknown_layer("c3"),
+              row_image("c4", "Fond", 1)};
   h.frames(2, p.body());
   struct Want {
     const char* text;
@@ -426,7 +422,7 @@ TEST(LayersPanel, TenThousandLayersAndASelectionPastTheEnd) {
   Harness h({340, 600});
   ASSERT_TRUE(h.ok());
   Panel p;
-  for (int i = 0; i < 10000; ++i) p.layers.push_back(image_layer("c" + std::to_string(i), std::string(200, 'x')));
+  for (int i = 0; i < 10000; ++i) p.layers.push_back(row_image("c" + std::to_string(i), std::string(200, 'x')));
   p.selection = 20000;
   auto body = [&](gui::Ui& ui) {
     p.r = {};

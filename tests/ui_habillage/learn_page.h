@@ -3,8 +3,10 @@
 // harness's record says about the shapes they drew.
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/panels.h"
@@ -46,6 +48,15 @@ inline std::vector<ShapeRecord> shapes(const Harness& h, ShapeRecord::Kind k) {
     if (s.kind == k) out.push_back(s);
   return out;
 }
+
+// The first text shape drawn with exactly this text, if any.
+inline const ShapeRecord* text_shape(const Harness& h, std::string_view text) {
+  for (const ShapeRecord& s : h.record().shapes())
+    if (s.kind == ShapeRecord::Kind::Text && s.text == text) return &s;
+  return nullptr;
+}
+
+inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // The grid's cells: stroked rectangles of radius 3 and 30 x 18, in drawing order.
 inline std::vector<ShapeRecord> cells(const Harness& h) {

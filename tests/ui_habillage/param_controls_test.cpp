@@ -34,7 +34,7 @@ using habillage_testing::cells;
 using habillage_testing::Page;
 using habillage_testing::shapes;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using habillage_testing::kNaN;
 
 const effects::EffectKind& kind(std::string_view id) {
   const effects::EffectKind* k = effects::find_effect(id);

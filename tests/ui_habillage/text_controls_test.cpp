@@ -42,7 +42,7 @@ using habillage_testing::cells;
 using habillage_testing::Page;
 using habillage_testing::shapes;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using habillage_testing::kNaN;
 const std::string kPrefix = "hab/h1/c2";
 
 // The section of one text layer, drawn in a tall column.

@@ -2,7 +2,13 @@
 #include "web/lot2/mesh.h"
 
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <utility>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KELVARO_LOT2_SSE2 1
+#endif
 
 #include "web/read.h"
 
@@ -74,6 +80,73 @@ void quad_lists(MeshLists& l, std::size_t n, const glm::vec2 (&uv)[4], const std
     for (std::size_t c = 0; c < 4; ++c) l.uvs[4 * i + c] = uv[c];
     for (std::size_t t = 0; t < 6; ++t) l.indices[6 * i + t] = static_cast<std::uint32_t>(4 * i) + order[t];
   }
+}
+
+// The per-vertex lists of write_billboards: each particle's checked
+// position, colour and size four times over.
+static_assert(sizeof(Billboard) == 28 && offsetof(Billboard, colour) == 12 && offsetof(Billboard, size) == 24);
+static_assert(sizeof(glm::vec3) == 12 && sizeof(glm::vec2) == 8 && sizeof(glm::vec4) == 16);
+void billboard_vertices(std::span<const Billboard> particles, glm::vec3* pos, glm::vec2* uv1, glm::vec4* col) {
+  const std::size_t n = particles.size();
+#if defined(KELVARO_LOT2_SSE2)
+  // Nine 16-byte stores a particle in place of 36 scalar ones, the checks
+  // without a branch: a lane is kept whole (and with it, its bits) or
+  // cleared. The comparisons are false for NaN, as reach's and isfinite's.
+  const __m128 sign = _mm_set1_ps(-0.0f), far = _mm_set1_ps(kFarthest);
+  const __m128 most = _mm_set1_ps(std::numeric_limits<float>::max());
+  const __m128 rgb = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  const __m128 alpha = _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f);
+  const float* from = reinterpret_cast<const float*>(particles.data());
+  float* p = reinterpret_cast<float*>(pos);
+  float* u = reinterpret_cast<float*>(uv1);
+  float* c = reinterpret_cast<float*>(col);
+  const auto all_three = [](__m128 m) {  // lanes 0 to 2 all set, in each of them
+    return _mm_and_ps(_mm_and_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(3, 0, 2, 1))),
+                      _mm_shuffle_ps(m, m, _MM_SHUFFLE(3, 1, 0, 2)));
+  };
+  for (std::size_t i = 0; i < n; ++i, from += 7, p += 12, u += 8, c += 16) {
+    const __m128 a = _mm_loadu_ps(from);      // position, the colour's red
+    const __m128 b = _mm_loadu_ps(from + 3);  // colour, size
+    const __m128 at = _mm_and_ps(a, all_three(_mm_cmple_ps(_mm_andnot_ps(sign, a), far)));
+    const __m128 ok = _mm_cmple_ps(_mm_andnot_ps(sign, b), most);  // finite
+    const __m128 colour = _mm_or_ps(_mm_and_ps(b, _mm_and_ps(all_three(ok), rgb)), alpha);
+    const __m128 size = _mm_and_ps(b, ok);
+    // The size in lanes 0 and 2, zeros between.
+    const __m128 s = _mm_and_ps(_mm_shuffle_ps(size, size, _MM_SHUFFLE(3, 3, 3, 3)),
+                                _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, -1)));
+    _mm_storeu_ps(p, _mm_shuffle_ps(at, at, _MM_SHUFFLE(0, 2, 1, 0)));
+    _mm_storeu_ps(p + 4, _mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 0, 2, 1)));
+    _mm_storeu_ps(p + 8, _mm_shuffle_ps(at, at, _MM_SHUFFLE(2, 1, 0, 2)));
+    _mm_storeu_ps(u, s);
+    _mm_storeu_ps(u + 4, s);
+    _mm_storeu_ps(c, colour);
+    _mm_storeu_ps(c + 4, colour);
+    _mm_storeu_ps(c + 8, colour);
+    _mm_storeu_ps(c + 12, colour);
+  }
+#else
+  for (std::size_t i = 0; i < n; ++i) {
+    const Billboard& b = particles[i];
+    const glm::vec3 p = reach(b.position);
+    const glm::vec4 c = opaque(b.colour);
+    const glm::vec2 s(finite_or_zero(b.size), 0.0f);
+    // Each value stored four times, never read back (a chain of
+    // assignments loads each store again).
+    const std::size_t v = 4 * i;
+    pos[v] = p;
+    pos[v + 1] = p;
+    pos[v + 2] = p;
+    pos[v + 3] = p;
+    uv1[v] = s;
+    uv1[v + 1] = s;
+    uv1[v + 2] = s;
+    uv1[v + 3] = s;
+    col[v] = c;
+    col[v + 1] = c;
+    col[v + 2] = c;
+    col[v + 3] = c;
+  }
+#endif
 }
 
 }  // namespace
@@ -185,30 +258,7 @@ void write_billboards(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::spa
     l.normals.assign(4 * n, kUp);
     quad_lists(l, n, {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}}, {0, 1, 2, 0, 2, 3});
   }
-  glm::vec3* pos = l.positions.data();
-  glm::vec2* uv1 = l.uv_1.data();
-  glm::vec4* col = l.colours.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Billboard& b = particles[i];
-    const glm::vec3 p = reach(b.position);
-    const glm::vec4 c = opaque(b.colour);
-    const glm::vec2 s(finite_or_zero(b.size), 0.0f);
-    // Each value stored four times, never read back (a chain of
-    // assignments loads each store again).
-    const std::size_t v = 4 * i;
-    pos[v] = p;
-    pos[v + 1] = p;
-    pos[v + 2] = p;
-    pos[v + 3] = p;
-    uv1[v] = s;
-    uv1[v + 1] = s;
-    uv1[v + 2] = s;
-    uv1[v + 3] = s;
-    col[v] = c;
-    col[v + 1] = c;
-    col[v + 2] = c;
-    col[v + 3] = c;
-  }
+  billboard_vertices(particles, l.positions.data(), l.uv_1.data(), l.colours.data());
   m->topology = gfx::Topology::Triangles;
   d.layout = kBillboardLayout;
 }

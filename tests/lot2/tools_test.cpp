@@ -368,6 +368,62 @@ TEST(Lot2Noise, GoldenValues) {
   }
 }
 
+// The block sine and cosine against std's at angles of every size the
+// scenes store: close where the reduction is exact, within a few of the
+// angle's own float steps where it is coarse, std's own past that, and
+// in [-1, 1] wherever the result is a number.
+TEST(Lot2Trig, BlockSinCosFollowsStd) {
+  struct Case {
+    const char* what;
+    float lo, hi;  // sizes, both signs taken
+    double close;  // largest difference to std
+  };
+  const Case cases[] = {
+      {"within a turn", 0.0f, 6.3f, 3e-7},
+      {"a few hundred turns", 6.3f, 8192.0f, 3e-7},
+      {"coarse angles", 8192.0f, 65536.0f, 1e-5},
+      {"std's own", 65536.0f, 3.4e38f, 0.0},
+  };
+  web::Rng rng(21);
+  for (const Case& c : cases) {
+    double worst = 0.0;
+    for (int round = 0; round < 400; ++round) {
+      float x[web::lot2::kLanes], s[web::lot2::kLanes], co[web::lot2::kLanes];
+      for (float& v : x) {
+        const float u = rng.next_f32();
+        // Spread evenly over the sizes' logarithms for the widest case.
+        v = c.hi > 1e6f ? c.lo * std::pow(c.hi / c.lo, u) : c.lo + (c.hi - c.lo) * u;
+        if (rng.next_f32() < 0.5f) v = -v;
+      }
+      web::lot2::sin_cos_lanes(x, s, co);
+      for (std::size_t l = 0; l < web::lot2::kLanes; ++l) {
+        ASSERT_TRUE(s[l] >= -1.0f && s[l] <= 1.0f && co[l] >= -1.0f && co[l] <= 1.0f) << c.what << " " << x[l];
+        worst = std::max({worst, std::fabs(static_cast<double>(s[l]) - std::sin(static_cast<double>(x[l]))),
+                          std::fabs(static_cast<double>(co[l]) - std::cos(static_cast<double>(x[l])))});
+      }
+    }
+    EXPECT_LE(worst, c.close + 2e-7) << c.what;  // std's float results are 1e-7 off the exact ones
+  }
+  // The eighths of a turn where the polynomials and signs change hands,
+  // just below and above each, and the values that are not numbers.
+  float x[web::lot2::kLanes], s[web::lot2::kLanes], co[web::lot2::kLanes];
+  for (std::size_t l = 0; l < web::lot2::kLanes; ++l) {
+    const float at = static_cast<float>(l / 2) * 0.78539816f * (l % 4 < 2 ? 1.0f : -1.0f);
+    x[l] = std::nextafter(at, l % 2 ? 100.0f : -100.0f);
+  }
+  web::lot2::sin_cos_lanes(x, s, co);
+  for (std::size_t l = 0; l < web::lot2::kLanes; ++l) {
+    EXPECT_NEAR(s[l], std::sin(x[l]), 3e-7f) << x[l];
+    EXPECT_NEAR(co[l], std::cos(x[l]), 3e-7f) << x[l];
+  }
+  x[3] = std::numeric_limits<float>::quiet_NaN();
+  x[4] = std::numeric_limits<float>::infinity();
+  x[5] = -std::numeric_limits<float>::infinity();
+  web::lot2::sin_cos_lanes(x, s, co);
+  for (const std::size_t l : {3, 4, 5}) EXPECT_TRUE(std::isnan(s[l]) && std::isnan(co[l])) << x[l];
+  EXPECT_NEAR(s[6], std::sin(x[6]), 3e-7f);
+}
+
 TEST(Lot2Noise, ContinuousAcrossCellBordersAndInRange) {
   web::Rng rng(7);
   for (int n = 0; n < 300; ++n) {

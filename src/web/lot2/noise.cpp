@@ -172,10 +172,8 @@ glm::vec3 hashed_flow(float x, float y, float z) {
   return o;
 }
 
-// Points go through the flow in blocks: the arithmetic of a block runs in
-// straight loops over its lanes (which the compiler turns into vector
-// code), only the table reads one point at a time.
-constexpr std::size_t kLanes = 16;
+// Points go through the flow in blocks of kLanes: only the table reads
+// take one point at a time.
 
 }  // namespace
 
@@ -333,6 +331,53 @@ void FlowField::sample(std::span<const glm::vec3> points, float scale, float t, 
       z[b] = z[count - 1];
     }
     table_.flow(x, y, z, out.data() + first, count);
+  }
+}
+
+void sin_cos_lanes(const float* x, float* s, float* c) {
+  // Up to this size the reduction's steps are exact enough; past it
+  // (and for what is not a number) the lane is std's.
+  constexpr float kReduced = 65536.0f;
+  // The magnitudes first, in a loop of their own: a select feeding the
+  // conversion to integers in the same loop keeps the compiler from making
+  // vector code of it.
+  float a[kLanes], angle[kLanes], sines[kLanes], cosines[kLanes];
+  std::int32_t wide = 0;
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    const float ax = std::fabs(x[l]);
+    angle[l] = x[l];
+    const bool near = ax <= kReduced;  // false for NaN
+    wide |= near ? 0 : 1;
+    a[l] = near ? ax : 0.0f;
+  }
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    // The even octant count nearest below or above: a is j eighths of a
+    // turn (pi/4 each) and r more, |r| <= pi/4, with pi/4 in three parts
+    // whose products with j are exact.
+    std::int32_t j = static_cast<std::int32_t>(a[l] * 1.27323954473516f);
+    j += j & 1;
+    const float y = static_cast<float>(j);
+    const float r = ((a[l] - y * 0.78515625f) - y * 2.4187564849853515625e-4f) - y * 3.77489497744594108e-8f;
+    const float z = r * r;
+    const float sr = ((-1.9515295891e-4f * z + 8.3321608736e-3f) * z - 1.6666654611e-1f) * z * r + r;
+    const float cr = ((2.443315711809948e-5f * z - 1.388731625493765e-3f) * z + 4.166664568298827e-2f) * z * z -
+                     0.5f * z + 1.0f;
+    // The quarter turn j / 2 picks the polynomial and the signs (the sine
+    // is odd, the cosine even).
+    const std::int32_t swap = j & 2;
+    const float sa = swap ? cr : sr, ca = swap ? sr : cr;
+    const std::int32_t below = (j & 4) ^ (angle[l] < 0.0f ? 4 : 0);
+    sines[l] = below ? -sa : sa;
+    cosines[l] = ((j + 2) & 4) ? -ca : ca;
+  }
+  // Written apart: s and c may be x itself.
+  std::memcpy(s, sines, sizeof sines);
+  std::memcpy(c, cosines, sizeof cosines);
+  if (wide == 0) return;
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    if (std::fabs(angle[l]) <= kReduced) continue;
+    s[l] = std::sin(angle[l]);
+    c[l] = std::cos(angle[l]);
   }
 }
 

@@ -9,10 +9,14 @@
 //   flow.sample(points, 1.0f, frame.time, velocities);         // about as much, a frame of points at once
 //   web::lot2::ribbon_strip(points, indices, row_a, row_b);    // appends both rows
 //
+//   float s[web::lot2::kLanes], c[web::lot2::kLanes];
+//   web::lot2::sin_cos_lanes(angles, s, c);                    // a block of particles' angles
+//
 // All pure but FlowField, which keeps its table from call to call, and
 // random_directions, which advances the generator it is given. Hashes
 // wrap in 32-bit unsigned arithmetic; an input that is not a number reads as
 // the origin's cell, so every result is finite.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -23,6 +27,19 @@
 #include "web/rng.h"
 
 namespace web::lot2 {
+
+// The points (particles) the block helpers take at once: their arithmetic
+// runs in straight loops over this many lanes, which the compiler turns
+// into vector code.
+inline constexpr std::size_t kLanes = 16;
+
+// s[i] = sin(x[i]) and c[i] = cos(x[i]) for kLanes angles, from one
+// reduction to an eighth of a turn and two short polynomials: within 3e-7
+// of std::sin and std::cos up to 8192 in size, within a few of the
+// angle's own float steps up to 65536 (the angle is that coarse there);
+// beyond that (and for infinities and NaN) std::sin and std::cos
+// themselves.
+void sin_cos_lanes(const float* x, float* s, float* c);
 
 // The value of an integer lattice corner, in [-1, 1].
 float corner_hash(std::int32_t i, std::int32_t j, std::int32_t k);

@@ -2,7 +2,10 @@
 // into arms; "lucioles": fireflies drifting in the flow, each blinking on
 // its own cycle, pulled into step by strong beats; "feu": flames rising
 // from a hearth at a rate that follows the bass, and sparks on the treble.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "web/geometry.h"
@@ -12,9 +15,6 @@
 #include "web/read.h"
 
 namespace web::lot2 {
-
-namespace {
-}  // namespace
 
 // ---- vortex ----
 
@@ -41,27 +41,85 @@ void animate_vortex(VortexAnim& s, const FrameCtx& f, AnimWorld& world) {
   const float depth = number(f.look, kKind, "profondeur");
   const float size = number(f.look, kKind, "taille");
   const glm::vec3 ca(f.palette[1]), cb(f.palette[2]);
-  s.billboards.resize(s.particles.size());
-  for (std::size_t i = 0; i < s.particles.size(); ++i) {
-    VortexParticle& p = s.particles[i];
-    const float angle = p.angle + 2.0f * f.dt / std::fmax(p.radius, 0.2f) * sign;
-    if (std::isfinite(angle)) p.angle = angle;
-    float radius = p.radius - k * (0.5f / std::fmax(p.radius, 0.3f) + 0.3f);
-    if (radius < 0.15f) radius += 4.0f;
-    // A step past every range (a stored speed of 1e38) would leave the
-    // radius infinite for good: such a step is not taken.
-    if (std::isfinite(radius) && radius >= 0.15f) p.radius = radius;
-    const float level = f.spectrum[std::min<std::size_t>(p.band, 63)];
-    float a = p.angle;
-    if (arms > 0.0f) {
-      const float g = std::round(arms * p.angle / kTurn);
-      a = p.angle + 0.5f * (0.8f * p.radius * sign + g * kTurn / arms - p.angle);
+  // The frame's numbers in locals, and the particles in blocks of lanes:
+  // their arithmetic runs in straight loops that become vector code, with
+  // round, sin and cos made of plain operations. A select of values is
+  // the last step of its loop (followed by arithmetic, the compiler
+  // branches on it).
+  const float turn = 2.0f * f.dt, sink = 1.2f * depth, most = std::numeric_limits<float>::max();
+  const bool armed = arms > 0.0f;
+  const std::size_t n = s.particles.size();
+  s.billboards.resize(n);
+  for (std::size_t first = 0; first < n; first += kLanes) {
+    const std::size_t count = std::min(kLanes, n - first);
+    VortexParticle* block = s.particles.data() + first;
+    float radius[kLanes] = {}, angle[kLanes] = {}, height[kLanes] = {}, level[kLanes] = {};
+    for (std::size_t l = 0; l < count; ++l) {
+      radius[l] = block[l].radius;
+      angle[l] = block[l].angle;
+      height[l] = block[l].height;
+      level[l] = f.spectrum[std::min<std::size_t>(block[l].band, 63)];
     }
-    const float K = std::clamp(1.0f - 0.25f * p.radius, 0.0f, 1.0f);
-    s.billboards[i] = Billboard{{std::cos(a) * p.radius, p.height - 1.2f * depth / (p.radius + 0.3f),
-                                 std::sin(a) * p.radius},
-                                (level + 0.9f) * ((1.0f - K) * ca + K * cb),
-                                (level + 0.8f) * size};
+    float at_least_02[kLanes], at_least_03[kLanes], moved[kLanes], next[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) {  // fmax, NaN included
+      at_least_02[l] = radius[l] > 0.2f ? radius[l] : 0.2f;
+      at_least_03[l] = radius[l] > 0.3f ? radius[l] : 0.3f;
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      moved[l] = angle[l] + turn / at_least_02[l] * sign;
+      const float r = radius[l] - k * (0.5f / at_least_03[l] + 0.3f);
+      next[l] = r + (r < 0.15f ? 4.0f : 0.0f);
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      angle[l] = std::fabs(moved[l]) <= most ? moved[l] : angle[l];
+      // A step past every range (a stored speed of 1e38) would leave the
+      // radius infinite for good: such a step is not taken.
+      radius[l] = (next[l] >= 0.15f) & (next[l] <= most) ? next[l] : radius[l];
+    }
+    // The arms: each angle half-way to its arm's, the arm rounded halves
+    // away from zero as std::round does (a value past 2^23 is whole).
+    float shown[kLanes];
+    if (armed) {
+      float arm[kLanes], small[kLanes], whole[kLanes], up[kLanes], down[kLanes];
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        arm[l] = arms * angle[l] / kTurn;
+        small[l] = std::fabs(arm[l]) < 8388608.0f ? arm[l] : 0.0f;
+      }
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        whole[l] = static_cast<float>(static_cast<std::int32_t>(small[l]));  // toward zero
+        const float d = small[l] - whole[l];
+        up[l] = d >= 0.5f ? 1.0f : 0.0f;
+        down[l] = d <= -0.5f ? 1.0f : 0.0f;
+      }
+      for (std::size_t l = 0; l < kLanes; ++l) whole[l] = whole[l] + up[l] - down[l];
+      for (std::size_t l = 0; l < kLanes; ++l) arm[l] = std::fabs(arm[l]) < 8388608.0f ? whole[l] : arm[l];
+      for (std::size_t l = 0; l < kLanes; ++l)
+        shown[l] = angle[l] + 0.5f * (0.8f * radius[l] * sign + arm[l] * kTurn / arms - angle[l]);
+    } else {
+      std::memcpy(shown, angle, sizeof shown);
+    }
+    float sines[kLanes], cosines[kLanes], K[kLanes];
+    sin_cos_lanes(shown, sines, cosines);
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const float v = 1.0f - 0.25f * radius[l];
+      K[l] = v < 0.0f ? 0.0f : (1.0f < v ? 1.0f : v);  // std::clamp
+    }
+    float x[kLanes], y[kLanes], z[kLanes], red[kLanes], green[kLanes], blue[kLanes], big[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const float r = radius[l], glow = level[l] + 0.9f, w = 1.0f - K[l];
+      x[l] = cosines[l] * r;
+      y[l] = height[l] - sink / (r + 0.3f);
+      z[l] = sines[l] * r;
+      red[l] = glow * (w * ca.x + K[l] * cb.x);
+      green[l] = glow * (w * ca.y + K[l] * cb.y);
+      blue[l] = glow * (w * ca.z + K[l] * cb.z);
+      big[l] = (level[l] + 0.8f) * size;
+    }
+    for (std::size_t l = 0; l < count; ++l) {
+      block[l].radius = radius[l];
+      block[l].angle = angle[l];
+      s.billboards[first + l] = Billboard{{x[l], y[l], z[l]}, {red[l], green[l], blue[l]}, big[l]};
+    }
   }
   write_billboards(s.mesh, world.meshes, s.billboards);
 }

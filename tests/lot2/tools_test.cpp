@@ -424,6 +424,48 @@ TEST(Lot2Trig, BlockSinCosFollowsStd) {
   EXPECT_NEAR(s[6], std::sin(x[6]), 3e-7f);
 }
 
+// The block noise gives noise3 to the bit in every lane: points spread
+// over many cells of both signs, on cell borders, near the ends of the
+// corners' range, and the ones past it or not numbers, among the others.
+TEST(Lot2Noise, TheBlockGivesNoise3ToTheBit) {
+  constexpr std::size_t L = web::lot2::kLanes;
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  web::Rng rng(9);
+  std::vector<glm::vec3> points;
+  for (int i = 0; i < 40 * static_cast<int>(L); ++i) {
+    points.emplace_back(40.0f * rng.next_f32() - 20.0f, 40.0f * rng.next_f32() - 20.0f, 40.0f * rng.next_f32() - 20.0f);
+  }
+  for (const float b : {-3.0f, -1.0f, -0.0f, 0.0f, 2.0f, 2147483520.0f, -2147483648.0f}) {
+    points.emplace_back(b, 0.5f, 0.25f);
+    points.emplace_back(std::nextafter(b, -inf), b, 0.75f);
+    points.emplace_back(0.1f, std::nextafter(b, inf), b);
+  }
+  for (const glm::vec3 wild : {glm::vec3(nan, 1, 2), glm::vec3(1, inf, 2), glm::vec3(1, 2, -inf),
+                               glm::vec3(3e9f, 0, 0), glm::vec3(0, -3e9f, 0), glm::vec3(0.5f, 0.5f, 3.4e38f),
+                               glm::vec3(2147483648.0f, 0, 0)}) {
+    points.insert(points.begin() + static_cast<std::ptrdiff_t>(rng.next_f32() * static_cast<float>(points.size())),
+                  wild);
+  }
+  while (points.size() % L != 0) points.emplace_back(rng.next_f32(), rng.next_f32(), rng.next_f32());
+  for (std::size_t first = 0; first < points.size(); first += L) {
+    float x[L], y[L], z[L], out[L];
+    for (std::size_t l = 0; l < L; ++l) {
+      x[l] = points[first + l].x;
+      y[l] = points[first + l].y;
+      z[l] = points[first + l].z;
+    }
+    web::lot2::noise3_lanes(x, y, z, out);
+    for (std::size_t l = 0; l < L; ++l) {
+      const float want = web::lot2::noise3(points[first + l]);
+      ASSERT_EQ(std::memcmp(&out[l], &want, sizeof want), 0)
+          << points[first + l].x << " " << points[first + l].y << " " << points[first + l].z << ": " << out[l];
+    }
+    // Written over one of its own inputs, the same values.
+    web::lot2::noise3_lanes(x, y, z, x);
+    EXPECT_EQ(std::memcmp(x, out, sizeof out), 0) << first;
+  }
+}
+
 TEST(Lot2Noise, ContinuousAcrossCellBordersAndInRange) {
   web::Rng rng(7);
   for (int n = 0; n < 300; ++n) {

@@ -33,11 +33,16 @@ namespace {
 
 // Corners in two's complement: a saturated corner plus one wraps, as the
 // hash wraps, with no signed overflow.
-inline float hash(std::uint32_t i, std::uint32_t j, std::uint32_t k) {
-  std::uint32_t h = (i * 374761393u) ^ (j * 668265263u) ^ (k * 2147483647u);
+// The hash's factors along each axis, and what it makes of the mixed
+// products (in [-1, 1]).
+constexpr std::uint32_t kHashI = 374761393u, kHashJ = 668265263u, kHashK = 2147483647u;
+inline float hash_value(std::uint32_t h) {
   h = (h ^ (h >> 13)) * 1274126177u;
   h = h ^ (h >> 16);
   return static_cast<float>(h) / 4294967296.0f * 2.0f - 1.0f;
+}
+inline float hash(std::uint32_t i, std::uint32_t j, std::uint32_t k) {
+  return hash_value((i * kHashI) ^ (j * kHashJ) ^ (k * kHashK));
 }
 
 inline float smooth(float f) { return f * f * (3.0f - 2.0f * f); }
@@ -95,6 +100,63 @@ float noise3(const glm::vec3& p) {
 }
 
 float noise3(const glm::vec3& p, NoiseCell& cell) { return noise_in(cell, p); }
+
+void noise3_lanes(const float* px, const float* py, const float* pz, float* out) {
+  // As cell() does it, lane by lane: a coordinate beyond the corners' range
+  // (or not a number) leaves its point to noise3, and its lane reads the
+  // origin here so that every lane converts to integers safely.
+  float x[kLanes], y[kLanes], z[kLanes];
+  std::int32_t ranged[kLanes], wide = 0;
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    const bool r = (px[l] >= -2147483648.0f) & (px[l] < 2147483648.0f) & (py[l] >= -2147483648.0f) &
+                   (py[l] < 2147483648.0f) & (pz[l] >= -2147483648.0f) & (pz[l] < 2147483648.0f);
+    ranged[l] = r ? 1 : 0;
+    wide |= r ? 0 : 1;
+    x[l] = r ? px[l] : 0.0f;
+    y[l] = r ? py[l] : 0.0f;
+    z[l] = r ? pz[l] : 0.0f;
+  }
+  std::uint32_t ci[kLanes], cj[kLanes], ck[kLanes];
+  float fx[kLanes], fy[kLanes], fz[kLanes];
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    const std::int32_t tx = static_cast<std::int32_t>(x[l]), ty = static_cast<std::int32_t>(y[l]),
+                       tz = static_cast<std::int32_t>(z[l]);
+    const std::int32_t i = tx - (static_cast<float>(tx) > x[l] ? 1 : 0);
+    const std::int32_t j = ty - (static_cast<float>(ty) > y[l] ? 1 : 0);
+    const std::int32_t k = tz - (static_cast<float>(tz) > z[l] ? 1 : 0);
+    ci[l] = static_cast<std::uint32_t>(i);
+    cj[l] = static_cast<std::uint32_t>(j);
+    ck[l] = static_cast<std::uint32_t>(k);
+    fx[l] = x[l] - static_cast<float>(i);
+    fy[l] = y[l] - static_cast<float>(j);
+    fz[l] = z[l] - static_cast<float>(k);
+  }
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    fx[l] = fx[l] <= 1.0f ? fx[l] : 0.0f;
+    fy[l] = fy[l] <= 1.0f ? fy[l] : 0.0f;
+    fz[l] = fz[l] <= 1.0f ? fz[l] : 0.0f;
+  }
+  float v[kLanes];
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    // The eight corners' products from three: one corner further along
+    // an axis adds that axis's factor (wrapping, as the products do).
+    const std::uint32_t i0 = ci[l] * kHashI, j0 = cj[l] * kHashJ, k0 = ck[l] * kHashK;
+    const std::uint32_t i1 = i0 + kHashI, j1 = j0 + kHashJ, k1 = k0 + kHashK;
+    const float c0 = hash_value(i0 ^ j0 ^ k0), c1 = hash_value(i1 ^ j0 ^ k0);
+    const float c2 = hash_value(i0 ^ j1 ^ k0), c3 = hash_value(i1 ^ j1 ^ k0);
+    const float c4 = hash_value(i0 ^ j0 ^ k1), c5 = hash_value(i1 ^ j0 ^ k1);
+    const float c6 = hash_value(i0 ^ j1 ^ k1), c7 = hash_value(i1 ^ j1 ^ k1);
+    const float sx = smooth(fx[l]), sy = smooth(fy[l]), sz = smooth(fz[l]);
+    const float x00 = mix(c0, c1, sx), x10 = mix(c2, c3, sx), x01 = mix(c4, c5, sx), x11 = mix(c6, c7, sx);
+    v[l] = mix(mix(x00, x10, sy), mix(x01, x11, sy), sz);
+  }
+  if (wide != 0) {
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      if (ranged[l] == 0) v[l] = noise3({px[l], py[l], pz[l]});
+    }
+  }
+  std::memcpy(out, v, sizeof v);  // out may be one of the coordinates' lanes
+}
 
 glm::vec3 curl_noise(const glm::vec3& p, float t) {
   NoiseCell nm, mm;

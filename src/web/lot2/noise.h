@@ -48,6 +48,10 @@ float corner_hash(std::int32_t i, std::int32_t j, std::int32_t k);
 // f^2 (3 - 2f) on each axis.
 float noise3(const glm::vec3& p);
 
+// out[l] = noise3({x[l], y[l], z[l]}) for kLanes points, to the bit: the
+// corners hashed side by side rather than one point at a time.
+void noise3_lanes(const float* x, const float* y, const float* z, float* out);
+
 // The eight corner values of the last cell a series of noise3 calls looked
 // at: points close together in noise space (the flow field's steps, a
 // grid's neighbouring vertices) mostly fall in one cell, so most of them

@@ -223,13 +223,29 @@ void animate_feu(FeuAnim& s, const FrameCtx& f, AnimWorld& world) {
     s.particles.push_back(p);
   }
 
-  for (FireParticle& p : s.particles) {
-    const glm::vec3 at = p.position;
-    const float n = noise3({2.0f * at.x, 2.0f * at.y + f.time, 2.0f * at.z});
-    p.velocity.x += (std::fmax(at.y, 0.0f) * wind + 1.5f * n - 1.5f * at.x / width) * dS;
-    p.velocity.z += (-1.5f * at.z / width) * dS;
-    p.age += dS;
-    p.position += p.velocity * dS;
+  // The noise of a block of particles at once (its corners hashed side by
+  // side), fmax as a select rather than a call.
+  const float t = f.time;
+  for (std::size_t first = 0; first < s.particles.size(); first += kLanes) {
+    const std::size_t count = std::min(kLanes, s.particles.size() - first);
+    FireParticle* block = s.particles.data() + first;
+    float x[kLanes] = {}, y[kLanes] = {}, z[kLanes] = {}, n[kLanes];
+    for (std::size_t l = 0; l < count; ++l) {
+      const glm::vec3 at = block[l].position;
+      x[l] = 2.0f * at.x;
+      y[l] = 2.0f * at.y + t;
+      z[l] = 2.0f * at.z;
+    }
+    noise3_lanes(x, y, z, n);
+    for (std::size_t l = 0; l < count; ++l) {
+      FireParticle& p = block[l];
+      const glm::vec3 at = p.position;
+      const float above = at.y > 0.0f ? at.y : 0.0f;
+      p.velocity.x += (above * wind + 1.5f * n[l] - 1.5f * at.x / width) * dS;
+      p.velocity.z += (-1.5f * at.z / width) * dS;
+      p.age += dS;
+      p.position += p.velocity * dS;
+    }
   }
   // A particle whose age is not a number leaves too.
   std::erase_if(s.particles, [](const FireParticle& p) { return !(p.age < (p.spark ? 1.5f : 1.1f)); });
@@ -241,8 +257,8 @@ void animate_feu(FeuAnim& s, const FrameCtx& f, AnimWorld& world) {
     if (p.spark) {
       s.billboards[i] = Billboard{p.position, 1.5f * cb, 0.15f};
     } else {
-      const float a = p.age / 1.1f, m = std::fmin(a, 1.0f);
-      s.billboards[i] = Billboard{p.position, ((1.0f - m) * cb + m * ca) * std::fmax(1.0f - a, 0.0f), 1.0f - 0.6f * a};
+      const float a = p.age / 1.1f, m = a < 1.0f ? a : 1.0f, left = 1.0f - a;  // fmin and fmax
+      s.billboards[i] = Billboard{p.position, ((1.0f - m) * cb + m * ca) * (left > 0.0f ? left : 0.0f), 1.0f - 0.6f * a};
     }
   }
   write_billboards(s.mesh, world.meshes, s.billboards);

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "core/num.h"
 
@@ -394,6 +397,18 @@ void FlowField::sample(std::span<const glm::vec3> points, float scale, float t, 
     }
     table_.flow(x, y, z, out.data() + first, count);
   }
+}
+
+void sqrt_lanes(const float* x, float* out) {
+#if defined(__SSE2__) || defined(_M_X64)
+  // sqrtps rounds as std::sqrt does; the compiler calls std::sqrt for a
+  // negative lane (errno) rather than making vector code of it.
+  for (std::size_t l = 0; l < kLanes; l += 4) _mm_storeu_ps(out + l, _mm_sqrt_ps(_mm_loadu_ps(x + l)));
+#else
+  float v[kLanes];
+  for (std::size_t l = 0; l < kLanes; ++l) v[l] = std::sqrt(x[l]);
+  std::memcpy(out, v, sizeof v);
+#endif
 }
 
 void sin_cos_lanes(const float* x, float* s, float* c) {

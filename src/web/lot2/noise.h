@@ -41,6 +41,9 @@ inline constexpr std::size_t kLanes = 16;
 // themselves.
 void sin_cos_lanes(const float* x, float* s, float* c);
 
+// out[l] = std::sqrt(x[l]) for kLanes values (out may be x).
+void sqrt_lanes(const float* x, float* out);
+
 // The value of an integer lattice corner, in [-1, 1].
 float corner_hash(std::int32_t i, std::int32_t j, std::int32_t k);
 

@@ -2,7 +2,10 @@
 // the flow field, growing and fading over its life, reborn at the source;
 // and "flux": thousands of particles carried by the flow, kept in a ball,
 // a disc or a ring, with optional fading trails.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #if defined(__SSE__) || defined(_M_X64)
 #include <immintrin.h>
 #endif
@@ -155,26 +158,80 @@ void animate_flux(FluxAnim& s, const FrameCtx& f, AnimWorld& world) {
   s.billboards.resize(n);
   s.segments.resize(trails ? (n + 2) / 3 : 0);  // every third particle
   s.flow.sample(std::span(s.positions).first(n), 1.0f / scale, tau, s.velocities);
-  for (std::size_t i = 0; i < n; ++i) {
-    glm::vec3 p = s.positions[i];
-    p += k * s.velocities[i] * dt;
-    if (shape == 1) {
-      p.z *= f_plane;
-    } else if (shape == 2) {
-      const float d = std::fmax(std::sqrt(p.x * p.x + p.z * p.z), 0.001f);
-      p.x += (2.0f * p.x / d - p.x) * (1.0f - f_ring);
-      p.z += (2.0f * p.z / d - p.z) * (1.0f - f_ring);
-      p.y *= f_height;
+  // The particles in blocks of lanes: their arithmetic in straight loops
+  // that become vector code. A select of values ends its loop (followed by
+  // arithmetic, the compiler would branch on it).
+  const float most = std::numeric_limits<float>::max(), ring = 1.0f - f_ring;
+  for (std::size_t first = 0; first < n; first += kLanes) {
+    const std::size_t count = std::min(kLanes, n - first);
+    float ox[kLanes] = {}, oy[kLanes] = {}, oz[kLanes] = {}, vx[kLanes] = {}, vy[kLanes] = {}, vz[kLanes] = {};
+    float level[kLanes] = {};
+    for (std::size_t l = 0; l < count; ++l) {
+      const glm::vec3 p = s.positions[first + l], v = s.velocities[first + l];
+      ox[l] = p.x;
+      oy[l] = p.y;
+      oz[l] = p.z;
+      vx[l] = v.x;
+      vy[l] = v.y;
+      vz[l] = v.z;
+      level[l] = f.spectrum[std::min<std::uint64_t>(s.bands[first + l], 63)];
     }
-    if (glm::dot(p, p) > 3.5f * 3.5f) p = -0.3f * p;  // beyond 3.5
-    if (core::finite(p))
-      s.positions[i] = p;
-    else
-      p = s.positions[i];
-    const float sp = f.spectrum[std::min<std::uint64_t>(s.bands[i], 63)];
-    const float c = at_most_one(0.5f * sp + std::sqrt(glm::dot(p, p)) * (1.0f / 3.5f));
-    const glm::vec3 colour = (c * p2 + (1.0f - c) * p1) * (sp + lift);
-    s.billboards[i] = Billboard{p, colour, size * (sp + 0.8f)};
+    float x[kLanes], y[kLanes], z[kLanes], t[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      x[l] = ox[l] + k * vx[l] * dt;
+      y[l] = oy[l] + k * vy[l] * dt;
+      z[l] = oz[l] + k * vz[l] * dt;
+    }
+    if (shape == 1) {
+      for (std::size_t l = 0; l < kLanes; ++l) z[l] *= f_plane;
+    } else if (shape == 2) {
+      // Pulled toward the ring of radius 2 about the y axis.
+      for (std::size_t l = 0; l < kLanes; ++l) t[l] = x[l] * x[l] + z[l] * z[l];
+      sqrt_lanes(t, t);
+      for (std::size_t l = 0; l < kLanes; ++l) t[l] = t[l] > 0.001f ? t[l] : 0.001f;  // fmax
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        x[l] += (2.0f * x[l] / t[l] - x[l]) * ring;
+        z[l] += (2.0f * z[l] / t[l] - z[l]) * ring;
+        y[l] *= f_height;
+      }
+    }
+    float wx[kLanes], wy[kLanes], wz[kLanes], qx[kLanes], qy[kLanes], qz[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      t[l] = x[l] * x[l] + y[l] * y[l] + z[l] * z[l];
+      wx[l] = -0.3f * x[l];
+      wy[l] = -0.3f * y[l];
+      wz[l] = -0.3f * z[l];
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) {  // beyond 3.5: re-entered on the other side
+      const bool beyond = t[l] > 3.5f * 3.5f;
+      qx[l] = beyond ? wx[l] : x[l];
+      qy[l] = beyond ? wy[l] : y[l];
+      qz[l] = beyond ? wz[l] : z[l];
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) {  // a step to a point not finite is not taken
+      const bool ok = (std::fabs(qx[l]) <= most) & (std::fabs(qy[l]) <= most) & (std::fabs(qz[l]) <= most);
+      x[l] = ok ? qx[l] : ox[l];
+      y[l] = ok ? qy[l] : oy[l];
+      z[l] = ok ? qz[l] : oz[l];
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) t[l] = x[l] * x[l] + y[l] * y[l] + z[l] * z[l];
+    sqrt_lanes(t, t);
+    float c[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) c[l] = 0.5f * level[l] + t[l] * (1.0f / 3.5f);
+    for (std::size_t l = 0; l < kLanes; ++l) c[l] = c[l] < 1.0f ? c[l] : 1.0f;  // fmin, NaN as 1
+    float red[kLanes], green[kLanes], blue[kLanes], big[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const float glow = level[l] + lift, w = 1.0f - c[l];
+      red[l] = (c[l] * p2.x + w * p1.x) * glow;
+      green[l] = (c[l] * p2.y + w * p1.y) * glow;
+      blue[l] = (c[l] * p2.z + w * p1.z) * glow;
+      big[l] = size * (level[l] + 0.8f);
+    }
+    for (std::size_t l = 0; l < count; ++l) {
+      const glm::vec3 p(x[l], y[l], z[l]);
+      s.positions[first + l] = p;
+      s.billboards[first + l] = Billboard{p, {red[l], green[l], blue[l]}, big[l]};
+    }
   }
   for (std::size_t j = 0; j < s.segments.size(); ++j) {
     const Billboard& b = s.billboards[3 * j];

@@ -227,6 +227,90 @@ TEST(Lot2Writers, WhatIsNotFiniteOrOutOfReachIsNotWritten) {
   EXPECT_EQ((Probe::values<glm::vec2>(m, gfx::attr::kUv1))[0], glm::vec2(0, 0));
 }
 
+// Each component on its own past reach or not finite, among plain
+// neighbours: only that end's point (or colour, or size) is cleared, the
+// values at the very edge of reach and negative zeros are kept as they
+// are, and nothing spills into the next vertex.
+TEST(Lot2Writers, EachCheckTakesOnlyItsOwnPointColourOrSize) {
+  Ctx c;
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float edge = web::kFarthest, past = std::nextafter(web::kFarthest, inf);
+  const float odd[] = {nan, inf, -inf, past, -past};
+  std::vector<Billboard> boards;
+  std::vector<Segment> segments;
+  std::vector<glm::vec3> want_at, want_from, want_to;
+  std::vector<glm::vec4> want_colour, want_from_colour, want_to_colour;
+  std::vector<float> want_size;
+  const auto plain = [](int i) { return glm::vec3(0.25f * static_cast<float>(i), -1.5f, 2.0f); };
+  int i = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    for (const float v : odd) {
+      glm::vec3 at = plain(i), colour(0.5f, -0.0f, 0.25f);
+      at[axis] = v;
+      boards.push_back({plain(i), plain(i + 1), 1.5f});  // a plain one before each
+      want_at.push_back(plain(i));
+      want_colour.emplace_back(plain(i + 1), 1.0f);
+      want_size.push_back(1.5f);
+      glm::vec3 bad_colour = colour;
+      bad_colour[axis] = std::isnan(v) || std::isinf(v) ? v : colour[axis];
+      const bool colour_ok = !(std::isnan(v) || std::isinf(v));
+      boards.push_back({at, bad_colour, colour_ok ? -0.0f : v});
+      want_at.push_back(glm::vec3(0.0f));
+      want_colour.push_back(colour_ok ? glm::vec4(colour, 1.0f) : glm::vec4(0, 0, 0, 1));
+      want_size.push_back(colour_ok ? -0.0f : 0.0f);
+      // A segment whose first end is odd, then one whose second is.
+      segments.push_back({at, plain(i), bad_colour, colour});
+      want_from.push_back(glm::vec3(0.0f));
+      want_to.push_back(plain(i));
+      want_from_colour.push_back(colour_ok ? glm::vec4(colour, 1.0f) : glm::vec4(0, 0, 0, 1));
+      want_to_colour.emplace_back(colour, 1.0f);
+      segments.push_back({plain(i), at, colour, bad_colour});
+      want_from.push_back(plain(i));
+      want_to.push_back(glm::vec3(0.0f));
+      want_from_colour.emplace_back(colour, 1.0f);
+      want_to_colour.push_back(colour_ok ? glm::vec4(colour, 1.0f) : glm::vec4(0, 0, 0, 1));
+      ++i;
+    }
+  }
+  boards.push_back({{edge, -edge, -0.0f}, {0, 0, 0}, 0.0f});
+  want_at.emplace_back(edge, -edge, -0.0f);
+  want_colour.emplace_back(0, 0, 0, 1);
+  want_size.push_back(0.0f);
+  segments.push_back({{edge, -edge, -0.0f}, {-edge, -0.0f, edge}, {1, 1, 1}, {0, 0, 0}});
+  want_from.emplace_back(edge, -edge, -0.0f);
+  want_to.emplace_back(-edge, -0.0f, edge);
+  want_from_colour.emplace_back(1, 1, 1, 1);
+  want_to_colour.emplace_back(0, 0, 0, 1);
+
+  const auto same_bits = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  web::lot2::DynMesh dots = web::lot2::spawn_mesh(c.ctx, 1.0f, false);
+  web::lot2::write_billboards(dots, c.ctx.meshes, boards);
+  const gfx::Mesh& m = *c.ctx.meshes.get(dots.mesh);
+  const auto& at = Probe::positions(m);
+  const auto& colours = Probe::values<glm::vec4>(m, gfx::attr::kColour);
+  const auto& sizes = Probe::values<glm::vec2>(m, gfx::attr::kUv1);
+  ASSERT_EQ(at.size(), 4 * boards.size());
+  for (std::size_t b = 0; b < boards.size(); ++b) {
+    for (std::size_t v = 4 * b; v < 4 * b + 4; ++v) {
+      EXPECT_TRUE(same_bits(at[v], want_at[b])) << "billboard " << b << " vertex " << v;
+      EXPECT_TRUE(same_bits(colours[v], want_colour[b])) << "billboard " << b << " vertex " << v;
+      EXPECT_TRUE(same_bits(sizes[v], glm::vec2(want_size[b], 0.0f))) << "billboard " << b << " vertex " << v;
+    }
+  }
+  web::lot2::DynMesh lines = web::lot2::spawn_lines(c.ctx);
+  web::lot2::write_segments(lines, c.ctx.meshes, segments);
+  const gfx::Mesh& l = *c.ctx.meshes.get(lines.mesh);
+  const auto& ends = Probe::positions(l);
+  const auto& end_colours = Probe::values<glm::vec4>(l, gfx::attr::kColour);
+  ASSERT_EQ(ends.size(), 2 * segments.size());
+  for (std::size_t g = 0; g < segments.size(); ++g) {
+    EXPECT_TRUE(same_bits(ends[2 * g], want_from[g])) << "segment " << g;
+    EXPECT_TRUE(same_bits(ends[2 * g + 1], want_to[g])) << "segment " << g;
+    EXPECT_TRUE(same_bits(end_colours[2 * g], want_from_colour[g])) << "segment " << g;
+    EXPECT_TRUE(same_bits(end_colours[2 * g + 1], want_to_colour[g])) << "segment " << g;
+  }
+}
+
 TEST(Lot2Writers, AMeshGoneFromTheStoreIsLeftAlone) {
   Ctx c;
   web::lot2::DynMesh d = web::lot2::spawn_lines(c.ctx);

@@ -11,15 +11,6 @@
 
 #include "core/num.h"
 
-// The block loops also built for AVX2, picked at load time where the
-// processor has it: twice the lanes an instruction, the same operations
-// (no contraction into FMA) and so the same bits.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__clang__)
-#define KELVARO_LOT2_WIDE __attribute__((target_clones("avx2", "default")))
-#else
-#define KELVARO_LOT2_WIDE
-#endif
-
 namespace web::lot2 {
 
 namespace {
@@ -113,7 +104,7 @@ float noise3(const glm::vec3& p) {
 
 float noise3(const glm::vec3& p, NoiseCell& cell) { return noise_in(cell, p); }
 
-KELVARO_LOT2_WIDE void noise3_lanes(const float* px, const float* py, const float* pz, float* out) {
+KELVARO_WIDE_LANES void noise3_lanes(const float* px, const float* py, const float* pz, float* out) {
   // As cell() does it, lane by lane: a coordinate beyond the corners' range
   // (or not a number) leaves its point to noise3, and its lane reads the
   // origin here so that every lane converts to integers safely.
@@ -300,7 +291,7 @@ void FlowField::Table::refit() {
   reset_visits();
 }
 
-KELVARO_LOT2_WIDE void FlowField::Table::flow(const float* qx, const float* qy, const float* qz, glm::vec3* out, std::size_t count) {
+KELVARO_WIDE_LANES void FlowField::Table::flow(const float* qx, const float* qy, const float* qz, glm::vec3* out, std::size_t count) {
   // A coordinate beyond the corners' range (or not a number) is left to
   // hashed_flow, and its lane reads the origin here: every lane converts
   // to integers safely, and only those within the range widen the box.
@@ -408,7 +399,7 @@ void FlowField::sample(std::span<const glm::vec3> points, float scale, float t, 
   }
 }
 
-KELVARO_LOT2_WIDE void sqrt_lanes(const float* x, float* out) {
+KELVARO_WIDE_LANES void sqrt_lanes(const float* x, float* out) {
 #if defined(__SSE2__) || defined(_M_X64)
   // sqrtps rounds as std::sqrt does; the compiler calls std::sqrt for a
   // negative lane (errno) rather than making vector code of it.
@@ -420,7 +411,7 @@ KELVARO_LOT2_WIDE void sqrt_lanes(const float* x, float* out) {
 #endif
 }
 
-KELVARO_LOT2_WIDE void sin_cos_lanes(const float* x, float* s, float* c) {
+KELVARO_WIDE_LANES void sin_cos_lanes(const float* x, float* s, float* c) {
   // Up to this size the reduction's steps are exact enough; past it
   // (and for what is not a number) the lane is std's.
   constexpr float kReduced = 65536.0f;

@@ -26,6 +26,16 @@
 #include "web/lot2/mesh.h"
 #include "web/rng.h"
 
+// Put before a function whose loops run over blocks of lanes: where GCC
+// builds for x86-64 Linux, it is also built for AVX2 and picked at load
+// time on a processor that has it. The same operations (no contraction
+// into FMA), so the same bits, on twice the lanes an instruction.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__clang__)
+#define KELVARO_WIDE_LANES __attribute__((target_clones("avx2", "default")))
+#else
+#define KELVARO_WIDE_LANES
+#endif
+
 namespace web::lot2 {
 
 // The points (particles) the block helpers take at once: their arithmetic

@@ -76,7 +76,7 @@ AnimBox build_fumee(BuildCtx& ctx) {
 
 void FumeeState::animate(const FrameCtx& frame, AnimWorld& world) { animate_fumee(*this, frame, world); }
 
-void animate_fumee(FumeeState& s, const FrameCtx& f, AnimWorld& world) {
+KELVARO_WIDE_LANES void animate_fumee(FumeeState& s, const FrameCtx& f, AnimWorld& world) {
   constexpr std::string_view kKind = "fumee";
   const float turbulence = number(f.look, kKind, "turbulence");
   const float rise = number(f.look, kKind, "vitesse") * (1.2f * f.beat + 0.5f) * f.speed;
@@ -137,7 +137,7 @@ AnimBox build_flux(BuildCtx& ctx) {
 
 void FluxAnim::animate(const FrameCtx& frame, AnimWorld& world) { animate_flux(*this, frame, world); }
 
-void animate_flux(FluxAnim& s, const FrameCtx& f, AnimWorld& world) {
+KELVARO_WIDE_LANES void animate_flux(FluxAnim& s, const FrameCtx& f, AnimWorld& world) {
   constexpr std::string_view kKind = "flux";
   const float dt = f.dt;
   if (rising(s.last_beat, f.beat, 0.6f)) s.boost = 1.0f;

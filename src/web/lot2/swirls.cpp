@@ -33,7 +33,7 @@ AnimBox build_vortex(BuildCtx& ctx) {
 
 void VortexAnim::animate(const FrameCtx& frame, AnimWorld& world) { animate_vortex(*this, frame, world); }
 
-void animate_vortex(VortexAnim& s, const FrameCtx& f, AnimWorld& world) {
+KELVARO_WIDE_LANES void animate_vortex(VortexAnim& s, const FrameCtx& f, AnimWorld& world) {
   constexpr std::string_view kKind = "vortex";
   const float k = number(f.look, kKind, "vitesse") * (1.5f * f.bass * f.reactivity + 0.4f) * f.speed * f.dt;
   const float sign = number(f.look, kKind, "inverse") >= 0.5f ? -1.0f : 1.0f;
@@ -182,7 +182,7 @@ AnimBox build_feu(BuildCtx& ctx) {
 
 void FeuAnim::animate(const FrameCtx& frame, AnimWorld& world) { animate_feu(*this, frame, world); }
 
-void animate_feu(FeuAnim& s, const FrameCtx& f, AnimWorld& world) {
+KELVARO_WIDE_LANES void animate_feu(FeuAnim& s, const FrameCtx& f, AnimWorld& world) {
   constexpr std::string_view kKind = "feu";
   const float dS = f.dt * f.speed;
   const float width = divisor(f.look, kKind, "largeur");

@@ -1,5 +1,6 @@
 // The second set's shared ground: dispatch of the kind ids, how counts are
 // read, the mesh writers and spawners, noise, strips and random directions.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -547,6 +548,53 @@ TEST(Lot2Noise, TheBlockGivesNoise3ToTheBit) {
     // Written over one of its own inputs, the same values.
     web::lot2::noise3_lanes(x, y, z, x);
     EXPECT_EQ(std::memcmp(x, out, sizeof out), 0) << first;
+  }
+}
+
+// Points and billboards to and from lanes, a whole block (by shuffles)
+// and a last short one: every value lands in its own lane and back, and
+// nothing past the count is written.
+TEST(Lot2Lanes, PointsAndBillboardsToAndFromLanes) {
+  constexpr std::size_t L = web::lot2::kLanes;
+  for (const std::size_t count : {L, L - 3, std::size_t{1}}) {
+    std::vector<glm::vec3> points(L + 1, glm::vec3(-7.0f));
+    for (std::size_t i = 0; i < count; ++i) points[i] = glm::vec3(3 * i + 1, 3 * i + 2, 3 * i + 3);
+    float x[L], y[L], z[L];
+    std::fill(std::begin(x), std::end(x), -9.0f);
+    std::fill(std::begin(y), std::end(y), -9.0f);
+    std::fill(std::begin(z), std::end(z), -9.0f);
+    web::lot2::split_points(points.data(), count, x, y, z);
+    for (std::size_t l = 0; l < L; ++l) {
+      const bool in = l < count;
+      EXPECT_EQ(x[l], in ? static_cast<float>(3 * l + 1) : -9.0f) << count << " " << l;
+      EXPECT_EQ(y[l], in ? static_cast<float>(3 * l + 2) : -9.0f) << count << " " << l;
+      EXPECT_EQ(z[l], in ? static_cast<float>(3 * l + 3) : -9.0f) << count << " " << l;
+    }
+    std::vector<glm::vec3> back(L + 1, glm::vec3(-5.0f));
+    web::lot2::join_points(x, y, z, count, back.data());
+    for (std::size_t i = 0; i <= L; ++i) EXPECT_EQ(back[i], i < count ? points[i] : glm::vec3(-5.0f)) << count << " " << i;
+
+    web::lot2::BillboardLanes lanes;
+    for (std::size_t l = 0; l < L; ++l) {
+      const float v = static_cast<float>(7 * l);
+      lanes.x[l] = v;
+      lanes.y[l] = v + 1;
+      lanes.z[l] = v + 2;
+      lanes.red[l] = v + 3;
+      lanes.green[l] = v + 4;
+      lanes.blue[l] = v + 5;
+      lanes.size[l] = v + 6;
+    }
+    std::vector<Billboard> boards(L + 1, Billboard{glm::vec3(-1.0f), glm::vec3(-2.0f), -3.0f});
+    web::lot2::join_billboards(lanes, count, boards.data());
+    for (std::size_t i = 0; i <= L; ++i) {
+      const float v = static_cast<float>(7 * i);
+      const Billboard want = i < count ? Billboard{{v, v + 1, v + 2}, {v + 3, v + 4, v + 5}, v + 6}
+                                       : Billboard{glm::vec3(-1.0f), glm::vec3(-2.0f), -3.0f};
+      EXPECT_EQ(boards[i].position, want.position) << count << " " << i;
+      EXPECT_EQ(boards[i].colour, want.colour) << count << " " << i;
+      EXPECT_EQ(boards[i].size, want.size) << count << " " << i;
+    }
   }
 }
 

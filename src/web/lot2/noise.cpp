@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 #include "core/num.h"
@@ -372,30 +374,112 @@ KELVARO_WIDE_LANES void FlowField::Table::flow(const float* qx, const float* qy,
   for (std::size_t b = 0; b < kLanes; ++b) {
     blend_flow([&](int q, int f) { return c[q][2 * b + f]; }, fx[b], fy[b], fz[b], ox[b], oy[b], oz[b]);
   }
+  join_points(ox, oy, oz, count, out);
   for (std::size_t b = 0; b < count; ++b) {
-    out[b] = inside[b] ? glm::vec3(ox[b], oy[b], oz[b]) : hashed_flow(qx[b], qy[b], qz[b]);
+    if (!inside[b]) out[b] = hashed_flow(qx[b], qy[b], qz[b]);
   }
 }
 
-void FlowField::sample(std::span<const glm::vec3> points, float scale, float t, std::vector<glm::vec3>& out) {
+KELVARO_WIDE_LANES void FlowField::sample(std::span<const glm::vec3> points, float scale, float t, std::vector<glm::vec3>& out) {
   table_.refit();
   out.resize(points.size());
   float x[kLanes], y[kLanes], z[kLanes];
   for (std::size_t first = 0; first < points.size(); first += kLanes) {
     const std::size_t count = std::min(kLanes, points.size() - first);
     // flow_noise's points; the lanes past the last point repeat it.
-    const glm::vec3* block = points.data() + first;
-    for (std::size_t b = 0; b < count; ++b) {
-      x[b] = 0.7f * (scale * block[b].x);
-      y[b] = 0.7f * (scale * block[b].y);
-      z[b] = 0.7f * (scale * block[b].z) + t;
-    }
+    split_points(points.data() + first, count, x, y, z);
     for (std::size_t b = count; b < kLanes; ++b) {
       x[b] = x[count - 1];
       y[b] = y[count - 1];
       z[b] = z[count - 1];
     }
+    for (std::size_t b = 0; b < kLanes; ++b) {
+      x[b] = 0.7f * (scale * x[b]);
+      y[b] = 0.7f * (scale * y[b]);
+      z[b] = 0.7f * (scale * z[b]) + t;
+    }
     table_.flow(x, y, z, out.data() + first, count);
+  }
+}
+
+static_assert(sizeof(glm::vec3) == 12 && sizeof(Billboard) == 28 && offsetof(Billboard, colour) == 12 &&
+              offsetof(Billboard, size) == 24);
+static_assert(kLanes % 4 == 0);
+
+void split_points(const glm::vec3* points, std::size_t count, float* x, float* y, float* z) {
+#if defined(__SSE2__) || defined(_M_X64)
+  if (count == kLanes) {
+    const float* p = reinterpret_cast<const float*>(points);
+    for (std::size_t l = 0; l < kLanes; l += 4, p += 12) {
+      // a = x0 y0 z0 x1, b = y1 z1 x2 y2, c = z2 x3 y3 z3.
+      const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
+      const __m128 ab = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1));  // y0 z0 y1 z1
+      const __m128 bc = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 3, 2));  // x2 y2 z2 x3
+      const __m128 yc = _mm_shuffle_ps(b, c, _MM_SHUFFLE(3, 2, 3, 3));  // y2 y2 y3 z3
+      _mm_storeu_ps(x + l, _mm_shuffle_ps(a, bc, _MM_SHUFFLE(3, 0, 3, 0)));
+      _mm_storeu_ps(y + l, _mm_shuffle_ps(ab, yc, _MM_SHUFFLE(2, 0, 2, 0)));
+      _mm_storeu_ps(z + l, _mm_shuffle_ps(ab, c, _MM_SHUFFLE(3, 0, 3, 1)));
+    }
+    return;
+  }
+#endif
+  for (std::size_t l = 0; l < count; ++l) {
+    x[l] = points[l].x;
+    y[l] = points[l].y;
+    z[l] = points[l].z;
+  }
+}
+
+void join_points(const float* x, const float* y, const float* z, std::size_t count, glm::vec3* points) {
+#if defined(__SSE2__) || defined(_M_X64)
+  if (count == kLanes) {
+    float* p = reinterpret_cast<float*>(points);
+    for (std::size_t l = 0; l < kLanes; l += 4, p += 12) {
+      const __m128 vx = _mm_loadu_ps(x + l), vy = _mm_loadu_ps(y + l), vz = _mm_loadu_ps(z + l);
+      const __m128 x0y0 = _mm_shuffle_ps(vx, vy, _MM_SHUFFLE(0, 0, 0, 0));  // x0 x0 y0 y0
+      const __m128 z0x1 = _mm_shuffle_ps(vz, vx, _MM_SHUFFLE(1, 1, 0, 0));  // z0 z0 x1 x1
+      const __m128 y1z1 = _mm_shuffle_ps(vy, vz, _MM_SHUFFLE(1, 1, 1, 1));  // y1 y1 z1 z1
+      const __m128 x2y2 = _mm_shuffle_ps(vx, vy, _MM_SHUFFLE(2, 2, 2, 2));  // x2 x2 y2 y2
+      const __m128 z2x3 = _mm_shuffle_ps(vz, vx, _MM_SHUFFLE(3, 3, 2, 2));  // z2 z2 x3 x3
+      const __m128 y3z3 = _mm_shuffle_ps(vy, vz, _MM_SHUFFLE(3, 3, 3, 3));  // y3 y3 z3 z3
+      _mm_storeu_ps(p, _mm_shuffle_ps(x0y0, z0x1, _MM_SHUFFLE(2, 0, 2, 0)));
+      _mm_storeu_ps(p + 4, _mm_shuffle_ps(y1z1, x2y2, _MM_SHUFFLE(2, 0, 2, 0)));
+      _mm_storeu_ps(p + 8, _mm_shuffle_ps(z2x3, y3z3, _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+    return;
+  }
+#endif
+  for (std::size_t l = 0; l < count; ++l) points[l] = glm::vec3(x[l], y[l], z[l]);
+}
+
+void join_billboards(const BillboardLanes& b, std::size_t count, Billboard* out) {
+#if defined(__SSE2__) || defined(_M_X64)
+  if (count == kLanes) {
+    float* p = reinterpret_cast<float*>(out);
+    for (std::size_t l = 0; l < kLanes; l += 4) {
+      // Each billboard as (x y z red) and (red green blue size), the second
+      // written over the first's last float with the same value.
+      __m128 r0 = _mm_loadu_ps(b.x + l), r1 = _mm_loadu_ps(b.y + l), r2 = _mm_loadu_ps(b.z + l);
+      __m128 r3 = _mm_loadu_ps(b.red + l);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      __m128 s0 = _mm_loadu_ps(b.red + l), s1 = _mm_loadu_ps(b.green + l), s2 = _mm_loadu_ps(b.blue + l);
+      __m128 s3 = _mm_loadu_ps(b.size + l);
+      _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+      _mm_storeu_ps(p, r0);
+      _mm_storeu_ps(p + 3, s0);
+      _mm_storeu_ps(p + 7, r1);
+      _mm_storeu_ps(p + 10, s1);
+      _mm_storeu_ps(p + 14, r2);
+      _mm_storeu_ps(p + 17, s2);
+      _mm_storeu_ps(p + 21, r3);
+      _mm_storeu_ps(p + 24, s3);
+      p += 28;
+    }
+    return;
+  }
+#endif
+  for (std::size_t l = 0; l < count; ++l) {
+    out[l] = Billboard{{b.x[l], b.y[l], b.z[l]}, {b.red[l], b.green[l], b.blue[l]}, b.size[l]};
   }
 }
 

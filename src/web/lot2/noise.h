@@ -51,6 +51,16 @@ inline constexpr std::size_t kLanes = 16;
 // themselves.
 void sin_cos_lanes(const float* x, float* s, float* c);
 
+// Blocks of points and billboards to and from lanes: lane l of x, y and z
+// holds point l. The first count (at most kLanes) are read or written; a
+// whole block moves by shuffles of four points at a time.
+void split_points(const glm::vec3* points, std::size_t count, float* x, float* y, float* z);
+void join_points(const float* x, const float* y, const float* z, std::size_t count, glm::vec3* points);
+struct BillboardLanes {
+  float x[kLanes], y[kLanes], z[kLanes], red[kLanes], green[kLanes], blue[kLanes], size[kLanes];
+};
+void join_billboards(const BillboardLanes& lanes, std::size_t count, Billboard* out);
+
 // out[l] = std::sqrt(x[l]) for kLanes values (out may be x).
 void sqrt_lanes(const float* x, float* out);
 

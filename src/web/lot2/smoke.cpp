@@ -166,16 +166,9 @@ KELVARO_WIDE_LANES void animate_flux(FluxAnim& s, const FrameCtx& f, AnimWorld& 
     const std::size_t count = std::min(kLanes, n - first);
     float ox[kLanes] = {}, oy[kLanes] = {}, oz[kLanes] = {}, vx[kLanes] = {}, vy[kLanes] = {}, vz[kLanes] = {};
     float level[kLanes] = {};
-    for (std::size_t l = 0; l < count; ++l) {
-      const glm::vec3 p = s.positions[first + l], v = s.velocities[first + l];
-      ox[l] = p.x;
-      oy[l] = p.y;
-      oz[l] = p.z;
-      vx[l] = v.x;
-      vy[l] = v.y;
-      vz[l] = v.z;
-      level[l] = f.spectrum[std::min<std::uint64_t>(s.bands[first + l], 63)];
-    }
+    split_points(s.positions.data() + first, count, ox, oy, oz);
+    split_points(s.velocities.data() + first, count, vx, vy, vz);
+    for (std::size_t l = 0; l < count; ++l) level[l] = f.spectrum[std::min<std::uint64_t>(s.bands[first + l], 63)];
     float x[kLanes], y[kLanes], z[kLanes], t[kLanes];
     for (std::size_t l = 0; l < kLanes; ++l) {
       x[l] = ox[l] + k * vx[l] * dt;
@@ -208,30 +201,27 @@ KELVARO_WIDE_LANES void animate_flux(FluxAnim& s, const FrameCtx& f, AnimWorld& 
       qy[l] = beyond ? wy[l] : y[l];
       qz[l] = beyond ? wz[l] : z[l];
     }
+    BillboardLanes b;
     for (std::size_t l = 0; l < kLanes; ++l) {  // a step to a point not finite is not taken
       const bool ok = (std::fabs(qx[l]) <= most) & (std::fabs(qy[l]) <= most) & (std::fabs(qz[l]) <= most);
-      x[l] = ok ? qx[l] : ox[l];
-      y[l] = ok ? qy[l] : oy[l];
-      z[l] = ok ? qz[l] : oz[l];
+      b.x[l] = ok ? qx[l] : ox[l];
+      b.y[l] = ok ? qy[l] : oy[l];
+      b.z[l] = ok ? qz[l] : oz[l];
     }
-    for (std::size_t l = 0; l < kLanes; ++l) t[l] = x[l] * x[l] + y[l] * y[l] + z[l] * z[l];
+    for (std::size_t l = 0; l < kLanes; ++l) t[l] = b.x[l] * b.x[l] + b.y[l] * b.y[l] + b.z[l] * b.z[l];
     sqrt_lanes(t, t);
     float c[kLanes];
     for (std::size_t l = 0; l < kLanes; ++l) c[l] = 0.5f * level[l] + t[l] * (1.0f / 3.5f);
     for (std::size_t l = 0; l < kLanes; ++l) c[l] = c[l] < 1.0f ? c[l] : 1.0f;  // fmin, NaN as 1
-    float red[kLanes], green[kLanes], blue[kLanes], big[kLanes];
     for (std::size_t l = 0; l < kLanes; ++l) {
       const float glow = level[l] + lift, w = 1.0f - c[l];
-      red[l] = (c[l] * p2.x + w * p1.x) * glow;
-      green[l] = (c[l] * p2.y + w * p1.y) * glow;
-      blue[l] = (c[l] * p2.z + w * p1.z) * glow;
-      big[l] = size * (level[l] + 0.8f);
+      b.red[l] = (c[l] * p2.x + w * p1.x) * glow;
+      b.green[l] = (c[l] * p2.y + w * p1.y) * glow;
+      b.blue[l] = (c[l] * p2.z + w * p1.z) * glow;
+      b.size[l] = size * (level[l] + 0.8f);
     }
-    for (std::size_t l = 0; l < count; ++l) {
-      const glm::vec3 p(x[l], y[l], z[l]);
-      s.positions[first + l] = p;
-      s.billboards[first + l] = Billboard{p, {red[l], green[l], blue[l]}, big[l]};
-    }
+    join_points(b.x, b.y, b.z, count, s.positions.data() + first);
+    join_billboards(b, count, s.billboards.data() + first);
   }
   for (std::size_t j = 0; j < s.segments.size(); ++j) {
     const Billboard& b = s.billboards[3 * j];

@@ -104,22 +104,22 @@ KELVARO_WIDE_LANES void animate_vortex(VortexAnim& s, const FrameCtx& f, AnimWor
       const float v = 1.0f - 0.25f * radius[l];
       K[l] = v < 0.0f ? 0.0f : (1.0f < v ? 1.0f : v);  // std::clamp
     }
-    float x[kLanes], y[kLanes], z[kLanes], red[kLanes], green[kLanes], blue[kLanes], big[kLanes];
+    BillboardLanes b;
     for (std::size_t l = 0; l < kLanes; ++l) {
       const float r = radius[l], glow = level[l] + 0.9f, w = 1.0f - K[l];
-      x[l] = cosines[l] * r;
-      y[l] = height[l] - sink / (r + 0.3f);
-      z[l] = sines[l] * r;
-      red[l] = glow * (w * ca.x + K[l] * cb.x);
-      green[l] = glow * (w * ca.y + K[l] * cb.y);
-      blue[l] = glow * (w * ca.z + K[l] * cb.z);
-      big[l] = (level[l] + 0.8f) * size;
+      b.x[l] = cosines[l] * r;
+      b.y[l] = height[l] - sink / (r + 0.3f);
+      b.z[l] = sines[l] * r;
+      b.red[l] = glow * (w * ca.x + K[l] * cb.x);
+      b.green[l] = glow * (w * ca.y + K[l] * cb.y);
+      b.blue[l] = glow * (w * ca.z + K[l] * cb.z);
+      b.size[l] = (level[l] + 0.8f) * size;
     }
     for (std::size_t l = 0; l < count; ++l) {
       block[l].radius = radius[l];
       block[l].angle = angle[l];
-      s.billboards[first + l] = Billboard{{x[l], y[l], z[l]}, {red[l], green[l], blue[l]}, big[l]};
     }
+    join_billboards(b, count, s.billboards.data() + first);
   }
   write_billboards(s.mesh, world.meshes, s.billboards);
 }

@@ -6,9 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#if defined(__SSE__) || defined(_M_X64)
-#include <immintrin.h>
-#endif
 
 #include "web/geometry.h"
 #include "core/finite.h"
@@ -18,21 +15,6 @@
 #include "web/read.h"
 
 namespace web::lot2 {
-
-namespace {
-
-// fmin(v, 1) in the particle loops: neither a call (it would spill every
-// register each particle) nor a comparison (the compiler makes a branch
-// of it, taken by half the particles).
-inline float at_most_one(float v) {
-#if defined(__SSE__) || defined(_M_X64)
-  return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(v), _mm_set_ss(1.0f)));  // not a number: 1
-#else
-  return std::fmin(v, 1.0f);
-#endif
-}
-
-}  // namespace
 
 std::optional<AnimBox> build_particle_kind(std::string_view id, BuildCtx& ctx) {
   if (id == "fumee") return build_fumee(ctx);
@@ -92,25 +74,75 @@ KELVARO_WIDE_LANES void animate_fumee(FumeeState& s, const FrameCtx& f, AnimWorl
   const std::size_t n = s.particles.size();
   s.billboards.resize(n);
   s.flow_at.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    SmokeParticle& p = s.particles[i];
-    const float age = p.age + ageing;
-    if (std::isfinite(age)) p.age = age;
-    if (p.age > p.life) {
-      p.age = 0.0f;
-      p.position = smoke_source(source, i);
+  // Blocks of lanes, as in flux: the ages first (a particle past its life
+  // is reborn at the source), then the flow at every point, then the steps
+  // and the billboards.
+  const float most = std::numeric_limits<float>::max();
+  for (std::size_t first = 0; first < n; first += kLanes) {
+    const std::size_t count = std::min(kLanes, n - first);
+    SmokeParticle* block = s.particles.data() + first;
+    float age[kLanes] = {}, life[kLanes] = {}, aged[kLanes];
+    for (std::size_t l = 0; l < count; ++l) {
+      age[l] = block[l].age;
+      life[l] = block[l].life;
     }
-    s.flow_at[i] = p.position;
+    for (std::size_t l = 0; l < kLanes; ++l) aged[l] = age[l] + ageing;
+    std::int32_t reborn[kLanes], any = 0;
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      age[l] = std::fabs(aged[l]) <= most ? aged[l] : age[l];  // kept finite
+      reborn[l] = age[l] > life[l] ? 1 : 0;
+      any |= reborn[l];
+    }
+    for (std::size_t l = 0; l < count; ++l) block[l].age = age[l];
+    if (any != 0) {
+      for (std::size_t l = 0; l < count; ++l) {
+        if (reborn[l] == 0) continue;
+        block[l].age = 0.0f;
+        block[l].position = smoke_source(source, first + l);
+      }
+    }
+    for (std::size_t l = 0; l < count; ++l) s.flow_at[first + l] = block[l].position;
   }
   s.flow.sample(s.flow_at, 0.8f, 0.15f * f.time, s.flow_out);
-  for (std::size_t i = 0; i < n; ++i) {
-    SmokeParticle& p = s.particles[i];
-    const glm::vec3 c = s.flow_out[i];
-    const glm::vec3 next = p.position + glm::vec3(swirl * c.x, swirl * c.y + climb, swirl * c.z);
-    if (core::finite(next)) p.position = next;
-    const float F = p.age / p.life;                      // in [0, 1]: the ages are kept finite
-    const float O = at_most_one(6.0f * F) * (1.0f - F);
-    s.billboards[i] = Billboard{p.position, (ca * (1.0f - F) + cb * F) * O * glow, 2.0f * F + 0.4f};
+  for (std::size_t first = 0; first < n; first += kLanes) {
+    const std::size_t count = std::min(kLanes, n - first);
+    SmokeParticle* block = s.particles.data() + first;
+    float px[kLanes] = {}, py[kLanes] = {}, pz[kLanes] = {}, cx[kLanes] = {}, cy[kLanes] = {}, cz[kLanes] = {};
+    float age[kLanes] = {}, life[kLanes], x[kLanes], y[kLanes], z[kLanes];
+    std::fill(std::begin(life), std::end(life), 1.0f);
+    split_points(s.flow_at.data() + first, count, px, py, pz);
+    split_points(s.flow_out.data() + first, count, cx, cy, cz);
+    for (std::size_t l = 0; l < count; ++l) {
+      age[l] = block[l].age;
+      life[l] = block[l].life;
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      x[l] = px[l] + swirl * cx[l];
+      y[l] = py[l] + (swirl * cy[l] + climb);
+      z[l] = pz[l] + swirl * cz[l];
+    }
+    BillboardLanes b;
+    float F[kLanes], O[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) {  // a step to a point not finite is not taken
+      const bool ok = (std::fabs(x[l]) <= most) & (std::fabs(y[l]) <= most) & (std::fabs(z[l]) <= most);
+      b.x[l] = ok ? x[l] : px[l];
+      b.y[l] = ok ? y[l] : py[l];
+      b.z[l] = ok ? z[l] : pz[l];
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      F[l] = age[l] / life[l];  // in [0, 1]: the ages are kept finite
+      O[l] = 6.0f * F[l];
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) O[l] = O[l] < 1.0f ? O[l] : 1.0f;  // fmin, NaN as 1
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const float w = 1.0f - F[l], o = O[l] * w;
+      b.red[l] = (ca.x * w + cb.x * F[l]) * o * glow;
+      b.green[l] = (ca.y * w + cb.y * F[l]) * o * glow;
+      b.blue[l] = (ca.z * w + cb.z * F[l]) * o * glow;
+      b.size[l] = 2.0f * F[l] + 0.4f;
+    }
+    for (std::size_t l = 0; l < count; ++l) block[l].position = glm::vec3(b.x[l], b.y[l], b.z[l]);
+    join_billboards(b, count, s.billboards.data() + first);
   }
   write_billboards(s.dots, world.meshes, s.billboards);
 }

@@ -312,7 +312,7 @@ KELVARO_WIDE_LANES void FlowField::Table::flow(const float* qx, const float* qy,
   float fx[kLanes], fy[kLanes], fz[kLanes];
   std::uint32_t at[kLanes];
   std::int32_t inside[kLanes];
-  std::int32_t lx = lo[0], ly = lo[1], lz = lo[2], hx = hi[0], hy = hi[1], hz = hi[2], miss = 0;
+  std::int32_t lx = lo[0], ly = lo[1], lz = lo[2], hx = hi[0], hy = hi[1], hz = hi[2], miss = 0, outside = 0;
   const std::uint32_t fi = i0, fj = j0, fk = k0, nx = cw, ny = ch, nz = cd;
   const std::uint32_t row = cw + 1, plane = (cw + 1) * (ch + 1);
   for (std::size_t b = 0; b < kLanes; ++b) {
@@ -335,6 +335,7 @@ KELVARO_WIDE_LANES void FlowField::Table::flow(const float* qx, const float* qy,
                         oz = static_cast<std::uint32_t>(k) - fk;
     const bool in = (ranged[b] != 0) & (ox < nx) & (oy < ny) & (oz < nz);
     inside[b] = in ? 1 : 0;
+    outside |= in ? 0 : 1;
     miss |= (ranged[b] != 0) & !in ? 1 : 0;
     at[b] = in ? 2 * (ox + row * oy + plane * oz) : 0u;
   }
@@ -346,35 +347,33 @@ KELVARO_WIDE_LANES void FlowField::Table::flow(const float* qx, const float* qy,
   hi[2] = hz;
   missed = missed || miss != 0;
 
-  // The table's reads, a pair of floats at a time. A lane it cannot give
-  // reads the table's first cell (hashed below), so that every lane reads
-  // without a test; with no table at all, every lane is hashed.
-  float c[8][2 * kLanes];
+  // The table's reads, two corners along x (side by side in the table)
+  // at a time: c[r][4 b .. 4 b + 3] holds corner pairs 2 r and 2 r + 1 of
+  // lane b. A lane the table cannot give reads its first cell (hashed
+  // below), so that every lane reads without a test; with no table at
+  // all, every lane is hashed.
+  float c[4][4 * kLanes];
   if (cw == 0) {
     std::memset(c, 0, sizeof c);
   } else {
     const float* v = values.data();
-    const std::size_t step[8] = {0, 2, 2 * std::size_t{row}, 2 * std::size_t{row} + 2, 2 * std::size_t{plane},
-                                 2 * std::size_t{plane} + 2, 2 * std::size_t{plane + row},
-                                 2 * std::size_t{plane + row} + 2};
+    const std::size_t step[4] = {0, 2 * std::size_t{row}, 2 * std::size_t{plane}, 2 * std::size_t{plane + row}};
     for (std::size_t b = 0; b < kLanes; ++b) {
       const float* p = v + at[b];
-      std::memcpy(&c[0][2 * b], p + step[0], 2 * sizeof(float));
-      std::memcpy(&c[1][2 * b], p + step[1], 2 * sizeof(float));
-      std::memcpy(&c[2][2 * b], p + step[2], 2 * sizeof(float));
-      std::memcpy(&c[3][2 * b], p + step[3], 2 * sizeof(float));
-      std::memcpy(&c[4][2 * b], p + step[4], 2 * sizeof(float));
-      std::memcpy(&c[5][2 * b], p + step[5], 2 * sizeof(float));
-      std::memcpy(&c[6][2 * b], p + step[6], 2 * sizeof(float));
-      std::memcpy(&c[7][2 * b], p + step[7], 2 * sizeof(float));
+      std::memcpy(&c[0][4 * b], p + step[0], 4 * sizeof(float));
+      std::memcpy(&c[1][4 * b], p + step[1], 4 * sizeof(float));
+      std::memcpy(&c[2][4 * b], p + step[2], 4 * sizeof(float));
+      std::memcpy(&c[3][4 * b], p + step[3], 4 * sizeof(float));
     }
   }
 
   float ox[kLanes], oy[kLanes], oz[kLanes];
   for (std::size_t b = 0; b < kLanes; ++b) {
-    blend_flow([&](int q, int f) { return c[q][2 * b + f]; }, fx[b], fy[b], fz[b], ox[b], oy[b], oz[b]);
+    blend_flow([&](int q, int f) { return c[q >> 1][4 * b + 2 * (q & 1) + f]; }, fx[b], fy[b], fz[b], ox[b], oy[b],
+               oz[b]);
   }
   join_points(ox, oy, oz, count, out);
+  if (outside == 0) return;
   for (std::size_t b = 0; b < count; ++b) {
     if (!inside[b]) out[b] = hashed_flow(qx[b], qy[b], qz[b]);
   }

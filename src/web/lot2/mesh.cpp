@@ -121,10 +121,15 @@ void billboard_vertices(std::span<const Billboard> particles, glm::vec3* pos, gl
   for (std::size_t i = 0; i < n; ++i, from += 7, p += 12, u += 8, c += 16) {
     const __m128 a = _mm_loadu_ps(from);      // position, the colour's red
     const __m128 b = _mm_loadu_ps(from + 3);  // colour, size
-    const __m128 at = k.reach(a);
+    const __m128 near = _mm_cmple_ps(_mm_andnot_ps(k.sign, a), k.far);
     const __m128 ok = k.finite(b);
-    const __m128 colour = k.opaque(b, ok);
-    const __m128 size = _mm_and_ps(b, ok);
+    __m128 at = a, colour = _mm_or_ps(_mm_and_ps(b, k.rgb), k.alpha), size = b;
+    // A particle with anything to clear (hardly ever) takes the masks.
+    if (((_mm_movemask_ps(near) & 7) != 7) | (_mm_movemask_ps(ok) != 15)) {
+      at = k.reach(a);
+      colour = k.opaque(b, ok);
+      size = _mm_and_ps(b, ok);
+    }
     // The size in lanes 0 and 2, zeros between.
     const __m128 s = _mm_and_ps(_mm_shuffle_ps(size, size, _MM_SHUFFLE(3, 3, 3, 3)), even);
     _mm_storeu_ps(p, _mm_shuffle_ps(at, at, _MM_SHUFFLE(0, 2, 1, 0)));

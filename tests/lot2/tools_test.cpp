@@ -172,6 +172,27 @@ TEST(Lot2Writers, BillboardsFourVerticesAndTwoTrianglesEach) {
   same_as_first("an upload");
 }
 
+// A count that grows and shrinks from frame to frame (a fire's) leaves the
+// same constant lists as a mesh written once with that count.
+TEST(Lot2Writers, BillboardsOfAChangingCountKeepTheirConstantLists) {
+  Ctx c;
+  web::lot2::DynMesh moving = web::lot2::spawn_mesh(c.ctx, 1.0f, false);
+  for (const std::size_t n : {3, 7, 7, 2, 0, 5, 9, 1}) {
+    std::vector<Billboard> b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = Billboard{glm::vec3(static_cast<float>(i)), glm::vec3(0.5f), 1.0f};
+    web::lot2::write_billboards(moving, c.ctx.meshes, b);
+    web::lot2::DynMesh fresh = web::lot2::spawn_mesh(c.ctx, 1.0f, false);
+    web::lot2::write_billboards(fresh, c.ctx.meshes, b);
+    const gfx::Mesh& m = *c.ctx.meshes.get(moving.mesh);
+    const gfx::Mesh& f = *c.ctx.meshes.get(fresh.mesh);
+    EXPECT_EQ(Probe::indices(m), Probe::indices(f)) << n;
+    EXPECT_EQ(Probe::values<glm::vec2>(m, gfx::attr::kUv0), Probe::values<glm::vec2>(f, gfx::attr::kUv0)) << n;
+    EXPECT_EQ(Probe::values<glm::vec3>(m, gfx::attr::kNormal), Probe::values<glm::vec3>(f, gfx::attr::kNormal)) << n;
+    EXPECT_EQ(Probe::positions(m), Probe::positions(f)) << n;
+    EXPECT_EQ(m.vertex_count(), 4 * n);
+  }
+}
+
 TEST(Lot2Writers, QuadsCarryTheOtherEndInTheirNormals) {
   Ctx c;
   web::lot2::DynMesh d = web::lot2::spawn_ribbon_mesh(c.ctx);

@@ -1,6 +1,7 @@
 // The second set's spawners and per-frame mesh writers.
 #include "web/lot2/mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -72,11 +73,13 @@ void pad(std::vector<V>& v, std::size_t n, const V& value) {
 }
 
 // The uvs and indices of n quads of four vertices each: corner c of every
-// quad at uv[c], its two triangles through the corners `order` names.
-void quad_lists(MeshLists& l, std::size_t n, const glm::vec2 (&uv)[4], const std::uint32_t (&order)[6]) {
+// quad at uv[c], its two triangles through the corners `order` names. The
+// first `kept` quads are taken as written already.
+void quad_lists(MeshLists& l, std::size_t n, const glm::vec2 (&uv)[4], const std::uint32_t (&order)[6],
+                std::size_t kept = 0) {
   l.uvs.resize(4 * n);
   l.indices.resize(6 * n);
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = kept; i < n; ++i) {
     for (std::size_t c = 0; c < 4; ++c) l.uvs[4 * i + c] = uv[c];
     for (std::size_t t = 0; t < 6; ++t) l.indices[6 * i + t] = static_cast<std::uint32_t>(4 * i) + order[t];
   }
@@ -300,16 +303,21 @@ void write_billboards(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::spa
   if (!m) return;
   MeshLists l = mesh_lists(*m);
   const std::size_t n = particles.size();
-  // A mesh this writer filled last with as many particles keeps its
-  // normals, uvs and indices: only positions, sizes and colours move.
-  const bool same = d.layout == kBillboardLayout && l.positions.size() == 4 * n && l.normals.size() == 4 * n &&
-                    l.uvs.size() == 4 * n && l.indices.size() == 6 * n;
+  // A mesh this writer filled last keeps the normals, uvs and indices of
+  // its quads (they do not depend on the count): only positions, sizes and
+  // colours move, and a count that changed (a fire's, from frame to frame)
+  // writes only the quads past the last one.
+  const std::size_t had = l.positions.size() / 4;
+  const bool ours = d.layout == kBillboardLayout && l.positions.size() == 4 * had && l.normals.size() == 4 * had &&
+                    l.uvs.size() == 4 * had && l.indices.size() == 6 * had;
+  const std::size_t kept = ours ? std::min(had, n) : 0;
   l.positions.resize(4 * n);
   l.uv_1.resize(4 * n);
   l.colours.resize(4 * n);
-  if (!same) {
-    l.normals.assign(4 * n, kUp);
-    quad_lists(l, n, {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}}, {0, 1, 2, 0, 2, 3});
+  if (kept != n || had != n || !ours) {
+    l.normals.resize(4 * kept);
+    l.normals.resize(4 * n, kUp);
+    quad_lists(l, n, {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}}, {0, 1, 2, 0, 2, 3}, kept);
   }
   billboard_vertices(particles, l.positions.data(), l.uv_1.data(), l.colours.data());
   m->topology = gfx::Topology::Triangles;

@@ -4,9 +4,13 @@
 // from a hearth at a rate that follows the bass, and sparks on the treble.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
 
 #include "web/geometry.h"
 #include "web/lot2/noise.h"
@@ -172,6 +176,81 @@ void animate_lucioles(LuciolesAnim& s, const FrameCtx& f, AnimWorld& world) {
 
 // ---- feu ----
 
+namespace {
+
+// A block of fire particles in lanes; `rest` holds the bits of each one's
+// last four bytes (the spark flag), carried as they are.
+struct FireLanes {
+  float px[kLanes] = {}, py[kLanes] = {}, pz[kLanes] = {}, vx[kLanes] = {}, vy[kLanes] = {}, vz[kLanes] = {};
+  float age[kLanes] = {}, rest[kLanes] = {};
+};
+static_assert(sizeof(FireParticle) == 32 && offsetof(FireParticle, velocity) == 12 && offsetof(FireParticle, age) == 24);
+
+// The first count particles into lanes, and back: a whole block as two
+// 4 x 4 transposes of four particles at a time.
+void split_fire(const FireParticle* p, std::size_t count, FireLanes& q) {
+#if defined(__SSE2__) || defined(_M_X64)
+  if (count == kLanes) {
+    const float* f = reinterpret_cast<const float*>(p);
+    for (std::size_t l = 0; l < kLanes; l += 4, f += 32) {
+      __m128 a0 = _mm_loadu_ps(f), a1 = _mm_loadu_ps(f + 8), a2 = _mm_loadu_ps(f + 16), a3 = _mm_loadu_ps(f + 24);
+      __m128 b0 = _mm_loadu_ps(f + 4), b1 = _mm_loadu_ps(f + 12), b2 = _mm_loadu_ps(f + 20), b3 = _mm_loadu_ps(f + 28);
+      _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+      _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+      _mm_storeu_ps(q.px + l, a0);
+      _mm_storeu_ps(q.py + l, a1);
+      _mm_storeu_ps(q.pz + l, a2);
+      _mm_storeu_ps(q.vx + l, a3);
+      _mm_storeu_ps(q.vy + l, b0);
+      _mm_storeu_ps(q.vz + l, b1);
+      _mm_storeu_ps(q.age + l, b2);
+      _mm_storeu_ps(q.rest + l, b3);
+    }
+    return;
+  }
+#endif
+  for (std::size_t l = 0; l < count; ++l) {
+    q.px[l] = p[l].position.x;
+    q.py[l] = p[l].position.y;
+    q.pz[l] = p[l].position.z;
+    q.vx[l] = p[l].velocity.x;
+    q.vy[l] = p[l].velocity.y;
+    q.vz[l] = p[l].velocity.z;
+    q.age[l] = p[l].age;
+  }
+}
+
+void join_fire(const FireLanes& q, std::size_t count, FireParticle* p) {
+#if defined(__SSE2__) || defined(_M_X64)
+  if (count == kLanes) {
+    float* f = reinterpret_cast<float*>(p);
+    for (std::size_t l = 0; l < kLanes; l += 4, f += 32) {
+      __m128 a0 = _mm_loadu_ps(q.px + l), a1 = _mm_loadu_ps(q.py + l), a2 = _mm_loadu_ps(q.pz + l);
+      __m128 a3 = _mm_loadu_ps(q.vx + l), b0 = _mm_loadu_ps(q.vy + l), b1 = _mm_loadu_ps(q.vz + l);
+      __m128 b2 = _mm_loadu_ps(q.age + l), b3 = _mm_loadu_ps(q.rest + l);
+      _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+      _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+      _mm_storeu_ps(f, a0);
+      _mm_storeu_ps(f + 4, b0);
+      _mm_storeu_ps(f + 8, a1);
+      _mm_storeu_ps(f + 12, b1);
+      _mm_storeu_ps(f + 16, a2);
+      _mm_storeu_ps(f + 20, b2);
+      _mm_storeu_ps(f + 24, a3);
+      _mm_storeu_ps(f + 28, b3);
+    }
+    return;
+  }
+#endif
+  for (std::size_t l = 0; l < count; ++l) {
+    p[l].position = glm::vec3(q.px[l], q.py[l], q.pz[l]);
+    p[l].velocity = glm::vec3(q.vx[l], q.vy[l], q.vz[l]);
+    p[l].age = q.age[l];
+  }
+}
+
+}  // namespace
+
 AnimBox build_feu(BuildCtx& ctx) {
   auto s = std::make_unique<FeuAnim>();
   s->capacity = count(ctx.look, "feu", "n", 10);  // 10 to 6,000
@@ -223,29 +302,31 @@ KELVARO_WIDE_LANES void animate_feu(FeuAnim& s, const FrameCtx& f, AnimWorld& wo
     s.particles.push_back(p);
   }
 
-  // The noise of a block of particles at once (its corners hashed side by
-  // side), fmax as a select rather than a call.
+  // Blocks of lanes: the noise of a block at once (its corners hashed side
+  // by side), the steps in straight loops, fmax as a select.
   const float t = f.time;
   for (std::size_t first = 0; first < s.particles.size(); first += kLanes) {
     const std::size_t count = std::min(kLanes, s.particles.size() - first);
     FireParticle* block = s.particles.data() + first;
-    float x[kLanes] = {}, y[kLanes] = {}, z[kLanes] = {}, n[kLanes];
-    for (std::size_t l = 0; l < count; ++l) {
-      const glm::vec3 at = block[l].position;
-      x[l] = 2.0f * at.x;
-      y[l] = 2.0f * at.y + t;
-      z[l] = 2.0f * at.z;
+    FireLanes q;
+    split_fire(block, count, q);
+    float x[kLanes], y[kLanes], z[kLanes], n[kLanes], above[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      x[l] = 2.0f * q.px[l];
+      y[l] = 2.0f * q.py[l] + t;
+      z[l] = 2.0f * q.pz[l];
     }
     noise3_lanes(x, y, z, n);
-    for (std::size_t l = 0; l < count; ++l) {
-      FireParticle& p = block[l];
-      const glm::vec3 at = p.position;
-      const float above = at.y > 0.0f ? at.y : 0.0f;
-      p.velocity.x += (above * wind + 1.5f * n[l] - 1.5f * at.x / width) * dS;
-      p.velocity.z += (-1.5f * at.z / width) * dS;
-      p.age += dS;
-      p.position += p.velocity * dS;
+    for (std::size_t l = 0; l < kLanes; ++l) above[l] = q.py[l] > 0.0f ? q.py[l] : 0.0f;
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      q.vx[l] += (above[l] * wind + 1.5f * n[l] - 1.5f * q.px[l] / width) * dS;
+      q.vz[l] += (-1.5f * q.pz[l] / width) * dS;
+      q.age[l] += dS;
+      q.px[l] += q.vx[l] * dS;
+      q.py[l] += q.vy[l] * dS;
+      q.pz[l] += q.vz[l] * dS;
     }
+    join_fire(q, count, block);
   }
   // A particle whose age is not a number leaves too.
   std::erase_if(s.particles, [](const FireParticle& p) { return !(p.age < (p.spark ? 1.5f : 1.1f)); });

@@ -593,7 +593,9 @@ TEST(Lot2Lanes, PointsAndBillboardsToAndFromLanes) {
     }
     std::vector<glm::vec3> back(L + 1, glm::vec3(-5.0f));
     web::lot2::join_points(x, y, z, count, back.data());
-    for (std::size_t i = 0; i <= L; ++i) EXPECT_EQ(back[i], i < count ? points[i] : glm::vec3(-5.0f)) << count << " " << i;
+    for (std::size_t i = 0; i <= L; ++i) {
+      EXPECT_EQ(back[i], i < count ? points[i] : glm::vec3(-5.0f)) << count << " " << i;
+    }
 
     web::lot2::BillboardLanes lanes;
     for (std::size_t l = 0; l < L; ++l) {

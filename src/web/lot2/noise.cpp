@@ -36,8 +36,6 @@ namespace {
   f = 0.0f;
 }
 
-// Corners in two's complement: a saturated corner plus one wraps, as the
-// hash wraps, with no signed overflow.
 // The hash's factors along each axis, and what it makes of the mixed
 // products (in [-1, 1]).
 constexpr std::uint32_t kHashI = 374761393u, kHashJ = 668265263u, kHashK = 2147483647u;
@@ -46,6 +44,8 @@ inline float hash_value(std::uint32_t h) {
   h = h ^ (h >> 16);
   return static_cast<float>(h) / 4294967296.0f * 2.0f - 1.0f;
 }
+// Corners in two's complement: a saturated corner plus one wraps, as the
+// hash wraps, with no signed overflow.
 inline float hash(std::uint32_t i, std::uint32_t j, std::uint32_t k) {
   return hash_value((i * kHashI) ^ (j * kHashJ) ^ (k * kHashK));
 }
@@ -239,9 +239,6 @@ glm::vec3 hashed_flow(float x, float y, float z) {
   return o;
 }
 
-// Points go through the flow in blocks of kLanes: only the table reads
-// take one point at a time.
-
 }  // namespace
 
 glm::vec3 flow_noise(const glm::vec3& p, float t) { return hashed_flow(0.7f * p.x, 0.7f * p.y, 0.7f * p.z + t); }
@@ -293,7 +290,10 @@ void FlowField::Table::refit() {
   reset_visits();
 }
 
-KELVARO_WIDE_LANES void FlowField::Table::flow(const float* qx, const float* qy, const float* qz, glm::vec3* out, std::size_t count) {
+// Points go through the flow in blocks of kLanes: only the table reads
+// take one point at a time.
+KELVARO_WIDE_LANES void FlowField::Table::flow(const float* qx, const float* qy, const float* qz, glm::vec3* out,
+                                               std::size_t count) {
   // A coordinate beyond the corners' range (or not a number) is left to
   // hashed_flow, and its lane reads the origin here: every lane converts
   // to integers safely, and only those within the range widen the box.
@@ -379,7 +379,8 @@ KELVARO_WIDE_LANES void FlowField::Table::flow(const float* qx, const float* qy,
   }
 }
 
-KELVARO_WIDE_LANES void FlowField::sample(std::span<const glm::vec3> points, float scale, float t, std::vector<glm::vec3>& out) {
+KELVARO_WIDE_LANES void FlowField::sample(std::span<const glm::vec3> points, float scale, float t,
+                                          std::vector<glm::vec3>& out) {
   table_.refit();
   out.resize(points.size());
   float x[kLanes], y[kLanes], z[kLanes];

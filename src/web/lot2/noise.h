@@ -2,7 +2,9 @@
 // Small numeric helpers of the second set: a 3D lattice value noise, a
 // swirling flow made from two copies of it (by steps, or from the blend's
 // slopes for thousands of particles), the strip between two rows of
-// coloured points, and random directions for builders.
+// coloured points, random directions for builders, and the block helpers
+// of the particle loops (noise, sin and cos, square roots, points and
+// billboards to and from lanes).
 //
 //   const float n = web::lot2::noise3({x, y, z});              // in [-1, 1]
 //   const glm::vec3 v = web::lot2::curl_noise(p, frame.time);  // eight noise3 calls

@@ -184,7 +184,8 @@ struct FireLanes {
   float px[kLanes] = {}, py[kLanes] = {}, pz[kLanes] = {}, vx[kLanes] = {}, vy[kLanes] = {}, vz[kLanes] = {};
   float age[kLanes] = {}, rest[kLanes] = {};
 };
-static_assert(sizeof(FireParticle) == 32 && offsetof(FireParticle, velocity) == 12 && offsetof(FireParticle, age) == 24);
+static_assert(sizeof(FireParticle) == 32 && offsetof(FireParticle, velocity) == 12 &&
+              offsetof(FireParticle, age) == 24);
 
 // The first count particles into lanes, and back: a whole block as two
 // 4 x 4 transposes of four particles at a time.
@@ -339,7 +340,8 @@ KELVARO_WIDE_LANES void animate_feu(FeuAnim& s, const FrameCtx& f, AnimWorld& wo
       s.billboards[i] = Billboard{p.position, 1.5f * cb, 0.15f};
     } else {
       const float a = p.age / 1.1f, m = a < 1.0f ? a : 1.0f, left = 1.0f - a;  // fmin and fmax
-      s.billboards[i] = Billboard{p.position, ((1.0f - m) * cb + m * ca) * (left > 0.0f ? left : 0.0f), 1.0f - 0.6f * a};
+      s.billboards[i] =
+          Billboard{p.position, ((1.0f - m) * cb + m * ca) * (left > 0.0f ? left : 0.0f), 1.0f - 0.6f * a};
     }
   }
   write_billboards(s.mesh, world.meshes, s.billboards);

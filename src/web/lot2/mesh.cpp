@@ -190,7 +190,8 @@ void segment_vertices(std::span<const Segment> segments, glm::vec3* pos, glm::ve
     // from's three and to's x in one store, to's y and z in the next.
     const __m128 joint = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 2, 2));  // a2 a2 b0 b0
     _mm_storeu_ps(p, _mm_shuffle_ps(a, joint, _MM_SHUFFLE(2, 0, 1, 0)));
-    _mm_storel_pi(reinterpret_cast<__m64*>(p + 4), _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 2, 1)));
+    const __m128 rest = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 2, 1));  // b1 b2
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 4), _mm_castps_si128(rest));
     _mm_storeu_ps(c, k.opaque(ca, k.finite(ca)));
     _mm_storeu_ps(c + 4, k.opaque(cb, k.finite(cb)));
   }

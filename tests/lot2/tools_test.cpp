@@ -1,5 +1,6 @@
 // The second set's shared ground: dispatch of the kind ids, how counts are
 // read, the mesh writers and spawners, noise, strips and random directions.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -171,6 +172,27 @@ TEST(Lot2Writers, BillboardsFourVerticesAndTwoTrianglesEach) {
   same_as_first("an upload");
 }
 
+// A count that grows and shrinks from frame to frame (a fire's) leaves the
+// same constant lists as a mesh written once with that count.
+TEST(Lot2Writers, BillboardsOfAChangingCountKeepTheirConstantLists) {
+  Ctx c;
+  web::lot2::DynMesh moving = web::lot2::spawn_mesh(c.ctx, 1.0f, false);
+  for (const std::size_t n : {3, 7, 7, 2, 0, 5, 9, 1}) {
+    std::vector<Billboard> b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = Billboard{glm::vec3(static_cast<float>(i)), glm::vec3(0.5f), 1.0f};
+    web::lot2::write_billboards(moving, c.ctx.meshes, b);
+    web::lot2::DynMesh fresh = web::lot2::spawn_mesh(c.ctx, 1.0f, false);
+    web::lot2::write_billboards(fresh, c.ctx.meshes, b);
+    const gfx::Mesh& m = *c.ctx.meshes.get(moving.mesh);
+    const gfx::Mesh& f = *c.ctx.meshes.get(fresh.mesh);
+    EXPECT_EQ(Probe::indices(m), Probe::indices(f)) << n;
+    EXPECT_EQ(Probe::values<glm::vec2>(m, gfx::attr::kUv0), Probe::values<glm::vec2>(f, gfx::attr::kUv0)) << n;
+    EXPECT_EQ(Probe::values<glm::vec3>(m, gfx::attr::kNormal), Probe::values<glm::vec3>(f, gfx::attr::kNormal)) << n;
+    EXPECT_EQ(Probe::positions(m), Probe::positions(f)) << n;
+    EXPECT_EQ(m.vertex_count(), 4 * n);
+  }
+}
+
 TEST(Lot2Writers, QuadsCarryTheOtherEndInTheirNormals) {
   Ctx c;
   web::lot2::DynMesh d = web::lot2::spawn_ribbon_mesh(c.ctx);
@@ -225,6 +247,90 @@ TEST(Lot2Writers, WhatIsNotFiniteOrOutOfReachIsNotWritten) {
   for (const glm::vec3& p : Probe::positions(m)) EXPECT_EQ(p, glm::vec3(0.0f));
   EXPECT_EQ((Probe::values<glm::vec4>(m, gfx::attr::kColour))[0], glm::vec4(0, 0, 0, 1));
   EXPECT_EQ((Probe::values<glm::vec2>(m, gfx::attr::kUv1))[0], glm::vec2(0, 0));
+}
+
+// Each component on its own past reach or not finite, among plain
+// neighbours: only that end's point (or colour, or size) is cleared, the
+// values at the very edge of reach and negative zeros are kept as they
+// are, and nothing spills into the next vertex.
+TEST(Lot2Writers, EachCheckTakesOnlyItsOwnPointColourOrSize) {
+  Ctx c;
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float edge = web::kFarthest, past = std::nextafter(web::kFarthest, inf);
+  const float odd[] = {nan, inf, -inf, past, -past};
+  std::vector<Billboard> boards;
+  std::vector<Segment> segments;
+  std::vector<glm::vec3> want_at, want_from, want_to;
+  std::vector<glm::vec4> want_colour, want_from_colour, want_to_colour;
+  std::vector<float> want_size;
+  const auto plain = [](int i) { return glm::vec3(0.25f * static_cast<float>(i), -1.5f, 2.0f); };
+  int i = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    for (const float v : odd) {
+      glm::vec3 at = plain(i), colour(0.5f, -0.0f, 0.25f);
+      at[axis] = v;
+      boards.push_back({plain(i), plain(i + 1), 1.5f});  // a plain one before each
+      want_at.push_back(plain(i));
+      want_colour.emplace_back(plain(i + 1), 1.0f);
+      want_size.push_back(1.5f);
+      glm::vec3 bad_colour = colour;
+      bad_colour[axis] = std::isnan(v) || std::isinf(v) ? v : colour[axis];
+      const bool colour_ok = !(std::isnan(v) || std::isinf(v));
+      boards.push_back({at, bad_colour, colour_ok ? -0.0f : v});
+      want_at.push_back(glm::vec3(0.0f));
+      want_colour.push_back(colour_ok ? glm::vec4(colour, 1.0f) : glm::vec4(0, 0, 0, 1));
+      want_size.push_back(colour_ok ? -0.0f : 0.0f);
+      // A segment whose first end is odd, then one whose second is.
+      segments.push_back({at, plain(i), bad_colour, colour});
+      want_from.push_back(glm::vec3(0.0f));
+      want_to.push_back(plain(i));
+      want_from_colour.push_back(colour_ok ? glm::vec4(colour, 1.0f) : glm::vec4(0, 0, 0, 1));
+      want_to_colour.emplace_back(colour, 1.0f);
+      segments.push_back({plain(i), at, colour, bad_colour});
+      want_from.push_back(plain(i));
+      want_to.push_back(glm::vec3(0.0f));
+      want_from_colour.emplace_back(colour, 1.0f);
+      want_to_colour.push_back(colour_ok ? glm::vec4(colour, 1.0f) : glm::vec4(0, 0, 0, 1));
+      ++i;
+    }
+  }
+  boards.push_back({{edge, -edge, -0.0f}, {0, 0, 0}, 0.0f});
+  want_at.emplace_back(edge, -edge, -0.0f);
+  want_colour.emplace_back(0, 0, 0, 1);
+  want_size.push_back(0.0f);
+  segments.push_back({{edge, -edge, -0.0f}, {-edge, -0.0f, edge}, {1, 1, 1}, {0, 0, 0}});
+  want_from.emplace_back(edge, -edge, -0.0f);
+  want_to.emplace_back(-edge, -0.0f, edge);
+  want_from_colour.emplace_back(1, 1, 1, 1);
+  want_to_colour.emplace_back(0, 0, 0, 1);
+
+  const auto same_bits = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  web::lot2::DynMesh dots = web::lot2::spawn_mesh(c.ctx, 1.0f, false);
+  web::lot2::write_billboards(dots, c.ctx.meshes, boards);
+  const gfx::Mesh& m = *c.ctx.meshes.get(dots.mesh);
+  const auto& at = Probe::positions(m);
+  const auto& colours = Probe::values<glm::vec4>(m, gfx::attr::kColour);
+  const auto& sizes = Probe::values<glm::vec2>(m, gfx::attr::kUv1);
+  ASSERT_EQ(at.size(), 4 * boards.size());
+  for (std::size_t b = 0; b < boards.size(); ++b) {
+    for (std::size_t v = 4 * b; v < 4 * b + 4; ++v) {
+      EXPECT_TRUE(same_bits(at[v], want_at[b])) << "billboard " << b << " vertex " << v;
+      EXPECT_TRUE(same_bits(colours[v], want_colour[b])) << "billboard " << b << " vertex " << v;
+      EXPECT_TRUE(same_bits(sizes[v], glm::vec2(want_size[b], 0.0f))) << "billboard " << b << " vertex " << v;
+    }
+  }
+  web::lot2::DynMesh lines = web::lot2::spawn_lines(c.ctx);
+  web::lot2::write_segments(lines, c.ctx.meshes, segments);
+  const gfx::Mesh& l = *c.ctx.meshes.get(lines.mesh);
+  const auto& ends = Probe::positions(l);
+  const auto& end_colours = Probe::values<glm::vec4>(l, gfx::attr::kColour);
+  ASSERT_EQ(ends.size(), 2 * segments.size());
+  for (std::size_t g = 0; g < segments.size(); ++g) {
+    EXPECT_TRUE(same_bits(ends[2 * g], want_from[g])) << "segment " << g;
+    EXPECT_TRUE(same_bits(ends[2 * g + 1], want_to[g])) << "segment " << g;
+    EXPECT_TRUE(same_bits(end_colours[2 * g], want_from_colour[g])) << "segment " << g;
+    EXPECT_TRUE(same_bits(end_colours[2 * g + 1], want_to_colour[g])) << "segment " << g;
+  }
 }
 
 TEST(Lot2Writers, AMeshGoneFromTheStoreIsLeftAlone) {
@@ -365,6 +471,153 @@ TEST(Lot2Noise, GoldenValues) {
                         std::numeric_limits<float>::quiet_NaN(), 2147483520.5f}) {
     const float v = web::lot2::noise3({x, 0.25f, x});
     EXPECT_TRUE(v >= -1.0f && v <= 1.0f) << x;
+  }
+}
+
+// The block sine and cosine against std's at angles of every size the
+// scenes store: close where the reduction is exact, within a few of the
+// angle's own float steps where it is coarse, std's own past that, and
+// in [-1, 1] wherever the result is a number.
+TEST(Lot2Trig, BlockSinCosFollowsStd) {
+  struct Case {
+    const char* what;
+    float lo, hi;  // sizes, both signs taken
+    double close;  // largest difference to std
+  };
+  const Case cases[] = {
+      {"within a turn", 0.0f, 6.3f, 3e-7},
+      {"a few hundred turns", 6.3f, 8192.0f, 3e-7},
+      {"coarse angles", 8192.0f, 65536.0f, 1e-5},
+      {"std's own", 65536.0f, 3.4e38f, 0.0},
+  };
+  web::Rng rng(21);
+  for (const Case& c : cases) {
+    double worst = 0.0;
+    for (int round = 0; round < 400; ++round) {
+      float x[web::lot2::kLanes], s[web::lot2::kLanes], co[web::lot2::kLanes];
+      for (float& v : x) {
+        const float u = rng.next_f32();
+        // Spread evenly over the sizes' logarithms for the widest case.
+        v = c.hi > 1e6f ? c.lo * std::pow(c.hi / c.lo, u) : c.lo + (c.hi - c.lo) * u;
+        if (rng.next_f32() < 0.5f) v = -v;
+      }
+      web::lot2::sin_cos_lanes(x, s, co);
+      for (std::size_t l = 0; l < web::lot2::kLanes; ++l) {
+        ASSERT_TRUE(s[l] >= -1.0f && s[l] <= 1.0f && co[l] >= -1.0f && co[l] <= 1.0f) << c.what << " " << x[l];
+        worst = std::max({worst, std::fabs(static_cast<double>(s[l]) - std::sin(static_cast<double>(x[l]))),
+                          std::fabs(static_cast<double>(co[l]) - std::cos(static_cast<double>(x[l])))});
+      }
+    }
+    EXPECT_LE(worst, c.close + 2e-7) << c.what;  // std's float results are 1e-7 off the exact ones
+  }
+  // The eighths of a turn where the polynomials and signs change hands,
+  // just below and above each, and the values that are not numbers.
+  float x[web::lot2::kLanes], s[web::lot2::kLanes], co[web::lot2::kLanes];
+  for (std::size_t l = 0; l < web::lot2::kLanes; ++l) {
+    const float at = static_cast<float>(l / 2) * 0.78539816f * (l % 4 < 2 ? 1.0f : -1.0f);
+    x[l] = std::nextafter(at, l % 2 ? 100.0f : -100.0f);
+  }
+  web::lot2::sin_cos_lanes(x, s, co);
+  for (std::size_t l = 0; l < web::lot2::kLanes; ++l) {
+    EXPECT_NEAR(s[l], std::sin(x[l]), 3e-7f) << x[l];
+    EXPECT_NEAR(co[l], std::cos(x[l]), 3e-7f) << x[l];
+  }
+  x[3] = std::numeric_limits<float>::quiet_NaN();
+  x[4] = std::numeric_limits<float>::infinity();
+  x[5] = -std::numeric_limits<float>::infinity();
+  web::lot2::sin_cos_lanes(x, s, co);
+  for (const std::size_t l : {3, 4, 5}) EXPECT_TRUE(std::isnan(s[l]) && std::isnan(co[l])) << x[l];
+  EXPECT_NEAR(s[6], std::sin(x[6]), 3e-7f);
+}
+
+// The block noise gives noise3 to the bit in every lane: points spread
+// over many cells of both signs, on cell borders, near the ends of the
+// corners' range, and the ones past it or not numbers, among the others.
+TEST(Lot2Noise, TheBlockGivesNoise3ToTheBit) {
+  constexpr std::size_t L = web::lot2::kLanes;
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  web::Rng rng(9);
+  std::vector<glm::vec3> points;
+  for (int i = 0; i < 40 * static_cast<int>(L); ++i) {
+    points.emplace_back(40.0f * rng.next_f32() - 20.0f, 40.0f * rng.next_f32() - 20.0f, 40.0f * rng.next_f32() - 20.0f);
+  }
+  for (const float b : {-3.0f, -1.0f, -0.0f, 0.0f, 2.0f, 2147483520.0f, -2147483648.0f}) {
+    points.emplace_back(b, 0.5f, 0.25f);
+    points.emplace_back(std::nextafter(b, -inf), b, 0.75f);
+    points.emplace_back(0.1f, std::nextafter(b, inf), b);
+  }
+  for (const glm::vec3 wild : {glm::vec3(nan, 1, 2), glm::vec3(1, inf, 2), glm::vec3(1, 2, -inf),
+                               glm::vec3(3e9f, 0, 0), glm::vec3(0, -3e9f, 0), glm::vec3(0.5f, 0.5f, 3.4e38f),
+                               glm::vec3(2147483648.0f, 0, 0)}) {
+    points.insert(points.begin() + static_cast<std::ptrdiff_t>(rng.next_f32() * static_cast<float>(points.size())),
+                  wild);
+  }
+  while (points.size() % L != 0) points.emplace_back(rng.next_f32(), rng.next_f32(), rng.next_f32());
+  for (std::size_t first = 0; first < points.size(); first += L) {
+    float x[L], y[L], z[L], out[L];
+    for (std::size_t l = 0; l < L; ++l) {
+      x[l] = points[first + l].x;
+      y[l] = points[first + l].y;
+      z[l] = points[first + l].z;
+    }
+    web::lot2::noise3_lanes(x, y, z, out);
+    for (std::size_t l = 0; l < L; ++l) {
+      const float want = web::lot2::noise3(points[first + l]);
+      ASSERT_EQ(std::memcmp(&out[l], &want, sizeof want), 0)
+          << points[first + l].x << " " << points[first + l].y << " " << points[first + l].z << ": " << out[l];
+    }
+    // Written over one of its own inputs, the same values.
+    web::lot2::noise3_lanes(x, y, z, x);
+    EXPECT_EQ(std::memcmp(x, out, sizeof out), 0) << first;
+  }
+}
+
+// Points and billboards to and from lanes, a whole block (by shuffles)
+// and a last short one: every value lands in its own lane and back, and
+// nothing past the count is written.
+TEST(Lot2Lanes, PointsAndBillboardsToAndFromLanes) {
+  constexpr std::size_t L = web::lot2::kLanes;
+  for (const std::size_t count : {L, L - 3, std::size_t{1}}) {
+    std::vector<glm::vec3> points(L + 1, glm::vec3(-7.0f));
+    for (std::size_t i = 0; i < count; ++i) points[i] = glm::vec3(3 * i + 1, 3 * i + 2, 3 * i + 3);
+    float x[L], y[L], z[L];
+    std::fill(std::begin(x), std::end(x), -9.0f);
+    std::fill(std::begin(y), std::end(y), -9.0f);
+    std::fill(std::begin(z), std::end(z), -9.0f);
+    web::lot2::split_points(points.data(), count, x, y, z);
+    for (std::size_t l = 0; l < L; ++l) {
+      const bool in = l < count;
+      EXPECT_EQ(x[l], in ? static_cast<float>(3 * l + 1) : -9.0f) << count << " " << l;
+      EXPECT_EQ(y[l], in ? static_cast<float>(3 * l + 2) : -9.0f) << count << " " << l;
+      EXPECT_EQ(z[l], in ? static_cast<float>(3 * l + 3) : -9.0f) << count << " " << l;
+    }
+    std::vector<glm::vec3> back(L + 1, glm::vec3(-5.0f));
+    web::lot2::join_points(x, y, z, count, back.data());
+    for (std::size_t i = 0; i <= L; ++i) {
+      EXPECT_EQ(back[i], i < count ? points[i] : glm::vec3(-5.0f)) << count << " " << i;
+    }
+
+    web::lot2::BillboardLanes lanes;
+    for (std::size_t l = 0; l < L; ++l) {
+      const float v = static_cast<float>(7 * l);
+      lanes.x[l] = v;
+      lanes.y[l] = v + 1;
+      lanes.z[l] = v + 2;
+      lanes.red[l] = v + 3;
+      lanes.green[l] = v + 4;
+      lanes.blue[l] = v + 5;
+      lanes.size[l] = v + 6;
+    }
+    std::vector<Billboard> boards(L + 1, Billboard{glm::vec3(-1.0f), glm::vec3(-2.0f), -3.0f});
+    web::lot2::join_billboards(lanes, count, boards.data());
+    for (std::size_t i = 0; i <= L; ++i) {
+      const float v = static_cast<float>(7 * i);
+      const Billboard want = i < count ? Billboard{{v, v + 1, v + 2}, {v + 3, v + 4, v + 5}, v + 6}
+                                       : Billboard{glm::vec3(-1.0f), glm::vec3(-2.0f), -3.0f};
+      EXPECT_EQ(boards[i].position, want.position) << count << " " << i;
+      EXPECT_EQ(boards[i].colour, want.colour) << count << " " << i;
+      EXPECT_EQ(boards[i].size, want.size) << count << " " << i;
+    }
   }
 }
 

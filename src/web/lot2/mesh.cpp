@@ -1,8 +1,15 @@
 // The second set's spawners and per-frame mesh writers.
 #include "web/lot2/mesh.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <utility>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KELVARO_LOT2_SSE2 1
+#endif
 
 #include "web/read.h"
 
@@ -66,14 +73,137 @@ void pad(std::vector<V>& v, std::size_t n, const V& value) {
 }
 
 // The uvs and indices of n quads of four vertices each: corner c of every
-// quad at uv[c], its two triangles through the corners `order` names.
-void quad_lists(MeshLists& l, std::size_t n, const glm::vec2 (&uv)[4], const std::uint32_t (&order)[6]) {
+// quad at uv[c], its two triangles through the corners `order` names. The
+// first `kept` quads are taken as written already.
+void quad_lists(MeshLists& l, std::size_t n, const glm::vec2 (&uv)[4], const std::uint32_t (&order)[6],
+                std::size_t kept = 0) {
   l.uvs.resize(4 * n);
   l.indices.resize(6 * n);
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = kept; i < n; ++i) {
     for (std::size_t c = 0; c < 4; ++c) l.uvs[4 * i + c] = uv[c];
     for (std::size_t t = 0; t < 6; ++t) l.indices[6 * i + t] = static_cast<std::uint32_t>(4 * i) + order[t];
   }
+}
+
+#if defined(KELVARO_LOT2_SSE2)
+// reach and opaque on lanes 0 to 2 of a register, without a branch: the
+// lanes are kept whole (and with them, their bits) or cleared. The
+// comparisons are false for NaN, as reach's and isfinite's.
+struct LaneChecks {
+  __m128 sign = _mm_set1_ps(-0.0f), far = _mm_set1_ps(kFarthest);
+  __m128 most = _mm_set1_ps(std::numeric_limits<float>::max());
+  __m128 rgb = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  __m128 alpha = _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f);
+  // Lanes 0 to 2 all set, in each of them.
+  static __m128 all_three(__m128 m) {
+    return _mm_and_ps(_mm_and_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(3, 0, 2, 1))),
+                      _mm_shuffle_ps(m, m, _MM_SHUFFLE(3, 1, 0, 2)));
+  }
+  __m128 finite(__m128 v) const { return _mm_cmple_ps(_mm_andnot_ps(sign, v), most); }
+  // Lanes 0 to 2: the point within reach, or the origin.
+  __m128 reach(__m128 v) const { return _mm_and_ps(v, all_three(_mm_cmple_ps(_mm_andnot_ps(sign, v), far))); }
+  // The colour of lanes 0 to 2 with alpha 1, given their finite() lanes.
+  __m128 opaque(__m128 v, __m128 ok) const { return _mm_or_ps(_mm_and_ps(v, _mm_and_ps(all_three(ok), rgb)), alpha); }
+};
+#endif
+
+// The per-vertex lists of write_billboards: each particle's checked
+// position, colour and size four times over.
+static_assert(sizeof(Billboard) == 28 && offsetof(Billboard, colour) == 12 && offsetof(Billboard, size) == 24);
+static_assert(sizeof(glm::vec3) == 12 && sizeof(glm::vec2) == 8 && sizeof(glm::vec4) == 16);
+void billboard_vertices(std::span<const Billboard> particles, glm::vec3* pos, glm::vec2* uv1, glm::vec4* col) {
+  const std::size_t n = particles.size();
+#if defined(KELVARO_LOT2_SSE2)
+  // Nine 16-byte stores a particle in place of 36 scalar ones.
+  const LaneChecks k;
+  const __m128 even = _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, -1));
+  const float* from = reinterpret_cast<const float*>(particles.data());
+  float* p = reinterpret_cast<float*>(pos);
+  float* u = reinterpret_cast<float*>(uv1);
+  float* c = reinterpret_cast<float*>(col);
+  for (std::size_t i = 0; i < n; ++i, from += 7, p += 12, u += 8, c += 16) {
+    const __m128 a = _mm_loadu_ps(from);      // position, the colour's red
+    const __m128 b = _mm_loadu_ps(from + 3);  // colour, size
+    const __m128 near = _mm_cmple_ps(_mm_andnot_ps(k.sign, a), k.far);
+    const __m128 ok = k.finite(b);
+    __m128 at = a, colour = _mm_or_ps(_mm_and_ps(b, k.rgb), k.alpha), size = b;
+    // A particle with anything to clear (hardly ever) takes the masks.
+    if (((_mm_movemask_ps(near) & 7) != 7) | (_mm_movemask_ps(ok) != 15)) {
+      at = k.reach(a);
+      colour = k.opaque(b, ok);
+      size = _mm_and_ps(b, ok);
+    }
+    // The size in lanes 0 and 2, zeros between.
+    const __m128 s = _mm_and_ps(_mm_shuffle_ps(size, size, _MM_SHUFFLE(3, 3, 3, 3)), even);
+    _mm_storeu_ps(p, _mm_shuffle_ps(at, at, _MM_SHUFFLE(0, 2, 1, 0)));
+    _mm_storeu_ps(p + 4, _mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 0, 2, 1)));
+    _mm_storeu_ps(p + 8, _mm_shuffle_ps(at, at, _MM_SHUFFLE(2, 1, 0, 2)));
+    _mm_storeu_ps(u, s);
+    _mm_storeu_ps(u + 4, s);
+    _mm_storeu_ps(c, colour);
+    _mm_storeu_ps(c + 4, colour);
+    _mm_storeu_ps(c + 8, colour);
+    _mm_storeu_ps(c + 12, colour);
+  }
+#else
+  for (std::size_t i = 0; i < n; ++i) {
+    const Billboard& b = particles[i];
+    const glm::vec3 p = reach(b.position);
+    const glm::vec4 c = opaque(b.colour);
+    const glm::vec2 s(finite_or_zero(b.size), 0.0f);
+    // Each value stored four times, never read back (a chain of
+    // assignments loads each store again).
+    const std::size_t v = 4 * i;
+    pos[v] = p;
+    pos[v + 1] = p;
+    pos[v + 2] = p;
+    pos[v + 3] = p;
+    uv1[v] = s;
+    uv1[v + 1] = s;
+    uv1[v + 2] = s;
+    uv1[v + 3] = s;
+    col[v] = c;
+    col[v + 1] = c;
+    col[v + 2] = c;
+    col[v + 3] = c;
+  }
+#endif
+}
+
+// The per-vertex lists of write_segments: both ends of each segment
+// checked, positions and colours side by side.
+static_assert(sizeof(Segment) == 48 && offsetof(Segment, to) == 12 && offsetof(Segment, from_colour) == 24 &&
+              offsetof(Segment, to_colour) == 36);
+void segment_vertices(std::span<const Segment> segments, glm::vec3* pos, glm::vec4* col) {
+  const std::size_t n = segments.size();
+#if defined(KELVARO_LOT2_SSE2)
+  const LaneChecks k;
+  const float* from = reinterpret_cast<const float*>(segments.data());
+  float* p = reinterpret_cast<float*>(pos);
+  float* c = reinterpret_cast<float*>(col);
+  for (std::size_t i = 0; i < n; ++i, from += 12, p += 6, c += 8) {
+    const __m128 a = k.reach(_mm_loadu_ps(from));      // from
+    const __m128 b = k.reach(_mm_loadu_ps(from + 3));  // to
+    const __m128 ca = _mm_loadu_ps(from + 6);          // from's colour
+    const __m128 e = _mm_loadu_ps(from + 8);           // to's colour in lanes 1 to 3
+    const __m128 cb = _mm_shuffle_ps(e, e, _MM_SHUFFLE(0, 3, 2, 1));
+    // from's three and to's x in one store, to's y and z in the next.
+    const __m128 joint = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 2, 2));  // a2 a2 b0 b0
+    _mm_storeu_ps(p, _mm_shuffle_ps(a, joint, _MM_SHUFFLE(2, 0, 1, 0)));
+    const __m128 rest = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 2, 1));  // b1 b2
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 4), _mm_castps_si128(rest));
+    _mm_storeu_ps(c, k.opaque(ca, k.finite(ca)));
+    _mm_storeu_ps(c + 4, k.opaque(cb, k.finite(cb)));
+  }
+#else
+  for (std::size_t i = 0; i < n; ++i) {
+    const Segment& s = segments[i];
+    pos[2 * i] = reach(s.from);
+    pos[2 * i + 1] = reach(s.to);
+    col[2 * i] = opaque(s.from_colour);
+    col[2 * i + 1] = opaque(s.to_colour);
+  }
+#endif
 }
 
 }  // namespace
@@ -174,41 +304,23 @@ void write_billboards(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::spa
   if (!m) return;
   MeshLists l = mesh_lists(*m);
   const std::size_t n = particles.size();
-  // A mesh this writer filled last with as many particles keeps its
-  // normals, uvs and indices: only positions, sizes and colours move.
-  const bool same = d.layout == kBillboardLayout && l.positions.size() == 4 * n && l.normals.size() == 4 * n &&
-                    l.uvs.size() == 4 * n && l.indices.size() == 6 * n;
+  // A mesh this writer filled last keeps the normals, uvs and indices of
+  // its quads (they do not depend on the count): only positions, sizes and
+  // colours move, and a count that changed (a fire's, from frame to frame)
+  // writes only the quads past the last one.
+  const std::size_t had = l.positions.size() / 4;
+  const bool ours = d.layout == kBillboardLayout && l.positions.size() == 4 * had && l.normals.size() == 4 * had &&
+                    l.uvs.size() == 4 * had && l.indices.size() == 6 * had;
+  const std::size_t kept = ours ? std::min(had, n) : 0;
   l.positions.resize(4 * n);
   l.uv_1.resize(4 * n);
   l.colours.resize(4 * n);
-  if (!same) {
-    l.normals.assign(4 * n, kUp);
-    quad_lists(l, n, {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}}, {0, 1, 2, 0, 2, 3});
+  if (kept != n || had != n || !ours) {
+    l.normals.resize(4 * kept);
+    l.normals.resize(4 * n, kUp);
+    quad_lists(l, n, {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}}, {0, 1, 2, 0, 2, 3}, kept);
   }
-  glm::vec3* pos = l.positions.data();
-  glm::vec2* uv1 = l.uv_1.data();
-  glm::vec4* col = l.colours.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Billboard& b = particles[i];
-    const glm::vec3 p = reach(b.position);
-    const glm::vec4 c = opaque(b.colour);
-    const glm::vec2 s(finite_or_zero(b.size), 0.0f);
-    // Each value stored four times, never read back (a chain of
-    // assignments loads each store again).
-    const std::size_t v = 4 * i;
-    pos[v] = p;
-    pos[v + 1] = p;
-    pos[v + 2] = p;
-    pos[v + 3] = p;
-    uv1[v] = s;
-    uv1[v + 1] = s;
-    uv1[v + 2] = s;
-    uv1[v + 3] = s;
-    col[v] = c;
-    col[v + 1] = c;
-    col[v + 2] = c;
-    col[v + 3] = c;
-  }
+  billboard_vertices(particles, l.positions.data(), l.uv_1.data(), l.colours.data());
   m->topology = gfx::Topology::Triangles;
   d.layout = kBillboardLayout;
 }
@@ -268,15 +380,7 @@ void write_segments(const DynMesh& d, gfx::Assets<gfx::Mesh>& meshes, std::span<
     std::uint32_t* idx = l.indices.data();
     for (std::size_t i = 0; i < 2 * n; ++i) idx[i] = static_cast<std::uint32_t>(i);
   }
-  glm::vec3* pos = l.positions.data();
-  glm::vec4* col = l.colours.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Segment& s = segments[i];
-    pos[2 * i] = reach(s.from);
-    pos[2 * i + 1] = reach(s.to);
-    col[2 * i] = opaque(s.from_colour);
-    col[2 * i + 1] = opaque(s.to_colour);
-  }
+  segment_vertices(segments, l.positions.data(), l.colours.data());
   m->topology = gfx::Topology::Lines;
   d.layout = kSegmentLayout;
 }

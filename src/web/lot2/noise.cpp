@@ -3,8 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 #include "core/num.h"
 
@@ -31,13 +36,18 @@ namespace {
   f = 0.0f;
 }
 
-// Corners in two's complement: a saturated corner plus one wraps, as the
-// hash wraps, with no signed overflow.
-inline float hash(std::uint32_t i, std::uint32_t j, std::uint32_t k) {
-  std::uint32_t h = (i * 374761393u) ^ (j * 668265263u) ^ (k * 2147483647u);
+// The hash's factors along each axis, and what it makes of the mixed
+// products (in [-1, 1]).
+constexpr std::uint32_t kHashI = 374761393u, kHashJ = 668265263u, kHashK = 2147483647u;
+inline float hash_value(std::uint32_t h) {
   h = (h ^ (h >> 13)) * 1274126177u;
   h = h ^ (h >> 16);
   return static_cast<float>(h) / 4294967296.0f * 2.0f - 1.0f;
+}
+// Corners in two's complement: a saturated corner plus one wraps, as the
+// hash wraps, with no signed overflow.
+inline float hash(std::uint32_t i, std::uint32_t j, std::uint32_t k) {
+  return hash_value((i * kHashI) ^ (j * kHashJ) ^ (k * kHashK));
 }
 
 inline float smooth(float f) { return f * f * (3.0f - 2.0f * f); }
@@ -95,6 +105,63 @@ float noise3(const glm::vec3& p) {
 }
 
 float noise3(const glm::vec3& p, NoiseCell& cell) { return noise_in(cell, p); }
+
+KELVARO_WIDE_LANES void noise3_lanes(const float* px, const float* py, const float* pz, float* out) {
+  // As cell() does it, lane by lane: a coordinate beyond the corners' range
+  // (or not a number) leaves its point to noise3, and its lane reads the
+  // origin here so that every lane converts to integers safely.
+  float x[kLanes], y[kLanes], z[kLanes];
+  std::int32_t ranged[kLanes], wide = 0;
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    const bool r = (px[l] >= -2147483648.0f) & (px[l] < 2147483648.0f) & (py[l] >= -2147483648.0f) &
+                   (py[l] < 2147483648.0f) & (pz[l] >= -2147483648.0f) & (pz[l] < 2147483648.0f);
+    ranged[l] = r ? 1 : 0;
+    wide |= r ? 0 : 1;
+    x[l] = r ? px[l] : 0.0f;
+    y[l] = r ? py[l] : 0.0f;
+    z[l] = r ? pz[l] : 0.0f;
+  }
+  std::uint32_t ci[kLanes], cj[kLanes], ck[kLanes];
+  float fx[kLanes], fy[kLanes], fz[kLanes];
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    const std::int32_t tx = static_cast<std::int32_t>(x[l]), ty = static_cast<std::int32_t>(y[l]),
+                       tz = static_cast<std::int32_t>(z[l]);
+    const std::int32_t i = tx - (static_cast<float>(tx) > x[l] ? 1 : 0);
+    const std::int32_t j = ty - (static_cast<float>(ty) > y[l] ? 1 : 0);
+    const std::int32_t k = tz - (static_cast<float>(tz) > z[l] ? 1 : 0);
+    ci[l] = static_cast<std::uint32_t>(i);
+    cj[l] = static_cast<std::uint32_t>(j);
+    ck[l] = static_cast<std::uint32_t>(k);
+    fx[l] = x[l] - static_cast<float>(i);
+    fy[l] = y[l] - static_cast<float>(j);
+    fz[l] = z[l] - static_cast<float>(k);
+  }
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    fx[l] = fx[l] <= 1.0f ? fx[l] : 0.0f;
+    fy[l] = fy[l] <= 1.0f ? fy[l] : 0.0f;
+    fz[l] = fz[l] <= 1.0f ? fz[l] : 0.0f;
+  }
+  float v[kLanes];
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    // The eight corners' products from three: one corner further along
+    // an axis adds that axis's factor (wrapping, as the products do).
+    const std::uint32_t i0 = ci[l] * kHashI, j0 = cj[l] * kHashJ, k0 = ck[l] * kHashK;
+    const std::uint32_t i1 = i0 + kHashI, j1 = j0 + kHashJ, k1 = k0 + kHashK;
+    const float c0 = hash_value(i0 ^ j0 ^ k0), c1 = hash_value(i1 ^ j0 ^ k0);
+    const float c2 = hash_value(i0 ^ j1 ^ k0), c3 = hash_value(i1 ^ j1 ^ k0);
+    const float c4 = hash_value(i0 ^ j0 ^ k1), c5 = hash_value(i1 ^ j0 ^ k1);
+    const float c6 = hash_value(i0 ^ j1 ^ k1), c7 = hash_value(i1 ^ j1 ^ k1);
+    const float sx = smooth(fx[l]), sy = smooth(fy[l]), sz = smooth(fz[l]);
+    const float x00 = mix(c0, c1, sx), x10 = mix(c2, c3, sx), x01 = mix(c4, c5, sx), x11 = mix(c6, c7, sx);
+    v[l] = mix(mix(x00, x10, sy), mix(x01, x11, sy), sz);
+  }
+  if (wide != 0) {
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      if (ranged[l] == 0) v[l] = noise3({px[l], py[l], pz[l]});
+    }
+  }
+  std::memcpy(out, v, sizeof v);  // out may be one of the coordinates' lanes
+}
 
 glm::vec3 curl_noise(const glm::vec3& p, float t) {
   NoiseCell nm, mm;
@@ -172,11 +239,6 @@ glm::vec3 hashed_flow(float x, float y, float z) {
   return o;
 }
 
-// Points go through the flow in blocks: the arithmetic of a block runs in
-// straight loops over its lanes (which the compiler turns into vector
-// code), only the table reads one point at a time.
-constexpr std::size_t kLanes = 16;
-
 }  // namespace
 
 glm::vec3 flow_noise(const glm::vec3& p, float t) { return hashed_flow(0.7f * p.x, 0.7f * p.y, 0.7f * p.z + t); }
@@ -228,7 +290,10 @@ void FlowField::Table::refit() {
   reset_visits();
 }
 
-void FlowField::Table::flow(const float* qx, const float* qy, const float* qz, glm::vec3* out, std::size_t count) {
+// Points go through the flow in blocks of kLanes: only the table reads
+// take one point at a time.
+KELVARO_WIDE_LANES void FlowField::Table::flow(const float* qx, const float* qy, const float* qz, glm::vec3* out,
+                                               std::size_t count) {
   // A coordinate beyond the corners' range (or not a number) is left to
   // hashed_flow, and its lane reads the origin here: every lane converts
   // to integers safely, and only those within the range widen the box.
@@ -247,7 +312,7 @@ void FlowField::Table::flow(const float* qx, const float* qy, const float* qz, g
   float fx[kLanes], fy[kLanes], fz[kLanes];
   std::uint32_t at[kLanes];
   std::int32_t inside[kLanes];
-  std::int32_t lx = lo[0], ly = lo[1], lz = lo[2], hx = hi[0], hy = hi[1], hz = hi[2], miss = 0;
+  std::int32_t lx = lo[0], ly = lo[1], lz = lo[2], hx = hi[0], hy = hi[1], hz = hi[2], miss = 0, outside = 0;
   const std::uint32_t fi = i0, fj = j0, fk = k0, nx = cw, ny = ch, nz = cd;
   const std::uint32_t row = cw + 1, plane = (cw + 1) * (ch + 1);
   for (std::size_t b = 0; b < kLanes; ++b) {
@@ -270,6 +335,7 @@ void FlowField::Table::flow(const float* qx, const float* qy, const float* qz, g
                         oz = static_cast<std::uint32_t>(k) - fk;
     const bool in = (ranged[b] != 0) & (ox < nx) & (oy < ny) & (oz < nz);
     inside[b] = in ? 1 : 0;
+    outside |= in ? 0 : 1;
     miss |= (ranged[b] != 0) & !in ? 1 : 0;
     at[b] = in ? 2 * (ox + row * oy + plane * oz) : 0u;
   }
@@ -281,58 +347,198 @@ void FlowField::Table::flow(const float* qx, const float* qy, const float* qz, g
   hi[2] = hz;
   missed = missed || miss != 0;
 
-  // The table's reads, a pair of floats at a time. A lane it cannot give
-  // reads the table's first cell (hashed below), so that every lane reads
-  // without a test; with no table at all, every lane is hashed.
-  float c[8][2 * kLanes];
+  // The table's reads, two corners along x (side by side in the table)
+  // at a time: c[r][4 b .. 4 b + 3] holds corner pairs 2 r and 2 r + 1 of
+  // lane b. A lane the table cannot give reads its first cell (hashed
+  // below), so that every lane reads without a test; with no table at
+  // all, every lane is hashed.
+  float c[4][4 * kLanes];
   if (cw == 0) {
     std::memset(c, 0, sizeof c);
   } else {
     const float* v = values.data();
-    const std::size_t step[8] = {0, 2, 2 * std::size_t{row}, 2 * std::size_t{row} + 2, 2 * std::size_t{plane},
-                                 2 * std::size_t{plane} + 2, 2 * std::size_t{plane + row},
-                                 2 * std::size_t{plane + row} + 2};
+    const std::size_t step[4] = {0, 2 * std::size_t{row}, 2 * std::size_t{plane}, 2 * std::size_t{plane + row}};
     for (std::size_t b = 0; b < kLanes; ++b) {
       const float* p = v + at[b];
-      std::memcpy(&c[0][2 * b], p + step[0], 2 * sizeof(float));
-      std::memcpy(&c[1][2 * b], p + step[1], 2 * sizeof(float));
-      std::memcpy(&c[2][2 * b], p + step[2], 2 * sizeof(float));
-      std::memcpy(&c[3][2 * b], p + step[3], 2 * sizeof(float));
-      std::memcpy(&c[4][2 * b], p + step[4], 2 * sizeof(float));
-      std::memcpy(&c[5][2 * b], p + step[5], 2 * sizeof(float));
-      std::memcpy(&c[6][2 * b], p + step[6], 2 * sizeof(float));
-      std::memcpy(&c[7][2 * b], p + step[7], 2 * sizeof(float));
+      std::memcpy(&c[0][4 * b], p + step[0], 4 * sizeof(float));
+      std::memcpy(&c[1][4 * b], p + step[1], 4 * sizeof(float));
+      std::memcpy(&c[2][4 * b], p + step[2], 4 * sizeof(float));
+      std::memcpy(&c[3][4 * b], p + step[3], 4 * sizeof(float));
     }
   }
 
   float ox[kLanes], oy[kLanes], oz[kLanes];
   for (std::size_t b = 0; b < kLanes; ++b) {
-    blend_flow([&](int q, int f) { return c[q][2 * b + f]; }, fx[b], fy[b], fz[b], ox[b], oy[b], oz[b]);
+    blend_flow([&](int q, int f) { return c[q >> 1][4 * b + 2 * (q & 1) + f]; }, fx[b], fy[b], fz[b], ox[b], oy[b],
+               oz[b]);
   }
+  join_points(ox, oy, oz, count, out);
+  if (outside == 0) return;
   for (std::size_t b = 0; b < count; ++b) {
-    out[b] = inside[b] ? glm::vec3(ox[b], oy[b], oz[b]) : hashed_flow(qx[b], qy[b], qz[b]);
+    if (!inside[b]) out[b] = hashed_flow(qx[b], qy[b], qz[b]);
   }
 }
 
-void FlowField::sample(std::span<const glm::vec3> points, float scale, float t, std::vector<glm::vec3>& out) {
+KELVARO_WIDE_LANES void FlowField::sample(std::span<const glm::vec3> points, float scale, float t,
+                                          std::vector<glm::vec3>& out) {
   table_.refit();
   out.resize(points.size());
   float x[kLanes], y[kLanes], z[kLanes];
   for (std::size_t first = 0; first < points.size(); first += kLanes) {
     const std::size_t count = std::min(kLanes, points.size() - first);
     // flow_noise's points; the lanes past the last point repeat it.
-    const glm::vec3* block = points.data() + first;
-    for (std::size_t b = 0; b < count; ++b) {
-      x[b] = 0.7f * (scale * block[b].x);
-      y[b] = 0.7f * (scale * block[b].y);
-      z[b] = 0.7f * (scale * block[b].z) + t;
-    }
+    split_points(points.data() + first, count, x, y, z);
     for (std::size_t b = count; b < kLanes; ++b) {
       x[b] = x[count - 1];
       y[b] = y[count - 1];
       z[b] = z[count - 1];
     }
+    for (std::size_t b = 0; b < kLanes; ++b) {
+      x[b] = 0.7f * (scale * x[b]);
+      y[b] = 0.7f * (scale * y[b]);
+      z[b] = 0.7f * (scale * z[b]) + t;
+    }
     table_.flow(x, y, z, out.data() + first, count);
+  }
+}
+
+static_assert(sizeof(glm::vec3) == 12 && sizeof(Billboard) == 28 && offsetof(Billboard, colour) == 12 &&
+              offsetof(Billboard, size) == 24);
+static_assert(kLanes % 4 == 0);
+
+void split_points(const glm::vec3* points, std::size_t count, float* x, float* y, float* z) {
+#if defined(__SSE2__) || defined(_M_X64)
+  if (count == kLanes) {
+    const float* p = reinterpret_cast<const float*>(points);
+    for (std::size_t l = 0; l < kLanes; l += 4, p += 12) {
+      // a = x0 y0 z0 x1, b = y1 z1 x2 y2, c = z2 x3 y3 z3.
+      const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
+      const __m128 ab = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 2, 1));  // y0 z0 y1 z1
+      const __m128 bc = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 3, 2));  // x2 y2 z2 x3
+      const __m128 yc = _mm_shuffle_ps(b, c, _MM_SHUFFLE(3, 2, 3, 3));  // y2 y2 y3 z3
+      _mm_storeu_ps(x + l, _mm_shuffle_ps(a, bc, _MM_SHUFFLE(3, 0, 3, 0)));
+      _mm_storeu_ps(y + l, _mm_shuffle_ps(ab, yc, _MM_SHUFFLE(2, 0, 2, 0)));
+      _mm_storeu_ps(z + l, _mm_shuffle_ps(ab, c, _MM_SHUFFLE(3, 0, 3, 1)));
+    }
+    return;
+  }
+#endif
+  for (std::size_t l = 0; l < count; ++l) {
+    x[l] = points[l].x;
+    y[l] = points[l].y;
+    z[l] = points[l].z;
+  }
+}
+
+void join_points(const float* x, const float* y, const float* z, std::size_t count, glm::vec3* points) {
+#if defined(__SSE2__) || defined(_M_X64)
+  if (count == kLanes) {
+    float* p = reinterpret_cast<float*>(points);
+    for (std::size_t l = 0; l < kLanes; l += 4, p += 12) {
+      const __m128 vx = _mm_loadu_ps(x + l), vy = _mm_loadu_ps(y + l), vz = _mm_loadu_ps(z + l);
+      const __m128 x0y0 = _mm_shuffle_ps(vx, vy, _MM_SHUFFLE(0, 0, 0, 0));  // x0 x0 y0 y0
+      const __m128 z0x1 = _mm_shuffle_ps(vz, vx, _MM_SHUFFLE(1, 1, 0, 0));  // z0 z0 x1 x1
+      const __m128 y1z1 = _mm_shuffle_ps(vy, vz, _MM_SHUFFLE(1, 1, 1, 1));  // y1 y1 z1 z1
+      const __m128 x2y2 = _mm_shuffle_ps(vx, vy, _MM_SHUFFLE(2, 2, 2, 2));  // x2 x2 y2 y2
+      const __m128 z2x3 = _mm_shuffle_ps(vz, vx, _MM_SHUFFLE(3, 3, 2, 2));  // z2 z2 x3 x3
+      const __m128 y3z3 = _mm_shuffle_ps(vy, vz, _MM_SHUFFLE(3, 3, 3, 3));  // y3 y3 z3 z3
+      _mm_storeu_ps(p, _mm_shuffle_ps(x0y0, z0x1, _MM_SHUFFLE(2, 0, 2, 0)));
+      _mm_storeu_ps(p + 4, _mm_shuffle_ps(y1z1, x2y2, _MM_SHUFFLE(2, 0, 2, 0)));
+      _mm_storeu_ps(p + 8, _mm_shuffle_ps(z2x3, y3z3, _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+    return;
+  }
+#endif
+  for (std::size_t l = 0; l < count; ++l) points[l] = glm::vec3(x[l], y[l], z[l]);
+}
+
+void join_billboards(const BillboardLanes& b, std::size_t count, Billboard* out) {
+#if defined(__SSE2__) || defined(_M_X64)
+  if (count == kLanes) {
+    float* p = reinterpret_cast<float*>(out);
+    for (std::size_t l = 0; l < kLanes; l += 4) {
+      // Each billboard as (x y z red) and (red green blue size), the second
+      // written over the first's last float with the same value.
+      __m128 r0 = _mm_loadu_ps(b.x + l), r1 = _mm_loadu_ps(b.y + l), r2 = _mm_loadu_ps(b.z + l);
+      __m128 r3 = _mm_loadu_ps(b.red + l);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      __m128 s0 = _mm_loadu_ps(b.red + l), s1 = _mm_loadu_ps(b.green + l), s2 = _mm_loadu_ps(b.blue + l);
+      __m128 s3 = _mm_loadu_ps(b.size + l);
+      _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+      _mm_storeu_ps(p, r0);
+      _mm_storeu_ps(p + 3, s0);
+      _mm_storeu_ps(p + 7, r1);
+      _mm_storeu_ps(p + 10, s1);
+      _mm_storeu_ps(p + 14, r2);
+      _mm_storeu_ps(p + 17, s2);
+      _mm_storeu_ps(p + 21, r3);
+      _mm_storeu_ps(p + 24, s3);
+      p += 28;
+    }
+    return;
+  }
+#endif
+  for (std::size_t l = 0; l < count; ++l) {
+    out[l] = Billboard{{b.x[l], b.y[l], b.z[l]}, {b.red[l], b.green[l], b.blue[l]}, b.size[l]};
+  }
+}
+
+KELVARO_WIDE_LANES void sqrt_lanes(const float* x, float* out) {
+#if defined(__SSE2__) || defined(_M_X64)
+  // sqrtps rounds as std::sqrt does; the compiler calls std::sqrt for a
+  // negative lane (errno) rather than making vector code of it.
+  for (std::size_t l = 0; l < kLanes; l += 4) _mm_storeu_ps(out + l, _mm_sqrt_ps(_mm_loadu_ps(x + l)));
+#else
+  float v[kLanes];
+  for (std::size_t l = 0; l < kLanes; ++l) v[l] = std::sqrt(x[l]);
+  std::memcpy(out, v, sizeof v);
+#endif
+}
+
+KELVARO_WIDE_LANES void sin_cos_lanes(const float* x, float* s, float* c) {
+  // Up to this size the reduction's steps are exact enough; past it
+  // (and for what is not a number) the lane is std's.
+  constexpr float kReduced = 65536.0f;
+  // The magnitudes first, in a loop of their own: a select feeding the
+  // conversion to integers in the same loop keeps the compiler from making
+  // vector code of it.
+  float a[kLanes], angle[kLanes], sines[kLanes], cosines[kLanes];
+  std::int32_t wide = 0;
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    const float ax = std::fabs(x[l]);
+    angle[l] = x[l];
+    const bool near = ax <= kReduced;  // false for NaN
+    wide |= near ? 0 : 1;
+    a[l] = near ? ax : 0.0f;
+  }
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    // The even octant count nearest below or above: a is j eighths of a
+    // turn (pi/4 each) and r more, |r| <= pi/4, with pi/4 in three parts
+    // whose products with j are exact.
+    std::int32_t j = static_cast<std::int32_t>(a[l] * 1.27323954473516f);
+    j += j & 1;
+    const float y = static_cast<float>(j);
+    const float r = ((a[l] - y * 0.78515625f) - y * 2.4187564849853515625e-4f) - y * 3.77489497744594108e-8f;
+    const float z = r * r;
+    const float sr = ((-1.9515295891e-4f * z + 8.3321608736e-3f) * z - 1.6666654611e-1f) * z * r + r;
+    const float cr = ((2.443315711809948e-5f * z - 1.388731625493765e-3f) * z + 4.166664568298827e-2f) * z * z -
+                     0.5f * z + 1.0f;
+    // The quarter turn j / 2 picks the polynomial and the signs (the sine
+    // is odd, the cosine even).
+    const std::int32_t swap = j & 2;
+    const float sa = swap ? cr : sr, ca = swap ? sr : cr;
+    const std::int32_t below = (j & 4) ^ (angle[l] < 0.0f ? 4 : 0);
+    sines[l] = below ? -sa : sa;
+    cosines[l] = ((j + 2) & 4) ? -ca : ca;
+  }
+  // Written apart: s and c may be x itself.
+  std::memcpy(s, sines, sizeof sines);
+  std::memcpy(c, cosines, sizeof cosines);
+  if (wide == 0) return;
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    if (std::fabs(angle[l]) <= kReduced) continue;
+    s[l] = std::sin(angle[l]);
+    c[l] = std::cos(angle[l]);
   }
 }
 

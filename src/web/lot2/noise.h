@@ -2,17 +2,23 @@
 // Small numeric helpers of the second set: a 3D lattice value noise, a
 // swirling flow made from two copies of it (by steps, or from the blend's
 // slopes for thousands of particles), the strip between two rows of
-// coloured points, and random directions for builders.
+// coloured points, random directions for builders, and the block helpers
+// of the particle loops (noise, sin and cos, square roots, points and
+// billboards to and from lanes).
 //
 //   const float n = web::lot2::noise3({x, y, z});              // in [-1, 1]
 //   const glm::vec3 v = web::lot2::curl_noise(p, frame.time);  // eight noise3 calls
 //   flow.sample(points, 1.0f, frame.time, velocities);         // about as much, a frame of points at once
 //   web::lot2::ribbon_strip(points, indices, row_a, row_b);    // appends both rows
 //
+//   float s[web::lot2::kLanes], c[web::lot2::kLanes];
+//   web::lot2::sin_cos_lanes(angles, s, c);                    // a block of particles' angles
+//
 // All pure but FlowField, which keeps its table from call to call, and
 // random_directions, which advances the generator it is given. Hashes
 // wrap in 32-bit unsigned arithmetic; an input that is not a number reads as
 // the origin's cell, so every result is finite.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -22,7 +28,43 @@
 #include "web/lot2/mesh.h"
 #include "web/rng.h"
 
+// Put before a function whose loops run over blocks of lanes: where GCC
+// builds for x86-64 Linux, it is also built for AVX2 and picked at load
+// time on a processor that has it. The same operations (no contraction
+// into FMA), so the same bits, on twice the lanes an instruction.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__clang__)
+#define KELVARO_WIDE_LANES __attribute__((target_clones("avx2", "default")))
+#else
+#define KELVARO_WIDE_LANES
+#endif
+
 namespace web::lot2 {
+
+// The points (particles) the block helpers take at once: their arithmetic
+// runs in straight loops over this many lanes, which the compiler turns
+// into vector code.
+inline constexpr std::size_t kLanes = 16;
+
+// s[i] = sin(x[i]) and c[i] = cos(x[i]) for kLanes angles, from one
+// reduction to an eighth of a turn and two short polynomials: within 3e-7
+// of std::sin and std::cos up to 8192 in size, within a few of the
+// angle's own float steps up to 65536 (the angle is that coarse there);
+// beyond that (and for infinities and NaN) std::sin and std::cos
+// themselves.
+void sin_cos_lanes(const float* x, float* s, float* c);
+
+// Blocks of points and billboards to and from lanes: lane l of x, y and z
+// holds point l. The first count (at most kLanes) are read or written; a
+// whole block moves by shuffles of four points at a time.
+void split_points(const glm::vec3* points, std::size_t count, float* x, float* y, float* z);
+void join_points(const float* x, const float* y, const float* z, std::size_t count, glm::vec3* points);
+struct BillboardLanes {
+  float x[kLanes], y[kLanes], z[kLanes], red[kLanes], green[kLanes], blue[kLanes], size[kLanes];
+};
+void join_billboards(const BillboardLanes& lanes, std::size_t count, Billboard* out);
+
+// out[l] = std::sqrt(x[l]) for kLanes values (out may be x).
+void sqrt_lanes(const float* x, float* out);
 
 // The value of an integer lattice corner, in [-1, 1].
 float corner_hash(std::int32_t i, std::int32_t j, std::int32_t k);
@@ -30,6 +72,10 @@ float corner_hash(std::int32_t i, std::int32_t j, std::int32_t k);
 // Trilinear blend of the eight corners of p's cell, smoothed by
 // f^2 (3 - 2f) on each axis.
 float noise3(const glm::vec3& p);
+
+// out[l] = noise3({x[l], y[l], z[l]}) for kLanes points, to the bit: the
+// corners hashed side by side rather than one point at a time.
+void noise3_lanes(const float* x, const float* y, const float* z, float* out);
 
 // The eight corner values of the last cell a series of noise3 calls looked
 // at: points close together in noise space (the flow field's steps, a

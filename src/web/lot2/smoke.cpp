@@ -2,10 +2,10 @@
 // the flow field, growing and fading over its life, reborn at the source;
 // and "flux": thousands of particles carried by the flow, kept in a ball,
 // a disc or a ring, with optional fading trails.
+#include <algorithm>
 #include <cmath>
-#if defined(__SSE__) || defined(_M_X64)
-#include <immintrin.h>
-#endif
+#include <cstdint>
+#include <limits>
 
 #include "web/geometry.h"
 #include "core/finite.h"
@@ -15,21 +15,6 @@
 #include "web/read.h"
 
 namespace web::lot2 {
-
-namespace {
-
-// fmin(v, 1) in the particle loops: neither a call (it would spill every
-// register each particle) nor a comparison (the compiler makes a branch
-// of it, taken by half the particles).
-inline float at_most_one(float v) {
-#if defined(__SSE__) || defined(_M_X64)
-  return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(v), _mm_set_ss(1.0f)));  // not a number: 1
-#else
-  return std::fmin(v, 1.0f);
-#endif
-}
-
-}  // namespace
 
 std::optional<AnimBox> build_particle_kind(std::string_view id, BuildCtx& ctx) {
   if (id == "fumee") return build_fumee(ctx);
@@ -73,7 +58,7 @@ AnimBox build_fumee(BuildCtx& ctx) {
 
 void FumeeState::animate(const FrameCtx& frame, AnimWorld& world) { animate_fumee(*this, frame, world); }
 
-void animate_fumee(FumeeState& s, const FrameCtx& f, AnimWorld& world) {
+KELVARO_WIDE_LANES void animate_fumee(FumeeState& s, const FrameCtx& f, AnimWorld& world) {
   constexpr std::string_view kKind = "fumee";
   const float turbulence = number(f.look, kKind, "turbulence");
   const float rise = number(f.look, kKind, "vitesse") * (1.2f * f.beat + 0.5f) * f.speed;
@@ -89,25 +74,75 @@ void animate_fumee(FumeeState& s, const FrameCtx& f, AnimWorld& world) {
   const std::size_t n = s.particles.size();
   s.billboards.resize(n);
   s.flow_at.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    SmokeParticle& p = s.particles[i];
-    const float age = p.age + ageing;
-    if (std::isfinite(age)) p.age = age;
-    if (p.age > p.life) {
-      p.age = 0.0f;
-      p.position = smoke_source(source, i);
+  // Blocks of lanes, as in flux: the ages first (a particle past its life
+  // is reborn at the source), then the flow at every point, then the steps
+  // and the billboards.
+  const float most = std::numeric_limits<float>::max();
+  for (std::size_t first = 0; first < n; first += kLanes) {
+    const std::size_t count = std::min(kLanes, n - first);
+    SmokeParticle* block = s.particles.data() + first;
+    float age[kLanes] = {}, life[kLanes] = {}, aged[kLanes];
+    for (std::size_t l = 0; l < count; ++l) {
+      age[l] = block[l].age;
+      life[l] = block[l].life;
     }
-    s.flow_at[i] = p.position;
+    for (std::size_t l = 0; l < kLanes; ++l) aged[l] = age[l] + ageing;
+    std::int32_t reborn[kLanes], any = 0;
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      age[l] = std::fabs(aged[l]) <= most ? aged[l] : age[l];  // kept finite
+      reborn[l] = age[l] > life[l] ? 1 : 0;
+      any |= reborn[l];
+    }
+    for (std::size_t l = 0; l < count; ++l) block[l].age = age[l];
+    if (any != 0) {
+      for (std::size_t l = 0; l < count; ++l) {
+        if (reborn[l] == 0) continue;
+        block[l].age = 0.0f;
+        block[l].position = smoke_source(source, first + l);
+      }
+    }
+    for (std::size_t l = 0; l < count; ++l) s.flow_at[first + l] = block[l].position;
   }
   s.flow.sample(s.flow_at, 0.8f, 0.15f * f.time, s.flow_out);
-  for (std::size_t i = 0; i < n; ++i) {
-    SmokeParticle& p = s.particles[i];
-    const glm::vec3 c = s.flow_out[i];
-    const glm::vec3 next = p.position + glm::vec3(swirl * c.x, swirl * c.y + climb, swirl * c.z);
-    if (core::finite(next)) p.position = next;
-    const float F = p.age / p.life;                      // in [0, 1]: the ages are kept finite
-    const float O = at_most_one(6.0f * F) * (1.0f - F);
-    s.billboards[i] = Billboard{p.position, (ca * (1.0f - F) + cb * F) * O * glow, 2.0f * F + 0.4f};
+  for (std::size_t first = 0; first < n; first += kLanes) {
+    const std::size_t count = std::min(kLanes, n - first);
+    SmokeParticle* block = s.particles.data() + first;
+    float px[kLanes] = {}, py[kLanes] = {}, pz[kLanes] = {}, cx[kLanes] = {}, cy[kLanes] = {}, cz[kLanes] = {};
+    float age[kLanes] = {}, life[kLanes], x[kLanes], y[kLanes], z[kLanes];
+    std::fill(std::begin(life), std::end(life), 1.0f);
+    split_points(s.flow_at.data() + first, count, px, py, pz);
+    split_points(s.flow_out.data() + first, count, cx, cy, cz);
+    for (std::size_t l = 0; l < count; ++l) {
+      age[l] = block[l].age;
+      life[l] = block[l].life;
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      x[l] = px[l] + swirl * cx[l];
+      y[l] = py[l] + (swirl * cy[l] + climb);
+      z[l] = pz[l] + swirl * cz[l];
+    }
+    BillboardLanes b;
+    float F[kLanes], O[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) {  // a step to a point not finite is not taken
+      const bool ok = (std::fabs(x[l]) <= most) & (std::fabs(y[l]) <= most) & (std::fabs(z[l]) <= most);
+      b.x[l] = ok ? x[l] : px[l];
+      b.y[l] = ok ? y[l] : py[l];
+      b.z[l] = ok ? z[l] : pz[l];
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      F[l] = age[l] / life[l];  // in [0, 1]: the ages are kept finite
+      O[l] = 6.0f * F[l];
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) O[l] = O[l] < 1.0f ? O[l] : 1.0f;  // fmin, NaN as 1
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const float w = 1.0f - F[l], o = O[l] * w;
+      b.red[l] = (ca.x * w + cb.x * F[l]) * o * glow;
+      b.green[l] = (ca.y * w + cb.y * F[l]) * o * glow;
+      b.blue[l] = (ca.z * w + cb.z * F[l]) * o * glow;
+      b.size[l] = 2.0f * F[l] + 0.4f;
+    }
+    for (std::size_t l = 0; l < count; ++l) block[l].position = glm::vec3(b.x[l], b.y[l], b.z[l]);
+    join_billboards(b, count, s.billboards.data() + first);
   }
   write_billboards(s.dots, world.meshes, s.billboards);
 }
@@ -134,7 +169,7 @@ AnimBox build_flux(BuildCtx& ctx) {
 
 void FluxAnim::animate(const FrameCtx& frame, AnimWorld& world) { animate_flux(*this, frame, world); }
 
-void animate_flux(FluxAnim& s, const FrameCtx& f, AnimWorld& world) {
+KELVARO_WIDE_LANES void animate_flux(FluxAnim& s, const FrameCtx& f, AnimWorld& world) {
   constexpr std::string_view kKind = "flux";
   const float dt = f.dt;
   if (rising(s.last_beat, f.beat, 0.6f)) s.boost = 1.0f;
@@ -155,26 +190,70 @@ void animate_flux(FluxAnim& s, const FrameCtx& f, AnimWorld& world) {
   s.billboards.resize(n);
   s.segments.resize(trails ? (n + 2) / 3 : 0);  // every third particle
   s.flow.sample(std::span(s.positions).first(n), 1.0f / scale, tau, s.velocities);
-  for (std::size_t i = 0; i < n; ++i) {
-    glm::vec3 p = s.positions[i];
-    p += k * s.velocities[i] * dt;
-    if (shape == 1) {
-      p.z *= f_plane;
-    } else if (shape == 2) {
-      const float d = std::fmax(std::sqrt(p.x * p.x + p.z * p.z), 0.001f);
-      p.x += (2.0f * p.x / d - p.x) * (1.0f - f_ring);
-      p.z += (2.0f * p.z / d - p.z) * (1.0f - f_ring);
-      p.y *= f_height;
+  // The particles in blocks of lanes: their arithmetic in straight loops
+  // that become vector code. A select of values ends its loop (followed by
+  // arithmetic, the compiler would branch on it).
+  const float most = std::numeric_limits<float>::max(), ring = 1.0f - f_ring;
+  for (std::size_t first = 0; first < n; first += kLanes) {
+    const std::size_t count = std::min(kLanes, n - first);
+    float ox[kLanes] = {}, oy[kLanes] = {}, oz[kLanes] = {}, vx[kLanes] = {}, vy[kLanes] = {}, vz[kLanes] = {};
+    float level[kLanes] = {};
+    split_points(s.positions.data() + first, count, ox, oy, oz);
+    split_points(s.velocities.data() + first, count, vx, vy, vz);
+    for (std::size_t l = 0; l < count; ++l) level[l] = f.spectrum[std::min<std::uint64_t>(s.bands[first + l], 63)];
+    float x[kLanes], y[kLanes], z[kLanes], t[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      x[l] = ox[l] + k * vx[l] * dt;
+      y[l] = oy[l] + k * vy[l] * dt;
+      z[l] = oz[l] + k * vz[l] * dt;
     }
-    if (glm::dot(p, p) > 3.5f * 3.5f) p = -0.3f * p;  // beyond 3.5
-    if (core::finite(p))
-      s.positions[i] = p;
-    else
-      p = s.positions[i];
-    const float sp = f.spectrum[std::min<std::uint64_t>(s.bands[i], 63)];
-    const float c = at_most_one(0.5f * sp + std::sqrt(glm::dot(p, p)) * (1.0f / 3.5f));
-    const glm::vec3 colour = (c * p2 + (1.0f - c) * p1) * (sp + lift);
-    s.billboards[i] = Billboard{p, colour, size * (sp + 0.8f)};
+    if (shape == 1) {
+      for (std::size_t l = 0; l < kLanes; ++l) z[l] *= f_plane;
+    } else if (shape == 2) {
+      // Pulled toward the ring of radius 2 about the y axis.
+      for (std::size_t l = 0; l < kLanes; ++l) t[l] = x[l] * x[l] + z[l] * z[l];
+      sqrt_lanes(t, t);
+      for (std::size_t l = 0; l < kLanes; ++l) t[l] = t[l] > 0.001f ? t[l] : 0.001f;  // fmax
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        x[l] += (2.0f * x[l] / t[l] - x[l]) * ring;
+        z[l] += (2.0f * z[l] / t[l] - z[l]) * ring;
+        y[l] *= f_height;
+      }
+    }
+    float wx[kLanes], wy[kLanes], wz[kLanes], qx[kLanes], qy[kLanes], qz[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      t[l] = x[l] * x[l] + y[l] * y[l] + z[l] * z[l];
+      wx[l] = -0.3f * x[l];
+      wy[l] = -0.3f * y[l];
+      wz[l] = -0.3f * z[l];
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) {  // beyond 3.5: re-entered on the other side
+      const bool beyond = t[l] > 3.5f * 3.5f;
+      qx[l] = beyond ? wx[l] : x[l];
+      qy[l] = beyond ? wy[l] : y[l];
+      qz[l] = beyond ? wz[l] : z[l];
+    }
+    BillboardLanes b;
+    for (std::size_t l = 0; l < kLanes; ++l) {  // a step to a point not finite is not taken
+      const bool ok = (std::fabs(qx[l]) <= most) & (std::fabs(qy[l]) <= most) & (std::fabs(qz[l]) <= most);
+      b.x[l] = ok ? qx[l] : ox[l];
+      b.y[l] = ok ? qy[l] : oy[l];
+      b.z[l] = ok ? qz[l] : oz[l];
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) t[l] = b.x[l] * b.x[l] + b.y[l] * b.y[l] + b.z[l] * b.z[l];
+    sqrt_lanes(t, t);
+    float c[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) c[l] = 0.5f * level[l] + t[l] * (1.0f / 3.5f);
+    for (std::size_t l = 0; l < kLanes; ++l) c[l] = c[l] < 1.0f ? c[l] : 1.0f;  // fmin, NaN as 1
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const float glow = level[l] + lift, w = 1.0f - c[l];
+      b.red[l] = (c[l] * p2.x + w * p1.x) * glow;
+      b.green[l] = (c[l] * p2.y + w * p1.y) * glow;
+      b.blue[l] = (c[l] * p2.z + w * p1.z) * glow;
+      b.size[l] = size * (level[l] + 0.8f);
+    }
+    join_points(b.x, b.y, b.z, count, s.positions.data() + first);
+    join_billboards(b, count, s.billboards.data() + first);
   }
   for (std::size_t j = 0; j < s.segments.size(); ++j) {
     const Billboard& b = s.billboards[3 * j];

@@ -2,8 +2,15 @@
 // into arms; "lucioles": fireflies drifting in the flow, each blinking on
 // its own cycle, pulled into step by strong beats; "feu": flames rising
 // from a hearth at a rate that follows the bass, and sparks on the treble.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
 
 #include "web/geometry.h"
 #include "web/lot2/noise.h"
@@ -12,9 +19,6 @@
 #include "web/read.h"
 
 namespace web::lot2 {
-
-namespace {
-}  // namespace
 
 // ---- vortex ----
 
@@ -33,7 +37,7 @@ AnimBox build_vortex(BuildCtx& ctx) {
 
 void VortexAnim::animate(const FrameCtx& frame, AnimWorld& world) { animate_vortex(*this, frame, world); }
 
-void animate_vortex(VortexAnim& s, const FrameCtx& f, AnimWorld& world) {
+KELVARO_WIDE_LANES void animate_vortex(VortexAnim& s, const FrameCtx& f, AnimWorld& world) {
   constexpr std::string_view kKind = "vortex";
   const float k = number(f.look, kKind, "vitesse") * (1.5f * f.bass * f.reactivity + 0.4f) * f.speed * f.dt;
   const float sign = number(f.look, kKind, "inverse") >= 0.5f ? -1.0f : 1.0f;
@@ -41,27 +45,85 @@ void animate_vortex(VortexAnim& s, const FrameCtx& f, AnimWorld& world) {
   const float depth = number(f.look, kKind, "profondeur");
   const float size = number(f.look, kKind, "taille");
   const glm::vec3 ca(f.palette[1]), cb(f.palette[2]);
-  s.billboards.resize(s.particles.size());
-  for (std::size_t i = 0; i < s.particles.size(); ++i) {
-    VortexParticle& p = s.particles[i];
-    const float angle = p.angle + 2.0f * f.dt / std::fmax(p.radius, 0.2f) * sign;
-    if (std::isfinite(angle)) p.angle = angle;
-    float radius = p.radius - k * (0.5f / std::fmax(p.radius, 0.3f) + 0.3f);
-    if (radius < 0.15f) radius += 4.0f;
-    // A step past every range (a stored speed of 1e38) would leave the
-    // radius infinite for good: such a step is not taken.
-    if (std::isfinite(radius) && radius >= 0.15f) p.radius = radius;
-    const float level = f.spectrum[std::min<std::size_t>(p.band, 63)];
-    float a = p.angle;
-    if (arms > 0.0f) {
-      const float g = std::round(arms * p.angle / kTurn);
-      a = p.angle + 0.5f * (0.8f * p.radius * sign + g * kTurn / arms - p.angle);
+  // The frame's numbers in locals, and the particles in blocks of lanes:
+  // their arithmetic runs in straight loops that become vector code, with
+  // round, sin and cos made of plain operations. A select of values is
+  // the last step of its loop (followed by arithmetic, the compiler
+  // branches on it).
+  const float turn = 2.0f * f.dt, sink = 1.2f * depth, most = std::numeric_limits<float>::max();
+  const bool armed = arms > 0.0f;
+  const std::size_t n = s.particles.size();
+  s.billboards.resize(n);
+  for (std::size_t first = 0; first < n; first += kLanes) {
+    const std::size_t count = std::min(kLanes, n - first);
+    VortexParticle* block = s.particles.data() + first;
+    float radius[kLanes] = {}, angle[kLanes] = {}, height[kLanes] = {}, level[kLanes] = {};
+    for (std::size_t l = 0; l < count; ++l) {
+      radius[l] = block[l].radius;
+      angle[l] = block[l].angle;
+      height[l] = block[l].height;
+      level[l] = f.spectrum[std::min<std::size_t>(block[l].band, 63)];
     }
-    const float K = std::clamp(1.0f - 0.25f * p.radius, 0.0f, 1.0f);
-    s.billboards[i] = Billboard{{std::cos(a) * p.radius, p.height - 1.2f * depth / (p.radius + 0.3f),
-                                 std::sin(a) * p.radius},
-                                (level + 0.9f) * ((1.0f - K) * ca + K * cb),
-                                (level + 0.8f) * size};
+    float at_least_02[kLanes], at_least_03[kLanes], moved[kLanes], next[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) {  // fmax, NaN included
+      at_least_02[l] = radius[l] > 0.2f ? radius[l] : 0.2f;
+      at_least_03[l] = radius[l] > 0.3f ? radius[l] : 0.3f;
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      moved[l] = angle[l] + turn / at_least_02[l] * sign;
+      const float r = radius[l] - k * (0.5f / at_least_03[l] + 0.3f);
+      next[l] = r + (r < 0.15f ? 4.0f : 0.0f);
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      angle[l] = std::fabs(moved[l]) <= most ? moved[l] : angle[l];
+      // A step past every range (a stored speed of 1e38) would leave the
+      // radius infinite for good: such a step is not taken.
+      radius[l] = (next[l] >= 0.15f) & (next[l] <= most) ? next[l] : radius[l];
+    }
+    // The arms: each angle half-way to its arm's, the arm rounded halves
+    // away from zero as std::round does (a value past 2^23 is whole).
+    float shown[kLanes];
+    if (armed) {
+      float arm[kLanes], small[kLanes], whole[kLanes], up[kLanes], down[kLanes];
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        arm[l] = arms * angle[l] / kTurn;
+        small[l] = std::fabs(arm[l]) < 8388608.0f ? arm[l] : 0.0f;
+      }
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        whole[l] = static_cast<float>(static_cast<std::int32_t>(small[l]));  // toward zero
+        const float d = small[l] - whole[l];
+        up[l] = d >= 0.5f ? 1.0f : 0.0f;
+        down[l] = d <= -0.5f ? 1.0f : 0.0f;
+      }
+      for (std::size_t l = 0; l < kLanes; ++l) whole[l] = whole[l] + up[l] - down[l];
+      for (std::size_t l = 0; l < kLanes; ++l) arm[l] = std::fabs(arm[l]) < 8388608.0f ? whole[l] : arm[l];
+      for (std::size_t l = 0; l < kLanes; ++l)
+        shown[l] = angle[l] + 0.5f * (0.8f * radius[l] * sign + arm[l] * kTurn / arms - angle[l]);
+    } else {
+      std::memcpy(shown, angle, sizeof shown);
+    }
+    float sines[kLanes], cosines[kLanes], K[kLanes];
+    sin_cos_lanes(shown, sines, cosines);
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const float v = 1.0f - 0.25f * radius[l];
+      K[l] = v < 0.0f ? 0.0f : (1.0f < v ? 1.0f : v);  // std::clamp
+    }
+    BillboardLanes b;
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const float r = radius[l], glow = level[l] + 0.9f, w = 1.0f - K[l];
+      b.x[l] = cosines[l] * r;
+      b.y[l] = height[l] - sink / (r + 0.3f);
+      b.z[l] = sines[l] * r;
+      b.red[l] = glow * (w * ca.x + K[l] * cb.x);
+      b.green[l] = glow * (w * ca.y + K[l] * cb.y);
+      b.blue[l] = glow * (w * ca.z + K[l] * cb.z);
+      b.size[l] = (level[l] + 0.8f) * size;
+    }
+    for (std::size_t l = 0; l < count; ++l) {
+      block[l].radius = radius[l];
+      block[l].angle = angle[l];
+    }
+    join_billboards(b, count, s.billboards.data() + first);
   }
   write_billboards(s.mesh, world.meshes, s.billboards);
 }
@@ -114,6 +176,82 @@ void animate_lucioles(LuciolesAnim& s, const FrameCtx& f, AnimWorld& world) {
 
 // ---- feu ----
 
+namespace {
+
+// A block of fire particles in lanes; `rest` holds the bits of each one's
+// last four bytes (the spark flag), carried as they are.
+struct FireLanes {
+  float px[kLanes] = {}, py[kLanes] = {}, pz[kLanes] = {}, vx[kLanes] = {}, vy[kLanes] = {}, vz[kLanes] = {};
+  float age[kLanes] = {}, rest[kLanes] = {};
+};
+static_assert(sizeof(FireParticle) == 32 && offsetof(FireParticle, velocity) == 12 &&
+              offsetof(FireParticle, age) == 24);
+
+// The first count particles into lanes, and back: a whole block as two
+// 4 x 4 transposes of four particles at a time.
+void split_fire(const FireParticle* p, std::size_t count, FireLanes& q) {
+#if defined(__SSE2__) || defined(_M_X64)
+  if (count == kLanes) {
+    const float* f = reinterpret_cast<const float*>(p);
+    for (std::size_t l = 0; l < kLanes; l += 4, f += 32) {
+      __m128 a0 = _mm_loadu_ps(f), a1 = _mm_loadu_ps(f + 8), a2 = _mm_loadu_ps(f + 16), a3 = _mm_loadu_ps(f + 24);
+      __m128 b0 = _mm_loadu_ps(f + 4), b1 = _mm_loadu_ps(f + 12), b2 = _mm_loadu_ps(f + 20), b3 = _mm_loadu_ps(f + 28);
+      _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+      _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+      _mm_storeu_ps(q.px + l, a0);
+      _mm_storeu_ps(q.py + l, a1);
+      _mm_storeu_ps(q.pz + l, a2);
+      _mm_storeu_ps(q.vx + l, a3);
+      _mm_storeu_ps(q.vy + l, b0);
+      _mm_storeu_ps(q.vz + l, b1);
+      _mm_storeu_ps(q.age + l, b2);
+      _mm_storeu_ps(q.rest + l, b3);
+    }
+    return;
+  }
+#endif
+  for (std::size_t l = 0; l < count; ++l) {
+    q.px[l] = p[l].position.x;
+    q.py[l] = p[l].position.y;
+    q.pz[l] = p[l].position.z;
+    q.vx[l] = p[l].velocity.x;
+    q.vy[l] = p[l].velocity.y;
+    q.vz[l] = p[l].velocity.z;
+    q.age[l] = p[l].age;
+  }
+}
+
+void join_fire(const FireLanes& q, std::size_t count, FireParticle* p) {
+#if defined(__SSE2__) || defined(_M_X64)
+  if (count == kLanes) {
+    float* f = reinterpret_cast<float*>(p);
+    for (std::size_t l = 0; l < kLanes; l += 4, f += 32) {
+      __m128 a0 = _mm_loadu_ps(q.px + l), a1 = _mm_loadu_ps(q.py + l), a2 = _mm_loadu_ps(q.pz + l);
+      __m128 a3 = _mm_loadu_ps(q.vx + l), b0 = _mm_loadu_ps(q.vy + l), b1 = _mm_loadu_ps(q.vz + l);
+      __m128 b2 = _mm_loadu_ps(q.age + l), b3 = _mm_loadu_ps(q.rest + l);
+      _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+      _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+      _mm_storeu_ps(f, a0);
+      _mm_storeu_ps(f + 4, b0);
+      _mm_storeu_ps(f + 8, a1);
+      _mm_storeu_ps(f + 12, b1);
+      _mm_storeu_ps(f + 16, a2);
+      _mm_storeu_ps(f + 20, b2);
+      _mm_storeu_ps(f + 24, a3);
+      _mm_storeu_ps(f + 28, b3);
+    }
+    return;
+  }
+#endif
+  for (std::size_t l = 0; l < count; ++l) {
+    p[l].position = glm::vec3(q.px[l], q.py[l], q.pz[l]);
+    p[l].velocity = glm::vec3(q.vx[l], q.vy[l], q.vz[l]);
+    p[l].age = q.age[l];
+  }
+}
+
+}  // namespace
+
 AnimBox build_feu(BuildCtx& ctx) {
   auto s = std::make_unique<FeuAnim>();
   s->capacity = count(ctx.look, "feu", "n", 10);  // 10 to 6,000
@@ -124,7 +262,7 @@ AnimBox build_feu(BuildCtx& ctx) {
 
 void FeuAnim::animate(const FrameCtx& frame, AnimWorld& world) { animate_feu(*this, frame, world); }
 
-void animate_feu(FeuAnim& s, const FrameCtx& f, AnimWorld& world) {
+KELVARO_WIDE_LANES void animate_feu(FeuAnim& s, const FrameCtx& f, AnimWorld& world) {
   constexpr std::string_view kKind = "feu";
   const float dS = f.dt * f.speed;
   const float width = divisor(f.look, kKind, "largeur");
@@ -165,13 +303,31 @@ void animate_feu(FeuAnim& s, const FrameCtx& f, AnimWorld& world) {
     s.particles.push_back(p);
   }
 
-  for (FireParticle& p : s.particles) {
-    const glm::vec3 at = p.position;
-    const float n = noise3({2.0f * at.x, 2.0f * at.y + f.time, 2.0f * at.z});
-    p.velocity.x += (std::fmax(at.y, 0.0f) * wind + 1.5f * n - 1.5f * at.x / width) * dS;
-    p.velocity.z += (-1.5f * at.z / width) * dS;
-    p.age += dS;
-    p.position += p.velocity * dS;
+  // Blocks of lanes: the noise of a block at once (its corners hashed side
+  // by side), the steps in straight loops, fmax as a select.
+  const float t = f.time;
+  for (std::size_t first = 0; first < s.particles.size(); first += kLanes) {
+    const std::size_t count = std::min(kLanes, s.particles.size() - first);
+    FireParticle* block = s.particles.data() + first;
+    FireLanes q;
+    split_fire(block, count, q);
+    float x[kLanes], y[kLanes], z[kLanes], n[kLanes], above[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      x[l] = 2.0f * q.px[l];
+      y[l] = 2.0f * q.py[l] + t;
+      z[l] = 2.0f * q.pz[l];
+    }
+    noise3_lanes(x, y, z, n);
+    for (std::size_t l = 0; l < kLanes; ++l) above[l] = q.py[l] > 0.0f ? q.py[l] : 0.0f;
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      q.vx[l] += (above[l] * wind + 1.5f * n[l] - 1.5f * q.px[l] / width) * dS;
+      q.vz[l] += (-1.5f * q.pz[l] / width) * dS;
+      q.age[l] += dS;
+      q.px[l] += q.vx[l] * dS;
+      q.py[l] += q.vy[l] * dS;
+      q.pz[l] += q.vz[l] * dS;
+    }
+    join_fire(q, count, block);
   }
   // A particle whose age is not a number leaves too.
   std::erase_if(s.particles, [](const FireParticle& p) { return !(p.age < (p.spark ? 1.5f : 1.1f)); });
@@ -183,8 +339,9 @@ void animate_feu(FeuAnim& s, const FrameCtx& f, AnimWorld& world) {
     if (p.spark) {
       s.billboards[i] = Billboard{p.position, 1.5f * cb, 0.15f};
     } else {
-      const float a = p.age / 1.1f, m = std::fmin(a, 1.0f);
-      s.billboards[i] = Billboard{p.position, ((1.0f - m) * cb + m * ca) * std::fmax(1.0f - a, 0.0f), 1.0f - 0.6f * a};
+      const float a = p.age / 1.1f, m = a < 1.0f ? a : 1.0f, left = 1.0f - a;  // fmin and fmax
+      s.billboards[i] =
+          Billboard{p.position, ((1.0f - m) * cb + m * ca) * (left > 0.0f ? left : 0.0f), 1.0f - 0.6f * a};
     }
   }
   write_billboards(s.mesh, world.meshes, s.billboards);

@@ -15,11 +15,7 @@ namespace {
 
 using lot2_testing::Picture;
 
-project::Look with(std::initializer_list<std::pair<const std::string, float>> params) {
-  project::Look look;
-  look.params = params;
-  return look;
-}
+using lot2_testing::with;
 
 // One kind a test, so that they run side by side.
 class Lot2BatchPictures : public ::testing::TestWithParam<const char*> {};

@@ -25,7 +25,7 @@ namespace lot2 = web::lot2;
 
 using lot2_testing::with;
 
-const std::vector<glm::vec4>& colours(const gfx::Mesh& m) { return Probe::values<glm::vec4>(m, gfx::attr::kColour); }
+using lot2_testing::colours;
 
 // ---- turing ----
 

@@ -22,7 +22,7 @@ S& state_of(Probe& p) {
   return *const_cast<S*>(p.state<S>());
 }
 
-const std::vector<glm::vec4>& colours(const gfx::Mesh& m) { return Probe::values<glm::vec4>(m, gfx::attr::kColour); }
+using lot2_testing::colours;
 
 TEST(Particles, CountsBelowRangeAreRaised) {
   struct Case {

@@ -215,4 +215,7 @@ private:
   ecs::Entity cam_, top_;
 };
 
+// A mesh's vertex colours.
+inline const std::vector<glm::vec4>& colours(const gfx::Mesh& m) { return Probe::values<glm::vec4>(m, gfx::attr::kColour); }
+
 }  // namespace lot2_testing

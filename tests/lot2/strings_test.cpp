@@ -15,11 +15,7 @@ using lot2_testing::Probe;
 using web::lot2::CordesState;
 using web::lot2::LissajousState;
 
-project::Look with(std::initializer_list<std::pair<const std::string, float>> params) {
-  project::Look look;
-  look.params = params;
-  return look;
-}
+using lot2_testing::with;
 
 TEST(Cordes, EightStringsSevenApartOfFortyEightSegmentsPerLine) {
   Probe p("cordes", with({{"n", 8}, {"epaisseur", 4}}));

@@ -32,7 +32,7 @@ gui::Id place_id(gui::Ui& ui, std::string_view what, gui::Vec2 at) {
 gui::Colour mode_colour(midi::Learn mode) { return mode == midi::Learn::Keyboard ? kKeys : kMidi; }
 
 void mark(gui::Ui& ui, gui::Rect rect, std::optional<std::string_view> path) {
-  if (!path) return;
+  if (!path || published_off(ui)) return;
   const LearnView* view = published_view(ui);
   if (!view || view->mode == midi::Learn::None) return;
   const gui::Colour c = mode_colour(view->mode);

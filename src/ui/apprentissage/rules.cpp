@@ -21,41 +21,49 @@ bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.
 
 }  // namespace
 
-std::string ctl_label(const project::Ctl& ctl) {
+void append_ctl_label(std::string& out, const project::Ctl& ctl) {
   // Written out by hand: the learn view labels every binding of its mode
   // each frame, and a formatting call cost more than the rest of the table.
-  auto number = [](std::string& out, int v) {
+  auto number = [&](int v) {
     char digits[12];
     const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
     out.append(digits, end);
   };
-  auto with_channel = [&](std::string out, int channel) {
-    out += " · ";
-    number(out, channel);
-    return out;
-  };
   if (const auto* cc = std::get_if<project::ctl::Cc>(&ctl)) {
-    std::string out = "CC ";
-    number(out, cc->num);
-    return with_channel(std::move(out), cc->canal);
+    out += "CC ";
+    number(cc->num);
+    out += " · ";
+    number(cc->canal);
+    return;
   }
   if (const auto* n = std::get_if<project::ctl::Note>(&ctl)) {
     static constexpr const char* kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    std::string out = kNames[n->num % 12];
-    number(out, static_cast<int>(n->num / 12) - 2);
-    return with_channel(std::move(out), n->canal);
+    out += kNames[n->num % 12];
+    number(static_cast<int>(n->num / 12) - 2);
+    out += " · ";
+    number(n->canal);
+    return;
   }
   std::string_view k = std::get<project::ctl::Touche>(ctl).nom;
   if (k.size() > 2 && starts_with(k, "Key"))
     k.remove_prefix(3);
   else if (k.size() > 4 && starts_with(k, "Digit"))
     k.remove_prefix(5);
-  if (k == "ArrowLeft") return "←";
-  if (k == "ArrowUp") return "↑";
-  if (k == "ArrowRight") return "→";
-  if (k == "ArrowDown") return "↓";
-  if (k.size() >= 6 && starts_with(k, "Numpad")) return i18n::tr_args("Pavé {touche}", {{"touche", k.substr(6)}});
-  return std::string(k);
+  if (k == "ArrowLeft") k = "←";
+  else if (k == "ArrowUp") k = "↑";
+  else if (k == "ArrowRight") k = "→";
+  else if (k == "ArrowDown") k = "↓";
+  else if (k.size() >= 6 && starts_with(k, "Numpad")) {
+    out += i18n::tr_args("Pavé {touche}", {{"touche", k.substr(6)}});
+    return;
+  }
+  out += k;
+}
+
+std::string ctl_label(const project::Ctl& ctl) {
+  std::string out;
+  append_ctl_label(out, ctl);
+  return out;
 }
 
 void set_current(std::string path) {
@@ -97,6 +105,7 @@ std::uint64_t Badges::hash_of(std::string_view path) {
 
 void Badges::reserve(std::size_t n) {
   if (n * 2 > slots_.size()) grow(n);
+  text_.reserve(n * 32);  // a path and its badge, most often
 }
 
 void Badges::grow(std::size_t n) {
@@ -123,7 +132,7 @@ const Badges::Slot* Badges::slot_of(std::string_view path, std::uint64_t h) cons
 }
 
 void Badges::set(std::string_view path, std::string_view badge) {
-  reserve(count_ + 1);
+  if ((count_ + 1) * 2 > slots_.size()) grow(count_ + 1);
   const std::uint64_t h = hash_of(path);
   Slot& s = slots_[static_cast<std::size_t>(slot_of(path, h) - slots_.data())];
   if (s.hash == 0) {
@@ -163,8 +172,13 @@ LearnView build_view(const midi::Midi& m, const std::vector<project::Assoc>& bin
   auto badges = std::make_shared<Badges>();
   badges->reserve(bindings.size());
   const bool keys = m.learn == midi::Learn::Keyboard;
-  for (const project::Assoc& a : bindings)
-    if (is_key_binding(a) == keys) badges->set(a.chemin, ctl_label(a.ctl));
+  std::string label;  // one buffer for every label
+  for (const project::Assoc& a : bindings) {
+    if (is_key_binding(a) != keys) continue;
+    label.clear();
+    append_ctl_label(label, a.ctl);
+    badges->set(a.chemin, label);
+  }
   v.badges = std::move(badges);
   return v;
 }

@@ -29,6 +29,8 @@ namespace ui::apprentissage {
 // "CC 7 · 1", "C3 · 1" (notes by name and octave), keys by a short name
 // ("Q", "0", "←", "Pavé Enter", "Space").
 std::string ctl_label(const project::Ctl& ctl);
+// The same written at the end of `out`.
+void append_ctl_label(std::string& out, const project::Ctl& ctl);
 
 // The control path a panel is about to draw, one slot per thread: setting
 // replaces, taking empties.

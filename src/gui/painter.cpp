@@ -235,7 +235,7 @@ Rect Painter::text(Point pos, std::string_view text, const TextRun& run) {
     // Nothing to draw (an empty view may hold no pointer at all).
   } else if (run.letter_spacing == 0.0f || !std::isfinite(run.letter_spacing)) {
     if (run.style.colour.a) list_->AddText(font, font->FontSize, ImVec2(x, y), col, shown.data(), shown.data() + shown.size());
-    width = ui_->text_size(run.style, shown).x;  // the same font and measure, read back when known
+    width = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, shown.data(), shown.data() + shown.size()).x;
   } else {
     // Glyph by glyph, each `letter_spacing` further on.
     for (std::size_t i = 0; i < shown.size();) {

@@ -3,11 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <functional>
 
 #include "gui/gui_plugin.h"
 #include "gui/painter.h"
@@ -28,27 +24,7 @@ struct Anim {
 };
 }  // namespace
 
-// The sizes of short runs measured before: a table of slots each holding
-// one run's font, text and size, the slot chosen by a hash of both (a run
-// displaces the one before it in its slot). The text is kept and compared,
-// so a run never reads another's size. Emptied when the font book changes
-// or is baked again (its fonts then measure otherwise).
-struct Ui::TextSizes {
-  static constexpr std::size_t kSlots = 4096;  // a page of hundreds of labelled controls fits
-  static constexpr std::size_t kLongest = 44;  // a slot is 64 bytes
-  struct Slot {
-    const ImFont* font = nullptr;
-    std::uint32_t length = 0;
-    Vec2 size;
-    char text[kLongest];
-  };
-  std::vector<Slot> slots = std::vector<Slot>(kSlots);
-  const FontBook* book = nullptr;
-  int builds = -1;
-};
-
 Ui::Ui(Gui& gui) : gui_(gui) {}
-Ui::~Ui() = default;
 
 Memory& Ui::memory() { return gui_.memory(); }
 Input& Ui::input() { return gui_.input(); }
@@ -376,35 +352,13 @@ float Ui::animate_bool(Id id, bool on, float duration) {
 }
 
 Vec2 Ui::text_size(const TextStyle& s, std::string_view text, float wrap_width) const {
-  const FontBook& book = gui_.fonts();
-  ImFont* f = book.font(s.family, s.size);
+  ImFont* f = gui_.fonts().font(s.family, s.size);
   if (!f) return {};
   // An empty view may hold no pointer at all: the GUI would read it as a C string.
   if (text.empty()) return {0.0f, f->FontSize};
-  auto measure = [&] {
-    const ImVec2 v = f->CalcTextSizeA(f->FontSize, FLT_MAX, wrap_width > 0.0f ? wrap_width : 0.0f, text.data(),
-                                      text.data() + text.size());
-    return Vec2{v.x, v.y};
-  };
-  if (wrap_width > 0.0f || text.size() > TextSizes::kLongest) return measure();
-  if (!text_sizes_) text_sizes_ = std::make_unique<TextSizes>();
-  TextSizes& c = *text_sizes_;
-  if (c.book != &book || c.builds != book.builds()) {
-    std::fill(c.slots.begin(), c.slots.end(), TextSizes::Slot{});
-    c.book = &book;
-    c.builds = book.builds();
-  }
-  std::uint64_t h = std::hash<std::string_view>{}(text) ^ (reinterpret_cast<std::uintptr_t>(f) * 0x9E3779B97F4A7C15ull);
-  h ^= h >> 29;
-  TextSizes::Slot& slot = c.slots[h & (TextSizes::kSlots - 1)];
-  if (slot.font == f && slot.length == text.size() && std::memcmp(slot.text, text.data(), text.size()) == 0)
-    return slot.size;
-  const Vec2 size = measure();
-  slot.font = f;
-  slot.length = static_cast<std::uint32_t>(text.size());
-  std::memcpy(slot.text, text.data(), text.size());
-  slot.size = size;
-  return size;
+  const ImVec2 v = f->CalcTextSizeA(f->FontSize, FLT_MAX, wrap_width > 0.0f ? wrap_width : 0.0f, text.data(),
+                                    text.data() + text.size());
+  return {v.x, v.y};
 }
 
 void Ui::hover_text(std::string_view text) {

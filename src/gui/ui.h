@@ -14,7 +14,6 @@
 // Positions and sizes are in points (logical pixels), the origin at the top
 // left of the main window. Widget ids come from gui::Id (memory.h).
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,7 +75,6 @@ class Painter;
 class Ui {
 public:
   explicit Ui(Gui& gui);
-  ~Ui();
 
   Memory& memory();
   Input& input();
@@ -156,9 +154,7 @@ public:
   // A value easing from 0 to 1 (or back) over `duration` seconds as `on`
   // changes, kept under the id; the first call starts at the end.
   float animate_bool(Id id, bool on, float duration);
-  // Text measurement of one run (no wrap when wrap_width <= 0). Short
-  // unwrapped runs are measured once and then read back (labels, values and
-  // badges come back every frame), until the fonts are baked again.
+  // Text measurement of one run (no wrap when wrap_width <= 0).
   Vec2 text_size(const TextStyle& s, std::string_view text, float wrap_width = 0.0f) const;
   // Hover text on the last widget (also when it is disabled); recorded as a
   // "hover_text" widget in the frames it shows (with the widget's rectangle).
@@ -211,8 +207,6 @@ private:
   std::vector<float> right_limits_;
   float limited_available(float avail) const;
   float last_row_width_ = 0.0f;
-  struct TextSizes;
-  mutable std::unique_ptr<TextSizes> text_sizes_;  // made at the first measurement
 };
 
 }  // namespace gui

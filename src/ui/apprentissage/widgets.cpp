@@ -182,7 +182,8 @@ bool learnable_slider(gui::Ui& ui, std::string_view label, float& value, Bounds 
   const TakenPath path;
   // The slider draws itself as one group: its rectangle is the last one, no wrapper needed.
   const bool changed = slider_widget(ui, label, value, range, decimals, {}, false);
-  mark(ui, ui.last_rect(), path.get());
+  // In off mode not even the rectangle is asked for.
+  if (path.get() && !published_off(ui)) mark(ui, ui.last_rect(), path.get());
   return changed;
 }
 

@@ -32,6 +32,73 @@ TEST(Current, TakingEmptiesTheSlot) {
   EXPECT_FALSE(take_current());
 }
 
+TEST(Current, ATakenPathEmptiesTheSlotAndSurvivesAPathNamedMeanwhile) {
+  take_current();
+  {
+    const TakenPath none;
+    EXPECT_FALSE(none.get());
+  }
+  set_current_str("style/banc/param/12");
+  {
+    const TakenPath outer;
+    ASSERT_TRUE(outer.get());
+    EXPECT_EQ(*outer.get(), "style/banc/param/12");
+    EXPECT_FALSE(take_current()) << "taken at once";
+    // A control drawn inside names and takes its own path.
+    set_current("son/sens");
+    {
+      const TakenPath inner;
+      EXPECT_EQ(inner.get(), std::optional<std::string_view>("son/sens"));
+    }
+    EXPECT_EQ(*outer.get(), "style/banc/param/12");
+    set_current_str("live/auto");  // named, not taken, before the outer control ends
+  }
+  EXPECT_EQ(take_current(), "live/auto") << "a path named meanwhile stays current";
+  {
+    const TakenPath done;
+    EXPECT_FALSE(done.get());
+  }
+  // The slot given back its text holds nothing current, and takes the next path whole.
+  set_current_str("a");
+  { const TakenPath t; }
+  EXPECT_FALSE(take_current());
+  set_current_str("scene/une_scene_au_nom_long/fx/3/intensite");
+  EXPECT_EQ(take_current(), "scene/une_scene_au_nom_long/fx/3/intensite");
+}
+
+TEST(BadgesTable, ManyPathsFoundReplacedAndComparedWhateverTheOrder) {
+  Badges b;
+  EXPECT_TRUE(b.empty());
+  EXPECT_FALSE(b.find("style/banc/param/0"));
+  EXPECT_FALSE(b.find(""));
+  std::vector<std::string> paths;
+  for (int i = 0; i < 1000; ++i) paths.push_back("style/banc/param/" + std::to_string(i));
+  paths.push_back("");  // an empty path is a path like any other
+  for (std::size_t i = 0; i < paths.size(); ++i) b.set(paths[i], "CC " + std::to_string(i));
+  ASSERT_EQ(b.size(), paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    ASSERT_TRUE(b.find(paths[i])) << paths[i];
+    EXPECT_EQ(*b.find(paths[i]), "CC " + std::to_string(i));
+  }
+  EXPECT_FALSE(b.find("style/banc/param/1000"));
+  EXPECT_FALSE(b.find("style/banc/param/1")->empty());
+  EXPECT_FALSE(b.find("style/banc/param/"));
+  // Later badges replace earlier ones; the count stays.
+  for (std::size_t i = 0; i < paths.size(); i += 2) b.set(paths[i], "Q");
+  EXPECT_EQ(b.size(), paths.size());
+  EXPECT_EQ(*b.find(paths[0]), "Q");
+  EXPECT_EQ(*b.find(paths[1]), "CC 1");
+  // The same entries set in the other order, on a table that grew from nothing, compare equal.
+  Badges r;
+  for (std::size_t i = paths.size(); i-- > 0;) r.set(paths[i], i % 2 == 0 ? std::string("Q") : "CC " + std::to_string(i));
+  EXPECT_EQ(r, b);
+  r.set(paths[1], "CC 2");
+  EXPECT_FALSE(r == b) << "one badge differs";
+  EXPECT_FALSE((Badges{{"a", "1"}}) == (Badges{{"a", "1"}, {"b", "2"}}));
+  EXPECT_FALSE((Badges{{"a", "1"}}) == (Badges{{"b", "1"}}));
+  EXPECT_EQ((Badges{{"a", "1"}, {"a", "2"}}), (Badges{{"a", "2"}}));
+}
+
 project::Assoc bind(project::Ctl ctl, std::string path) {
   project::Assoc a;
   a.ctl = std::move(ctl);

@@ -253,6 +253,47 @@ TEST(Marking, OffModeDrawsNoOutlineAndClicksReachTheControl) {
   EXPECT_FALSE(page.picked);
 }
 
+TEST(Marking, EachInterfaceMarksByItsOwnViewWhicheverWasPublishedLast) {
+  // Two interfaces on one thread, as the tests and a second window make
+  // them: the view last published in one never stands for the other's.
+  Harness a({500, 400}), b({500, 400});
+  ASSERT_TRUE(a.ok() && b.ok());
+  float value = 0.5f;
+  auto draw = [&](std::optional<midi::Learn> publish) {
+    return [&, publish](gui::Ui& ui) {
+      ap::take_current();
+      if (publish) {
+        midi::Midi m;
+        m.learn = *publish;
+        ap::publish_view(ui, ap::build_view(m, {cc_binding("w/curseur", 7)}));
+      }
+      gui::area(ui, gui::Id::of("page"), {10, 10}, gui::Layer::Middle, [&] {
+        ui.allocate({300, 0});
+        ap::set_current_str("w/curseur");
+        ap::learnable_slider(ui, "Sensibilité", value, {0.0f, 1.0f}, 2);
+      });
+    };
+  };
+  a.frames(2, draw(midi::Learn::Midi));
+  ASSERT_TRUE(outline_of(a, kMidi).badge_text);
+  b.frames(2, draw(midi::Learn::None));
+  EXPECT_FALSE(outline_of(b, kMidi).stroke);
+  a.frames(2, draw(std::nullopt));
+  ASSERT_TRUE(outline_of(a, kMidi).stroke) << "the other interface's off view left this one's marks";
+  EXPECT_EQ(outline_of(a, kMidi).badge_text->text, "CC 7 · 1");
+  // Off, then the mode again, in the same interface.
+  a.frames(2, draw(midi::Learn::None));
+  EXPECT_FALSE(outline_of(a, kMidi).stroke);
+  a.frames(2, draw(std::nullopt));
+  EXPECT_FALSE(outline_of(a, kMidi).stroke) << "off stays off until another view is published";
+  a.frames(2, draw(midi::Learn::Midi));
+  EXPECT_TRUE(outline_of(a, kMidi).stroke);
+  // Once the view is gone from memory, nothing is marked either.
+  a.ui().memory().forget(ap::view_id());
+  a.frames(2, draw(std::nullopt));
+  EXPECT_FALSE(outline_of(a, kMidi).stroke);
+}
+
 TEST(Marking, BadgesFollowTheModesKindAndSitAtTheTopRightCorner) {
   Harness h({500, 400});
   ASSERT_TRUE(h.ok());

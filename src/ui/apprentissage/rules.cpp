@@ -1,8 +1,7 @@
 #include "ui/apprentissage/rules.h"
 
 #include <algorithm>
-
-#include <fmt/format.h>
+#include <charconv>
 
 #include "i18n/i18n.h"
 #include "project/scene_ops.h"
@@ -11,34 +10,157 @@ namespace ui::apprentissage {
 
 namespace {
 
-thread_local std::optional<std::string> CURRENT;
+// The current path's text keeps its buffer from one control to the next.
+struct CurrentSlot {
+  std::string text;
+  bool set = false;
+};
+thread_local CurrentSlot CURRENT;
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 }  // namespace
 
-std::string ctl_label(const project::Ctl& ctl) {
-  if (const auto* cc = std::get_if<project::ctl::Cc>(&ctl)) return fmt::format("CC {} · {}", cc->num, cc->canal);
+void append_ctl_label(std::string& out, const project::Ctl& ctl) {
+  // Written out by hand: the learn view labels every binding of its mode
+  // each frame, and a formatting call cost more than the rest of the table.
+  auto number = [&](int v) {
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out.append(digits, end);
+  };
+  if (const auto* cc = std::get_if<project::ctl::Cc>(&ctl)) {
+    out += "CC ";
+    number(cc->num);
+    out += " · ";
+    number(cc->canal);
+    return;
+  }
   if (const auto* n = std::get_if<project::ctl::Note>(&ctl)) {
     static constexpr const char* kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    return fmt::format("{}{} · {}", kNames[n->num % 12], static_cast<int>(n->num / 12) - 2, n->canal);
+    out += kNames[n->num % 12];
+    number(static_cast<int>(n->num / 12) - 2);
+    out += " · ";
+    number(n->canal);
+    return;
   }
   std::string_view k = std::get<project::ctl::Touche>(ctl).nom;
   if (k.size() > 2 && starts_with(k, "Key"))
     k.remove_prefix(3);
   else if (k.size() > 4 && starts_with(k, "Digit"))
     k.remove_prefix(5);
-  if (k == "ArrowLeft") return "←";
-  if (k == "ArrowUp") return "↑";
-  if (k == "ArrowRight") return "→";
-  if (k == "ArrowDown") return "↓";
-  if (k.size() >= 6 && starts_with(k, "Numpad")) return i18n::tr_args("Pavé {touche}", {{"touche", k.substr(6)}});
-  return std::string(k);
+  if (k == "ArrowLeft") k = "←";
+  else if (k == "ArrowUp") k = "↑";
+  else if (k == "ArrowRight") k = "→";
+  else if (k == "ArrowDown") k = "↓";
+  else if (k.size() >= 6 && starts_with(k, "Numpad")) {
+    out += i18n::tr_args("Pavé {touche}", {{"touche", k.substr(6)}});
+    return;
+  }
+  out += k;
 }
 
-void set_current(std::string path) { CURRENT = std::move(path); }
-void set_current_str(std::string_view path) { CURRENT = std::string(path); }
-std::optional<std::string> take_current() { return std::exchange(CURRENT, std::nullopt); }
+std::string ctl_label(const project::Ctl& ctl) {
+  std::string out;
+  append_ctl_label(out, ctl);
+  return out;
+}
+
+void set_current(std::string path) {
+  CURRENT.text = std::move(path);
+  CURRENT.set = true;
+}
+void set_current_str(std::string_view path) {
+  CURRENT.text.assign(path.data(), path.size());
+  CURRENT.set = true;
+}
+std::optional<std::string> take_current() {
+  if (!CURRENT.set) return std::nullopt;
+  CURRENT.set = false;
+  return std::move(CURRENT.text);
+}
+
+TakenPath::TakenPath() {
+  CurrentSlot& c = CURRENT;
+  if (!c.set) return;
+  text_.swap(c.text);
+  c.set = false;
+  had_ = true;
+}
+
+TakenPath::~TakenPath() {
+  CurrentSlot& c = CURRENT;
+  if (had_ && !c.set) c.text.swap(text_);
+}
+
+Badges::Badges(std::initializer_list<std::pair<std::string_view, std::string_view>> entries) {
+  reserve(entries.size());
+  for (const auto& [path, badge] : entries) set(path, badge);
+}
+
+std::uint64_t Badges::hash_of(std::string_view path) {
+  const std::uint64_t h = std::hash<std::string_view>{}(path);
+  return h != 0 ? h : 1;
+}
+
+void Badges::reserve(std::size_t n) {
+  if (n * 2 > slots_.size()) grow(n);
+  text_.reserve(n * 32);  // a path and its badge, most often
+}
+
+void Badges::grow(std::size_t n) {
+  std::size_t size = 16;
+  while (size < n * 2) size *= 2;
+  std::vector<Slot> old(size);
+  old.swap(slots_);
+  const std::size_t mask = size - 1;
+  for (const Slot& s : old) {
+    if (s.hash == 0) continue;
+    std::size_t i = s.hash & mask;
+    while (slots_[i].hash != 0) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+const Badges::Slot* Badges::slot_of(std::string_view path, std::uint64_t h) const {
+  // At most half full: a probe always meets an empty slot.
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.hash == 0 || (s.hash == h && path_of(s) == path)) return &s;
+  }
+}
+
+void Badges::set(std::string_view path, std::string_view badge) {
+  if ((count_ + 1) * 2 > slots_.size()) grow(count_ + 1);
+  const std::uint64_t h = hash_of(path);
+  Slot& s = slots_[static_cast<std::size_t>(slot_of(path, h) - slots_.data())];
+  if (s.hash == 0) {
+    s.hash = h;
+    s.path = static_cast<std::uint32_t>(text_.size());
+    s.path_size = static_cast<std::uint32_t>(path.size());
+    text_.append(path);
+    ++count_;
+  }
+  // A replaced badge's text stays in the block unused: a table lives one frame.
+  s.badge = static_cast<std::uint32_t>(text_.size());
+  s.badge_size = static_cast<std::uint32_t>(badge.size());
+  text_.append(badge);
+}
+
+std::optional<std::string_view> Badges::find(std::string_view path) const {
+  if (count_ == 0) return std::nullopt;
+  const Slot* s = slot_of(path, hash_of(path));
+  if (s->hash == 0) return std::nullopt;
+  return badge_of(*s);
+}
+
+bool Badges::operator==(const Badges& o) const {
+  if (count_ != o.count_) return false;
+  for (const Slot& s : slots_)
+    if (s.hash != 0 && o.find(path_of(s)) != badge_of(s)) return false;
+  return true;
+}
 
 bool is_key_binding(const project::Assoc& a) { return std::holds_alternative<project::ctl::Touche>(a.ctl); }
 
@@ -50,8 +172,13 @@ LearnView build_view(const midi::Midi& m, const std::vector<project::Assoc>& bin
   auto badges = std::make_shared<Badges>();
   badges->reserve(bindings.size());
   const bool keys = m.learn == midi::Learn::Keyboard;
-  for (const project::Assoc& a : bindings)
-    if (is_key_binding(a) == keys) (*badges)[a.chemin] = ctl_label(a.ctl);
+  std::string label;  // one buffer for every label
+  for (const project::Assoc& a : bindings) {
+    if (is_key_binding(a) != keys) continue;
+    label.clear();
+    append_ctl_label(label, a.ctl);
+    badges->set(a.chemin, label);
+  }
   v.badges = std::move(badges);
   return v;
 }

@@ -9,7 +9,9 @@
 //   auto view = ui::apprentissage::build_view(midi, project.midi);
 //   std::string chip = ui::apprentissage::ctl_label(binding.ctl);   // "CC 7 · 1", "C3 · 1", "Q"
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +29,8 @@ namespace ui::apprentissage {
 // "CC 7 · 1", "C3 · 1" (notes by name and octave), keys by a short name
 // ("Q", "0", "←", "Pavé Enter", "Space").
 std::string ctl_label(const project::Ctl& ctl);
+// The same written at the end of `out`.
+void append_ctl_label(std::string& out, const project::Ctl& ctl);
 
 // The control path a panel is about to draw, one slot per thread: setting
 // replaces, taking empties.
@@ -34,12 +38,55 @@ void set_current(std::string path);
 void set_current_str(std::string_view path);
 std::optional<std::string> take_current();
 
-// Looked up by a borrowed path, so that marking a control makes no string.
-struct PathHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+// The current path taken for the time of one control's drawing: the slot
+// is empty from the start, and its text goes back to it at the end unless
+// another path was set meanwhile, so that naming a control page after page
+// reuses one buffer (no string made per control).
+class TakenPath {
+public:
+  TakenPath();
+  ~TakenPath();
+  TakenPath(const TakenPath&) = delete;
+  TakenPath& operator=(const TakenPath&) = delete;
+  std::optional<std::string_view> get() const {
+    return had_ ? std::optional<std::string_view>(text_) : std::nullopt;
+  }
+
+private:
+  std::string text_;
+  bool had_ = false;
 };
-using Badges = std::unordered_map<std::string, std::string, PathHash, std::equal_to<>>;
+
+// The badge of each bound path in a frame: one table built once a frame (the
+// paths and badges in one block of text), looked up by a borrowed path, so
+// that marking a control makes no string.
+class Badges {
+public:
+  Badges() = default;
+  Badges(std::initializer_list<std::pair<std::string_view, std::string_view>> entries);
+  void reserve(std::size_t n);
+  // The badge of the path, replacing an earlier one.
+  void set(std::string_view path, std::string_view badge);
+  std::optional<std::string_view> find(std::string_view path) const;
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+  // The same paths with the same badges.
+  bool operator==(const Badges& o) const;
+
+private:
+  struct Slot {
+    std::uint64_t hash = 0;  // 0: empty
+    std::uint32_t path = 0, path_size = 0, badge = 0, badge_size = 0;
+  };
+  static std::uint64_t hash_of(std::string_view path);
+  const Slot* slot_of(std::string_view path, std::uint64_t h) const;
+  std::string_view path_of(const Slot& s) const { return std::string_view(text_).substr(s.path, s.path_size); }
+  std::string_view badge_of(const Slot& s) const { return std::string_view(text_).substr(s.badge, s.badge_size); }
+  void grow(std::size_t n);
+  std::vector<Slot> slots_;  // open addressing, a power of two, at most half full
+  std::string text_;
+  std::size_t count_ = 0;
+};
 
 struct LearnView {
   std::optional<std::string> chosen;

@@ -32,13 +32,15 @@ gui::Id place_id(gui::Ui& ui, std::string_view what, gui::Vec2 at) {
 gui::Colour mode_colour(midi::Learn mode) { return mode == midi::Learn::Keyboard ? kKeys : kMidi; }
 
 void mark(gui::Ui& ui, gui::Rect rect, std::optional<std::string_view> path) {
-  if (!path) return;
+  if (!path || published_off(ui)) return;
   const LearnView* view = published_view(ui);
   if (!view || view->mode == midi::Learn::None) return;
   const gui::Colour c = mode_colour(view->mode);
   const bool chosen = view->chosen && *view->chosen == *path;
   const gui::Rect o{rect.x0 - 2.0f, rect.y0 - 2.0f, rect.x1 + 2.0f, rect.y1 + 2.0f};
-  const gui::Response r = ui.interact(o, gui::Id::of("ui::apprentissage::contour", *path), gui::Sense::ClickAndDrag, true);
+  // The same id as Id::of("ui::apprentissage::contour", path), its first part hashed once.
+  static const gui::Id kContour = gui::Id::of("ui::apprentissage::contour");
+  const gui::Response r = ui.interact(o, kContour.with(*path), gui::Sense::ClickAndDrag, true);
   const float strength = chosen ? 0.45f : r.hovered ? 0.25f : 0.12f;
   // Painted in the control's own window, after it: over the control, and
   // clipped with it where a scroll area hides it (the foreground layer drew
@@ -47,13 +49,12 @@ void mark(gui::Ui& ui, gui::Rect rect, std::optional<std::string_view> path) {
   p.rect_filled(o, c.scaled(strength), gui::Rounding::all(5.0f));
   p.rect_stroke(o, gui::Stroke{chosen ? 2.0f : 1.0f, c}, gui::Rounding::all(5.0f));
   if (view->badges) {
-    const auto it = view->badges->find(*path);
-    if (it != view->badges->end()) {
+    if (const std::optional<std::string_view> badge = view->badges->find(*path)) {
       const gui::TextStyle st{gui::Family::Mono, 9.5f, el::kInk};
-      const gui::Vec2 s = ui.text_size(st, it->second);
+      const gui::Vec2 s = ui.text_size(st, *badge);
       const gui::Rect box{o.x1 - s.x - 8.0f, rect.y0, o.x1 - 2.0f, rect.y0 + s.y + 2.0f};
       p.rect_filled(box, c, gui::Rounding::all(3.0f));
-      p.text({box.x0 + 3.0f, box.y0 + 1.0f}, it->second, st);
+      p.text({box.x0 + 3.0f, box.y0 + 1.0f}, *badge, st);
     }
   }
   if (r.clicked || r.drag_started) ui.memory().insert_temp(chosen_path_id(), std::string(*path));
@@ -178,23 +179,24 @@ std::optional<std::size_t> button_row(gui::Ui& ui, std::string_view salt, std::s
 }
 
 bool learnable_slider(gui::Ui& ui, std::string_view label, float& value, Bounds range, unsigned decimals) {
-  const std::optional<std::string> path = take_current();
+  const TakenPath path;
   // The slider draws itself as one group: its rectangle is the last one, no wrapper needed.
   const bool changed = slider_widget(ui, label, value, range, decimals, {}, false);
-  mark(ui, ui.last_rect(), path);
+  // In off mode not even the rectangle is asked for.
+  if (path.get() && !published_off(ui)) mark(ui, ui.last_rect(), path.get());
   return changed;
 }
 
 bool learnable_switch(gui::Ui& ui, std::string_view label, std::optional<std::string_view> hover, bool& value) {
-  const std::optional<std::string> path = take_current();
+  const TakenPath path;
   bool clicked = false;
   const gui::Rect r = ui.scope([&] { clicked = switch_row(ui, label, hover, value); });
-  mark(ui, r, path);
+  mark(ui, r, path.get());
   return clicked;
 }
 
 gui::Response learnable_toggle(gui::Ui& ui, std::string_view text, bool on, bool enabled) {
-  const std::optional<std::string> path = take_current();
+  const TakenPath path;
   gui::ButtonLook look;
   look.text = gui::TextStyle{gui::Family::Ui, 12.5f, el::kText};
   look.rounding = 16.0f;
@@ -207,16 +209,16 @@ gui::Response learnable_toggle(gui::Ui& ui, std::string_view text, bool on, bool
     look.stroke = look.hovered_stroke = look.pressed_stroke = stroke;
   }
   const gui::Response r = gui::button(ui, text, look, ui.id(text).with("ui::learnable_toggle"));
-  mark(ui, r.rect, path);
+  mark(ui, r.rect, path.get());
   return r;
 }
 
 gui::Response learnable_choice(gui::Ui& ui, float width, float height, bool selected) {
-  const std::optional<std::string> path = take_current();
+  const TakenPath path;
   const gui::Id id = place_id(ui, "ui::learnable_choice", ui.cursor());
   const gui::Rect r = ui.allocate({width, height}, id);
   const gui::Response resp = ui.interact(r, id, gui::Sense::Click);
-  mark(ui, r, path);
+  mark(ui, r, path.get());
   gui::Painter p = ui.painter();
   const gui::Rounding round = gui::Rounding::all(8.0f);
   if (selected) {
@@ -231,10 +233,10 @@ gui::Response learnable_choice(gui::Ui& ui, float width, float height, bool sele
 
 std::optional<std::size_t> learnable_row(gui::Ui& ui, std::string_view salt, std::span<const std::string> labels,
                                          std::size_t selected, unsigned columns) {
-  const std::optional<std::string> path = take_current();
+  const TakenPath path;
   std::optional<std::size_t> clicked;
   const gui::Rect r = ui.scope([&] { clicked = button_row(ui, salt, labels, selected, columns); });
-  mark(ui, r, path);
+  mark(ui, r, path.get());
   return clicked;
 }
 

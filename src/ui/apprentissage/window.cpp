@@ -222,7 +222,23 @@ gui::Id view_id() {
   return id;
 }
 
-void publish_view(gui::Ui& ui, LearnView view) { ui.memory().insert_temp(view_id(), std::move(view)); }
+namespace {
+// The memory the view was last published in, and whether that view is off.
+// Only publish_view puts a view in memory, so "off" stays true until it
+// publishes another; a view removed since leaves nothing to mark either.
+struct LastPublished {
+  const gui::Memory* memory = nullptr;
+  bool off = false;
+};
+thread_local LastPublished LAST_PUBLISHED;
+}  // namespace
+
+void publish_view(gui::Ui& ui, LearnView view) {
+  LAST_PUBLISHED = {&ui.memory(), view.mode == midi::Learn::None};
+  ui.memory().insert_temp(view_id(), std::move(view));
+}
+
+bool published_off(gui::Ui& ui) { return LAST_PUBLISHED.off && LAST_PUBLISHED.memory == &ui.memory(); }
 
 const LearnView* published_view(gui::Ui& ui) { return ui.memory().get<LearnView>(view_id()); }
 

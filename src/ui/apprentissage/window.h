@@ -59,6 +59,10 @@ gui::Id inputs_open_id();
 gui::Id view_id();
 void publish_view(gui::Ui& ui, LearnView view);
 const LearnView* published_view(gui::Ui& ui);
+// Whether the view last published in this interface's memory on this thread
+// is the off mode's: every learnable control asks, and then marks nothing
+// without looking the view up.
+bool published_off(gui::Ui& ui);
 
 // The path the learn widgets chose this frame (a temporary text in the
 // toolkit's memory), taken out; none when nothing was chosen.

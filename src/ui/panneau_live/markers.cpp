@@ -70,6 +70,25 @@ const std::optional<std::string>& value_of(const project::Declencheur& d, wave::
   return kind == wave::Side::Scene ? d.scene : d.style;
 }
 
+// fn(time, id) for each trigger of marker_list, the id where the trigger holds it.
+template <class Fn>
+void each_marker(std::span<const project::Declencheur> triggers, std::span<const float> breaks, wave::Side kind,
+                 Fn&& fn) {
+  std::vector<float> copy;
+  const std::span<const float> sorted = ascending(breaks, copy);
+  for (const project::Declencheur& d : triggers) {
+    const std::optional<std::string>& v = value_of(d, kind);
+    if (!v || !std::isfinite(d.t) || !on_a_break(sorted, d.t)) continue;
+    fn(d.t, *v);
+  }
+}
+
+// A marker of a frame's row: the id is the trigger's own (no copy).
+struct Spot {
+  float time = 0.0f;
+  const std::string* id = nullptr;
+};
+
 // The value of the trigger of the part starting at s (the first within 0.3 s).
 std::optional<std::string> current_value(const wave::Wave& w, float s, wave::Side kind) {
   for (const project::Declencheur& d : w.markers.declencheurs)
@@ -86,35 +105,32 @@ bool listed(const std::vector<std::string>& ids, const std::string& id) {
 float song_end(const Timeline& tl) { return static_cast<float>(tl.analysis.frames.size()) * wave::FRAME_SECONDS; }
 
 // What a block shows for one id, looked up once a frame per id (a song
-// holds hundreds of triggers over a few scenes and styles).
+// holds hundreds of triggers over a few scenes and styles). Whether it is in
+// the playlist is known at once (the veil); its name, picture and icons only
+// once a block is wide enough to show any of them (the whole of a long song
+// packs hundreds of blocks a few points wide).
 struct Face {
+  bool in_list = true;
+  bool looked_up = false;
   std::string_view name;
   std::optional<gui::TextureRef> picture;  // scene row
   std::vector<styles::EffectIcon> icons;   // style row, at most three
-  bool in_list = true;
 };
 
-Face face_of(gui::Ui& ui, const Timeline& tl, wave::Side kind, const std::string& id,
-             const project::PlaylistDef* pl) {
-  Face out;
-  out.in_list = id.empty();
+void look_up(gui::Ui& ui, const Timeline& tl, wave::Side kind, const std::string& id, Face& face) {
+  face.looked_up = true;
   if (kind == wave::Side::Scene) {
     if (const project::SceneDef* s = project::find_scene(tl.project.scenes, id)) {
-      out.name = s->name;
-      out.picture = marker_thumbnail(tl.state, tl.project, id);
+      face.name = s->name;
+      face.picture = marker_thumbnail(tl.state, tl.project, id);
     }
-    out.in_list = out.in_list || (pl && listed(pl->scenes, id));
-    return out;
-  }
-  if (id.empty()) {
-    out.name = i18n::tr("Aucun style");
+  } else if (id.empty()) {
+    face.name = i18n::tr("Aucun style");
   } else if (const project::StyleDef* s = project::find_style(tl.project.styles, id)) {
-    out.name = s->name;
-    out.icons = styles::effect_icons(ui, tl.state, s->effects).icons;
-    if (out.icons.size() > 3) out.icons.resize(3);
+    face.name = s->name;
+    face.icons = styles::effect_icons(ui, tl.state, s->effects).icons;
+    if (face.icons.size() > 3) face.icons.resize(3);
   }
-  out.in_list = out.in_list || (pl && listed(pl->styles, id));
-  return out;
 }
 
 // The texts every block of a row shares.
@@ -125,16 +141,16 @@ struct RowLook {
   float name_height = 0.0f, away_height = 0.0f;
 };
 
-// One block of a row from l to r (screen points).
-void block(gui::Painter& p, const Timeline& tl, wave::Side kind, const gui::Rect& row, float l, float r,
-           const Face& face, const RowLook& look) {
-  const gui::Rect b{l, row.y0, r, row.y1};
+// The contents of one block of a row from l to r (screen points), cut 1
+// inside it; what starts past that edge would not show, so it is not drawn,
+// and the picture is cropped rather than clipped (a song dense with
+// triggers has many thin blocks). Nothing shows in a block 4 points wide or
+// less.
+bool shows_contents(float l, float r) { return l + 3.0f < r - 1.0f; }
+
+void contents(gui::Painter& p, const Timeline& tl, wave::Side kind, const gui::Rect& row, float l, float r,
+              const Face& face, const RowLook& look) {
   const bool scene = kind == wave::Side::Scene;
-  p.rect_filled(b, scene ? kSceneFill : kStyleFill, gui::Rounding::all(4.0f));
-  p.rect_stroke(b, gui::Stroke{1.0f, el::kOutline}, gui::Rounding::all(4.0f), true);
-  // The contents are cut 1 inside the block; what starts past that edge
-  // would not show, so it is not drawn, and the picture is cropped rather
-  // than clipped (a song dense with triggers has many thin blocks).
   const float edge = r - 1.0f;
   bool clipping = false;
   auto clip = [&] {
@@ -147,7 +163,7 @@ void block(gui::Painter& p, const Timeline& tl, wave::Side kind, const gui::Rect
     if (face.picture && *face.picture) {
       const float y0 = tl.strip.y0;
       const float x1 = std::min(l + 49.0f, edge);
-      if (l + 3.0f < edge) p.image(*face.picture, {l + 3.0f, y0 + 8.0f, x1, y0 + 34.0f}, {0.0f, 0.0f}, {(x1 - l - 3.0f) / 46.0f, 1.0f});
+      p.image(*face.picture, {l + 3.0f, y0 + 8.0f, x1, y0 + 34.0f}, {0.0f, 0.0f}, {(x1 - l - 3.0f) / 46.0f, 1.0f});
       text_x = l + 53.0f;
     }
   } else {
@@ -168,11 +184,13 @@ void block(gui::Painter& p, const Timeline& tl, wave::Side kind, const gui::Rect
     if (!face.in_list && away_x < edge) p.text({away_x, cy - look.away_height * 0.5f}, look.away_text, look.away);
   }
   if (clipping) p.pop_clip();
-  if (!face.in_list) p.rect_filled(b, kVeil, gui::Rounding::all(4.0f));
 }
 
 void draw_row(gui::Ui& ui, gui::Painter& p, const TimelineFrame& f, const Timeline& tl, wave::Side kind) {
-  const std::vector<Marker> ms = marker_list(tl.w.markers.declencheurs, tl.w.ruptures, kind);
+  std::vector<Spot> ms;
+  ms.reserve(tl.w.markers.declencheurs.size());
+  each_marker(tl.w.markers.declencheurs, tl.w.ruptures, kind,
+              [&](float t, const std::string& id) { ms.push_back(Spot{t, &id}); });
   if (ms.empty()) return;
   const gui::Rect row = row_rect(f, tl, kind);
   const project::PlaylistDef* pl = playlist(tl.project);
@@ -180,15 +198,26 @@ void draw_row(gui::Ui& ui, gui::Painter& p, const TimelineFrame& f, const Timeli
   look.away_text = "\u00b7 " + std::string(i18n::tr("hors de cette playlist"));
   look.name_height = ui.text_size(look.name, "A").y;
   look.away_height = ui.text_size(look.away, "A").y;
+  const bool scene = kind == wave::Side::Scene;
+  const std::vector<std::string>* members = pl ? (scene ? &pl->scenes : &pl->styles) : nullptr;
   std::unordered_map<std::string_view, Face> faces;
   for (std::size_t i = 0; i < ms.size(); ++i) {
     const float to = i + 1 < ms.size() ? ms[i + 1].time : f.D;
     const float l = std::max(f.x(ms[i].time), f.W.x0) + 1.0f;
     const float r = std::min(f.x(to), f.W.x1) - 1.0f;
     if (!(r - l >= 2.0f)) continue;  // also a time that is not a number
-    auto it = faces.find(ms[i].id);
-    if (it == faces.end()) it = faces.emplace(ms[i].id, face_of(ui, tl, kind, ms[i].id, pl)).first;
-    block(p, tl, kind, row, l, r, it->second, look);
+    const std::string& id = *ms[i].id;
+    auto it = faces.find(id);
+    if (it == faces.end()) it = faces.emplace(id, Face{id.empty() || (members && listed(*members, id))}).first;
+    Face& face = it->second;
+    const gui::Rect b{l, row.y0, r, row.y1};
+    p.rect_filled(b, scene ? kSceneFill : kStyleFill, gui::Rounding::all(4.0f));
+    p.rect_stroke(b, gui::Stroke{1.0f, el::kOutline}, gui::Rounding::all(4.0f), true);
+    if (shows_contents(l, r)) {
+      if (!face.looked_up) look_up(ui, tl, kind, id, face);
+      contents(p, tl, kind, row, l, r, face, look);
+    }
+    if (!face.in_list) p.rect_filled(b, kVeil, gui::Rounding::all(4.0f));
   }
 }
 
@@ -372,15 +401,9 @@ gui::Response picture_row(gui::Ui& ui, const std::string& text, const std::optio
 
 std::vector<Marker> marker_list(std::span<const project::Declencheur> triggers, std::span<const float> breaks,
                                 wave::Side kind) {
-  std::vector<float> copy;
-  const std::span<const float> sorted = ascending(breaks, copy);
   std::vector<Marker> out;
   out.reserve(triggers.size());
-  for (const project::Declencheur& d : triggers) {
-    const std::optional<std::string>& v = value_of(d, kind);
-    if (!v || !std::isfinite(d.t) || !on_a_break(sorted, d.t)) continue;
-    out.push_back(Marker{d.t, *v});
-  }
+  each_marker(triggers, breaks, kind, [&](float t, const std::string& id) { out.push_back(Marker{t, id}); });
   return out;
 }
 

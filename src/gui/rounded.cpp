@@ -183,20 +183,39 @@ struct Shape {
   }
 };
 
-// False where the library draws no arc (then it draws the rectangle itself).
-bool shape_of(const ImDrawList& list, ImVec2 a, ImVec2 b, float rounding, ImDrawFlags flags, Shape& s) {
-  if (!(b.x > a.x) || !(b.y > a.y) || !std::isfinite(rounding)) return false;
+// A run's corner set as the library reads it, and the outline last looked up.
+struct Corners {
+  ImDrawFlags flags = 0;
+  bool square = false;  // no corner left to round: the library draws the rectangle
+  float across = 1.0f, down = 1.0f;  // the share of the width and of the height a radius may take
+  int step = -1;
+  const Outline* outline = nullptr;
+};
+
+Corners corners_of(ImDrawFlags flags) {
+  Corners c;
   if ((flags & ImDrawFlags_RoundCornersMask_) == 0) flags |= ImDrawFlags_RoundCornersAll;
-  if ((flags & ImDrawFlags_RoundCornersMask_) == ImDrawFlags_RoundCornersNone) return false;
+  c.square = (flags & ImDrawFlags_RoundCornersMask_) == ImDrawFlags_RoundCornersNone;
   auto all = [flags](ImDrawFlags f) { return (flags & f) == f; };
-  const bool across = all(ImDrawFlags_RoundCornersTop) || all(ImDrawFlags_RoundCornersBottom);
-  const bool down = all(ImDrawFlags_RoundCornersLeft) || all(ImDrawFlags_RoundCornersRight);
-  rounding = ImMin(rounding, ImFabs(b.x - a.x) * (across ? 0.5f : 1.0f) - 1.0f);
-  rounding = ImMin(rounding, ImFabs(b.y - a.y) * (down ? 0.5f : 1.0f) - 1.0f);
+  c.across = all(ImDrawFlags_RoundCornersTop) || all(ImDrawFlags_RoundCornersBottom) ? 0.5f : 1.0f;
+  c.down = all(ImDrawFlags_RoundCornersLeft) || all(ImDrawFlags_RoundCornersRight) ? 0.5f : 1.0f;
+  c.flags = flags;
+  return c;
+}
+
+// False where the library draws no arc (then it draws the rectangle itself).
+bool shape_of(const ImDrawList& list, ImVec2 a, ImVec2 b, float rounding, Corners& c, Shape& s) {
+  if (!(b.x > a.x) || !(b.y > a.y) || !std::isfinite(rounding) || c.square) return false;
+  rounding = ImMin(rounding, ImFabs(b.x - a.x) * c.across - 1.0f);
+  rounding = ImMin(rounding, ImFabs(b.y - a.y) * c.down - 1.0f);
   if (!(rounding > 0.0f)) return false;
   const int step = ImClamp(kSamples / list._CalcCircleAutoSegmentCount(rounding), 1, kQuarter);
-  s.outline = &tables().outline(*list._Data, step, flags);
-  for (int k = 0; k < 4; ++k) s.radius[k] = (flags & kCornerBits[k]) ? rounding : 0.0f;
+  if (step != c.step) {
+    c.outline = &tables().outline(*list._Data, step, c.flags);
+    c.step = step;
+  }
+  s.outline = c.outline;
+  for (int k = 0; k < 4; ++k) s.radius[k] = (c.flags & kCornerBits[k]) ? rounding : 0.0f;
   s.centre[0] = ImVec2(a.x + s.radius[0], a.y + s.radius[0]);
   s.centre[1] = ImVec2(b.x - s.radius[1], a.y + s.radius[1]);
   s.centre[2] = ImVec2(b.x - s.radius[2], b.y - s.radius[2]);
@@ -234,83 +253,112 @@ void vertex(ImDrawVert*& v, float x, float y, ImVec2 uv, ImU32 col) {
 }  // namespace
 
 void fill(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 col, float rounding, ImDrawFlags flags) {
-  if ((col & IM_COL32_A_MASK) == 0) return;
-  Shape s;
-  if (rounding <= 0.0f || (flags & ImDrawFlags_RoundCornersMask_) == ImDrawFlags_RoundCornersNone ||
-      !(list.Flags & ImDrawListFlags_AntiAliasedFill) || !shape_of(list, a, b, rounding, flags, s)) {
-    list.AddRectFilled(a, b, col, rounding, flags);
-    return;
-  }
-  const int n = s.outline->count;
-  const std::vector<ImDrawIdx>& t = indices(*s.outline, Kind::Fill);
-  list.PrimReserve(static_cast<int>(t.size()), n * 2);
-  const ImVec2 uv = list._Data->TexUvWhitePixel;
-  const ImU32 clear = col & ~IM_COL32_A_MASK;
-  const float h = list._FringeScale * 0.5f;
-  ImDrawVert* v = list._VtxWritePtr;
-  s.each([&](ImVec2 p, ImVec2 nm) {
-    const float dx = nm.x * h, dy = nm.y * h;
-    vertex(v, p.x - dx, p.y - dy, uv, col);
-    vertex(v, p.x + dx, p.y + dy, uv, clear);
-  });
-  list._VtxWritePtr = v;
-  write_indices(list, t);
-  list._VtxCurrentIdx += static_cast<unsigned int>(n * 2);
+  const Box box{a.x, a.y, b.x, b.y, rounding};
+  fill_each(list, {&box, 1}, col, flags);
 }
 
 void stroke(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 col, float rounding, ImDrawFlags flags, float thickness) {
+  const Box box{a.x, a.y, b.x, b.y, rounding};
+  stroke_each(list, {&box, 1}, col, flags, thickness);
+}
+
+void fill_each(ImDrawList& list, std::span<const Box> boxes, ImU32 col, ImDrawFlags flags) {
   if ((col & IM_COL32_A_MASK) == 0) return;
-  Shape s;
-  const ImVec2 pa(a.x + 0.5f, a.y + 0.5f), pb(b.x - 0.5f, b.y - 0.5f);
-  if (!(list.Flags & ImDrawListFlags_AntiAliasedLines) || !shape_of(list, pa, pb, rounding, flags, s)) {
-    list.AddRect(a, b, col, rounding, flags, thickness);
-    return;
+  const bool library = (flags & ImDrawFlags_RoundCornersMask_) == ImDrawFlags_RoundCornersNone ||
+                       !(list.Flags & ImDrawListFlags_AntiAliasedFill);
+  Corners corners = corners_of(flags);
+  const Outline* pattern_of = nullptr;
+  const std::vector<ImDrawIdx>* t = nullptr;
+  const ImVec2 uv = list._Data->TexUvWhitePixel;
+  const ImU32 clear = col & ~IM_COL32_A_MASK;
+  const float h = list._FringeScale * 0.5f;
+  for (const Box& box : boxes) {
+    Shape s;
+    const ImVec2 a(box.x0, box.y0), b(box.x1, box.y1);
+    if (library || box.rounding <= 0.0f || !shape_of(list, a, b, box.rounding, corners, s)) {
+      list.AddRectFilled(a, b, col, box.rounding, flags);
+      continue;
+    }
+    if (s.outline != pattern_of) {
+      pattern_of = s.outline;
+      t = &indices(*s.outline, Kind::Fill);
+    }
+    const int n = s.outline->count;
+    list.PrimReserve(static_cast<int>(t->size()), n * 2);
+    ImDrawVert* v = list._VtxWritePtr;
+    s.each([&](ImVec2 p, ImVec2 nm) {
+      const float dx = nm.x * h, dy = nm.y * h;
+      vertex(v, p.x - dx, p.y - dy, uv, col);
+      vertex(v, p.x + dx, p.y + dy, uv, clear);
+    });
+    list._VtxWritePtr = v;
+    write_indices(list, *t);
+    list._VtxCurrentIdx += static_cast<unsigned int>(n * 2);
   }
+}
+
+void stroke_each(ImDrawList& list, std::span<const Box> boxes, ImU32 col, ImDrawFlags flags, float thickness) {
+  if ((col & IM_COL32_A_MASK) == 0) return;
+  const bool library = !(list.Flags & ImDrawListFlags_AntiAliasedLines);
+  Corners corners = corners_of(flags);
   // The library's choice of line: textured for whole widths, else a
   // one-pixel core with fringes, or a thicker core with its own.
   const float aa = list._FringeScale;
   const bool thick = thickness > aa;
-  thickness = ImMax(thickness, 1.0f);
-  const int whole = static_cast<int>(thickness);
+  const float width = ImMax(thickness, 1.0f);
+  const int whole = static_cast<int>(width);
   const bool textured = (list.Flags & ImDrawListFlags_AntiAliasedLinesUseTex) && whole < IM_DRAWLIST_TEX_LINES_WIDTH_MAX &&
-                        thickness - static_cast<float>(whole) <= 0.00001f && aa == 1.0f;
+                        width - static_cast<float>(whole) <= 0.00001f && aa == 1.0f;
   const Kind kind = textured ? Kind::TexturedLine : thick ? Kind::ThickLine : Kind::ThinLine;
   const int per = textured ? 2 : thick ? 4 : 3;
-  const int n = s.outline->count;
-  const std::vector<ImDrawIdx>& t = indices(*s.outline, kind);
-  list.PrimReserve(static_cast<int>(t.size()), n * per);
+  const Outline* pattern_of = nullptr;
+  const std::vector<ImDrawIdx>* t = nullptr;
   const ImVec2 white = list._Data->TexUvWhitePixel;
   const ImU32 clear = col & ~IM_COL32_A_MASK;
-  ImDrawVert* v = list._VtxWritePtr;
-  if (textured) {
-    const ImVec4 uvs = list._Data->TexUvLines[whole];
-    const ImVec2 uv0(uvs.x, uvs.y), uv1(uvs.z, uvs.w);
-    const float half = thickness * 0.5f + 1;
-    s.each([&](ImVec2 p, ImVec2 nm) {
-      const float dx = nm.x * half, dy = nm.y * half;
-      vertex(v, p.x + dx, p.y + dy, uv0, col);
-      vertex(v, p.x - dx, p.y - dy, uv1, col);
-    });
-  } else if (!thick) {
-    s.each([&](ImVec2 p, ImVec2 nm) {
-      const float dx = nm.x * aa, dy = nm.y * aa;
-      vertex(v, p.x, p.y, white, col);
-      vertex(v, p.x + dx, p.y + dy, white, clear);
-      vertex(v, p.x - dx, p.y - dy, white, clear);
-    });
-  } else {
-    const float inner = (thickness - aa) * 0.5f, outer = inner + aa;
-    s.each([&](ImVec2 p, ImVec2 nm) {
-      const float ox = nm.x * outer, oy = nm.y * outer, ix = nm.x * inner, iy = nm.y * inner;
-      vertex(v, p.x + ox, p.y + oy, white, clear);
-      vertex(v, p.x + ix, p.y + iy, white, col);
-      vertex(v, p.x - ix, p.y - iy, white, col);
-      vertex(v, p.x - ox, p.y - oy, white, clear);
-    });
+  for (const Box& box : boxes) {
+    Shape s;
+    const ImVec2 pa(box.x0 + 0.5f, box.y0 + 0.5f), pb(box.x1 - 0.5f, box.y1 - 0.5f);
+    if (library || !shape_of(list, pa, pb, box.rounding, corners, s)) {
+      list.AddRect(ImVec2(box.x0, box.y0), ImVec2(box.x1, box.y1), col, box.rounding, flags, thickness);
+      continue;
+    }
+    if (s.outline != pattern_of) {
+      pattern_of = s.outline;
+      t = &indices(*s.outline, kind);
+    }
+    const int n = s.outline->count;
+    list.PrimReserve(static_cast<int>(t->size()), n * per);
+    ImDrawVert* v = list._VtxWritePtr;
+    if (textured) {
+      const ImVec4 uvs = list._Data->TexUvLines[whole];
+      const ImVec2 uv0(uvs.x, uvs.y), uv1(uvs.z, uvs.w);
+      const float half = width * 0.5f + 1;
+      s.each([&](ImVec2 p, ImVec2 nm) {
+        const float dx = nm.x * half, dy = nm.y * half;
+        vertex(v, p.x + dx, p.y + dy, uv0, col);
+        vertex(v, p.x - dx, p.y - dy, uv1, col);
+      });
+    } else if (!thick) {
+      s.each([&](ImVec2 p, ImVec2 nm) {
+        const float dx = nm.x * aa, dy = nm.y * aa;
+        vertex(v, p.x, p.y, white, col);
+        vertex(v, p.x + dx, p.y + dy, white, clear);
+        vertex(v, p.x - dx, p.y - dy, white, clear);
+      });
+    } else {
+      const float inner = (width - aa) * 0.5f, outer = inner + aa;
+      s.each([&](ImVec2 p, ImVec2 nm) {
+        const float ox = nm.x * outer, oy = nm.y * outer, ix = nm.x * inner, iy = nm.y * inner;
+        vertex(v, p.x + ox, p.y + oy, white, clear);
+        vertex(v, p.x + ix, p.y + iy, white, col);
+        vertex(v, p.x - ix, p.y - iy, white, col);
+        vertex(v, p.x - ox, p.y - oy, white, clear);
+      });
+    }
+    list._VtxWritePtr = v;
+    write_indices(list, *t);
+    list._VtxCurrentIdx += static_cast<unsigned int>(n * per);
   }
-  list._VtxWritePtr = v;
-  write_indices(list, t);
-  list._VtxCurrentIdx += static_cast<unsigned int>(n * per);
 }
 
 }  // namespace gui::rounded

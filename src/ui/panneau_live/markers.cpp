@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 
@@ -29,6 +30,7 @@ constexpr float kSameLoop = 0.01f;  // the loop is this part's
 constexpr gui::Colour kSceneFill{40, 34, 30};
 constexpr gui::Colour kStyleFill{30, 32, 40};
 constexpr gui::Colour kVeil{0, 0, 0, 110};
+constexpr gui::Rounding kRound = gui::Rounding::all(4.0f);
 
 // Which part a row's menu is for; shared by both rows (one menu at a time).
 struct MenuState {
@@ -201,6 +203,28 @@ void draw_row(gui::Ui& ui, gui::Painter& p, const TimelineFrame& f, const Timeli
   const bool scene = kind == wave::Side::Scene;
   const std::vector<std::string>* members = pl ? (scene ? &pl->scenes : &pl->styles) : nullptr;
   std::unordered_map<std::string_view, Face> faces;
+  // The blocks go out in runs: every fill, every outline, what each block
+  // shows, then every veil. A block reaches a point past its edges at most
+  // and the blocks of a run lie two apart, so that order changes no pixel;
+  // a block that starts before the run's end (triggers out of order) starts
+  // the next run.
+  struct Shown {
+    float l, r;
+    const Face* face;
+  };
+  std::vector<gui::Rect> blocks, veils;
+  std::vector<Shown> shown;
+  blocks.reserve(ms.size());
+  float reach = -std::numeric_limits<float>::infinity();
+  auto flush = [&] {
+    p.rects_filled(blocks, scene ? kSceneFill : kStyleFill, kRound);
+    p.rects_stroke(blocks, gui::Stroke{1.0f, el::kOutline}, kRound, true);
+    for (const Shown& b : shown) contents(p, tl, kind, row, b.l, b.r, *b.face, look);
+    p.rects_filled(veils, kVeil, kRound);
+    blocks.clear();
+    veils.clear();
+    shown.clear();
+  };
   for (std::size_t i = 0; i < ms.size(); ++i) {
     const float to = i + 1 < ms.size() ? ms[i + 1].time : f.D;
     const float l = std::max(f.x(ms[i].time), f.W.x0) + 1.0f;
@@ -210,15 +234,17 @@ void draw_row(gui::Ui& ui, gui::Painter& p, const TimelineFrame& f, const Timeli
     auto it = faces.find(id);
     if (it == faces.end()) it = faces.emplace(id, Face{id.empty() || (members && listed(*members, id))}).first;
     Face& face = it->second;
+    if (!(l >= reach + 1.5f)) flush();
+    reach = std::max(reach, r);
     const gui::Rect b{l, row.y0, r, row.y1};
-    p.rect_filled(b, scene ? kSceneFill : kStyleFill, gui::Rounding::all(4.0f));
-    p.rect_stroke(b, gui::Stroke{1.0f, el::kOutline}, gui::Rounding::all(4.0f), true);
+    blocks.push_back(b);
     if (shows_contents(l, r)) {
       if (!face.looked_up) look_up(ui, tl, kind, id, face);
-      contents(p, tl, kind, row, l, r, face, look);
+      shown.push_back({l, r, &face});
     }
-    if (!face.in_list) p.rect_filled(b, kVeil, gui::Rounding::all(4.0f));
+    if (!face.in_list) veils.push_back(b);
   }
+  flush();
 }
 
 // The break nearest to t (the earlier on equal distance).

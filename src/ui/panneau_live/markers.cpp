@@ -62,10 +62,19 @@ std::span<const float> ascending(std::span<const float> breaks, std::vector<floa
   return copy;
 }
 
-// Whether a break lies strictly within 0.3 s of t (bisecting the ascending list).
-bool on_a_break(std::span<const float> sorted, float t) {
-  const auto it = std::upper_bound(sorted.begin(), sorted.end(), t - kOnBreak);
-  return it != sorted.end() && *it < t + kOnBreak;
+// Whether a break lies strictly within 0.3 s of t in the ascending list:
+// `from` is the first break past t - 0.3 s of the last time asked, walked on
+// for a later time (triggers come in time order: the breaks are gone
+// through once), bisected again for an earlier one.
+bool on_a_break(std::span<const float> sorted, float t, float& last, std::size_t& from) {
+  const float low = t - kOnBreak;
+  if (t >= last) {
+    while (from < sorted.size() && sorted[from] <= low) ++from;
+  } else {
+    from = static_cast<std::size_t>(std::upper_bound(sorted.begin(), sorted.end(), low) - sorted.begin());
+  }
+  last = t;
+  return from < sorted.size() && sorted[from] < t + kOnBreak;
 }
 
 const std::optional<std::string>& value_of(const project::Declencheur& d, wave::Side kind) {
@@ -78,9 +87,11 @@ void each_marker(std::span<const project::Declencheur> triggers, std::span<const
                  Fn&& fn) {
   std::vector<float> copy;
   const std::span<const float> sorted = ascending(breaks, copy);
+  float last = -std::numeric_limits<float>::infinity();
+  std::size_t from = 0;
   for (const project::Declencheur& d : triggers) {
     const std::optional<std::string>& v = value_of(d, kind);
-    if (!v || !std::isfinite(d.t) || !on_a_break(sorted, d.t)) continue;
+    if (!v || !std::isfinite(d.t) || !on_a_break(sorted, d.t, last, from)) continue;
     fn(d.t, *v);
   }
 }
@@ -134,6 +145,13 @@ void look_up(gui::Ui& ui, const Timeline& tl, wave::Side kind, const std::string
     if (face.icons.size() > 3) face.icons.resize(3);
   }
 }
+
+// The standard hash of text, as a type of our own: the map then hashes even
+// a few ids (with the standard type it compares the key with each of up to
+// twenty ids in turn, a row's look-up per block).
+struct IdHash {
+  std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>{}(id); }
+};
 
 // The texts every block of a row shares.
 struct RowLook {
@@ -202,7 +220,7 @@ void draw_row(gui::Ui& ui, gui::Painter& p, const TimelineFrame& f, const Timeli
   look.away_height = ui.text_size(look.away, "A").y;
   const bool scene = kind == wave::Side::Scene;
   const std::vector<std::string>* members = pl ? (scene ? &pl->scenes : &pl->styles) : nullptr;
-  std::unordered_map<std::string_view, Face> faces;
+  std::unordered_map<std::string_view, Face, IdHash> faces;
   // The blocks go out in runs: every fill, every outline, what each block
   // shows, then every veil. A block reaches a point past its edges at most
   // and the blocks of a run lie two apart, so that order changes no pixel;

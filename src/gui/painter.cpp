@@ -26,18 +26,31 @@ float larger(float a, float b) { return b != b || a > b ? a : b; }
 float smaller(float a, float b) { return b != b || a < b ? a : b; }
 
 // One corner radius for the GUI's rectangles (it rounds all chosen corners
-// alike): the largest given, on the corners that have one.
+// alike): the largest given, on the corners that have one, at most half the
+// rectangle's smaller side. The corner set is the same for every rectangle.
+struct CornerSet {
+  float radius = 0.0f;  // before the rectangle's limit
+  ImDrawFlags flags = ImDrawFlags_RoundCornersNone;
+
+  explicit CornerSet(const Rounding& r) {
+    const float largest = larger(larger(r.nw, r.ne), larger(r.sw, r.se));
+    if (!std::isfinite(largest) || largest <= 0.0f) return;
+    radius = largest;
+    flags = 0;
+    if (r.nw > 0.0f) flags |= ImDrawFlags_RoundCornersTopLeft;
+    if (r.ne > 0.0f) flags |= ImDrawFlags_RoundCornersTopRight;
+    if (r.sw > 0.0f) flags |= ImDrawFlags_RoundCornersBottomLeft;
+    if (r.se > 0.0f) flags |= ImDrawFlags_RoundCornersBottomRight;
+  }
+  float of(const Rect& rect) const {
+    if (flags == ImDrawFlags_RoundCornersNone) return 0.0f;
+    return smaller(radius, smaller(std::fabs(rect.width()), std::fabs(rect.height())) * 0.5f);
+  }
+};
+
 std::pair<float, ImDrawFlags> corners(const Rounding& r, const Rect& rect) {
-  float radius = larger(larger(r.nw, r.ne), larger(r.sw, r.se));
-  const float limit = smaller(std::fabs(rect.width()), std::fabs(rect.height())) * 0.5f;
-  if (!std::isfinite(radius) || radius <= 0.0f) return {0.0f, ImDrawFlags_RoundCornersNone};
-  radius = smaller(radius, limit);
-  ImDrawFlags f = 0;
-  if (r.nw > 0.0f) f |= ImDrawFlags_RoundCornersTopLeft;
-  if (r.ne > 0.0f) f |= ImDrawFlags_RoundCornersTopRight;
-  if (r.sw > 0.0f) f |= ImDrawFlags_RoundCornersBottomLeft;
-  if (r.se > 0.0f) f |= ImDrawFlags_RoundCornersBottomRight;
-  return {radius, f};
+  const CornerSet c(r);
+  return {c.of(rect), c.flags};
 }
 
 // Decodes one UTF-8 sequence: its code point (U+FFFD when invalid) and length.
@@ -81,19 +94,18 @@ void Painter::rects_filled(std::span<const Rect> rects, Colour c, Rounding round
   if (!list_ || c.a == 0) return;
   const ImU32 col = c.packed();
   const bool rec = recording();
-  // Handed on in runs of one corner set (a rectangle without any corner left is drawn square).
+  // Handed on a buffer at a time.
+  const CornerSet corners(round);
   rounded::Box run[64];
   std::size_t n = 0;
-  ImDrawFlags flags = 0;
   auto flush = [&] {
-    if (n > 0) rounded::fill_each(*list_, {run, n}, col, flags);
+    if (n > 0) rounded::fill_each(*list_, {run, n}, col, corners.flags);
     n = 0;
   };
   for (const Rect& r : rects) {
     if (!finite(r)) continue;
-    auto [radius, f] = corners(round, r);
-    if (f != flags || n == std::size(run)) flush();
-    flags = f;
+    const float radius = corners.of(r);
+    if (n == std::size(run)) flush();
     run[n++] = {r.x0, r.y0, r.x1, r.y1, radius};
     if (rec) record({ShapeRecord::Kind::RectFilled, {{r.x0, r.y0}, {r.x1, r.y1}}, c, 0.0f, radius, 0.0f, false, {}, r});
   }
@@ -104,11 +116,11 @@ void Painter::rects_stroke(std::span<const Rect> rects, Stroke s, Rounding round
   if (!list_ || s.colour.a == 0 || !(s.width > 0.0f)) return;
   const ImU32 col = s.colour.packed();
   const bool rec = recording();
+  const CornerSet corners(round);
   rounded::Box run[64];
   std::size_t n = 0;
-  ImDrawFlags flags = 0;
   auto flush = [&] {
-    if (n > 0) rounded::stroke_each(*list_, {run, n}, col, flags, s.width);
+    if (n > 0) rounded::stroke_each(*list_, {run, n}, col, corners.flags, s.width);
     n = 0;
   };
   for (const Rect& r : rects) {
@@ -124,9 +136,8 @@ void Painter::rects_stroke(std::span<const Rect> rects, Stroke s, Rounding round
       d = {r.x0 + h, r.y0 + h, r.x1 - h, r.y1 - h};
       g = {d.x0 - 0.5f, d.y0 - 0.5f, d.x1 + 0.5f, d.y1 + 0.5f};
     }
-    auto [radius, f] = corners(round, d);
-    if (f != flags || n == std::size(run)) flush();
-    flags = f;
+    const float radius = corners.of(d);
+    if (n == std::size(run)) flush();
     run[n++] = {g.x0, g.y0, g.x1, g.y1, radius};
     if (rec) record({ShapeRecord::Kind::Rect, {{d.x0, d.y0}, {d.x1, d.y1}}, s.colour, s.width, radius, 0.0f, false, {}, r});
   }

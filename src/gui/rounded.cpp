@@ -250,6 +250,55 @@ void vertex(ImDrawVert*& v, float x, float y, ImVec2 uv, ImU32 col) {
   ++v;
 }
 
+// The two vertices of each point p of the path, at p + k n and p - k n (n
+// its normal), each with its texture coordinates and colour: the fills' and
+// the textured lines' vertices, the same numbers as one at a time, two
+// points at once where the processor has four lanes.
+void two_a_point(ImDrawVert*& out, const Shape& s, float k, ImVec2 uv_a, ImU32 col_a, ImVec2 uv_b, ImU32 col_b) {
+  const Outline& o = *s.outline;
+  ImDrawVert* v = out;
+#if defined(__SSE2__)
+  const __m128 K = _mm_set1_ps(k);
+  const __m128 UVa = _mm_setr_ps(uv_a.x, uv_a.y, uv_a.x, uv_a.y), UVb = _mm_setr_ps(uv_b.x, uv_b.y, uv_b.x, uv_b.y);
+#endif
+  for (int c = 0; c < 4; ++c) {
+    const ImVec2 centre = s.centre[c];
+    const float r = s.radius[c];
+    int i = o.first[c];
+    const int end = o.first[c + 1];
+#if defined(__SSE2__)
+    if (i + 2 <= end) {
+      const __m128 R = _mm_set1_ps(r);
+      const __m128 C = _mm_setr_ps(centre.x, centre.y, centre.x, centre.y);
+      for (; i + 2 <= end; i += 2) {
+        const __m128 U = _mm_loadu_ps(&o.unit[static_cast<std::size_t>(i)].x);
+        const __m128 N = _mm_loadu_ps(&o.normal[static_cast<std::size_t>(i)].x);
+        const __m128 P = _mm_add_ps(C, _mm_mul_ps(U, R));
+        const __m128 D = _mm_mul_ps(N, K);
+        const __m128 A = _mm_add_ps(P, D), B = _mm_sub_ps(P, D);
+        // Each store: a vertex's position and texture coordinates.
+        _mm_storeu_ps(&v[0].pos.x, _mm_movelh_ps(A, UVa));
+        _mm_storeu_ps(&v[1].pos.x, _mm_movelh_ps(B, UVb));
+        _mm_storeu_ps(&v[2].pos.x, _mm_shuffle_ps(A, UVa, _MM_SHUFFLE(1, 0, 3, 2)));
+        _mm_storeu_ps(&v[3].pos.x, _mm_shuffle_ps(B, UVb, _MM_SHUFFLE(1, 0, 3, 2)));
+        v[0].col = col_a;
+        v[1].col = col_b;
+        v[2].col = col_a;
+        v[3].col = col_b;
+        v += 4;
+      }
+    }
+#endif
+    for (; i < end; ++i) {
+      const ImVec2 u = o.unit[static_cast<std::size_t>(i)], n = o.normal[static_cast<std::size_t>(i)];
+      const float px = centre.x + u.x * r, py = centre.y + u.y * r, dx = n.x * k, dy = n.y * k;
+      vertex(v, px + dx, py + dy, uv_a, col_a);
+      vertex(v, px - dx, py - dy, uv_b, col_b);
+    }
+  }
+  out = v;
+}
+
 }  // namespace
 
 void fill(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 col, float rounding, ImDrawFlags flags) {
@@ -286,11 +335,7 @@ void fill_each(ImDrawList& list, std::span<const Box> boxes, ImU32 col, ImDrawFl
     const int n = s.outline->count;
     list.PrimReserve(static_cast<int>(t->size()), n * 2);
     ImDrawVert* v = list._VtxWritePtr;
-    s.each([&](ImVec2 p, ImVec2 nm) {
-      const float dx = nm.x * h, dy = nm.y * h;
-      vertex(v, p.x - dx, p.y - dy, uv, col);
-      vertex(v, p.x + dx, p.y + dy, uv, clear);
-    });
+    two_a_point(v, s, -h, uv, col, uv, clear);  // inside at full colour, outside clear
     list._VtxWritePtr = v;
     write_indices(list, *t);
     list._VtxCurrentIdx += static_cast<unsigned int>(n * 2);
@@ -332,12 +377,7 @@ void stroke_each(ImDrawList& list, std::span<const Box> boxes, ImU32 col, ImDraw
     if (textured) {
       const ImVec4 uvs = list._Data->TexUvLines[whole];
       const ImVec2 uv0(uvs.x, uvs.y), uv1(uvs.z, uvs.w);
-      const float half = width * 0.5f + 1;
-      s.each([&](ImVec2 p, ImVec2 nm) {
-        const float dx = nm.x * half, dy = nm.y * half;
-        vertex(v, p.x + dx, p.y + dy, uv0, col);
-        vertex(v, p.x - dx, p.y - dy, uv1, col);
-      });
+      two_a_point(v, s, width * 0.5f + 1, uv0, col, uv1, col);
     } else if (!thick) {
       s.each([&](ImVec2 p, ImVec2 nm) {
         const float dx = nm.x * aa, dy = nm.y * aa;

@@ -164,16 +164,20 @@ const std::vector<ImDrawIdx>& indices(const Outline& o, Kind kind) {
 
 // A rectangle's path as the library's PathRect makes it: its outline
 // pattern, and each corner's centre and radius.
+// (Plain numbers: a run's stretch of shapes is made without clearing it.)
 struct Shape {
-  const Outline* outline = nullptr;
-  ImVec2 centre[4];
-  float radius[4] = {};
+  struct XY {
+    float x, y;
+  };
+  const Outline* outline;
+  XY centre[4];
+  float radius[4];
 
   // emit(point, normal) for each point of the path in order.
   template <class Emit>
   void each(Emit&& emit) const {
     for (int k = 0; k < 4; ++k) {
-      const ImVec2 c = centre[k];
+      const XY c = centre[k];
       const float r = radius[k];
       for (int i = outline->first[k]; i < outline->first[k + 1]; ++i) {
         const ImVec2 u = outline->unit[static_cast<std::size_t>(i)];
@@ -216,10 +220,10 @@ bool shape_of(const ImDrawList& list, ImVec2 a, ImVec2 b, float rounding, Corner
   }
   s.outline = c.outline;
   for (int k = 0; k < 4; ++k) s.radius[k] = (c.flags & kCornerBits[k]) ? rounding : 0.0f;
-  s.centre[0] = ImVec2(a.x + s.radius[0], a.y + s.radius[0]);
-  s.centre[1] = ImVec2(b.x - s.radius[1], a.y + s.radius[1]);
-  s.centre[2] = ImVec2(b.x - s.radius[2], b.y - s.radius[2]);
-  s.centre[3] = ImVec2(a.x + s.radius[3], b.y - s.radius[3]);
+  s.centre[0] = {a.x + s.radius[0], a.y + s.radius[0]};
+  s.centre[1] = {b.x - s.radius[1], a.y + s.radius[1]};
+  s.centre[2] = {b.x - s.radius[2], b.y - s.radius[2]};
+  s.centre[3] = {a.x + s.radius[3], b.y - s.radius[3]};
   return true;
 }
 
@@ -262,7 +266,7 @@ void two_a_point(ImDrawVert*& out, const Shape& s, float k, ImVec2 uv_a, ImU32 c
   const __m128 UVa = _mm_setr_ps(uv_a.x, uv_a.y, uv_a.x, uv_a.y), UVb = _mm_setr_ps(uv_b.x, uv_b.y, uv_b.x, uv_b.y);
 #endif
   for (int c = 0; c < 4; ++c) {
-    const ImVec2 centre = s.centre[c];
+    const Shape::XY centre = s.centre[c];
     const float r = s.radius[c];
     int i = o.first[c];
     const int end = o.first[c + 1];
@@ -311,35 +315,72 @@ void stroke(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 col, float rounding, ImD
   stroke_each(list, {&box, 1}, col, flags, thickness);
 }
 
+namespace {
+
+// Draws a run's boxes: each one the library draws itself (`arc` false) by
+// `library`, the others a stretch at a time, the list's buffers reserved
+// once for the stretch, `emit` writing a shape's vertices (`per` a point).
+constexpr std::size_t kStretch = 32;
+
+template <class Arc, class Library, class Emit>
+void draw_run(ImDrawList& list, std::span<const Box> boxes, Kind kind, int per, Arc&& arc, Library&& library,
+              Emit&& emit) {
+  Shape shapes[kStretch];
+  const std::vector<ImDrawIdx>* patterns[kStretch];
+  const Outline* last = nullptr;
+  const std::vector<ImDrawIdx>* pattern = nullptr;
+  std::size_t i = 0;
+  while (i < boxes.size()) {
+    std::size_t n = 0;
+    int idx = 0, vtx = 0;
+    const Box* plain = nullptr;
+    while (i < boxes.size() && n < kStretch) {
+      const Box& box = boxes[i++];
+      Shape& s = shapes[n];
+      if (!arc(box, s)) {
+        plain = &box;
+        break;
+      }
+      if (s.outline != last) {
+        last = s.outline;
+        pattern = &indices(*s.outline, kind);
+      }
+      patterns[n++] = pattern;
+      idx += static_cast<int>(pattern->size());
+      vtx += s.outline->count * per;
+    }
+    if (n > 0) {
+      list.PrimReserve(idx, vtx);
+      ImDrawVert* v = list._VtxWritePtr;
+      for (std::size_t k = 0; k < n; ++k) {
+        emit(v, shapes[k]);
+        write_indices(list, *patterns[k]);
+        list._VtxCurrentIdx += static_cast<unsigned int>(shapes[k].outline->count * per);
+      }
+      list._VtxWritePtr = v;
+    }
+    if (plain) library(*plain);
+  }
+}
+
+}  // namespace
+
 void fill_each(ImDrawList& list, std::span<const Box> boxes, ImU32 col, ImDrawFlags flags) {
   if ((col & IM_COL32_A_MASK) == 0) return;
   const bool library = (flags & ImDrawFlags_RoundCornersMask_) == ImDrawFlags_RoundCornersNone ||
                        !(list.Flags & ImDrawListFlags_AntiAliasedFill);
   Corners corners = corners_of(flags);
-  const Outline* pattern_of = nullptr;
-  const std::vector<ImDrawIdx>* t = nullptr;
   const ImVec2 uv = list._Data->TexUvWhitePixel;
   const ImU32 clear = col & ~IM_COL32_A_MASK;
   const float h = list._FringeScale * 0.5f;
-  for (const Box& box : boxes) {
-    Shape s;
-    const ImVec2 a(box.x0, box.y0), b(box.x1, box.y1);
-    if (library || box.rounding <= 0.0f || !shape_of(list, a, b, box.rounding, corners, s)) {
-      list.AddRectFilled(a, b, col, box.rounding, flags);
-      continue;
-    }
-    if (s.outline != pattern_of) {
-      pattern_of = s.outline;
-      t = &indices(*s.outline, Kind::Fill);
-    }
-    const int n = s.outline->count;
-    list.PrimReserve(static_cast<int>(t->size()), n * 2);
-    ImDrawVert* v = list._VtxWritePtr;
-    two_a_point(v, s, -h, uv, col, uv, clear);  // inside at full colour, outside clear
-    list._VtxWritePtr = v;
-    write_indices(list, *t);
-    list._VtxCurrentIdx += static_cast<unsigned int>(n * 2);
-  }
+  draw_run(
+      list, boxes, Kind::Fill, 2,
+      [&](const Box& box, Shape& s) {
+        return !library && box.rounding > 0.0f &&
+               shape_of(list, ImVec2(box.x0, box.y0), ImVec2(box.x1, box.y1), box.rounding, corners, s);
+      },
+      [&](const Box& box) { list.AddRectFilled(ImVec2(box.x0, box.y0), ImVec2(box.x1, box.y1), col, box.rounding, flags); },
+      [&](ImDrawVert*& v, const Shape& s) { two_a_point(v, s, -h, uv, col, uv, clear); });  // inside at full colour, outside clear
 }
 
 void stroke_each(ImDrawList& list, std::span<const Box> boxes, ImU32 col, ImDrawFlags flags, float thickness) {
@@ -356,49 +397,41 @@ void stroke_each(ImDrawList& list, std::span<const Box> boxes, ImU32 col, ImDraw
                         width - static_cast<float>(whole) <= 0.00001f && aa == 1.0f;
   const Kind kind = textured ? Kind::TexturedLine : thick ? Kind::ThickLine : Kind::ThinLine;
   const int per = textured ? 2 : thick ? 4 : 3;
-  const Outline* pattern_of = nullptr;
-  const std::vector<ImDrawIdx>* t = nullptr;
   const ImVec2 white = list._Data->TexUvWhitePixel;
   const ImU32 clear = col & ~IM_COL32_A_MASK;
-  for (const Box& box : boxes) {
-    Shape s;
-    const ImVec2 pa(box.x0 + 0.5f, box.y0 + 0.5f), pb(box.x1 - 0.5f, box.y1 - 0.5f);
-    if (library || !shape_of(list, pa, pb, box.rounding, corners, s)) {
-      list.AddRect(ImVec2(box.x0, box.y0), ImVec2(box.x1, box.y1), col, box.rounding, flags, thickness);
-      continue;
-    }
-    if (s.outline != pattern_of) {
-      pattern_of = s.outline;
-      t = &indices(*s.outline, kind);
-    }
-    const int n = s.outline->count;
-    list.PrimReserve(static_cast<int>(t->size()), n * per);
-    ImDrawVert* v = list._VtxWritePtr;
-    if (textured) {
-      const ImVec4 uvs = list._Data->TexUvLines[whole];
-      const ImVec2 uv0(uvs.x, uvs.y), uv1(uvs.z, uvs.w);
-      two_a_point(v, s, width * 0.5f + 1, uv0, col, uv1, col);
-    } else if (!thick) {
-      s.each([&](ImVec2 p, ImVec2 nm) {
-        const float dx = nm.x * aa, dy = nm.y * aa;
-        vertex(v, p.x, p.y, white, col);
-        vertex(v, p.x + dx, p.y + dy, white, clear);
-        vertex(v, p.x - dx, p.y - dy, white, clear);
+  const ImVec4 uvs = textured ? list._Data->TexUvLines[whole] : ImVec4();
+  const ImVec2 uv0(uvs.x, uvs.y), uv1(uvs.z, uvs.w);
+  const float half = width * 0.5f + 1;
+  const float inner = (width - aa) * 0.5f, outer = inner + aa;
+  draw_run(
+      list, boxes, kind, per,
+      [&](const Box& box, Shape& s) {
+        const ImVec2 pa(box.x0 + 0.5f, box.y0 + 0.5f), pb(box.x1 - 0.5f, box.y1 - 0.5f);
+        return !library && shape_of(list, pa, pb, box.rounding, corners, s);
+      },
+      [&](const Box& box) {
+        list.AddRect(ImVec2(box.x0, box.y0), ImVec2(box.x1, box.y1), col, box.rounding, flags, thickness);
+      },
+      [&](ImDrawVert*& v, const Shape& s) {
+        if (textured) {
+          two_a_point(v, s, half, uv0, col, uv1, col);
+        } else if (!thick) {
+          s.each([&](ImVec2 p, ImVec2 nm) {
+            const float dx = nm.x * aa, dy = nm.y * aa;
+            vertex(v, p.x, p.y, white, col);
+            vertex(v, p.x + dx, p.y + dy, white, clear);
+            vertex(v, p.x - dx, p.y - dy, white, clear);
+          });
+        } else {
+          s.each([&](ImVec2 p, ImVec2 nm) {
+            const float ox = nm.x * outer, oy = nm.y * outer, ix = nm.x * inner, iy = nm.y * inner;
+            vertex(v, p.x + ox, p.y + oy, white, clear);
+            vertex(v, p.x + ix, p.y + iy, white, col);
+            vertex(v, p.x - ix, p.y - iy, white, col);
+            vertex(v, p.x - ox, p.y - oy, white, clear);
+          });
+        }
       });
-    } else {
-      const float inner = (width - aa) * 0.5f, outer = inner + aa;
-      s.each([&](ImVec2 p, ImVec2 nm) {
-        const float ox = nm.x * outer, oy = nm.y * outer, ix = nm.x * inner, iy = nm.y * inner;
-        vertex(v, p.x + ox, p.y + oy, white, clear);
-        vertex(v, p.x + ix, p.y + iy, white, col);
-        vertex(v, p.x - ix, p.y - iy, white, col);
-        vertex(v, p.x - ox, p.y - oy, white, clear);
-      });
-    }
-    list._VtxWritePtr = v;
-    write_indices(list, *t);
-    list._VtxCurrentIdx += static_cast<unsigned int>(n * per);
-  }
 }
 
 }  // namespace gui::rounded

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -146,11 +147,15 @@ void look_up(gui::Ui& ui, const Timeline& tl, wave::Side kind, const std::string
   }
 }
 
-// The standard hash of text, as a type of our own: the map then hashes even
-// a few ids (with the standard type it compares the key with each of up to
-// twenty ids in turn, a row's look-up per block).
+// A hash of the ids' bytes (FNV-1a; ids are a few characters): a hash of
+// our own also makes the map hash a few ids, where with the standard one it
+// compares the key with each of up to twenty in turn (a look-up a block).
 struct IdHash {
-  std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>{}(id); }
+  std::size_t operator()(std::string_view id) const noexcept {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : id) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
+  }
 };
 
 // The texts every block of a row shares.

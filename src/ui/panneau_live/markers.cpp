@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <string_view>
-#include <unordered_map>
 
 #include "audio/transport.h"
 #include "gui/painter.h"
@@ -147,15 +147,32 @@ void look_up(gui::Ui& ui, const Timeline& tl, wave::Side kind, const std::string
   }
 }
 
-// A hash of the ids' bytes (FNV-1a; ids are a few characters): a hash of
-// our own also makes the map hash a few ids, where with the standard one it
-// compares the key with each of up to twenty in turn (a look-up a block).
-struct IdHash {
-  std::size_t operator()(std::string_view id) const noexcept {
+// A row's faces by id, looked up once a block over a few ids: each with its
+// id's hash (FNV-1a of the bytes), compared before the id itself.
+class Faces {
+public:
+  Face* find(std::string_view id, std::uint64_t h) {
+    for (Entry& e : entries_)
+      if (e.hash == h && e.id == id) return &e.face;
+    return nullptr;
+  }
+  Face& add(std::string_view id, std::uint64_t h, Face face) {
+    entries_.push_back({h, id, std::move(face)});
+    return entries_.back().face;
+  }
+  static std::uint64_t hash(std::string_view id) {
     std::uint64_t h = 14695981039346656037ull;
     for (const char c : id) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<std::size_t>(h);
+    return h;
   }
+
+private:
+  struct Entry {
+    std::uint64_t hash;
+    std::string_view id;
+    Face face;
+  };
+  std::deque<Entry> entries_;  // the faces stay where they are as others are added
 };
 
 // The texts every block of a row shares.
@@ -225,7 +242,7 @@ void draw_row(gui::Ui& ui, gui::Painter& p, const TimelineFrame& f, const Timeli
   look.away_height = ui.text_size(look.away, "A").y;
   const bool scene = kind == wave::Side::Scene;
   const std::vector<std::string>* members = pl ? (scene ? &pl->scenes : &pl->styles) : nullptr;
-  std::unordered_map<std::string_view, Face, IdHash> faces;
+  Faces faces;
   // The blocks go out in runs: every fill, every outline, what each block
   // shows, then every veil. A block reaches a point past its edges at most
   // and the blocks of a run lie two apart, so that order changes no pixel;
@@ -254,9 +271,9 @@ void draw_row(gui::Ui& ui, gui::Painter& p, const TimelineFrame& f, const Timeli
     const float r = std::min(f.x(to), f.W.x1) - 1.0f;
     if (!(r - l >= 2.0f)) continue;  // also a time that is not a number
     const std::string& id = *ms[i].id;
-    auto it = faces.find(id);
-    if (it == faces.end()) it = faces.emplace(id, Face{id.empty() || (members && listed(*members, id))}).first;
-    Face& face = it->second;
+    const std::uint64_t h = Faces::hash(id);
+    Face* known = faces.find(id, h);
+    Face& face = known ? *known : faces.add(id, h, Face{id.empty() || (members && listed(*members, id))});
     if (!(l >= reach + 1.5f)) flush();
     reach = std::max(reach, r);
     const gui::Rect b{l, row.y0, r, row.y1};

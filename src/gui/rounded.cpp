@@ -237,6 +237,12 @@ void write_indices(ImDrawList& list, const std::vector<ImDrawIdx>& t) {
   // Eight at a time: the indices are half of a shape's writes.
   if constexpr (sizeof(ImDrawIdx) == 2) {
     const __m128i add = _mm_set1_epi16(static_cast<short>(base));
+    for (; i + 16 <= n; i += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi16(a, add));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_add_epi16(b, add));
+    }
     for (; i + 8 <= n; i += 8)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                        _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), add));

@@ -190,7 +190,7 @@ struct RowLook {
 // less.
 bool shows_contents(float l, float r) { return l + 3.0f < r - 1.0f; }
 
-void contents(gui::Painter& p, const Timeline& tl, wave::Side kind, const gui::Rect& row, float l, float r,
+void block_contents(gui::Painter& p, const Timeline& tl, wave::Side kind, const gui::Rect& row, float l, float r,
               const Face& face, const RowLook& look) {
   const bool scene = kind == wave::Side::Scene;
   const float edge = r - 1.0f;
@@ -259,7 +259,7 @@ void draw_row(gui::Ui& ui, gui::Painter& p, const TimelineFrame& f, const Timeli
   auto flush = [&] {
     p.rects_filled(blocks, scene ? kSceneFill : kStyleFill, kRound);
     p.rects_stroke(blocks, gui::Stroke{1.0f, el::kOutline}, kRound, true);
-    for (const Shown& b : shown) contents(p, tl, kind, row, b.l, b.r, *b.face, look);
+    for (const Shown& b : shown) block_contents(p, tl, kind, row, b.l, b.r, *b.face, look);
     p.rects_filled(veils, kVeil, kRound);
     blocks.clear();
     veils.clear();

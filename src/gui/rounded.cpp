@@ -192,7 +192,7 @@ struct Corners {
   ImDrawFlags flags = 0;
   bool square = false;  // no corner left to round: the library draws the rectangle
   float across = 1.0f, down = 1.0f;  // the share of the width and of the height a radius may take
-  int step = -1;
+  int segments = -1, step = -1;  // the last radius's arc segments, and their step
   const Outline* outline = nullptr;
 };
 
@@ -213,10 +213,16 @@ bool shape_of(const ImDrawList& list, ImVec2 a, ImVec2 b, float rounding, Corner
   rounding = ImMin(rounding, ImFabs(b.x - a.x) * c.across - 1.0f);
   rounding = ImMin(rounding, ImFabs(b.y - a.y) * c.down - 1.0f);
   if (!(rounding > 0.0f)) return false;
-  const int step = ImClamp(kSamples / list._CalcCircleAutoSegmentCount(rounding), 1, kQuarter);
-  if (step != c.step) {
-    c.outline = &tables().outline(*list._Data, step, c.flags);
-    c.step = step;
+  // Most boxes of a run take as many segments as the last one: its step and
+  // outline are kept (no division, no look-up).
+  const int segments = list._CalcCircleAutoSegmentCount(rounding);
+  if (segments != c.segments) {
+    c.segments = segments;
+    const int step = ImClamp(kSamples / segments, 1, kQuarter);
+    if (step != c.step) {
+      c.outline = &tables().outline(*list._Data, step, c.flags);
+      c.step = step;
+    }
   }
   s.outline = c.outline;
   for (int k = 0; k < 4; ++k) s.radius[k] = (c.flags & kCornerBits[k]) ? rounding : 0.0f;

@@ -265,10 +265,13 @@ void draw_row(gui::Ui& ui, gui::Painter& p, const TimelineFrame& f, const Timeli
     veils.clear();
     shown.clear();
   };
+  float x = f.x(ms[0].time);  // where the block starts: the last one's end
   for (std::size_t i = 0; i < ms.size(); ++i) {
     const float to = i + 1 < ms.size() ? ms[i + 1].time : f.D;
-    const float l = std::max(f.x(ms[i].time), f.W.x0) + 1.0f;
-    const float r = std::min(f.x(to), f.W.x1) - 1.0f;
+    const float x_to = f.x(to);
+    const float l = std::max(x, f.W.x0) + 1.0f;
+    const float r = std::min(x_to, f.W.x1) - 1.0f;
+    x = x_to;
     if (!(r - l >= 2.0f)) continue;  // also a time that is not a number
     const std::string& id = *ms[i].id;
     const std::uint64_t h = Faces::hash(id);

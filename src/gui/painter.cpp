@@ -26,18 +26,31 @@ float larger(float a, float b) { return b != b || a > b ? a : b; }
 float smaller(float a, float b) { return b != b || a < b ? a : b; }
 
 // One corner radius for the GUI's rectangles (it rounds all chosen corners
-// alike): the largest given, on the corners that have one.
+// alike): the largest given, on the corners that have one, at most half the
+// rectangle's smaller side. The corner set is the same for every rectangle.
+struct CornerSet {
+  float radius = 0.0f;  // before the rectangle's limit
+  ImDrawFlags flags = ImDrawFlags_RoundCornersNone;
+
+  explicit CornerSet(const Rounding& r) {
+    const float largest = larger(larger(r.nw, r.ne), larger(r.sw, r.se));
+    if (!std::isfinite(largest) || largest <= 0.0f) return;
+    radius = largest;
+    flags = 0;
+    if (r.nw > 0.0f) flags |= ImDrawFlags_RoundCornersTopLeft;
+    if (r.ne > 0.0f) flags |= ImDrawFlags_RoundCornersTopRight;
+    if (r.sw > 0.0f) flags |= ImDrawFlags_RoundCornersBottomLeft;
+    if (r.se > 0.0f) flags |= ImDrawFlags_RoundCornersBottomRight;
+  }
+  float of(const Rect& rect) const {
+    if (flags == ImDrawFlags_RoundCornersNone) return 0.0f;
+    return smaller(radius, smaller(std::fabs(rect.width()), std::fabs(rect.height())) * 0.5f);
+  }
+};
+
 std::pair<float, ImDrawFlags> corners(const Rounding& r, const Rect& rect) {
-  float radius = larger(larger(r.nw, r.ne), larger(r.sw, r.se));
-  const float limit = smaller(std::fabs(rect.width()), std::fabs(rect.height())) * 0.5f;
-  if (!std::isfinite(radius) || radius <= 0.0f) return {0.0f, ImDrawFlags_RoundCornersNone};
-  radius = smaller(radius, limit);
-  ImDrawFlags f = 0;
-  if (r.nw > 0.0f) f |= ImDrawFlags_RoundCornersTopLeft;
-  if (r.ne > 0.0f) f |= ImDrawFlags_RoundCornersTopRight;
-  if (r.sw > 0.0f) f |= ImDrawFlags_RoundCornersBottomLeft;
-  if (r.se > 0.0f) f |= ImDrawFlags_RoundCornersBottomRight;
-  return {radius, f};
+  const CornerSet c(r);
+  return {c.of(rect), c.flags};
 }
 
 // Decodes one UTF-8 sequence: its code point (U+FFFD when invalid) and length.
@@ -73,29 +86,62 @@ void Painter::pop_clip() {
   --clips_;
 }
 
-void Painter::rect_filled(Rect r, Colour c, Rounding round) {
-  if (!list_ || !finite(r) || c.a == 0) return;
-  auto [radius, flags] = corners(round, r);
-  rounded::fill(*list_, ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), c.packed(), radius, flags);
-  if (recording()) record({ShapeRecord::Kind::RectFilled, {{r.x0, r.y0}, {r.x1, r.y1}}, c, 0.0f, radius, 0.0f, false, {}, r});
+void Painter::rect_filled(Rect r, Colour c, Rounding round) { rects_filled({&r, 1}, c, round); }
+
+void Painter::rect_stroke(Rect r, Stroke s, Rounding round, bool inside) { rects_stroke({&r, 1}, s, round, inside); }
+
+void Painter::rects_filled(std::span<const Rect> rects, Colour c, Rounding round) {
+  if (!list_ || c.a == 0) return;
+  const ImU32 col = c.packed();
+  const bool rec = recording();
+  // Handed on a buffer at a time.
+  const CornerSet corners(round);
+  rounded::Box run[64];
+  std::size_t n = 0;
+  auto flush = [&] {
+    if (n > 0) rounded::fill_each(*list_, {run, n}, col, corners.flags);
+    n = 0;
+  };
+  for (const Rect& r : rects) {
+    if (!finite(r)) continue;
+    const float radius = corners.of(r);
+    if (n == std::size(run)) flush();
+    run[n++] = {r.x0, r.y0, r.x1, r.y1, radius};
+    if (rec) record({ShapeRecord::Kind::RectFilled, {{r.x0, r.y0}, {r.x1, r.y1}}, c, 0.0f, radius, 0.0f, false, {}, r});
+  }
+  flush();
 }
 
-void Painter::rect_stroke(Rect r, Stroke s, Rounding round, bool inside) {
-  if (!list_ || !finite(r) || s.colour.a == 0 || !(s.width > 0.0f)) return;
-  // `d` is where the outline's centre runs (recorded). The GUI's rectangle
-  // outline runs half a pixel inside the corners it is given, so an inside
-  // one is given `d` grown by that half pixel: a stroke of width w covers
-  // the w pixels inside the edge (a 1-pixel one the edge's own column, not
-  // half of it and half of the next at half strength).
-  Rect d = r, g = r;
-  if (inside) {
-    const float h = s.width * 0.5f;
-    d = {r.x0 + h, r.y0 + h, r.x1 - h, r.y1 - h};
-    g = {d.x0 - 0.5f, d.y0 - 0.5f, d.x1 + 0.5f, d.y1 + 0.5f};
+void Painter::rects_stroke(std::span<const Rect> rects, Stroke s, Rounding round, bool inside) {
+  if (!list_ || s.colour.a == 0 || !(s.width > 0.0f)) return;
+  const ImU32 col = s.colour.packed();
+  const bool rec = recording();
+  const CornerSet corners(round);
+  rounded::Box run[64];
+  std::size_t n = 0;
+  auto flush = [&] {
+    if (n > 0) rounded::stroke_each(*list_, {run, n}, col, corners.flags, s.width);
+    n = 0;
+  };
+  for (const Rect& r : rects) {
+    if (!finite(r)) continue;
+    // `d` is where the outline's centre runs (recorded). The GUI's rectangle
+    // outline runs half a pixel inside the corners it is given, so an inside
+    // one is given `d` grown by that half pixel: a stroke of width w covers
+    // the w pixels inside the edge (a 1-pixel one the edge's own column, not
+    // half of it and half of the next at half strength).
+    Rect d = r, g = r;
+    if (inside) {
+      const float h = s.width * 0.5f;
+      d = {r.x0 + h, r.y0 + h, r.x1 - h, r.y1 - h};
+      g = {d.x0 - 0.5f, d.y0 - 0.5f, d.x1 + 0.5f, d.y1 + 0.5f};
+    }
+    const float radius = corners.of(d);
+    if (n == std::size(run)) flush();
+    run[n++] = {g.x0, g.y0, g.x1, g.y1, radius};
+    if (rec) record({ShapeRecord::Kind::Rect, {{d.x0, d.y0}, {d.x1, d.y1}}, s.colour, s.width, radius, 0.0f, false, {}, r});
   }
-  auto [radius, flags] = corners(round, d);
-  rounded::stroke(*list_, ImVec2(g.x0, g.y0), ImVec2(g.x1, g.y1), s.colour.packed(), radius, flags, s.width);
-  if (recording()) record({ShapeRecord::Kind::Rect, {{d.x0, d.y0}, {d.x1, d.y1}}, s.colour, s.width, radius, 0.0f, false, {}, r});
+  flush();
 }
 
 void Painter::circle_filled(Point c, float radius, Colour colour) {

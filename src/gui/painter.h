@@ -29,6 +29,10 @@ public:
   void rect_filled(Rect r, Colour c, Rounding round = {});
   // The outline centred on the rectangle's edge, or inside it.
   void rect_stroke(Rect r, Stroke s, Rounding round = {}, bool inside = false);
+  // rect_filled, and rect_stroke, on each rectangle in turn: the same
+  // triangles, the work of a call done once for the run.
+  void rects_filled(std::span<const Rect> rects, Colour c, Rounding round = {});
+  void rects_stroke(std::span<const Rect> rects, Stroke s, Rounding round = {}, bool inside = false);
   void circle_filled(Point centre, float radius, Colour c);
   void circle_stroke(Point centre, float radius, Stroke s);
   void polyline(std::span<const Point> points, Stroke s, bool closed = false);

@@ -164,16 +164,20 @@ const std::vector<ImDrawIdx>& indices(const Outline& o, Kind kind) {
 
 // A rectangle's path as the library's PathRect makes it: its outline
 // pattern, and each corner's centre and radius.
+// (Plain numbers: a run's stretch of shapes is made without clearing it.)
 struct Shape {
-  const Outline* outline = nullptr;
-  ImVec2 centre[4];
-  float radius[4] = {};
+  struct XY {
+    float x, y;
+  };
+  const Outline* outline;
+  XY centre[4];
+  float radius[4];
 
   // emit(point, normal) for each point of the path in order.
   template <class Emit>
   void each(Emit&& emit) const {
     for (int k = 0; k < 4; ++k) {
-      const ImVec2 c = centre[k];
+      const XY c = centre[k];
       const float r = radius[k];
       for (int i = outline->first[k]; i < outline->first[k + 1]; ++i) {
         const ImVec2 u = outline->unit[static_cast<std::size_t>(i)];
@@ -183,24 +187,49 @@ struct Shape {
   }
 };
 
-// False where the library draws no arc (then it draws the rectangle itself).
-bool shape_of(const ImDrawList& list, ImVec2 a, ImVec2 b, float rounding, ImDrawFlags flags, Shape& s) {
-  if (!(b.x > a.x) || !(b.y > a.y) || !std::isfinite(rounding)) return false;
+// A run's corner set as the library reads it, and the outline last looked up.
+struct Corners {
+  ImDrawFlags flags = 0;
+  bool square = false;  // no corner left to round: the library draws the rectangle
+  float across = 1.0f, down = 1.0f;  // the share of the width and of the height a radius may take
+  int segments = -1, step = -1;  // the last radius's arc segments, and their step
+  const Outline* outline = nullptr;
+};
+
+Corners corners_of(ImDrawFlags flags) {
+  Corners c;
   if ((flags & ImDrawFlags_RoundCornersMask_) == 0) flags |= ImDrawFlags_RoundCornersAll;
-  if ((flags & ImDrawFlags_RoundCornersMask_) == ImDrawFlags_RoundCornersNone) return false;
+  c.square = (flags & ImDrawFlags_RoundCornersMask_) == ImDrawFlags_RoundCornersNone;
   auto all = [flags](ImDrawFlags f) { return (flags & f) == f; };
-  const bool across = all(ImDrawFlags_RoundCornersTop) || all(ImDrawFlags_RoundCornersBottom);
-  const bool down = all(ImDrawFlags_RoundCornersLeft) || all(ImDrawFlags_RoundCornersRight);
-  rounding = ImMin(rounding, ImFabs(b.x - a.x) * (across ? 0.5f : 1.0f) - 1.0f);
-  rounding = ImMin(rounding, ImFabs(b.y - a.y) * (down ? 0.5f : 1.0f) - 1.0f);
+  c.across = all(ImDrawFlags_RoundCornersTop) || all(ImDrawFlags_RoundCornersBottom) ? 0.5f : 1.0f;
+  c.down = all(ImDrawFlags_RoundCornersLeft) || all(ImDrawFlags_RoundCornersRight) ? 0.5f : 1.0f;
+  c.flags = flags;
+  return c;
+}
+
+// False where the library draws no arc (then it draws the rectangle itself).
+bool shape_of(const ImDrawList& list, ImVec2 a, ImVec2 b, float rounding, Corners& c, Shape& s) {
+  if (!(b.x > a.x) || !(b.y > a.y) || !std::isfinite(rounding) || c.square) return false;
+  rounding = ImMin(rounding, ImFabs(b.x - a.x) * c.across - 1.0f);
+  rounding = ImMin(rounding, ImFabs(b.y - a.y) * c.down - 1.0f);
   if (!(rounding > 0.0f)) return false;
-  const int step = ImClamp(kSamples / list._CalcCircleAutoSegmentCount(rounding), 1, kQuarter);
-  s.outline = &tables().outline(*list._Data, step, flags);
-  for (int k = 0; k < 4; ++k) s.radius[k] = (flags & kCornerBits[k]) ? rounding : 0.0f;
-  s.centre[0] = ImVec2(a.x + s.radius[0], a.y + s.radius[0]);
-  s.centre[1] = ImVec2(b.x - s.radius[1], a.y + s.radius[1]);
-  s.centre[2] = ImVec2(b.x - s.radius[2], b.y - s.radius[2]);
-  s.centre[3] = ImVec2(a.x + s.radius[3], b.y - s.radius[3]);
+  // Most boxes of a run take as many segments as the last one: its step and
+  // outline are kept (no division, no look-up).
+  const int segments = list._CalcCircleAutoSegmentCount(rounding);
+  if (segments != c.segments) {
+    c.segments = segments;
+    const int step = ImClamp(kSamples / segments, 1, kQuarter);
+    if (step != c.step) {
+      c.outline = &tables().outline(*list._Data, step, c.flags);
+      c.step = step;
+    }
+  }
+  s.outline = c.outline;
+  for (int k = 0; k < 4; ++k) s.radius[k] = (c.flags & kCornerBits[k]) ? rounding : 0.0f;
+  s.centre[0] = {a.x + s.radius[0], a.y + s.radius[0]};
+  s.centre[1] = {b.x - s.radius[1], a.y + s.radius[1]};
+  s.centre[2] = {b.x - s.radius[2], b.y - s.radius[2]};
+  s.centre[3] = {a.x + s.radius[3], b.y - s.radius[3]};
   return true;
 }
 
@@ -214,6 +243,12 @@ void write_indices(ImDrawList& list, const std::vector<ImDrawIdx>& t) {
   // Eight at a time: the indices are half of a shape's writes.
   if constexpr (sizeof(ImDrawIdx) == 2) {
     const __m128i add = _mm_set1_epi16(static_cast<short>(base));
+    for (; i + 16 <= n; i += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi16(a, add));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_add_epi16(b, add));
+    }
     for (; i + 8 <= n; i += 8)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                        _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), add));
@@ -231,86 +266,184 @@ void vertex(ImDrawVert*& v, float x, float y, ImVec2 uv, ImU32 col) {
   ++v;
 }
 
+// The two vertices of each point p of the path, at p + k n and p - k n (n
+// its normal), each with its texture coordinates and colour: the fills' and
+// the textured lines' vertices, the same numbers as one at a time, two
+// points at once where the processor has four lanes.
+void two_a_point(ImDrawVert*& out, const Shape& s, float k, ImVec2 uv_a, ImU32 col_a, ImVec2 uv_b, ImU32 col_b) {
+  const Outline& o = *s.outline;
+  ImDrawVert* v = out;
+#if defined(__SSE2__)
+  const __m128 K = _mm_set1_ps(k);
+  const __m128 UVa = _mm_setr_ps(uv_a.x, uv_a.y, uv_a.x, uv_a.y), UVb = _mm_setr_ps(uv_b.x, uv_b.y, uv_b.x, uv_b.y);
+#endif
+  for (int c = 0; c < 4; ++c) {
+    const Shape::XY centre = s.centre[c];
+    const float r = s.radius[c];
+    int i = o.first[c];
+    const int end = o.first[c + 1];
+#if defined(__SSE2__)
+    if (i + 2 <= end) {
+      const __m128 R = _mm_set1_ps(r);
+      const __m128 C = _mm_setr_ps(centre.x, centre.y, centre.x, centre.y);
+      for (; i + 2 <= end; i += 2) {
+        const __m128 U = _mm_loadu_ps(&o.unit[static_cast<std::size_t>(i)].x);
+        const __m128 N = _mm_loadu_ps(&o.normal[static_cast<std::size_t>(i)].x);
+        const __m128 P = _mm_add_ps(C, _mm_mul_ps(U, R));
+        const __m128 D = _mm_mul_ps(N, K);
+        const __m128 A = _mm_add_ps(P, D), B = _mm_sub_ps(P, D);
+        // Each store: a vertex's position and texture coordinates.
+        _mm_storeu_ps(&v[0].pos.x, _mm_movelh_ps(A, UVa));
+        _mm_storeu_ps(&v[1].pos.x, _mm_movelh_ps(B, UVb));
+        _mm_storeu_ps(&v[2].pos.x, _mm_shuffle_ps(A, UVa, _MM_SHUFFLE(1, 0, 3, 2)));
+        _mm_storeu_ps(&v[3].pos.x, _mm_shuffle_ps(B, UVb, _MM_SHUFFLE(1, 0, 3, 2)));
+        v[0].col = col_a;
+        v[1].col = col_b;
+        v[2].col = col_a;
+        v[3].col = col_b;
+        v += 4;
+      }
+    }
+#endif
+    for (; i < end; ++i) {
+      const ImVec2 u = o.unit[static_cast<std::size_t>(i)], n = o.normal[static_cast<std::size_t>(i)];
+      const float px = centre.x + u.x * r, py = centre.y + u.y * r, dx = n.x * k, dy = n.y * k;
+      vertex(v, px + dx, py + dy, uv_a, col_a);
+      vertex(v, px - dx, py - dy, uv_b, col_b);
+    }
+  }
+  out = v;
+}
+
 }  // namespace
 
 void fill(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 col, float rounding, ImDrawFlags flags) {
-  if ((col & IM_COL32_A_MASK) == 0) return;
-  Shape s;
-  if (rounding <= 0.0f || (flags & ImDrawFlags_RoundCornersMask_) == ImDrawFlags_RoundCornersNone ||
-      !(list.Flags & ImDrawListFlags_AntiAliasedFill) || !shape_of(list, a, b, rounding, flags, s)) {
-    list.AddRectFilled(a, b, col, rounding, flags);
-    return;
-  }
-  const int n = s.outline->count;
-  const std::vector<ImDrawIdx>& t = indices(*s.outline, Kind::Fill);
-  list.PrimReserve(static_cast<int>(t.size()), n * 2);
-  const ImVec2 uv = list._Data->TexUvWhitePixel;
-  const ImU32 clear = col & ~IM_COL32_A_MASK;
-  const float h = list._FringeScale * 0.5f;
-  ImDrawVert* v = list._VtxWritePtr;
-  s.each([&](ImVec2 p, ImVec2 nm) {
-    const float dx = nm.x * h, dy = nm.y * h;
-    vertex(v, p.x - dx, p.y - dy, uv, col);
-    vertex(v, p.x + dx, p.y + dy, uv, clear);
-  });
-  list._VtxWritePtr = v;
-  write_indices(list, t);
-  list._VtxCurrentIdx += static_cast<unsigned int>(n * 2);
+  const Box box{a.x, a.y, b.x, b.y, rounding};
+  fill_each(list, {&box, 1}, col, flags);
 }
 
 void stroke(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 col, float rounding, ImDrawFlags flags, float thickness) {
-  if ((col & IM_COL32_A_MASK) == 0) return;
-  Shape s;
-  const ImVec2 pa(a.x + 0.5f, a.y + 0.5f), pb(b.x - 0.5f, b.y - 0.5f);
-  if (!(list.Flags & ImDrawListFlags_AntiAliasedLines) || !shape_of(list, pa, pb, rounding, flags, s)) {
-    list.AddRect(a, b, col, rounding, flags, thickness);
-    return;
+  const Box box{a.x, a.y, b.x, b.y, rounding};
+  stroke_each(list, {&box, 1}, col, flags, thickness);
+}
+
+namespace {
+
+// Draws a run's boxes: each one the library draws itself (`arc` false) by
+// `library`, the others a stretch at a time, the list's buffers reserved
+// once for the stretch, `emit` writing a shape's vertices (`per` a point).
+constexpr std::size_t kStretch = 32;
+
+template <class Arc, class Library, class Emit>
+void draw_run(ImDrawList& list, std::span<const Box> boxes, Kind kind, int per, Arc&& arc, Library&& library,
+              Emit&& emit) {
+  Shape shapes[kStretch];
+  const std::vector<ImDrawIdx>* patterns[kStretch];
+  const Outline* last = nullptr;
+  const std::vector<ImDrawIdx>* pattern = nullptr;
+  std::size_t i = 0;
+  while (i < boxes.size()) {
+    std::size_t n = 0;
+    int idx = 0, vtx = 0;
+    const Box* plain = nullptr;
+    while (i < boxes.size() && n < kStretch) {
+      const Box& box = boxes[i++];
+      Shape& s = shapes[n];
+      if (!arc(box, s)) {
+        plain = &box;
+        break;
+      }
+      if (s.outline != last) {
+        last = s.outline;
+        pattern = &indices(*s.outline, kind);
+      }
+      patterns[n++] = pattern;
+      idx += static_cast<int>(pattern->size());
+      vtx += s.outline->count * per;
+    }
+    if (n > 0) {
+      list.PrimReserve(idx, vtx);
+      ImDrawVert* v = list._VtxWritePtr;
+      for (std::size_t k = 0; k < n; ++k) {
+        emit(v, shapes[k]);
+        write_indices(list, *patterns[k]);
+        list._VtxCurrentIdx += static_cast<unsigned int>(shapes[k].outline->count * per);
+      }
+      list._VtxWritePtr = v;
+    }
+    if (plain) library(*plain);
   }
+}
+
+}  // namespace
+
+void fill_each(ImDrawList& list, std::span<const Box> boxes, ImU32 col, ImDrawFlags flags) {
+  if ((col & IM_COL32_A_MASK) == 0) return;
+  const bool library = (flags & ImDrawFlags_RoundCornersMask_) == ImDrawFlags_RoundCornersNone ||
+                       !(list.Flags & ImDrawListFlags_AntiAliasedFill);
+  Corners corners = corners_of(flags);
+  const ImVec2 uv = list._Data->TexUvWhitePixel;
+  const ImU32 clear = col & ~IM_COL32_A_MASK;
+  const float h = list._FringeScale * 0.5f;
+  draw_run(
+      list, boxes, Kind::Fill, 2,
+      [&](const Box& box, Shape& s) {
+        return !library && box.rounding > 0.0f &&
+               shape_of(list, ImVec2(box.x0, box.y0), ImVec2(box.x1, box.y1), box.rounding, corners, s);
+      },
+      [&](const Box& box) { list.AddRectFilled(ImVec2(box.x0, box.y0), ImVec2(box.x1, box.y1), col, box.rounding, flags); },
+      [&](ImDrawVert*& v, const Shape& s) { two_a_point(v, s, -h, uv, col, uv, clear); });  // inside at full colour, outside clear
+}
+
+void stroke_each(ImDrawList& list, std::span<const Box> boxes, ImU32 col, ImDrawFlags flags, float thickness) {
+  if ((col & IM_COL32_A_MASK) == 0) return;
+  const bool library = !(list.Flags & ImDrawListFlags_AntiAliasedLines);
+  Corners corners = corners_of(flags);
   // The library's choice of line: textured for whole widths, else a
   // one-pixel core with fringes, or a thicker core with its own.
   const float aa = list._FringeScale;
   const bool thick = thickness > aa;
-  thickness = ImMax(thickness, 1.0f);
-  const int whole = static_cast<int>(thickness);
+  const float width = ImMax(thickness, 1.0f);
+  const int whole = static_cast<int>(width);
   const bool textured = (list.Flags & ImDrawListFlags_AntiAliasedLinesUseTex) && whole < IM_DRAWLIST_TEX_LINES_WIDTH_MAX &&
-                        thickness - static_cast<float>(whole) <= 0.00001f && aa == 1.0f;
+                        width - static_cast<float>(whole) <= 0.00001f && aa == 1.0f;
   const Kind kind = textured ? Kind::TexturedLine : thick ? Kind::ThickLine : Kind::ThinLine;
   const int per = textured ? 2 : thick ? 4 : 3;
-  const int n = s.outline->count;
-  const std::vector<ImDrawIdx>& t = indices(*s.outline, kind);
-  list.PrimReserve(static_cast<int>(t.size()), n * per);
   const ImVec2 white = list._Data->TexUvWhitePixel;
   const ImU32 clear = col & ~IM_COL32_A_MASK;
-  ImDrawVert* v = list._VtxWritePtr;
-  if (textured) {
-    const ImVec4 uvs = list._Data->TexUvLines[whole];
-    const ImVec2 uv0(uvs.x, uvs.y), uv1(uvs.z, uvs.w);
-    const float half = thickness * 0.5f + 1;
-    s.each([&](ImVec2 p, ImVec2 nm) {
-      const float dx = nm.x * half, dy = nm.y * half;
-      vertex(v, p.x + dx, p.y + dy, uv0, col);
-      vertex(v, p.x - dx, p.y - dy, uv1, col);
-    });
-  } else if (!thick) {
-    s.each([&](ImVec2 p, ImVec2 nm) {
-      const float dx = nm.x * aa, dy = nm.y * aa;
-      vertex(v, p.x, p.y, white, col);
-      vertex(v, p.x + dx, p.y + dy, white, clear);
-      vertex(v, p.x - dx, p.y - dy, white, clear);
-    });
-  } else {
-    const float inner = (thickness - aa) * 0.5f, outer = inner + aa;
-    s.each([&](ImVec2 p, ImVec2 nm) {
-      const float ox = nm.x * outer, oy = nm.y * outer, ix = nm.x * inner, iy = nm.y * inner;
-      vertex(v, p.x + ox, p.y + oy, white, clear);
-      vertex(v, p.x + ix, p.y + iy, white, col);
-      vertex(v, p.x - ix, p.y - iy, white, col);
-      vertex(v, p.x - ox, p.y - oy, white, clear);
-    });
-  }
-  list._VtxWritePtr = v;
-  write_indices(list, t);
-  list._VtxCurrentIdx += static_cast<unsigned int>(n * per);
+  const ImVec4 uvs = textured ? list._Data->TexUvLines[whole] : ImVec4();
+  const ImVec2 uv0(uvs.x, uvs.y), uv1(uvs.z, uvs.w);
+  const float half = width * 0.5f + 1;
+  const float inner = (width - aa) * 0.5f, outer = inner + aa;
+  draw_run(
+      list, boxes, kind, per,
+      [&](const Box& box, Shape& s) {
+        const ImVec2 pa(box.x0 + 0.5f, box.y0 + 0.5f), pb(box.x1 - 0.5f, box.y1 - 0.5f);
+        return !library && shape_of(list, pa, pb, box.rounding, corners, s);
+      },
+      [&](const Box& box) {
+        list.AddRect(ImVec2(box.x0, box.y0), ImVec2(box.x1, box.y1), col, box.rounding, flags, thickness);
+      },
+      [&](ImDrawVert*& v, const Shape& s) {
+        if (textured) {
+          two_a_point(v, s, half, uv0, col, uv1, col);
+        } else if (!thick) {
+          s.each([&](ImVec2 p, ImVec2 nm) {
+            const float dx = nm.x * aa, dy = nm.y * aa;
+            vertex(v, p.x, p.y, white, col);
+            vertex(v, p.x + dx, p.y + dy, white, clear);
+            vertex(v, p.x - dx, p.y - dy, white, clear);
+          });
+        } else {
+          s.each([&](ImVec2 p, ImVec2 nm) {
+            const float ox = nm.x * outer, oy = nm.y * outer, ix = nm.x * inner, iy = nm.y * inner;
+            vertex(v, p.x + ox, p.y + oy, white, clear);
+            vertex(v, p.x + ix, p.y + iy, white, col);
+            vertex(v, p.x - ix, p.y - iy, white, col);
+            vertex(v, p.x - ox, p.y - oy, white, clear);
+          });
+        }
+      });
 }
 
 }  // namespace gui::rounded

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,105 @@ TEST(RoundedShapes, TransparentShapesLeaveTheListAsItWas) {
     EXPECT_TRUE(d.vertices.empty());
     EXPECT_TRUE(d.indices.empty());
   });
+}
+
+// A run of boxes: what the library draws for them one after the other,
+// across boxes whose radius takes another arc step, boxes with no arc left
+// and boxes turned inside out between them.
+TEST(RoundedShapes, ARunIsTheLibrarysTrianglesOfItsBoxesInTurn) {
+  Harness h({64, 64});
+  ASSERT_TRUE(h.ok());
+  bool ran = false;
+  h.frame([&](gui::Ui&) {
+    ran = true;
+    std::vector<gui::rounded::Box> run;
+    float x = 1.0f;
+    const float widths[] = {3.3f, 3.31f, 14.0f, 1.2f, 40.0f, 2.6f, 90.0f, -5.0f};
+    const float radii[] = {1.6f, 1.7f, 4.0f, 4.0f, 12.0f, 0.0f, 30.0f, 4.0f};
+    for (int i = 0; i < 40; ++i) {
+      const float w = widths[i % 8];
+      run.push_back({x, 6.0f + 0.1f * static_cast<float>(i % 3), x + w, 36.0f, radii[i % 8]});
+      x += std::fabs(w) + 2.0f;
+    }
+    const ImDrawListFlags AA = ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedFill |
+                               ImDrawListFlags_AllowVtxOffset;
+    const ImDrawListFlags lists[] = {AA | ImDrawListFlags_AntiAliasedLinesUseTex, AA};
+    const ImDrawFlags corner_sets[] = {0, ImDrawFlags_RoundCornersTop, ImDrawFlags_RoundCornersNone};
+    const ImU32 col = IM_COL32(40, 34, 30, 255);
+    for (ImDrawListFlags l : lists)
+      for (ImDrawFlags f : corner_sets) {
+        const std::string what = fmt::format("corners {:#x}, list {:#x}", f, l);
+        expect_same(drawn_by(l, 1.0f, [&](ImDrawList& d) { gui::rounded::fill_each(d, run, col, f); }),
+                    drawn_by(l, 1.0f,
+                             [&](ImDrawList& d) {
+                               for (const auto& b : run) d.AddRectFilled({b.x0, b.y0}, {b.x1, b.y1}, col, b.rounding, f);
+                             }),
+                    "fills, " + what);
+        for (float w : {1.0f, 1.5f})
+          expect_same(drawn_by(l, 1.0f, [&](ImDrawList& d) { gui::rounded::stroke_each(d, run, col, f, w); }),
+                      drawn_by(l, 1.0f,
+                               [&](ImDrawList& d) {
+                                 for (const auto& b : run) d.AddRect({b.x0, b.y0}, {b.x1, b.y1}, col, b.rounding, f, w);
+                               }),
+                      fmt::format("outlines {} wide, {}", w, what));
+      }
+  });
+  EXPECT_TRUE(ran);
+}
+
+// The painter's runs draw and record what its calls one by one would, over
+// more rectangles than it hands on at once, a rectangle too small for any
+// corner and one that is not a number among them.
+TEST(Painter, RunsOfRectanglesAreItsCallsInTurn) {
+  Harness h({64, 64});
+  ASSERT_TRUE(h.ok());
+  std::vector<gui::Rect> rects;
+  for (int i = 0; i < 150; ++i) {
+    const float x = 1.0f + 5.3f * static_cast<float>(i);
+    const float w = i == 70 ? 0.0f : 3.3f + static_cast<float>(i % 5);
+    rects.push_back({x, 6.0f, x + w, 36.0f});
+  }
+  rects[90].x1 = NAN;
+  const gui::Colour fill(40, 34, 30), ink(90, 90, 96);
+  struct Kind {
+    const char* what;
+    std::function<void(gui::Painter&, std::span<const gui::Rect>)> run;
+    std::function<void(gui::Painter&, const gui::Rect&)> one;
+  };
+  const Kind kinds[] = {
+      {"fills", [&](gui::Painter& p, std::span<const gui::Rect> rs) { p.rects_filled(rs, fill, gui::Rounding::all(4.0f)); },
+       [&](gui::Painter& p, const gui::Rect& r) { p.rect_filled(r, fill, gui::Rounding::all(4.0f)); }},
+      {"outlines inside",
+       [&](gui::Painter& p, std::span<const gui::Rect> rs) { p.rects_stroke(rs, {1.0f, ink}, gui::Rounding::top(4.0f), true); },
+       [&](gui::Painter& p, const gui::Rect& r) { p.rect_stroke(r, {1.0f, ink}, gui::Rounding::top(4.0f), true); }},
+      {"square outlines", [&](gui::Painter& p, std::span<const gui::Rect> rs) { p.rects_stroke(rs, {2.0f, ink}); },
+       [&](gui::Painter& p, const gui::Rect& r) { p.rect_stroke(r, {2.0f, ink}); }},
+  };
+  for (const Kind& k : kinds) {
+    Drawn drawn[2];
+    std::vector<gui::ShapeRecord> records[2];
+    for (int once = 0; once < 2; ++once)
+      h.frame([&](gui::Ui& ui) {
+        const ImDrawListFlags flags = ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedFill |
+                                      ImDrawListFlags_AntiAliasedLinesUseTex | ImDrawListFlags_AllowVtxOffset;
+        drawn[once] = drawn_by(flags, 1.0f, [&](ImDrawList& l) {
+          gui::Painter p(&l, &ui);
+          if (once == 0)
+            k.run(p, rects);
+          else
+            for (const gui::Rect& r : rects) k.one(p, r);
+        });
+        for (const gui::ShapeRecord& r : ui.record().shapes())
+          if (r.colour == fill || r.colour == ink) records[once].push_back(r);
+      });
+    expect_same(drawn[0], drawn[1], k.what);
+    ASSERT_EQ(records[0].size(), records[1].size()) << k.what;
+    EXPECT_EQ(records[0].size(), rects.size() - 1) << k.what;
+    for (std::size_t i = 0; i < records[0].size(); ++i) {
+      EXPECT_EQ(records[0][i].points, records[1][i].points) << k.what << " record " << i;
+      EXPECT_EQ(records[0][i].radius, records[1][i].radius) << k.what << " record " << i;
+    }
+  }
 }
 
 // An outline inside a rectangle covers the pixels just inside its edge, as

@@ -118,6 +118,9 @@ TEST(MarkerList, TriggersNearABreakOfTheirKind) {
        {scene_at(10.0f, "nulle"), scene_at(10.0f, "s2")}, Side::Scene, {{10.0f, "nulle"}, {10.0f, "s2"}}},
       {"unsorted breaks of an old file", {40.0f, 10.0f, 25.0f}, {scene_at(10.1f, "s1"), scene_at(39.9f, "s2")},
        Side::Scene, {{10.1f, "s1"}, {39.9f, "s2"}}},
+      {"triggers out of time order", {10.0f, 25.0f, 40.0f},
+       {scene_at(40.2f, "s2"), scene_at(9.8f, "s1"), scene_at(17.0f, "s3"), scene_at(24.75f, "s3")}, Side::Scene,
+       {{40.2f, "s2"}, {9.8f, "s1"}, {24.75f, "s3"}}},
       {"no breaks", {}, {scene_at(10.0f, "s1")}, Side::Scene, {}},
       {"a time that is not a number", {10.0f}, {scene_at(NAN, "s1"), scene_at(INFINITY, "s2")}, Side::Scene, {}},
   };

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <deque>
+#include <limits>
 #include <string_view>
-#include <unordered_map>
 
 #include "audio/transport.h"
 #include "gui/painter.h"
@@ -29,6 +31,7 @@ constexpr float kSameLoop = 0.01f;  // the loop is this part's
 constexpr gui::Colour kSceneFill{40, 34, 30};
 constexpr gui::Colour kStyleFill{30, 32, 40};
 constexpr gui::Colour kVeil{0, 0, 0, 110};
+constexpr gui::Rounding kRound = gui::Rounding::all(4.0f);
 
 // Which part a row's menu is for; shared by both rows (one menu at a time).
 struct MenuState {
@@ -60,15 +63,45 @@ std::span<const float> ascending(std::span<const float> breaks, std::vector<floa
   return copy;
 }
 
-// Whether a break lies strictly within 0.3 s of t (bisecting the ascending list).
-bool on_a_break(std::span<const float> sorted, float t) {
-  const auto it = std::upper_bound(sorted.begin(), sorted.end(), t - kOnBreak);
-  return it != sorted.end() && *it < t + kOnBreak;
+// Whether a break lies strictly within 0.3 s of t in the ascending list:
+// `from` is the first break past t - 0.3 s of the last time asked, walked on
+// for a later time (triggers come in time order: the breaks are gone
+// through once), bisected again for an earlier one.
+bool on_a_break(std::span<const float> sorted, float t, float& last, std::size_t& from) {
+  const float low = t - kOnBreak;
+  if (t >= last) {
+    while (from < sorted.size() && sorted[from] <= low) ++from;
+  } else {
+    from = static_cast<std::size_t>(std::upper_bound(sorted.begin(), sorted.end(), low) - sorted.begin());
+  }
+  last = t;
+  return from < sorted.size() && sorted[from] < t + kOnBreak;
 }
 
 const std::optional<std::string>& value_of(const project::Declencheur& d, wave::Side kind) {
   return kind == wave::Side::Scene ? d.scene : d.style;
 }
+
+// fn(time, id) for each trigger of marker_list, the id where the trigger holds it.
+template <class Fn>
+void each_marker(std::span<const project::Declencheur> triggers, std::span<const float> breaks, wave::Side kind,
+                 Fn&& fn) {
+  std::vector<float> copy;
+  const std::span<const float> sorted = ascending(breaks, copy);
+  float last = -std::numeric_limits<float>::infinity();
+  std::size_t from = 0;
+  for (const project::Declencheur& d : triggers) {
+    const std::optional<std::string>& v = value_of(d, kind);
+    if (!v || !std::isfinite(d.t) || !on_a_break(sorted, d.t, last, from)) continue;
+    fn(d.t, *v);
+  }
+}
+
+// A marker of a frame's row: the id is the trigger's own (no copy).
+struct Spot {
+  float time = 0.0f;
+  const std::string* id = nullptr;
+};
 
 // The value of the trigger of the part starting at s (the first within 0.3 s).
 std::optional<std::string> current_value(const wave::Wave& w, float s, wave::Side kind) {
@@ -86,36 +119,61 @@ bool listed(const std::vector<std::string>& ids, const std::string& id) {
 float song_end(const Timeline& tl) { return static_cast<float>(tl.analysis.frames.size()) * wave::FRAME_SECONDS; }
 
 // What a block shows for one id, looked up once a frame per id (a song
-// holds hundreds of triggers over a few scenes and styles).
+// holds hundreds of triggers over a few scenes and styles). Whether it is in
+// the playlist is known at once (the veil); its name, picture and icons only
+// once a block is wide enough to show any of them (the whole of a long song
+// packs hundreds of blocks a few points wide).
 struct Face {
+  bool in_list = true;
+  bool looked_up = false;
   std::string_view name;
   std::optional<gui::TextureRef> picture;  // scene row
   std::vector<styles::EffectIcon> icons;   // style row, at most three
-  bool in_list = true;
 };
 
-Face face_of(gui::Ui& ui, const Timeline& tl, wave::Side kind, const std::string& id,
-             const project::PlaylistDef* pl) {
-  Face out;
-  out.in_list = id.empty();
+void look_up(gui::Ui& ui, const Timeline& tl, wave::Side kind, const std::string& id, Face& face) {
+  face.looked_up = true;
   if (kind == wave::Side::Scene) {
     if (const project::SceneDef* s = project::find_scene(tl.project.scenes, id)) {
-      out.name = s->name;
-      out.picture = marker_thumbnail(tl.state, tl.project, id);
+      face.name = s->name;
+      face.picture = marker_thumbnail(tl.state, tl.project, id);
     }
-    out.in_list = out.in_list || (pl && listed(pl->scenes, id));
-    return out;
-  }
-  if (id.empty()) {
-    out.name = i18n::tr("Aucun style");
+  } else if (id.empty()) {
+    face.name = i18n::tr("Aucun style");
   } else if (const project::StyleDef* s = project::find_style(tl.project.styles, id)) {
-    out.name = s->name;
-    out.icons = styles::effect_icons(ui, tl.state, s->effects).icons;
-    if (out.icons.size() > 3) out.icons.resize(3);
+    face.name = s->name;
+    face.icons = styles::effect_icons(ui, tl.state, s->effects).icons;
+    if (face.icons.size() > 3) face.icons.resize(3);
   }
-  out.in_list = out.in_list || (pl && listed(pl->styles, id));
-  return out;
 }
+
+// A row's faces by id, looked up once a block over a few ids: each with its
+// id's hash (FNV-1a of the bytes), compared before the id itself.
+class Faces {
+public:
+  Face* find(std::string_view id, std::uint64_t h) {
+    for (Entry& e : entries_)
+      if (e.hash == h && e.id == id) return &e.face;
+    return nullptr;
+  }
+  Face& add(std::string_view id, std::uint64_t h, Face face) {
+    entries_.push_back({h, id, std::move(face)});
+    return entries_.back().face;
+  }
+  static std::uint64_t hash(std::string_view id) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : id) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+  }
+
+private:
+  struct Entry {
+    std::uint64_t hash;
+    std::string_view id;
+    Face face;
+  };
+  std::deque<Entry> entries_;  // the faces stay where they are as others are added
+};
 
 // The texts every block of a row shares.
 struct RowLook {
@@ -125,16 +183,16 @@ struct RowLook {
   float name_height = 0.0f, away_height = 0.0f;
 };
 
-// One block of a row from l to r (screen points).
-void block(gui::Painter& p, const Timeline& tl, wave::Side kind, const gui::Rect& row, float l, float r,
-           const Face& face, const RowLook& look) {
-  const gui::Rect b{l, row.y0, r, row.y1};
+// The contents of one block of a row from l to r (screen points), cut 1
+// inside it; what starts past that edge would not show, so it is not drawn,
+// and the picture is cropped rather than clipped (a song dense with
+// triggers has many thin blocks). Nothing shows in a block 4 points wide or
+// less.
+bool shows_contents(float l, float r) { return l + 3.0f < r - 1.0f; }
+
+void block_contents(gui::Painter& p, const Timeline& tl, wave::Side kind, const gui::Rect& row, float l, float r,
+              const Face& face, const RowLook& look) {
   const bool scene = kind == wave::Side::Scene;
-  p.rect_filled(b, scene ? kSceneFill : kStyleFill, gui::Rounding::all(4.0f));
-  p.rect_stroke(b, gui::Stroke{1.0f, el::kOutline}, gui::Rounding::all(4.0f), true);
-  // The contents are cut 1 inside the block; what starts past that edge
-  // would not show, so it is not drawn, and the picture is cropped rather
-  // than clipped (a song dense with triggers has many thin blocks).
   const float edge = r - 1.0f;
   bool clipping = false;
   auto clip = [&] {
@@ -147,7 +205,7 @@ void block(gui::Painter& p, const Timeline& tl, wave::Side kind, const gui::Rect
     if (face.picture && *face.picture) {
       const float y0 = tl.strip.y0;
       const float x1 = std::min(l + 49.0f, edge);
-      if (l + 3.0f < edge) p.image(*face.picture, {l + 3.0f, y0 + 8.0f, x1, y0 + 34.0f}, {0.0f, 0.0f}, {(x1 - l - 3.0f) / 46.0f, 1.0f});
+      p.image(*face.picture, {l + 3.0f, y0 + 8.0f, x1, y0 + 34.0f}, {0.0f, 0.0f}, {(x1 - l - 3.0f) / 46.0f, 1.0f});
       text_x = l + 53.0f;
     }
   } else {
@@ -168,11 +226,13 @@ void block(gui::Painter& p, const Timeline& tl, wave::Side kind, const gui::Rect
     if (!face.in_list && away_x < edge) p.text({away_x, cy - look.away_height * 0.5f}, look.away_text, look.away);
   }
   if (clipping) p.pop_clip();
-  if (!face.in_list) p.rect_filled(b, kVeil, gui::Rounding::all(4.0f));
 }
 
 void draw_row(gui::Ui& ui, gui::Painter& p, const TimelineFrame& f, const Timeline& tl, wave::Side kind) {
-  const std::vector<Marker> ms = marker_list(tl.w.markers.declencheurs, tl.w.ruptures, kind);
+  std::vector<Spot> ms;
+  ms.reserve(tl.w.markers.declencheurs.size());
+  each_marker(tl.w.markers.declencheurs, tl.w.ruptures, kind,
+              [&](float t, const std::string& id) { ms.push_back(Spot{t, &id}); });
   if (ms.empty()) return;
   const gui::Rect row = row_rect(f, tl, kind);
   const project::PlaylistDef* pl = playlist(tl.project);
@@ -180,16 +240,54 @@ void draw_row(gui::Ui& ui, gui::Painter& p, const TimelineFrame& f, const Timeli
   look.away_text = "\u00b7 " + std::string(i18n::tr("hors de cette playlist"));
   look.name_height = ui.text_size(look.name, "A").y;
   look.away_height = ui.text_size(look.away, "A").y;
-  std::unordered_map<std::string_view, Face> faces;
+  const bool scene = kind == wave::Side::Scene;
+  const std::vector<std::string>* members = pl ? (scene ? &pl->scenes : &pl->styles) : nullptr;
+  Faces faces;
+  // The blocks go out in runs: every fill, every outline, what each block
+  // shows, then every veil. A block reaches a point past its edges at most
+  // and the blocks of a run lie two apart, so that order changes no pixel;
+  // a block that starts before the run's end (triggers out of order) starts
+  // the next run.
+  struct Shown {
+    float l, r;
+    const Face* face;
+  };
+  std::vector<gui::Rect> blocks, veils;
+  std::vector<Shown> shown;
+  blocks.reserve(ms.size());
+  float reach = -std::numeric_limits<float>::infinity();
+  auto flush = [&] {
+    p.rects_filled(blocks, scene ? kSceneFill : kStyleFill, kRound);
+    p.rects_stroke(blocks, gui::Stroke{1.0f, el::kOutline}, kRound, true);
+    for (const Shown& b : shown) block_contents(p, tl, kind, row, b.l, b.r, *b.face, look);
+    p.rects_filled(veils, kVeil, kRound);
+    blocks.clear();
+    veils.clear();
+    shown.clear();
+  };
+  float x = f.x(ms[0].time);  // where the block starts: the last one's end
   for (std::size_t i = 0; i < ms.size(); ++i) {
     const float to = i + 1 < ms.size() ? ms[i + 1].time : f.D;
-    const float l = std::max(f.x(ms[i].time), f.W.x0) + 1.0f;
-    const float r = std::min(f.x(to), f.W.x1) - 1.0f;
+    const float x_to = f.x(to);
+    const float l = std::max(x, f.W.x0) + 1.0f;
+    const float r = std::min(x_to, f.W.x1) - 1.0f;
+    x = x_to;
     if (!(r - l >= 2.0f)) continue;  // also a time that is not a number
-    auto it = faces.find(ms[i].id);
-    if (it == faces.end()) it = faces.emplace(ms[i].id, face_of(ui, tl, kind, ms[i].id, pl)).first;
-    block(p, tl, kind, row, l, r, it->second, look);
+    const std::string& id = *ms[i].id;
+    const std::uint64_t h = Faces::hash(id);
+    Face* known = faces.find(id, h);
+    Face& face = known ? *known : faces.add(id, h, Face{id.empty() || (members && listed(*members, id))});
+    if (!(l >= reach + 1.5f)) flush();
+    reach = std::max(reach, r);
+    const gui::Rect b{l, row.y0, r, row.y1};
+    blocks.push_back(b);
+    if (shows_contents(l, r)) {
+      if (!face.looked_up) look_up(ui, tl, kind, id, face);
+      shown.push_back({l, r, &face});
+    }
+    if (!face.in_list) veils.push_back(b);
   }
+  flush();
 }
 
 // The break nearest to t (the earlier on equal distance).
@@ -372,15 +470,9 @@ gui::Response picture_row(gui::Ui& ui, const std::string& text, const std::optio
 
 std::vector<Marker> marker_list(std::span<const project::Declencheur> triggers, std::span<const float> breaks,
                                 wave::Side kind) {
-  std::vector<float> copy;
-  const std::span<const float> sorted = ascending(breaks, copy);
   std::vector<Marker> out;
   out.reserve(triggers.size());
-  for (const project::Declencheur& d : triggers) {
-    const std::optional<std::string>& v = value_of(d, kind);
-    if (!v || !std::isfinite(d.t) || !on_a_break(sorted, d.t)) continue;
-    out.push_back(Marker{d.t, *v});
-  }
+  each_marker(triggers, breaks, kind, [&](float t, const std::string& id) { out.push_back(Marker{t, id}); });
   return out;
 }
 

@@ -63,8 +63,14 @@ std::string scene_thumb_key(const fs::path& project_file, std::string_view scene
   return "scn-" + hex16(hash_key(native_path(project_file) + "|" + std::string(scene_id)));
 }
 
-std::optional<std::string> model_rel_path(std::string_view key, const fs::path& models_dir, dossier::Case rule) {
-  const project::SceneSource src = media::parse_source_key(key);
+namespace {
+
+// The official name of a parsed source: a kind of the kind grammar, or a
+// model file in the assets' models folder. Only a model file asks for that
+// folder, whose finding reads the executable's link: the playlist strip asks
+// for every card every frame, mostly procedural or live sources.
+template <class ModelsDir>
+std::optional<std::string> official_name(const project::SceneSource& src, ModelsDir models_dir, dossier::Case rule) {
   if (const auto* p = std::get_if<project::repr::Procedurale>(&src)) {
     // Only a kind of the kind grammar names a file.
     if (!model::valid_kind_id(p->nom)) return std::nullopt;
@@ -77,13 +83,19 @@ std::optional<std::string> model_rel_path(std::string_view key, const fs::path& 
   const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
   const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
   const std::string here = dossier::slashes(dossier::absolute(fs::path(folder.empty() ? "/" : folder)));
-  const std::string official = dossier::slashes(dossier::absolute(models_dir));
+  const std::string official = dossier::slashes(dossier::absolute(models_dir()));
   if (!dossier::same_path_text(here, official, rule)) return std::nullopt;
   return "officiel:3d-" + stem_of(name);
 }
 
+}  // namespace
+
+std::optional<std::string> model_rel_path(std::string_view key, const fs::path& models_dir, dossier::Case rule) {
+  return official_name(media::parse_source_key(key), [&] { return models_dir; }, rule);
+}
+
 std::optional<std::string> model_rel_path(std::string_view key, dossier::Case rule) {
-  return model_rel_path(key, chemins::assets_dir() / "models", rule);
+  return official_name(media::parse_source_key(key), [] { return chemins::assets_dir() / "models"; }, rule);
 }
 
 std::vector<std::string> thumb_key(std::string_view key, dossier::Case rule) {

@@ -199,7 +199,7 @@ vec2 k_gouttes(vec2 p, Slot s) {
     vec2 d = q - centre;
     float dist = length(d);
     float w = (dist - age * size) * 40.0;
-    off += d / max(dist, 1e-4) * fx_sin(w) * exp(-w * w * 0.05) * (1.0 - age) * 0.015;
+    off += d * (fx_sin(w) / max(dist, 1e-4)) * exp(-w * w * 0.05) * (1.0 - age) * 0.015;
   }
   return from_c(q + off * amount(s.p0));
 }

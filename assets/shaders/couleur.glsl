@@ -19,12 +19,12 @@ vec3 srgb_to_linear(vec3 c) {
 }
 
 // Non-finite channels become 0 and values stay within half-float range, so
-// one bad pixel cannot spread through filters that read it.
+// one bad pixel cannot spread through filters that read it. A channel is
+// finite when its size is below infinity (NaN compares false): one test a
+// channel in place of two.
 vec4 finite_or_zero(vec4 c) {
-  bvec4 bad = bvec4(isnan(c.x) || isinf(c.x), isnan(c.y) || isinf(c.y), isnan(c.z) || isinf(c.z),
-                    isnan(c.w) || isinf(c.w));
-  c = mix(c, vec4(0.0), bad);
-  return clamp(c, vec4(-65504.0), vec4(65504.0));
+  bvec4 finite = lessThan(abs(c), vec4(uintBitsToFloat(0x7F800000u)));
+  return mix(vec4(0.0), clamp(c, vec4(-65504.0), vec4(65504.0)), finite);
 }
 
 #endif

@@ -41,6 +41,43 @@ float asp() {
 // Centred coordinates with square units (height 1) and back.
 vec2 to_c(vec2 p) { return (p - 0.5) * vec2(asp(), 1.0); }
 vec2 from_c(vec2 q) { return q / vec2(asp(), 1.0) + 0.5; }
+// sin and cos within 6e-7 (the float noise of the built-ins), from one
+// polynomial over a turn after a two-part reduction: a software renderer
+// spends several times their instructions on the built-ins.
+float fx_sin(float x) {
+  float k = floor(x * (1.0 / TAU) + 0.5);
+  float r = (x - k * 6.28125) - k * 0.0019353071795864769;
+  float s = r * r;
+  return r * (0.9999995827674866 +
+              s * (-0.16666553914546967 +
+                   s * (0.008332408033311367 +
+                        s * (-0.0001980873930733651 + s * (2.6998227440344635e-06 + s * -2.036622959167289e-08)))));
+}
+float fx_cos(float x) {
+  float k = floor(x * (1.0 / TAU) + 0.5);
+  float r = (x - k * 6.28125) - k * 0.0019353071795864769;
+  float s = r * r;
+  return 1.0 + s * (-0.49999988079071045 +
+                    s * (0.04166648909449577 +
+                         s * (-0.0013887807726860046 +
+                              s * (2.4769966330495663e-05 + s * (-2.707977557747654e-07 + s * 1.724760334553821e-09)))));
+}
+// atan(y, x) within 4e-7, from one polynomial over the first eighth of a turn.
+float fx_atan2(float y, float x) {
+  vec2 a = abs(vec2(x, y));
+  float t = min(a.x, a.y) / max(max(a.x, a.y), 1e-30);
+  float s = t * t;
+  float r = t * (0.9999961256980896 +
+                 s * (-0.3331736922264099 +
+                      s * (0.19807815551757812 +
+                           s * (-0.1323333978652954 +
+                                s * (0.07962362468242645 + s * (-0.033604178577661514 + s * 0.006811779458075762))))));
+  r = a.y > a.x ? 0.5 * PI - r : r;
+  r = x < 0.0 ? PI - r : r;
+  return y < 0.0 ? -r : r;
+}
+// With the built-ins: kinds turn pixel coordinates with it, where the last
+// digit of the angle moves a threshold.
 vec2 rot(vec2 v, float turns) {
   float a = turns * TAU;
   float cs = cos(a), sn = sin(a);
@@ -90,7 +127,7 @@ vec3 hue_turn(vec3 c, float turns) {
   mat3 to_yiq = mat3(0.299, 0.596, 0.211, 0.587, -0.274, -0.523, 0.114, -0.322, 0.312);
   mat3 to_rgb = mat3(1.0, 1.0, 1.0, 0.956, -0.272, -1.106, 0.621, -0.647, 1.703);
   vec3 yiq = to_yiq * c;
-  float cs = cos(a), sn = sin(a);
+  float cs = fx_cos(a), sn = fx_sin(a);
   yiq.yz = vec2(cs * yiq.y - sn * yiq.z, sn * yiq.y + cs * yiq.z);
   return to_rgb * yiq;
 }

@@ -113,25 +113,25 @@ vec4 k_prisme(vec4 c, vec2 p, Slot s) {
 }
 
 // Nearest cell point of a jittered grid: (point, distance to it, distance to
-// the border with the next cell).
+// the border with the next cell). The cells are ranked by squared
+// distance, without branches; the two nearest are the only square roots.
 vec4 voronoi(vec2 q) {
   vec2 i = floor(q), f = fract(q);
-  float d1 = 8.0, d2 = 8.0;
+  float d1 = 64.0, d2 = 64.0;
   vec2 best = vec2(0.0);
   for (int y = -1; y <= 1; ++y)
     for (int x = -1; x <= 1; ++x) {
       vec2 o = vec2(x, y);
       vec2 pt = o + hash22(i + o) * 0.8 + 0.1;
-      float d = length(pt - f);
-      if (d < d1) {
-        d2 = d1;
-        d1 = d;
-        best = i + pt;
-      } else if (d < d2) {
-        d2 = d;
-      }
+      vec2 e = pt - f;
+      float d = dot(e, e);
+      bool nearer = d < d1;
+      d2 = nearer ? d1 : min(d, d2);
+      d1 = nearer ? d : d1;
+      best = nearer ? i + pt : best;
     }
-  return vec4(best, d1, (d2 - d1) * 0.5);
+  d1 = sqrt(d1);
+  return vec4(best, d1, (sqrt(d2) - d1) * 0.5);
 }
 
 // `verre_brise`: shards that each shift the picture, with bright cracks.
@@ -199,7 +199,7 @@ vec2 k_gouttes(vec2 p, Slot s) {
     vec2 d = q - centre;
     float dist = length(d);
     float w = (dist - age * size) * 40.0;
-    off += d / max(dist, 1e-4) * sin(w) * exp(-w * w * 0.05) * (1.0 - age) * 0.015;
+    off += d * (fx_sin(w) / max(dist, 1e-4)) * exp(-w * w * 0.05) * (1.0 - age) * 0.015;
   }
   return from_c(q + off * amount(s.p0));
 }
@@ -237,8 +237,8 @@ vec2 k_perspective(vec2 p, Slot s) {
 vec4 k_tunnel(vec4 c, vec2 p, Slot s) {
   vec2 q = to_c(p);
   float r = max(length(q), 1e-3);
-  vec2 w = vec2(atan(q.y, q.x) / TAU + s.ph.y, 0.25 / r + s.ph.x);
-  vec4 t = src(mirror_uv(w * vec2(2.0, 1.0)));
+  vec2 w = vec2(fx_atan2(q.y, q.x) / TAU + s.ph.y, 0.25 / r + s.ph.x);
+  vec4 t = src(w * vec2(2.0, 1.0));  // src folds the walls back into the picture
   t.rgb *= min(r * 3.0, 1.0);
   return vec4(mix(c.rgb, t.rgb, amount(s.p0)), c.a);
 }

@@ -31,7 +31,7 @@ vec4 k_vhs(vec4 c, vec2 p, Slot s) {
   float k = amount(s.p0);
   float t = fx_time;
   vec2 q = p;
-  q.x += (sin(q.y * 25.0 + t * 3.0) * 0.002 + (vnoise(vec2(q.y * 80.0, t * 8.0)) - 0.5) * 0.003) *
+  q.x += (fx_sin(q.y * 25.0 + t * 3.0) * 0.002 + (vnoise(vec2(q.y * 80.0, t * 8.0)) - 0.5) * 0.003) *
          clamp(s.p1, 0.0, 5.0);
   float bleed = clamp(s.p2, 0.0, 5.0) * 0.004;
   vec3 r;

@@ -159,8 +159,7 @@ void finalise_thread(std::optional<platform::Child> child, std::shared_ptr<const
   if (wav_writer) wav_writer->join();
   Finish f = finalise(stem, std::move(levels), std::move(journal), keep_analysis, ffmpeg);
   if (cut && !f.warning)
-    f.warning = std::string(
-        i18n::tr("l'encodeur vidéo s'est arrêté pendant l'enregistrement : la vidéo est gardée jusqu'à ce moment"));
+    f.warning = encoder_stopped_text();
   slot->put(std::move(f));
 }
 

@@ -458,7 +458,7 @@ void update(Recorder& r, live::Live& live, const FrameInput& in) {
       if (r.child && !r.child->running()) {
         spdlog::warn("enregistrement : ffmpeg s'est arrêté en route (voir {})",
                      stem_file(r.stem, "ffmpeg.log").string());
-        r.warning = std::string(i18n::tr("l'encodeur vidéo s'est arrêté pendant l'enregistrement : la vidéo est gardée jusqu'à ce moment"));
+        r.warning = encoder_stopped_text();
         stop(r, in.tap);
         break;
       }

@@ -149,8 +149,12 @@ TEST(UpdateWindow, TheVerifiedDownloadFromTheServiceThenItsFolder) {
   bad.frame();
   EXPECT_TRUE(bad.says("Fichier abîmé, réessayez."));
   EXPECT_TRUE(fs::is_empty(bad.m.settings.folder));
+  // The answer is not taken while the click's frames run: a download over
+  // loopback may fail again within them, which would hide that it started.
+  bad.service = false;
   bad.click(kInstall);
   EXPECT_EQ(bad.m.download.kind, DownloadState::Downloading);
+  bad.service = true;
   ASSERT_TRUE(testing_support::eventually([&] {
     bad.frame();
     return bad.m.download.kind != DownloadState::Downloading;

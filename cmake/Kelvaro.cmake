@@ -6,9 +6,13 @@ add_library(kelvaro_flags INTERFACE)
 target_compile_options(kelvaro_flags INTERFACE
   -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers
   -ffp-contract=off -fno-fast-math)
+# _REENTRANT, which the windowing and MIDI libraries' flags define, is
+# defined for every unit: the precompiled headers (below) serve only units
+# whose macros are those they were made with.
 target_compile_definitions(kelvaro_flags INTERFACE
   KELVARO_VERSION="${PROJECT_VERSION}"
-  KELVARO_SERVICE_URL="${KELVARO_SERVICE_URL}")
+  KELVARO_SERVICE_URL="${KELVARO_SERVICE_URL}"
+  _REENTRANT)
 target_include_directories(kelvaro_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
 find_package(Threads REQUIRED)
 target_link_libraries(kelvaro_flags INTERFACE Threads::Threads)
@@ -59,9 +63,43 @@ function(kelvaro_unity_exclusions)
       set(defines generated)  # made at build time: kept apart
     endif()
     if(defines)
-      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+        SKIP_PRECOMPILE_HEADERS ON)
+    elseif(src MATCHES "[.]c$")
+      set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
   endforeach()
+endfunction()
+
+# Precompiled headers: the standard library and the third-party headers most
+# files include are parsed once per build into one header file that every
+# C++ translation unit then loads, instead of once per batch (parsing is half
+# of a batch's compiler time). A precompiled header only serves units built
+# with its flags, so there is one for the program's modules (and the benches,
+# built the same way) and one for the tests (their own optimisation level and
+# the test framework); the compiler refuses a mismatched one (-Winvalid-pch
+# under -Werror), so a change of flags fails loudly instead of slowing down.
+# Sources kept out of unity batches above are kept out of these too: their
+# macros must come before the headers.
+set(KELVARO_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstddef>
+  <cstdint> <cstdio> <cstdlib> <cstring> <deque> <filesystem> <fstream>
+  <functional> <limits> <map> <memory> <mutex> <optional> <regex> <set> <span>
+  <sstream> <string> <string_view> <system_error> <thread> <unordered_map>
+  <unordered_set> <utility> <variant> <vector>
+  <epoxy/gl.h> <glm/glm.hpp> <nlohmann/json.hpp> <spdlog/spdlog.h>)
+option(KELVARO_PCH "Precompile the standard and third-party headers" ON)
+if(KELVARO_PCH)
+  file(WRITE ${PROJECT_BINARY_DIR}/kelvaro_pch.cpp "// owner of the modules' precompiled header\n")
+  add_library(kelvaro_pch STATIC ${PROJECT_BINARY_DIR}/kelvaro_pch.cpp)
+  target_link_libraries(kelvaro_pch PRIVATE kelvaro_flags deps::spdlog deps::nlohmann)
+  target_precompile_headers(kelvaro_pch PRIVATE ${KELVARO_PCH_HEADERS})
+endif()
+# kelvaro_use_pch(target owner): the target's C++ units load owner's header.
+function(kelvaro_use_pch target owner)
+  if(KELVARO_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  endif()
 endfunction()
 
 # kelvaro_module(NAME [DIR dir] [DEPS lib...] [SOURCES extra...])
@@ -86,18 +124,21 @@ function(kelvaro_module name)
     if(KELVARO_UNITY)
       set_target_properties(kelvaro_${name} PROPERTIES UNITY_BUILD ON)
     endif()
+    kelvaro_use_pch(kelvaro_${name} kelvaro_pch)
   else()
     add_library(kelvaro_${name} INTERFACE)
     target_link_libraries(kelvaro_${name} INTERFACE kelvaro_flags ${M_DEPS})
   endif()
 endfunction()
 
-# The tests' own code is compiled at -O1 in the optimised build: the test
+# The tests' own code is compiled at -Og in the optimised build: the test
 # macros expand to much code that -O2 spends a third more of the compiler's
-# time on (a test folder: 31 CPU-s at -O2, 19 at -O1), for loops that run
-# over a few pictures at most. The program's modules they test keep -O2.
+# time on (a test folder: 31 CPU-s at -O2, 19 at -O1), and -Og a quarter less
+# again than -O1 (the program's batch of start-up tests: 34.5 CPU-s at -O1,
+# 26.5 at -Og, 28.7 at -O0), for loops that run over a few pictures at most.
+# The program's modules they test keep -O2.
 function(kelvaro_test_optimisation target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
 endfunction()
 
 # kelvaro_test(NAME [LIBS lib...] [ENV var=value...] [FIXTURE name] [LOCK name]
@@ -126,6 +167,7 @@ function(kelvaro_test name)
   target_link_libraries(tests_${name} PRIVATE kelvaro_flags kelvaro_testing ${T_LIBS}
     GTest::gtest GTest::gmock)
   kelvaro_test_optimisation(tests_${name})
+  kelvaro_use_pch(tests_${name} kelvaro_testing)
   set(env "KELVARO_TEST_ASSETS=${PROJECT_SOURCE_DIR}/assets" ${KELVARO_TEST_LSAN} ${T_ENV})
   set(props LABELS ${name})
   if(T_FIXTURE)

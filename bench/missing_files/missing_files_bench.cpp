@@ -36,7 +36,7 @@ struct Tree {
       }
     }
     for (int i = 0; i < 99; ++i) missing.push_back("/ailleurs/clip_" + std::to_string(i * 500) + ".mp4");
-    missing.push_back("/ailleurs/introuvable.png");
+    missing.emplace_back("/ailleurs/introuvable.png");
   }
   ~Tree() {
     std::error_code ec;

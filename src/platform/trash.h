@@ -19,6 +19,23 @@ namespace platform {
 core::Result<std::filesystem::path> move_to_trash(const std::filesystem::path& file);
 core::Result<std::filesystem::path> move_to_trash(const std::filesystem::path& file, const Env& env);
 
+// The trash opened for a run of moves: its "files" and "info" made once and
+// held open, so that each move is the exclusive creation of its info file
+// and one rename, both relative to them. Each move as move_to_trash.
+class TrashBin {
+public:
+  static core::Result<TrashBin> open(const Env& env);
+  TrashBin(TrashBin&& other) noexcept;
+  TrashBin& operator=(TrashBin&&) = delete;
+  ~TrashBin();
+  core::Result<std::filesystem::path> move(const std::filesystem::path& file);
+
+private:
+  TrashBin(std::filesystem::path files, int files_fd, int info_fd);
+  std::filesystem::path files_;  // the "files" folder's path
+  int files_fd_ = -1, info_fd_ = -1;
+};
+
 // The trash folder (its "files" and "info" are below it).
 std::optional<std::filesystem::path> trash_folder(const Env& env);
 

@@ -11,10 +11,10 @@
 //   BM_RenamesInPlace the same 3,000 renamed within their folder: what a
 //                    rename costs when it is not from one folder to
 //                    another (those are serialised per filesystem);
-//   BM_TrashFloor    3,000 files moved the way the user's trash needs,
-//                    by hand with nothing else: an info file made, written
-//                    and closed, then one rename, both relative to the two
-//                    open folders: the floor of BM_UpkeepToTrash;
+//   BM_TrashFloor    the 3,000 unused files of "medias" moved the way the
+//                    user's trash needs, by hand with nothing else: an info
+//                    file made, written and closed, then one rename, both
+//                    relative to open folders: the floor of BM_UpkeepToTrash;
 //   BM_UpkeepToTrash BM_Upkeep into the user's trash itself (a trash
 //                    folder of the bench's own): the 3,000 info files too;
 //   BM_UpkeepAllUsed the upkeep of a project naming all 5,000: its own
@@ -133,29 +133,30 @@ BENCHMARK(BM_RenamesInPlace)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TrashFloor(benchmark::State& state) {
   Folder& f = folder();
-  fill(f.others, "autre-", 0, kFiles - kReferences);
+  f.refill();
   const fs::path bin = f.root / "plancher";
   fs::remove_all(bin);
   fs::create_directories(bin / "files");
   fs::create_directories(bin / "info");
-  const int others = ::open(f.others.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int medias = ::open(f.medias.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const int files = ::open((bin / "files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const int info = ::open((bin / "info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const std::string record = "[Trash Info]\nPath=" + f.others.string() + "/autre-0.mp4\nDeletionDate=2026-12-17T12:00:00\n";
+  const std::string record =
+      "[Trash Info]\nPath=" + f.medias.string() + "/ancien-2000.mp4\nDeletionDate=2026-12-17T12:00:00\n";
   bool failed = false;
   for (auto _ : state)
-    for (int i = 0; i < kFiles - kReferences; ++i) {
-      const std::string name = "autre-" + std::to_string(i) + ".mp4";
+    for (int i = kReferences; i < kFiles; ++i) {
+      const std::string name = "ancien-" + std::to_string(i) + ".mp4";
       const int fd = ::openat(info, (name + ".trashinfo").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       failed |= fd < 0 || ::write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size());
       if (fd >= 0) ::close(fd);
-      failed |= ::renameat(others, name.c_str(), files, name.c_str()) != 0;
+      failed |= ::renameat(medias, name.c_str(), files, name.c_str()) != 0;
     }
-  ::close(others);
+  ::close(medias);
   ::close(files);
   ::close(info);
   if (failed) state.SkipWithError("déplacement manqué");
-  state.SetLabel("3,000 records and renames");
+  state.SetLabel("3,000 records and renames out of medias");
 }
 BENCHMARK(BM_TrashFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
 

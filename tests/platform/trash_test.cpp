@@ -55,6 +55,52 @@ TEST(Trash, FilesGoThereWithTheirInfoUnderFreeNames) {
   EXPECT_EQ(read_file(tmp / "cible.txt"), "cible");
 }
 
+// One trash opened for many moves: a name taken in "files" without its
+// record is passed over, a failed move leaves no record and the next goes on.
+TEST(Trash, OneOpenTrashForManyMovesEachWithItsRecord) {
+  TempDir tmp;
+  const platform::Env env = [&](std::string_view name) -> std::optional<std::string> {
+    if (name == "XDG_DATA_HOME") return (tmp / "donnees").string();
+    return std::nullopt;
+  };
+  const fs::path trash = tmp / "donnees" / "Trash";
+  auto bin = platform::TrashBin::open(env);
+  ASSERT_TRUE(bin) << bin.error();
+  write_file(trash / "files" / "pris.png", "sans fiche");
+  for (const char* name : {"a.png", "pris.png", "b.png"}) write_file(tmp / "medias" / name, name);
+
+  auto a = bin->move(tmp / "medias" / "a.png");
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ(*a, trash / "files" / "a.png");
+  auto taken = bin->move(tmp / "medias" / "pris.png");
+  ASSERT_TRUE(taken) << taken.error();
+  EXPECT_EQ(*taken, trash / "files" / "pris.png.2");
+  EXPECT_EQ(read_file(*taken), "pris.png");
+  EXPECT_EQ(read_file(trash / "files" / "pris.png"), "sans fiche");
+  EXPECT_FALSE(fs::exists(trash / "info" / "pris.png.trashinfo"));
+  EXPECT_EQ(read_file(trash / "info" / "pris.png.2.trashinfo").rfind("[Trash Info]\nPath=" +
+                                                                     (tmp / "medias").string() + "/pris.png\n", 0),
+            0u);
+  EXPECT_FALSE(bin->move(tmp / "medias" / "absent.png"));
+  EXPECT_FALSE(fs::exists(trash / "info" / "absent.png.trashinfo"));
+  EXPECT_FALSE(bin->move(tmp / "medias"));
+  auto b = bin->move(tmp / "medias" / "b.png");
+  ASSERT_TRUE(b) << b.error();
+  EXPECT_EQ(read_file(*b), "b.png");
+  EXPECT_TRUE(fs::is_empty(tmp / "medias"));
+  std::size_t records = 0;
+  for ([[maybe_unused]] const fs::directory_entry& e : fs::directory_iterator(trash / "info")) ++records;
+  EXPECT_EQ(records, 3u);
+
+  // A trash that cannot be made: told at the opening.
+  write_file(tmp / "fichier", "x");
+  const platform::Env blocked = [&](std::string_view name) -> std::optional<std::string> {
+    if (name == "XDG_DATA_HOME") return (tmp / "fichier").string();
+    return std::nullopt;
+  };
+  EXPECT_FALSE(platform::TrashBin::open(blocked));
+}
+
 TEST(Trash, FoldersAndMissingFilesAreRefusedLeavingNoInfo) {
   TempDir tmp;
   const platform::Env env = [&](std::string_view name) -> std::optional<std::string> {

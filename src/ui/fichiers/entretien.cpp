@@ -61,20 +61,17 @@ bool own_lowered_form(std::string_view name) {
   return own_slashes_form(name) && std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-// The extension after the name's last dot (not its first character), lower-cased ASCII.
-std::string extension_of(std::string_view name) {
+// Whether the extension after the name's last dot (not its first
+// character) is `lower`, ASCII letters in either case.
+bool extension_is(std::string_view name, std::string_view lower) {
   const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || name == "..") return {};
-  std::string e(name.substr(dot + 1));
-  for (char& c : e)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return e;
+  if (dot == std::string_view::npos || dot == 0 || name == "..") return false;
+  const std::string_view e = name.substr(dot + 1);
+  return std::equal(e.begin(), e.end(), lower.begin(), lower.end(),
+                    [](char c, char l) { return (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) == l; });
 }
 
-bool is_font(std::string_view name) {
-  const std::string e = extension_of(name);
-  return e == "ttf" || e == "otf";
-}
+bool is_font(std::string_view name) { return extension_is(name, "ttf") || extension_is(name, "otf"); }
 
 std::string canonical_text(const fs::path& p) {
   std::error_code ec;
@@ -277,8 +274,7 @@ std::vector<fs::path> unused_in(const fs::path& medias, Listing& listing, const 
     // The side-car beside it: its name's extension replaced.
     const Split s = split(abs);
     names.add(s.folder, dossier::plain_sidecar(std::string(s.name)));
-    const std::string e = extension_of(s.name);
-    if (e == "gltf" || e == "glb") {
+    if (extension_is(s.name, "gltf") || extension_is(s.name, "glb")) {
       const fs::path model(abs);
       for (const std::string& rel : model::gltf_external_files(model)) names.add((model.parent_path() / rel).string());
     }
@@ -351,7 +347,7 @@ void upkeep(UiState& state, const project::Project& project, const texte::Texts*
   const fs::path medias = folder / "medias";
   const std::vector<FolderEntry> in_folder = folder_entries(folder);
   const auto projects = std::count_if(in_folder.begin(), in_folder.end(),
-                                      [](const FolderEntry& e) { return extension_of(e.name) == "kelvaro"; });
+                                      [](const FolderEntry& e) { return extension_is(e.name, "kelvaro"); });
   // One listing for both passes: fonts are never moved.
   const std::vector<FolderEntry> in_medias = folder_entries(medias);
   Listing listing(medias, in_medias);

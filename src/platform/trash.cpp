@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -117,51 +120,133 @@ TrashBin::~TrashBin() {
   if (info_fd_ >= 0) ::close(info_fd_);
 }
 
-core::Result<fs::path> TrashBin::move(const fs::path& file) {
+namespace {
+
+// What a file goes into the trash with: its kind, its record's text and
+// its name.
+struct Leaving {
   struct stat st {};
-  if (::lstat(file.c_str(), &st) != 0) return core::err(std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) return core::err("c'est un dossier");
+  std::string record, name;
+};
+core::Result<Leaving> leaving(const fs::path& file) {
+  Leaving l;
+  if (::lstat(file.c_str(), &l.st) != 0) return core::err(std::strerror(errno));
+  if (S_ISDIR(l.st.st_mode)) return core::err("c'est un dossier");
   std::error_code ec;
   const fs::path absolute = fs::absolute(file, ec);
-  const std::string info = "[Trash Info]\nPath=" + percent_encoded((ec ? file : absolute).string()) +
-                           "\nDeletionDate=" + now_text() + "\n";
-  const std::string name = file.filename().string();
-  const auto info_path = [&](const std::string& info_name) { return (files_.parent_path() / "info" / info_name).string(); };
-  std::string taken, info_name;
-  for (int n = 1; n < 100000; ++n) {
-    taken = n == 1 ? name : name + "." + std::to_string(n);
-    info_name = taken + ".trashinfo";
-    // The info file, made exclusively, reserves the name in the trash. It is
-    // written before the file moves: a stop between the two leaves a record
-    // without its file, never a trashed file without its record.
-    const int fd = ::openat(info_fd_, info_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  l.record = "[Trash Info]\nPath=" + percent_encoded((ec ? file : absolute).string()) + "\nDeletionDate=" + now_text() +
+             "\n";
+  l.name = file.filename().string();
+  return l;
+}
+
+constexpr int kNames = 100000;
+
+}  // namespace
+
+core::Result<TrashBin::Reserved> TrashBin::reserve(const std::string& name, const std::string& record, int from) const {
+  for (int n = from; n < kNames; ++n) {
+    Reserved r{n == 1 ? name : name + "." + std::to_string(n), {}, n + 1};
+    r.info = r.taken + ".trashinfo";
+    // The info file, made exclusively, reserves the name in the trash.
+    const int fd = ::openat(info_fd_, r.info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return core::err("corbeille inutilisable (" + info_path(info_name) + " : " + std::strerror(errno) + ")");
+      return core::err("corbeille inutilisable (" + (files_.parent_path() / "info" / r.info).string() + " : " +
+                       std::strerror(errno) + ")");
     }
-    const bool written = write_all(fd, info);
+    const bool written = write_all(fd, record);
     ::close(fd);
-    if (!written) {
-      ::unlinkat(info_fd_, info_name.c_str(), 0);
-      return core::err("corbeille inutilisable (" + info_path(info_name) + ")");
-    }
-    const fs::path target = files_ / taken;
-    if (rename_unless_taken(file, files_fd_, taken) == 0) return target;
-    int e = errno;
-    struct stat there {};
-    if (e == EXDEV && ::fstatat(files_fd_, taken.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) e = EEXIST;
-    if (e == EXDEV && S_ISREG(st.st_mode) && copy_across(file, target)) {
-      if (::unlink(file.c_str()) == 0) return target;
-      const int u = errno;
-      fs::remove(target, ec);
-      ::unlinkat(info_fd_, info_name.c_str(), 0);
-      return core::err(std::strerror(u));
-    }
-    ::unlinkat(info_fd_, info_name.c_str(), 0);
-    // A file of that name there without its record: the next name.
-    if (e != EEXIST) return core::err(std::strerror(e));
+    if (written) return r;
+    ::unlinkat(info_fd_, r.info.c_str(), 0);
+    return core::err("corbeille inutilisable (" + (files_.parent_path() / "info" / r.info).string() + ")");
   }
   return core::err("corbeille pleine");
+}
+
+int TrashBin::place(const fs::path& file, const struct stat& st, const Reserved& r) const {
+  const fs::path target = files_ / r.taken;
+  if (rename_unless_taken(file, files_fd_, r.taken) == 0) return 0;
+  int e = errno;
+  struct stat there {};
+  if (e == EXDEV && ::fstatat(files_fd_, r.taken.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) e = EEXIST;
+  if (e == EXDEV && S_ISREG(st.st_mode) && copy_across(file, target)) {
+    if (::unlink(file.c_str()) == 0) return 0;
+    e = errno;
+    std::error_code ec;
+    fs::remove(target, ec);
+  }
+  ::unlinkat(info_fd_, r.info.c_str(), 0);
+  return e;
+}
+
+core::Result<fs::path> TrashBin::move(const fs::path& file) {
+  auto l = leaving(file);
+  if (!l) return core::err(l.error());
+  for (int n = 1;;) {
+    // The record is written before the file moves: a stop between the two
+    // leaves a record without its file, never a trashed file without its
+    // record.
+    auto r = reserve(l->name, l->record, n);
+    if (!r) return core::err(r.error());
+    const int e = place(file, l->st, *r);
+    if (e == 0) return files_ / r->taken;
+    // A file of that name there without its record: the next name.
+    if (e != EEXIST) return core::err(std::strerror(e));
+    n = r->next;
+  }
+}
+
+std::vector<core::Result<fs::path>> TrashBin::move_all(const std::vector<fs::path>& files) {
+  std::vector<core::Result<fs::path>> out;
+  out.reserve(files.size());
+  if (files.size() < 2) {
+    for (const fs::path& f : files) out.push_back(move(f));
+    return out;
+  }
+  // Making a record and renaming a file take the kernel about as long each,
+  // in different folders: the records are made on a thread of their own,
+  // ahead of the renames, each rename waiting for its file's record.
+  struct Ahead {
+    std::optional<core::Result<Leaving>> leaving;
+    std::optional<core::Result<Reserved>> reserved;
+  };
+  std::vector<Ahead> ahead(files.size());
+  std::atomic<std::size_t> recorded{0};
+  const auto record_all = [&] {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      ahead[i].leaving.emplace(leaving(files[i]));
+      if (*ahead[i].leaving) ahead[i].reserved.emplace(reserve((*ahead[i].leaving)->name, (*ahead[i].leaving)->record, 1));
+      recorded.store(i + 1, std::memory_order_release);
+      recorded.notify_one();
+    }
+  };
+  std::thread recorder;
+  try {
+    recorder = std::thread(record_all);
+  } catch (const std::system_error&) {
+    record_all();  // no thread to be had: all the records first
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t seen = recorded.load(std::memory_order_acquire); seen <= i;
+         seen = recorded.load(std::memory_order_acquire))
+      recorded.wait(seen, std::memory_order_acquire);
+    const Ahead& a = ahead[i];
+    if (!*a.leaving) {
+      out.push_back(core::err(a.leaving->error()));
+    } else if (!*a.reserved) {
+      out.push_back(core::err(a.reserved->error()));
+    } else if (const int e = place(files[i], (*a.leaving)->st, **a.reserved); e == 0) {
+      out.push_back(files_ / (*a.reserved)->taken);
+    } else if (e == EEXIST) {
+      // Its name taken meanwhile: the names after it, one by one.
+      out.push_back(move(files[i]));
+    } else {
+      out.push_back(core::err(std::strerror(e)));
+    }
+  }
+  if (recorder.joinable()) recorder.join();
+  return out;
 }
 
 core::Result<fs::path> move_to_trash(const fs::path& file) { return move_to_trash(file, process_env()); }

@@ -362,14 +362,20 @@ void upkeep(UiState& state, const project::Project& project, const texte::Texts*
       std::lock_guard g(trash_slot().lock);
       trash = trash_slot().trash;
     }
-    // The user's trash is opened at the first file that goes, once for all.
-    std::optional<core::Result<platform::TrashBin>> bin;
-    for (const fs::path& f : unused_in(medias, listing, refs)) {
-      if (!trash && !bin) bin.emplace(platform::TrashBin::open(platform::process_env()));
-      auto moved = trash ? trash(f) : *bin ? (*bin)->move(f) : core::Result<fs::path>(core::err(bin->error()));
-      if (moved) spdlog::info("fichier inutilisé mis à la corbeille : {}", dossier::slashes(f));
-      else spdlog::warn("fichier inutilisé non supprimé ({}) : {}", dossier::slashes(f), moved.error());
+    const std::vector<fs::path> unused = unused_in(medias, listing, refs);
+    std::vector<core::Result<fs::path>> moved;
+    moved.reserve(unused.size());
+    if (trash) {
+      for (const fs::path& f : unused) moved.push_back(trash(f));
+    } else if (!unused.empty()) {
+      // The user's trash, opened once for all of them.
+      auto bin = platform::TrashBin::open(platform::process_env());
+      if (bin) moved = bin->move_all(unused);
+      else moved.assign(unused.size(), core::err(bin.error()));
     }
+    for (std::size_t i = 0; i < unused.size(); ++i)
+      if (moved[i]) spdlog::info("fichier inutilisé mis à la corbeille : {}", dossier::slashes(unused[i]));
+      else spdlog::warn("fichier inutilisé non supprimé ({}) : {}", dossier::slashes(unused[i]), moved[i].error());
   }
   if (texts)
     for (const FolderEntry& e : in_medias)

@@ -14,7 +14,10 @@
 //   BM_TrashFloor    the 3,000 unused files of "medias" moved the way the
 //                    user's trash needs, by hand with nothing else: an info
 //                    file made, written and closed, then one rename, both
-//                    relative to open folders: the floor of BM_UpkeepToTrash;
+//                    relative to open folders: the floor of BM_UpkeepToTrash
+//                    done one after the other;
+//   BM_Records       the 3,000 info files alone (with BM_Renames, the two
+//                    costs that the upkeep overlaps);
 //   BM_UpkeepToTrash BM_Upkeep into the user's trash itself (a trash
 //                    folder of the bench's own): the 3,000 info files too;
 //   BM_UpkeepAllUsed the upkeep of a project naming all 5,000: its own
@@ -159,6 +162,28 @@ void BM_TrashFloor(benchmark::State& state) {
   state.SetLabel("3,000 records and renames out of medias");
 }
 BENCHMARK(BM_TrashFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Records(benchmark::State& state) {
+  Folder& f = folder();
+  const fs::path bin = f.root / "fiches";
+  fs::remove_all(bin);
+  fs::create_directories(bin);
+  const int info = ::open(bin.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string record =
+      "[Trash Info]\nPath=" + f.medias.string() + "/ancien-2000.mp4\nDeletionDate=2026-12-17T12:00:00\n";
+  bool failed = false;
+  for (auto _ : state)
+    for (int i = kReferences; i < kFiles; ++i) {
+      const std::string name = "ancien-" + std::to_string(i) + ".mp4.trashinfo";
+      const int fd = ::openat(info, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      failed |= fd < 0 || ::write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size());
+      if (fd >= 0) ::close(fd);
+    }
+  ::close(info);
+  if (failed) state.SkipWithError("fiche manquée");
+  state.SetLabel("3,000 records alone");
+}
+BENCHMARK(BM_Records)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same folder for a project that uses every file: the upkeep's own
 // work (the listing, the references' checks, the missing files) without a

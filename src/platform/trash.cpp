@@ -11,6 +11,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -21,31 +22,37 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string percent_encoded(const std::string& path) {
+// The path percent-encoded, after `out`: runs of plain characters copied whole.
+void append_percent_encoded(std::string& out, std::string_view path) {
   static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(path.size() + 16);
-  for (unsigned char c : path) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                       c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) continue;
+    out.append(path.substr(run, i - run));
+    out += '%';
+    out += hex[c >> 4];
+    out += hex[c & 15];
+    run = i + 1;
   }
-  return out;
+  out.append(path.substr(run));
 }
 
-std::string now_text() {
+// The local time to the second, made again only when the second changes
+// (a run of moves asks it for every file).
+std::string_view now_text() {
+  thread_local std::time_t at = -1;
+  thread_local char text[32] = {};
   const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&t, &local);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &local);
-  return buf;
+  if (t != at) {
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    if (std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local) == 0) text[0] = 0;
+    at = t;
+  }
+  return text;
 }
 
 bool write_all(int fd, const std::string& s) {
@@ -132,10 +139,19 @@ core::Result<Leaving> leaving(const fs::path& file) {
   Leaving l;
   if (::lstat(file.c_str(), &l.st) != 0) return core::err(std::strerror(errno));
   if (S_ISDIR(l.st.st_mode)) return core::err("c'est un dossier");
-  std::error_code ec;
-  const fs::path absolute = fs::absolute(file, ec);
-  l.record = "[Trash Info]\nPath=" + percent_encoded((ec ? file : absolute).string()) + "\nDeletionDate=" + now_text() +
-             "\n";
+  fs::path made;
+  if (!file.is_absolute()) {
+    std::error_code ec;
+    made = fs::absolute(file, ec);
+    if (ec) made = file;
+  }
+  const std::string_view path = file.is_absolute() ? file.native() : made.native();
+  l.record.reserve(path.size() + 64);
+  l.record = "[Trash Info]\nPath=";
+  append_percent_encoded(l.record, path);
+  l.record += "\nDeletionDate=";
+  l.record += now_text();
+  l.record += '\n';
   l.name = file.filename().string();
   return l;
 }

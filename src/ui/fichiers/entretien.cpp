@@ -52,8 +52,9 @@ void append_lowered(std::string& out, std::string_view text) {
                  [](char c) { return c == '\\' ? '/' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
 }
 
-// Whether a name is its own "/" form (valid text without "\"), and its own
-// used-path form too (ASCII without capitals).
+// Whether a name is plainly its own "/" form (ASCII without "\"; other
+// text is put in that form to be sure), and its own used-path form too
+// (no capitals either).
 bool own_slashes_form(std::string_view name) {
   return ascii(name) && name.find('\\') == std::string_view::npos;
 }

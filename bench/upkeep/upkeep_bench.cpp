@@ -8,6 +8,18 @@
 //                    3,000 renames alone exceed on most disks.
 //   BM_Renames       3,000 other files renamed into another folder: the
 //                    moves' own share of the upkeep, for the record;
+//   BM_RenamesInPlace the same 3,000 renamed within their folder: what a
+//                    rename costs when it is not from one folder to
+//                    another (those are serialised per filesystem);
+//   BM_TrashFloor    the 3,000 unused files of "medias" moved the way the
+//                    user's trash needs, by hand with nothing else: an info
+//                    file made, written and closed, then one rename, both
+//                    relative to open folders: the floor of BM_UpkeepToTrash
+//                    done one after the other;
+//   BM_Records       the 3,000 info files alone (with BM_Renames, the two
+//                    costs that the upkeep overlaps);
+//   BM_UpkeepToTrash BM_Upkeep into the user's trash itself (a trash
+//                    folder of the bench's own): the 3,000 info files too;
 //   BM_UpkeepAllUsed the upkeep of a project naming all 5,000: its own
 //                    work without a move (goal: within 3 times the listing);
 //   BM_EmptyFrame    the GUI frame with nothing drawn;
@@ -25,11 +37,14 @@
 // folder ones. The folders are made under the system's temporary folder
 // and removed at the end.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +64,14 @@ namespace fi = ui::fichiers;
 
 constexpr int kFiles = 5000, kReferences = 2000;
 
+// Files `prefix`-i.mp4 for i in [from, to) in a folder, those not there already.
+void fill(const fs::path& dir, const std::string& prefix, int from, int to) {
+  for (int i = from; i < to; ++i) {
+    const fs::path f = dir / (prefix + std::to_string(i) + ".mp4");
+    if (!fs::exists(f)) std::ofstream(f) << i;
+  }
+}
+
 struct Folder {
   fs::path root = fs::temp_directory_path() / ("kelvaro-bench-upkeep-" + std::to_string(::getpid()));
   fs::path medias = root / "projet" / "medias";
@@ -59,11 +82,13 @@ struct Folder {
     fs::create_directories(medias);
     fs::create_directories(trash / "autres");
     fs::create_directories(others);
-    for (int i = 0; i < kFiles - kReferences; ++i) std::ofstream(others / ("autre-" + std::to_string(i) + ".mp4")) << i;
+    fill(others, "autre-", 0, kFiles - kReferences);
     std::ofstream(root / "projet" / "concert.kelvaro") << "{}";
-    for (int i = 0; i < kFiles; ++i)
-      std::ofstream(medias / ((i < kReferences ? "clip-" : "ancien-") + std::to_string(i) + ".mp4")) << i;
+    fill(medias, "clip-", 0, kReferences);
+    refill();
   }
+  // The unused files of "medias" back, after a bench that moved them.
+  void refill() const { fill(medias, "ancien-", kReferences, kFiles); }
   ~Folder() {
     std::error_code ec;
     fs::remove_all(root, ec);
@@ -89,6 +114,7 @@ BENCHMARK(BM_PlainListing)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Renames(benchmark::State& state) {
   Folder& f = folder();
+  fill(f.others, "autre-", 0, kFiles - kReferences);
   for (auto _ : state)
     for (int i = 0; i < kFiles - kReferences; ++i) {
       const std::string name = "autre-" + std::to_string(i) + ".mp4";
@@ -96,6 +122,68 @@ void BM_Renames(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Renames)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RenamesInPlace(benchmark::State& state) {
+  Folder& f = folder();
+  fill(f.others, "autre-", 0, kFiles - kReferences);
+  for (auto _ : state)
+    for (int i = 0; i < kFiles - kReferences; ++i) {
+      const std::string name = "autre-" + std::to_string(i) + ".mp4";
+      fs::rename(f.others / name, f.others / ("r-" + name));
+    }
+}
+BENCHMARK(BM_RenamesInPlace)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TrashFloor(benchmark::State& state) {
+  Folder& f = folder();
+  f.refill();
+  const fs::path bin = f.root / "plancher";
+  fs::remove_all(bin);
+  fs::create_directories(bin / "files");
+  fs::create_directories(bin / "info");
+  const int medias = ::open(f.medias.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int files = ::open((bin / "files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int info = ::open((bin / "info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string record =
+      "[Trash Info]\nPath=" + f.medias.string() + "/ancien-2000.mp4\nDeletionDate=2026-12-17T12:00:00\n";
+  bool failed = false;
+  for (auto _ : state)
+    for (int i = kReferences; i < kFiles; ++i) {
+      const std::string name = "ancien-" + std::to_string(i) + ".mp4";
+      const int fd = ::openat(info, (name + ".trashinfo").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      failed |= fd < 0 || ::write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size());
+      if (fd >= 0) ::close(fd);
+      failed |= ::renameat(medias, name.c_str(), files, name.c_str()) != 0;
+    }
+  ::close(medias);
+  ::close(files);
+  ::close(info);
+  if (failed) state.SkipWithError("déplacement manqué");
+  state.SetLabel("3,000 records and renames out of medias");
+}
+BENCHMARK(BM_TrashFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Records(benchmark::State& state) {
+  Folder& f = folder();
+  const fs::path bin = f.root / "fiches";
+  fs::remove_all(bin);
+  fs::create_directories(bin);
+  const int info = ::open(bin.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string record =
+      "[Trash Info]\nPath=" + f.medias.string() + "/ancien-2000.mp4\nDeletionDate=2026-12-17T12:00:00\n";
+  bool failed = false;
+  for (auto _ : state)
+    for (int i = kReferences; i < kFiles; ++i) {
+      const std::string name = "ancien-" + std::to_string(i) + ".mp4.trashinfo";
+      const int fd = ::openat(info, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      failed |= fd < 0 || ::write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size());
+      if (fd >= 0) ::close(fd);
+    }
+  ::close(info);
+  if (failed) state.SkipWithError("fiche manquée");
+  state.SetLabel("3,000 records alone");
+}
+BENCHMARK(BM_Records)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same folder for a project that uses every file: the upkeep's own
 // work (the listing, the references' checks, the missing files) without a
@@ -116,6 +204,7 @@ project::Project project_using(const Folder& f, int used) {
 
 void BM_UpkeepAllUsed(benchmark::State& state) {
   Folder& f = folder();
+  f.refill();
   project::Project p = project_using(f, kFiles);
   bool moved = false;
   fi::set_trash([&](const fs::path&) -> core::Result<fs::path> {
@@ -136,6 +225,7 @@ BENCHMARK(BM_UpkeepAllUsed)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Upkeep(benchmark::State& state) {
   Folder& f = folder();
+  f.refill();
   project::Project p = project_using(f, kReferences);
   fi::set_trash([&](const fs::path& from) -> core::Result<fs::path> {
     const fs::path to = f.trash / from.filename();
@@ -154,6 +244,31 @@ void BM_Upkeep(benchmark::State& state) {
   state.SetLabel("5,000 files, 2,000 references, 3,000 moved");
 }
 BENCHMARK(BM_Upkeep)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_UpkeepToTrash(benchmark::State& state) {
+  Folder& f = folder();
+  f.refill();
+  project::Project p = project_using(f, kReferences);
+  const fs::path data = f.root / "donnees";
+  fs::remove_all(data);
+  const char* was = ::getenv("XDG_DATA_HOME");
+  const std::optional<std::string> before = was ? std::optional<std::string>(was) : std::nullopt;
+  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+  for (auto _ : state) {
+    ui::UiState ui_state;
+    p.serial = project::next_project_serial();
+    fi::upkeep(ui_state, p, nullptr);
+  }
+  if (before) ::setenv("XDG_DATA_HOME", before->c_str(), 1);
+  else ::unsetenv("XDG_DATA_HOME");
+  std::size_t left = 0, records = 0;
+  for ([[maybe_unused]] const fs::directory_entry& e : fs::directory_iterator(f.medias)) ++left;
+  for ([[maybe_unused]] const fs::directory_entry& e : fs::directory_iterator(data / "Trash" / "info")) ++records;
+  if (left != static_cast<std::size_t>(kReferences) || records != static_cast<std::size_t>(kFiles - kReferences))
+    state.SkipWithError("corbeille incomplète");
+  state.SetLabel("5,000 files, 2,000 references, 3,000 to the trash");
+}
+BENCHMARK(BM_UpkeepToTrash)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_EmptyFrame(benchmark::State& state) { bench_support::empty_frame(state); }
 BENCHMARK(BM_EmptyFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);

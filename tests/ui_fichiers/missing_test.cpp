@@ -2,6 +2,7 @@
 // media folder's upkeep, on temporary projects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -147,6 +148,40 @@ TEST(Upkeep, UnusedFilesGoToTheTrashWhatIsUsedStays) {
   // On a system whose names tell letter cases apart, the reference itself is missing.
   ASSERT_TRUE(f.state.missing_files);
   EXPECT_EQ(*f.state.missing_files, std::vector<std::string>{(f.medias / "CLIP.mp4").string()});
+}
+
+// Names that share a form, or are not their own form: each file used by
+// the reference that names it by either rule, and only by that.
+TEST(Upkeep, NamesSharingAFormAreUsedTogetherAndOddNamesByTheirForm) {
+  MissingFixture f;
+  fs::create_symlink(f.folder, f.tmp / "lien-projet");
+  const fs::path by_text = f.medias, by_place = f.tmp / "lien-projet" / "medias";
+  struct Row {
+    const char* file;            // in "medias"
+    fs::path folder;             // the folder of the reference naming it, empty: none
+    const char* name;            // the name the reference gives
+    bool used;
+  };
+  const Row rows[] = {
+      {"Photo.PNG", by_text, "photo.png", true},       // the lowered form shared by two files:
+      {"photo.png", {}, "", true},                     // both used by the one reference
+      {"Été.mp4", by_text, "ÉTÉ.mp4", true},           // lowered by the Unicode rule
+      {"été-seul.mp4", {}, "", false},
+      {"a\\b.png", by_text, "a\\b.png", true},         // "\\" read as "/" on both sides
+      {"Nuit.png", by_place, "Nuit.png", true},        // through the linked folder: as it is
+      {"Jour.png", by_place, "jour.png", false},       // there letter case counts
+      {"x\\y.png", by_place, "x\\y.png", true},        // not its own "/" form
+      {"ancien.png", {}, "", false},
+  };
+  std::vector<std::string> refs;
+  std::vector<fs::path> unused;
+  for (const Row& r : rows) {
+    write_file(f.medias / r.file, r.file);
+    if (!r.folder.empty()) refs.push_back((r.folder / r.name).string());
+    if (!r.used) unused.push_back(f.medias / r.file);
+  }
+  std::sort(unused.begin(), unused.end());
+  EXPECT_EQ(fi::unused_media_files(f.medias, fi::folder_entries(f.medias), refs), unused);
 }
 
 TEST(Upkeep, LinksNamedByReferencesKeepWhatTheyNameAndMissingFilesAreTheSameWhereverTheyLie) {

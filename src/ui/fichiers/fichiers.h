@@ -66,18 +66,6 @@ std::string import_image(const std::filesystem::path& project_folder, const std:
 
 // --- The media folder's upkeep ---------------------------------------------------------
 
-// The names of one folder ("medias") that the project uses: each reference
-// (and its side-car, and a glTF model's external files) made absolute with
-// "/", its last part when the rest is that folder's path by lower-cased
-// text (the name lower-cased), and when the rest resolves to the folder's
-// canonical form once links, "." and ".." are resolved (the name as it
-// resolves). So a name is used exactly when the whole path matches.
-struct UsedPaths {
-  std::unordered_set<std::string> lowered;
-  std::unordered_set<std::string> canonical;
-};
-UsedPaths used_paths(const std::vector<std::string>& references, const std::filesystem::path& medias);
-
 // The entries directly in a folder, by name, each with what it is itself
 // (a link is never taken for what it names); none when it cannot be listed.
 struct FolderEntry {
@@ -87,12 +75,17 @@ struct FolderEntry {
 };
 std::vector<FolderEntry> folder_entries(const std::filesystem::path& folder);
 
-// The entries of "medias" that nothing uses: regular files (not folders,
-// not links), neither a used name by their lower-cased text nor by their
-// canonical form, and not fonts (".ttf", ".otf"); sorted. None when the
-// folder has no canonical form.
+// The entries of "medias" that none of the references uses, itself, by its
+// side-car or as a glTF model's external file; sorted. A reference made
+// absolute with "/" uses a name when its folder is the folder's path by
+// lower-cased text (the name lower-cased), or when it resolves to the
+// folder's canonical form once links, "." and ".." are resolved (the name
+// as it resolves): a name is used exactly when the whole path matches.
+// Only regular files can be unused (not folders, not links, not fonts
+// ".ttf", ".otf"); none when the folder has no canonical form.
 std::vector<std::filesystem::path> unused_media_files(const std::filesystem::path& medias,
-                                                      const std::vector<FolderEntry>& entries, const UsedPaths& used);
+                                                      const std::vector<FolderEntry>& entries,
+                                                      const std::vector<std::string>& references);
 
 // Where an unused file goes (the user's trash; tests give their own).
 using Trash = std::function<core::Result<std::filesystem::path>(const std::filesystem::path&)>;

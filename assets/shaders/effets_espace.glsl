@@ -135,12 +135,15 @@ vec4 voronoi(vec2 q) {
 }
 
 // `verre_brise`: shards that each shift the picture, with bright cracks.
+// A shard moves its piece of the picture as a whole: it is read at the
+// nearest texel (a filtered read costs four and would only soften it).
 vec4 k_verre_brise(vec4 c, vec2 p, Slot s) {
   float n = clamp(s.p1, 2.0, 20.0);
   vec2 q = to_c(p) * n;
   vec4 v = voronoi(q);
   vec2 off = (hash22(floor(v.xy * 7.0)) - 0.5) * clamp(s.p2, 0.0, 0.5);
-  vec4 r = src(p + off);
+  vec4 r = texture(picture, mirror_uv(p + off));
+  r.rgb = encoded(r.rgb);
   float crack = 1.0 - smoothstep(0.0, 0.04, v.w);
   r.rgb = mix(r.rgb, vec3(1.0), crack * clamp(s.p3, 0.0, 1.0) * 0.8);
   r.rgb *= 0.9 + 0.2 * hash12(floor(v.xy * 7.0));

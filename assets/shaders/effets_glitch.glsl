@@ -27,20 +27,26 @@ vec2 k_blocs(vec2 p, Slot s) {
 }
 
 // `vhs`: waving picture, bleeding colours and a band of tape noise.
+// Three reads of the picture: red from the right, green at the point, blue
+// from the left, and the chroma blurred sideways from the two side reads.
+// Only the point's read is filtered (the luma that waves smoothly); the
+// side reads carry the smeared chroma and take the nearest texel (a
+// filtered read costs four). The colours are mixed linear and encoded
+// once.
 vec4 k_vhs(vec4 c, vec2 p, Slot s) {
   float k = amount(s.p0);
   float t = fx_time;
   vec2 q = p;
   q.x += (fx_sin(q.y * 25.0 + t * 3.0) * 0.002 + (vnoise(vec2(q.y * 80.0, t * 8.0)) - 0.5) * 0.003) *
          clamp(s.p1, 0.0, 5.0);
-  float bleed = clamp(s.p2, 0.0, 5.0) * 0.004;
-  vec3 r;
-  r.r = src(q + vec2(bleed, 0.0)).r;
-  r.g = src(q).g;
-  r.b = src(q - vec2(bleed, 0.0)).b;
+  vec2 bleed = vec2(clamp(s.p2, 0.0, 5.0) * 0.004, 0.0);
+  vec3 right = texture(picture, mirror_uv(q + bleed)).rgb;
+  vec3 mid = texture(picture_smooth, mirror_uv(q)).rgb;
+  vec3 left = texture(picture, mirror_uv(q - bleed)).rgb;
+  vec3 r = vec3(right.r, mid.g, left.b);
   // Chroma blurred sideways, luma kept.
-  vec3 side = (src(q + vec2(bleed * 2.0, 0.0)).rgb + src(q - vec2(bleed * 2.0, 0.0)).rgb) * 0.5;
-  r = r + (side - vec3(luma(side))) * 0.5 - (r - vec3(luma(r))) * 0.3;
+  vec3 side = (right + left) * 0.5;
+  r = encoded(r + (side - vec3(luma(side))) * 0.5 - (r - vec3(luma(r))) * 0.3);
   float band = clamp(s.p3, 0.0, 0.5);
   float y = fract(p.y - t * 0.05);
   if (p.y < band || y < band * 0.3) {

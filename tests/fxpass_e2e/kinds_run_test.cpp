@@ -89,6 +89,10 @@ TEST(EffectsRun, EveryKindOnTheLivePicture) {
     o.env.emplace_back("TIRLUNE_MODEL", (dir / "cube.glb").string());
     o.env.emplace_back("TIRLUNE_CAPTURE", half.shot.string());
     o.env.emplace_back("TIRLUNE_TEST_FX", half.names);
+    // The first kind a second after the effects pass is ready, not four:
+    // the run draws flat out all the while, and the still picture and the
+    // sound are there by then.
+    o.env.emplace_back("TIRLUNE_CAPTURE_AT", "1");
     o.env.emplace_back("TIRLUNE_SOURCE", song.string());
     half.out = platform::run(o, std::chrono::seconds(270));
   };

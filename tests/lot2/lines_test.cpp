@@ -318,7 +318,8 @@ TEST(Eclairs, PausedBeatsKeepAtMost32Bolts) {
   Probe p("eclairs");
   p.pause(true);
   p.sound.bass = 1.0f;
-  for (int i = 0; i < 10000; ++i) {
+  // 500 beats: many times the bolts kept.
+  for (int i = 0; i < 1000; ++i) {
     p.sound.beat = (i % 2) ? 1.0f : 0.0f;
     p.step(k60fps);
   }

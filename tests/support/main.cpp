@@ -20,6 +20,13 @@ int main(int argc, char** argv) {
   // No test reaches the real web service: unless a test names its own
   // loopback service, requests go to a closed port of this machine.
   ::setenv("KELVARO_SERVICE", "https://127.0.0.1:9", 0);
+  // The software GL driver draws on the calling thread alone (unless the
+  // run names its own count; the real program a test starts inherits it).
+  // The tests' pictures are small: a pool of one worker a core spent more
+  // CPU waking its workers for every draw and read-back than drawing (a
+  // sweep of effect kinds: 17 CPU-s with a pool on 16 cores, 5 without),
+  // and the cores are better spent on the other tests ctest runs beside.
+  ::setenv("LP_NUM_THREADS", "0", 0);
   const int result = RUN_ALL_TESTS();
 #if defined(__SANITIZE_ADDRESS__)
   // Leaks are looked for now, while the GL driver's worker threads sit idle:

@@ -213,7 +213,10 @@ TEST(CrossFadeOnEveryOutput, OutputsChangedMidFadeLeaveNothingBehind) {
     if (!rig.ok()) GTEST_SKIP() << "no display";
     rig.set_up();
     ecs::World& w = rig.w();
-    w.res_mut<live::Live>()->fade = 0.3f;  // fewer frames: about 18 fading
+    // Fewer frames: about 9 fading, 2 of them before the change below. Each
+    // frame draws and reads back the 1280 x 720 stream (twice while fading),
+    // most of this test's time.
+    w.res_mut<live::Live>()->fade = 0.15f;
     for (int i = 0; i < 4; ++i) rig.step();
     const std::size_t images_before = w.res<gfx::Assets<gfx::RenderImage>>()->size();
     if (mid == Mid::SecondRequest) {

@@ -106,6 +106,28 @@ TEST_F(ConstellationTest, LinksJoinNearPointsInWireLooksOnly) {
   EXPECT_EQ(lp[17], pp[4 * 17]);
 }
 
+// A link length far past the slider's joins no more pairs than the
+// slider's longest; a negative one as many as its size.
+TEST_F(ConstellationTest, LinksAreNoLongerThanTheSlidersLongest) {
+  auto links_of = [](float liens) {
+    project::Look look;
+    look.params = {{"n", 2000.0f}, {"liens", liens}};
+    SceneFixture g;
+    const ecs::Entity t = g.spawn("constellation", look);
+    g.frame(0.0);
+    auto& s = static_cast<web::scenes::Constellation&>(*g.root(t).anim);
+    const gfx::Mesh* links = s.link_mesh ? g.world().res<gfx::Assets<gfx::Mesh>>()->get(*s.link_mesh) : nullptr;
+    return links ? std::get<std::vector<std::uint32_t>>(links->indices).size() : std::size_t{0};
+  };
+  const std::size_t longest = links_of(2.0f);
+  ASSERT_GT(longest, 0u);
+  EXPECT_LT(longest, 2000u * 1999u / 10u) << "the longest links join near points only";
+  EXPECT_EQ(links_of(3e38f), longest);
+  EXPECT_EQ(links_of(1e9f), longest);
+  EXPECT_EQ(links_of(-3e38f), longest);
+  EXPECT_EQ(links_of(-1.0f), links_of(1.0f));
+}
+
 TEST_F(ConstellationTest, PointsBreatheWithTheirBandAndTheSizeFlickers) {
   project::Look look;
   look.params = {{"n", 10.0f}, {"respiration", 0.0f}, {"taille", 2.0f}, {"scintillement", 1.0f}};

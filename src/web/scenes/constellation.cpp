@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "web/geometry.h"
+#include "web/params.h"
 #include "web/read.h"
 #include "web/scenes.h"
 
@@ -62,7 +63,11 @@ AnimBox build_constellation(BuildCtx& ctx) {
       add_material(ctx, MatSpec{.mode = 2, .colour = glm::vec3(ctx.palette[2]), .size = 0.06f, .fog = true});
   c->point_mesh = spawn_mesh(ctx, ctx.root, points_geometry(c->points), c->point_material).second;
   if (ctx.look.wire) {
-    const float liens = number(ctx.look, kKind, "liens");
+    // The link length decides how many pairs are joined, up to every pair
+    // of the 2000 points (two million lines) for a stored value far past
+    // the slider's: it is read no longer than the slider goes.
+    const ParamSpec* spec = param_spec(kKind, "liens");
+    const float liens = std::fmin(std::fabs(number(ctx.look, kKind, "liens")), spec ? spec->max : 2.0f);
     const float limit = (900.0f / static_cast<float>(count)) * 0.022f * liens * liens;
     Geometry links;
     links.topology = gfx::Topology::Lines;

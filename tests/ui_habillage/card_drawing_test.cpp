@@ -460,7 +460,8 @@ TEST(DressingCard, AKeptPaintShowsWhatThePainterWouldAfterEachChange) {
 // change of them, however it is made, as a card drawn afresh does: a layer
 // edited in place, through an iterator or as the vector the layer editors
 // get, layers added, removed or reordered, the dressing replaced (an earlier
-// copy, read anew from its file), an undo and a redo, a MIDI controller, and
+// copy, read anew from its file), a picture relinked through the project's
+// paths, an undo and a redo, a MIDI controller, and
 // a change made after the card drew through a reference taken before it.
 TEST(DressingCard, EveryChangeOfTheLayersShowsLikeACardDrawnAfresh) {
   TempDir dir;
@@ -535,6 +536,11 @@ TEST(DressingCard, EveryChangeOfTheLayersShowsLikeACardDrawnAfresh) {
          std::get<project::sorte::Image>(moved.calques.edit()[1].sorte).effet.image = "vert.png";
          moved.to_json(text);
          dressing() = *project::Habillage::from_json(text);
+       }},
+      {"a picture relinked through the project's paths",
+       [&] {
+         for (std::string* ref : project::path_refs(p))
+           if (*ref == "vert.png") *ref = "rouge.png";
        }},
       {"a recorded change",
        [&] {

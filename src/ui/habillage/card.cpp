@@ -346,24 +346,23 @@ void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dres
       &asked);
 }
 
-gui::Response card(gui::Ui& ui, std::string_view key, const project::Habillage& dressing,
-                   const std::optional<std::string>& base, std::optional<std::uint32_t> badge, bool selected) {
-  const gui::Id id = gui::Id::of("carte_habillage", key);
-  const gui::Rect r = ui.allocate({160.0f, 90.0f}, id);
-  return card_at(ui, r, key, dressing, base, badge, selected);
-}
+namespace {
 
-gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, const project::Habillage& dressing,
-                      const std::optional<std::string>& base, std::optional<std::uint32_t> badge, bool selected) {
+// The card under `id` (its key's, hashed once by the caller).
+gui::Response dressing_card(gui::Ui& ui, const gui::Rect& r, gui::Id id, const project::Habillage& dressing,
+                            const std::optional<std::string>& base, std::optional<std::uint32_t> badge,
+                            bool selected) {
   namespace el = ui::elements;
   constexpr float kBand = 26.0f;
-  const gui::Id id = gui::Id::of("carte_habillage", key);
   const gui::Response resp = ui.interact(r, id, gui::Sense::ClickAndDrag);
   if (!ui.rect_visible(r)) return resp;
   gui::Painter p = ui.painter();
   const gui::Rect area{r.x0, r.y0, r.x1, std::fmax(r.y1 - kBand, r.y0)};
 
-  CardSeen& seen = ui.memory().get_or_insert_temp(id, CardSeen{});
+  // Found without making a fallback (a CardSeen made and dropped for each
+  // card every frame).
+  CardSeen* found = ui.memory().get<CardSeen>(id);
+  CardSeen& seen = found ? *found : ui.memory().get_or_insert_temp(id, CardSeen{});
   if (seen.base != base) {
     // Another folder: every picture is looked up again.
     seen.base = base;
@@ -480,6 +479,20 @@ gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, con
     paint.valid = false;
   }
   return resp;
+}
+
+}  // namespace
+
+gui::Response card(gui::Ui& ui, std::string_view key, const project::Habillage& dressing,
+                   const std::optional<std::string>& base, std::optional<std::uint32_t> badge, bool selected) {
+  const gui::Id id = gui::Id::of("carte_habillage", key);
+  const gui::Rect r = ui.allocate({160.0f, 90.0f}, id);
+  return dressing_card(ui, r, id, dressing, base, badge, selected);
+}
+
+gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, const project::Habillage& dressing,
+                      const std::optional<std::string>& base, std::optional<std::uint32_t> badge, bool selected) {
+  return dressing_card(ui, r, gui::Id::of("carte_habillage", key), dressing, base, badge, selected);
 }
 
 }  // namespace ui::habillage

@@ -383,13 +383,14 @@ gui::Response dressing_card(gui::Ui& ui, const gui::Rect& r, gui::Id id, const p
       if (k < seen.stored.size() && seen.stored[k] == stored) {
         tex = seen.textures[k];
       } else {
-        const std::optional<gui::TextureRef> found = image_vignette(ui.memory(), ui.textures(), joined_path(base, stored));
-        if (!found || !*found) {
+        const std::optional<gui::TextureRef> vignette =
+            image_vignette(ui.memory(), ui.textures(), joined_path(base, stored));
+        if (!vignette || !*vignette) {
           --asked;  // not ready: the next picture asked takes this place
           missing = true;
           return std::nullopt;
         }
-        tex = *found;
+        tex = *vignette;
         if (k >= seen.stored.size()) {
           seen.stored.resize(k + 1);
           seen.textures.resize(k + 1);

@@ -140,7 +140,7 @@ std::optional<std::string> layer_label(const project::ProjectRecord& p, const Pa
     if (parts[2] != "activer") return std::nullopt;
     return join({hab, h->name, i18n::tr("Afficher")});
   }
-  const project::Calque* c = first_with_id(h->calques, parts[2]);
+  const project::Calque* c = first_with_id(h->calques.view(), parts[2]);
   if (c == nullptr) return std::nullopt;
   std::optional<std::string> last;
   if (parts.count == 4 && parts[3] == "visible") {

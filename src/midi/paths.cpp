@@ -203,7 +203,7 @@ std::optional<Target> text_style(project::sorte::Texte& t, std::string_view w) {
 std::optional<Target> layer_path(project::Project& p, const Parts& parts, float* scratch) {
   project::Habillage* h = first_with_id(p.habillages, parts[1]);
   if (h == nullptr) return std::nullopt;
-  project::Calque* c = first_with_id(h->calques, parts[2]);
+  project::Calque* c = first_with_id(h->calques.edit(), parts[2]);
   if (c == nullptr) return std::nullopt;
   const std::string_view a = parts[3];
   if (parts.count == 4) {

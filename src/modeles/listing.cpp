@@ -77,7 +77,7 @@ core::Result<project::Habillage> read_habillage(std::string_view name) {
     spdlog::warn("habillage illisible ({}) : {}", name, h.error());
     return core::err(h.error());
   }
-  std::erase_if(h->calques, [](const project::Calque& c) { return std::holds_alternative<project::sorte::Inconnu>(c.sorte); });
+  std::erase_if(h->calques.edit(), [](const project::Calque& c) { return std::holds_alternative<project::sorte::Inconnu>(c.sorte); });
   return h;
 }
 

@@ -99,7 +99,7 @@ bool ensure_unique_ids(ProjectRecord& p) {
   for (StyleDef& s : p.styles) changed |= ensure_effect_ids(s.effects);
   changed |= repair_list(p.playlists, [](const std::vector<PlaylistDef>& l) { return new_playlist_id(l); });
   changed |= repair_list(p.habillages, [](const std::vector<Habillage>& l) { return new_habillage_id(l); });
-  for (Habillage& h : p.habillages) changed |= ensure_layer_ids(h.calques);
+  for (Habillage& h : p.habillages) changed |= ensure_layer_ids(h.calques.edit());
   return changed;
 }
 

@@ -141,7 +141,7 @@ std::string add_habillage(Project& p, std::string name, std::vector<Calque> calq
   h.id = new_habillage_id(p.habillages);
   h.name = unique_name(p.habillages, name);
   h.calques = std::move(calques);
-  ensure_layer_ids(h.calques);
+  ensure_layer_ids(h.calques.edit());
   std::string id = h.id;
   p.habillages.push_back(std::move(h));
   p.modified = true;

@@ -103,7 +103,7 @@ struct DressingWorld {
   std::unique_ptr<texte_testing::Scripted> holder;  // the test's end of the worker
 
   project::Project& project() { return app.world().res_mut<project::Project>().bypass_change_detection(); }
-  std::vector<project::Calque>& layers() { return project::find_habillage(project().habillages, dressing)->calques; }
+  std::vector<project::Calque>& layers() { return project::find_habillage(project().habillages, dressing)->calques.edit(); }
   const effects::FxUniform& u(ecs::Entity e) { return *app.world().get<effects::FxUniform>(e); }
   effects::FxImageSlots& slots() { return app.world().res_mut<effects::FxImageSlots>().bypass_change_detection(); }
   effects::FxRuntime& rt() { return app.world().res_mut<effects::FxRuntime>().bypass_change_detection(); }

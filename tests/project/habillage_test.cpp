@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support.h"
 
 namespace json = core::json;
@@ -40,6 +42,49 @@ Habillage sample() {
   h.calques.push_back(Calque{"c1", "Logo", true, sorte::Image{EffectDef{"image", true, {}, {}, "logo.png", {}}}});
   h.calques.push_back(Calque{"c2", "Titre", false, sorte::Texte{"Bonjour\nà tous", Style{}, EffectDef{"image"}}});
   return h;
+}
+
+// The layers' revision moves with every way of reaching them to change them
+// and stays through reads (const ones, writing the dressing out); two lists
+// never share one, whatever their content.
+TEST(Dressing, TheLayersRevisionMovesWithEveryWriteOnly) {
+  Habillage h = sample();
+  const Habillage& read = h;
+  auto same = [&](const char* what, const std::function<void()>& f) {
+    const std::uint64_t before = h.calques.revision();
+    f();
+    EXPECT_EQ(h.calques.revision(), before) << what;
+  };
+  auto moves = [&](const char* what, const std::function<void()>& f) {
+    const std::uint64_t before = h.calques.revision();
+    f();
+    EXPECT_NE(h.calques.revision(), before) << what;
+  };
+  same("const reads", [&] {
+    std::string names = read.calques[0].nom + read.calques.back().nom;
+    for (const Calque& c : read.calques) names += c.nom;
+    const std::vector<Calque>& v = h.calques;  // the vector, read
+    EXPECT_EQ(names + std::to_string(v.size()), "LogoTitreLogoTitre2");
+  });
+  same("written out", [&] { (void)json::to_text(h); });
+  same("compared", [&] { EXPECT_EQ(h, sample()); });
+  moves("an element", [&] { h.calques[0].visible = false; });
+  moves("an iterator", [&] { h.calques.begin()->nom = "x"; });
+  moves("edit()", [&] { h.calques.edit().pop_back(); });
+  moves("push_back", [&] { h.calques.push_back(Calque{}); });
+  moves("insert", [&] { h.calques.insert(h.calques.view().begin(), Calque{}); });
+  moves("erase", [&] { h.calques.erase(h.calques.view().begin()); });
+  moves("assigned a vector", [&] { h.calques = std::vector<Calque>(3); });
+  moves("assigned a copy", [&] { h = sample(); });
+  moves("read into", [&] { h = ptest::read_ok<Habillage>(R"({"calques":[]})"); });
+  const Habillage a = sample(), b = sample(), c = a;
+  EXPECT_NE(a.calques.revision(), b.calques.revision());
+  EXPECT_NE(a.calques.revision(), c.calques.revision()) << "a copy takes its own";
+  Habillage from = sample();
+  const std::uint64_t source = from.calques.revision();
+  const Habillage to = std::move(from);
+  EXPECT_NE(to.calques.revision(), source);
+  EXPECT_NE(from.calques.revision(), source) << "the list moved from is another";
 }
 
 TEST(Dressing, GoldenAndRoundTrip) {

@@ -1,7 +1,8 @@
 // The dressing card drawn through the harness: "vide", the miniature's
 // layers (hidden ones absent, first lines as typed, pictures once their
 // thumbnail is ready, read back from the window), the badge, the name's
-// ellipsis and bad dressings drawing no NaN.
+// ellipsis, bad dressings drawing no NaN, and each way a dressing's layers
+// change showing in the card that copied its last paint.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,7 +17,11 @@
 #include "gui/painter.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
+#include "historique/apply.h"
+#include "historique/snapshot.h"
 #include "i18n/i18n.h"
+#include "midi/paths.h"
+#include "midi/values.h"
 #include "ui/elements/look.h"
 #include "ui/habillage/card.h"
 
@@ -449,4 +454,130 @@ TEST(DressingCard, AKeptPaintShowsWhatThePainterWouldAfterEachChange) {
   h.gui().record().set_enabled(true);
   h.frame(body);
   EXPECT_TRUE(copied == h.picture().rgba);
+}
+
+// A card that has settled on its layers (frames of copied paint) shows each
+// change of them, however it is made, as a card drawn afresh does: a layer
+// edited in place, through an iterator or as the vector the layer editors
+// get, layers added, removed or reordered, the dressing replaced (an earlier
+// copy, read anew from its file), a picture relinked through the project's
+// paths, an undo and a redo, a MIDI controller, and
+// a change made after the card drew through a reference taken before it.
+TEST(DressingCard, EveryChangeOfTheLayersShowsLikeACardDrawnAfresh) {
+  TempDir dir;
+  write_picture(dir.path / "rouge.png", 64, 32, {230, 20, 20});
+  write_picture(dir.path / "vert.png", 20, 40, {20, 230, 20});
+  Harness h({220, 160});
+  ASSERT_TRUE(h.ok());
+  project::Project p;
+  p.name = "Essai";
+  {
+    project::Habillage d;
+    d.id = "h1";
+    d.name = "Titres";
+    d.calques = {card_text("Bonsoir"), card_image("rouge.png", 0.7f), card_image("vert.png", 1.0f)};
+    d.calques[2].id = "c3";
+    p.habillages = {d};
+  }
+  auto dressing = [&]() -> project::Habillage& { return p.habillages.at(0); };
+  const std::optional<std::string> base = dir.path.generic_string();
+  // What to do inside the next frame, before and after the card draws.
+  std::function<void()> before_card, after_card;
+  std::string key = "h1";
+  auto body = [&](gui::Ui& ui) {
+    if (before_card) std::exchange(before_card, nullptr)();
+    ui.painter(gui::Layer::Background).rect_filled({0, 0, 1000, 1000}, gui::Colour(18, 18, 20));
+    gui::area(ui, gui::Id::of("page"), {10, 10}, gui::Layer::Middle,
+              [&] { hb::card(ui, key, dressing(), base, std::nullopt, false); });
+    if (after_card) std::exchange(after_card, nullptr)();
+  };
+  for (int frames = 0; habillage_testing::shapes(h, ShapeRecord::Kind::Image).size() < 2 && frames < 3000; ++frames)
+    h.frame(body);
+  ASSERT_EQ(habillage_testing::shapes(h, ShapeRecord::Kind::Image).size(), 2u) << "both thumbnails ready";
+  // The same card under a key never drawn before, with the record on (always
+  // painted anew, from layers read that frame).
+  int fresh = 0;
+  auto afresh = [&] {
+    h.gui().record().set_enabled(true);
+    key = "neuve" + std::to_string(++fresh);
+    h.frame(body);
+    key = "h1";
+    h.gui().record().set_enabled(false);
+    return h.picture().rgba;
+  };
+  auto image_of = [&](std::size_t i) -> project::sorte::Image& {
+    return std::get<project::sorte::Image>(dressing().calques[i].sorte);
+  };
+  const project::Habillage first = dressing();
+  historique::Step step;  // made by the "recorded" change, undone and redone after
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const std::vector<Change> changes = {
+      {"a text edited in place", [&] { std::get<project::sorte::Texte>(dressing().calques[0].sorte).texte = "Salut"; }},
+      {"a layer hidden in place", [&] { dressing().calques[2].visible = false; }},
+      {"a picture moved through an iterator",
+       [&] {
+         for (project::Calque& c : dressing().calques)
+           if (auto* i = std::get_if<project::sorte::Image>(&c.sorte)) i->effet.params["x"] = 0.3f;
+       }},
+      {"the vector edited as the editors get it",
+       [&] { std::get<project::sorte::Image>(dressing().calques.edit()[1].sorte).effet.params["opacite"] = 0.3f; }},
+      {"a layer added on top", [&] { dressing().calques.insert(dressing().calques.begin(), card_image("vert.png", 1.0f)); }},
+      {"layers reordered", [&] { std::swap(dressing().calques[0], dressing().calques[3]); }},
+      {"a layer removed", [&] { dressing().calques.erase(dressing().calques.begin() + 1); }},
+      {"the last one popped", [&] { dressing().calques.pop_back(); }},
+      {"an earlier copy put back", [&] { dressing() = first; }},
+      {"read anew from its file",
+       [&] {
+         std::string text;
+         project::Habillage moved = first;
+         std::get<project::sorte::Image>(moved.calques.edit()[1].sorte).effet.image = "vert.png";
+         moved.to_json(text);
+         dressing() = *project::Habillage::from_json(text);
+       }},
+      {"a picture relinked through the project's paths",
+       [&] {
+         for (std::string* ref : project::path_refs(p))
+           if (*ref == "vert.png") *ref = "rouge.png";
+       }},
+      {"a recorded change",
+       [&] {
+         const historique::Snapshot before = historique::snapshot(p);
+         image_of(1).effet.params["taille"] = 0.9f;
+         step = historique::diff(before, historique::snapshot(p), true);
+       }},
+      {"undone", [&] { historique::apply(step, historique::Direction::Undo, p, nullptr); }},
+      {"redone", [&] { historique::apply(step, historique::Direction::Redo, p, nullptr); }},
+      {"a MIDI controller",
+       [&] {
+         const auto t = midi::resolve("hab/h1/c3/visible", midi::TargetContext{&p, nullptr, nullptr});
+         ASSERT_TRUE(t);
+         midi::write_normalised(*t, 0.0f);
+       }},
+      {"after the card drew, through layers taken before it in the frame",
+       [&] {
+         std::vector<project::Calque>* held = nullptr;
+         before_card = [&] { held = &dressing().calques.edit(); };
+         after_card = [&] { std::get<project::sorte::Image>((*held)[1].sorte).effet.params["y"] = 0.8f; };
+         h.frame(body);  // the card reads the layers as they still are
+       }},
+  };
+  h.gui().record().set_enabled(false);
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    h.frames(3, body);  // settled: the layers not read, the paint copied
+    const std::vector<std::uint8_t> settled = h.picture().rgba;
+    c.apply();
+    h.frame(body);
+    const std::vector<std::uint8_t> changed = h.picture().rgba;
+    h.frames(2, body);
+    const std::vector<std::uint8_t> copied = h.picture().rgba;
+    const std::vector<std::uint8_t> plain = afresh();
+    EXPECT_FALSE(settled == plain) << "the change shows in a card drawn afresh";
+    EXPECT_TRUE(changed == plain) << "the first frame after the change";
+    EXPECT_TRUE(copied == plain) << "the frames that copy the paint";
+    EXPECT_EQ(h.bad_vertices(), 0u);
+  }
 }

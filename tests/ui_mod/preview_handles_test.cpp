@@ -64,7 +64,7 @@ struct Workshop {
       ever_changed |= last.changed;
     });
   }
-  std::vector<project::Calque>& layers() { return project.habillages[0].calques; }
+  std::vector<project::Calque>& layers() { return project.habillages[0].calques.edit(); }
   float param(std::size_t i, const char* key) {
     project::Calque& c = layers()[i];
     auto& params = std::holds_alternative<project::sorte::Image>(c.sorte)

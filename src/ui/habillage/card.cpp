@@ -71,12 +71,23 @@ struct CardPaint {
 // its place takes its texture from here rather than from being joined to
 // the folder and looked up in ui::image_vignette, which hashes the whole
 // path, for each layer of each card every frame; a vignette's texture is
-// kept for the run, so the one seen stays right), its name as cut to the
-// width, and what it painted.
+// kept for the run, so the one seen stays right), the miniature's items as
+// last read from the layers, its name as cut to the width, and what it
+// painted.
 struct CardSeen {
   std::optional<std::string> base;
   std::vector<std::string> stored;
   std::vector<gui::TextureRef> textures;
+  // The items, read from the layers at `revision` into `area`. Once a read
+  // finds the same revision and area as the one before it and every picture
+  // ready (`settled`), the layers are not read again until one of them
+  // changes: reading them is a good part of what a card costs when its paint
+  // is copied. Two reads, not one, because a writer may change the layers
+  // through a reference it took (and so a revision) before the first read.
+  std::vector<MiniItem> items;
+  std::uint64_t revision = 0;
+  gui::Rect area{};
+  bool settled = false;
   // The name as last cut to the card's width, and its line's height.
   std::string name, shown;
   float width = -1.0f, height = 0.0f;
@@ -97,9 +108,11 @@ bool same_rect(const gui::Rect& a, const gui::Rect& b) {
   return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
 }
 
-// Whether `paint` was made from what the card is to paint now.
+// Whether `paint` was made from what the card is to paint now; its items and
+// textures are compared only when `read` (read from the layers this frame:
+// otherwise they are those the paint was made from or checked against).
 bool paint_holds(const CardPaint& paint, const ImDrawList& list, const gui::Rect& r, int font_builds, bool selected,
-                 std::optional<std::uint32_t> badge, bool empty, std::string_view vide,
+                 std::optional<std::uint32_t> badge, bool empty, std::string_view vide, bool read,
                  const std::vector<MiniItem>& items, const std::vector<gui::TextureRef>& textures) {
   if (!paint.valid || !same_rect(paint.r, r) || paint.font_builds != font_builds || paint.selected != selected ||
       paint.badge != badge || paint.empty != empty || (empty && paint.vide != vide))
@@ -108,6 +121,7 @@ bool paint_holds(const CardPaint& paint, const ImDrawList& list, const gui::Rect
   if (std::memcmp(&c, &paint.clip, sizeof c) != 0 || list._CmdHeader.TextureId != paint.start_texture ||
       list.Flags != paint.flags || list._FringeScale != paint.fringe)
     return false;
+  if (!read) return true;
   if (items.size() != paint.items.size() || textures.size() != paint.textures.size()) return false;
   for (std::size_t i = 0; i < items.size(); ++i)
     if (!same_item(items[i], paint.items[i])) return false;
@@ -332,62 +346,70 @@ void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dres
       &asked);
 }
 
-gui::Response card(gui::Ui& ui, std::string_view key, const project::Habillage& dressing,
-                   const std::optional<std::string>& base, std::optional<std::uint32_t> badge, bool selected) {
-  const gui::Id id = gui::Id::of("carte_habillage", key);
-  const gui::Rect r = ui.allocate({160.0f, 90.0f}, id);
-  return card_at(ui, r, key, dressing, base, badge, selected);
-}
+namespace {
 
-gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, const project::Habillage& dressing,
-                      const std::optional<std::string>& base, std::optional<std::uint32_t> badge, bool selected) {
+// The card under `id` (its key's, hashed once by the caller).
+gui::Response dressing_card(gui::Ui& ui, const gui::Rect& r, gui::Id id, const project::Habillage& dressing,
+                            const std::optional<std::string>& base, std::optional<std::uint32_t> badge,
+                            bool selected) {
   namespace el = ui::elements;
   constexpr float kBand = 26.0f;
-  const gui::Id id = gui::Id::of("carte_habillage", key);
   const gui::Response resp = ui.interact(r, id, gui::Sense::ClickAndDrag);
   if (!ui.rect_visible(r)) return resp;
   gui::Painter p = ui.painter();
   const gui::Rect area{r.x0, r.y0, r.x1, std::fmax(r.y1 - kBand, r.y0)};
 
-  // Scratch lists kept from card to card (the interface draws on one
-  // thread): the items, and the textures of the ready thumbnails in the
-  // order asked, which is the order of the image items.
-  thread_local std::vector<MiniItem> items;
-  thread_local std::vector<gui::TextureRef> textures;
-  textures.clear();
-  CardSeen& seen = ui.memory().get_or_insert_temp(id, CardSeen{});
-  std::size_t asked = 0;
+  // Found without making a fallback (a CardSeen made and dropped for each
+  // card every frame).
+  CardSeen* found = ui.memory().get<CardSeen>(id);
+  CardSeen& seen = found ? *found : ui.memory().get_or_insert_temp(id, CardSeen{});
   if (seen.base != base) {
     // Another folder: every picture is looked up again.
     seen.base = base;
     seen.stored.clear();
     seen.textures.clear();
+    seen.settled = false;
   }
-  const auto aspect = [&](const std::string& stored) -> std::optional<float> {
-    const std::size_t k = asked++;
-    std::optional<gui::TextureRef> tex;
-    if (k < seen.stored.size() && seen.stored[k] == stored) {
-      tex = seen.textures[k];
-    } else {
-      tex = image_vignette(ui.memory(), ui.textures(), joined_path(base, stored));
-      if (!tex || !*tex) {
-        --asked;  // not ready: the next picture asked takes this place
-        return std::nullopt;
+  // The items and the textures of their ready thumbnails in the order asked
+  // (the order of the image items), read again unless settled.
+  const std::uint64_t revision = dressing.calques.revision();
+  const bool read = !seen.settled || seen.revision != revision || !same_rect(seen.area, area);
+  if (read) {
+    std::size_t asked = 0;
+    bool missing = false;
+    const auto aspect = [&](const std::string& stored) -> std::optional<float> {
+      const std::size_t k = asked++;
+      gui::TextureRef tex;
+      if (k < seen.stored.size() && seen.stored[k] == stored) {
+        tex = seen.textures[k];
+      } else {
+        const std::optional<gui::TextureRef> vignette =
+            image_vignette(ui.memory(), ui.textures(), joined_path(base, stored));
+        if (!vignette || !*vignette) {
+          --asked;  // not ready: the next picture asked takes this place
+          missing = true;
+          return std::nullopt;
+        }
+        tex = *vignette;
+        if (k >= seen.stored.size()) {
+          seen.stored.resize(k + 1);
+          seen.textures.resize(k + 1);
+        }
+        seen.stored[k] = stored;
+        seen.textures[k] = tex;
       }
-      if (k >= seen.stored.size()) {
-        seen.stored.resize(k + 1);
-        seen.textures.resize(k + 1);
-      }
-      seen.stored[k] = stored;
-      seen.textures[k] = *tex;
-    }
-    textures.push_back(*tex);
-    return static_cast<float>(tex->width) / static_cast<float>(std::max<std::uint32_t>(tex->height, 1));
-  };
-  fill_miniature(items, dressing, area, aspect, nullptr);
-  // Pictures no longer asked (fewer layers shown) are forgotten.
-  seen.stored.resize(asked);
-  seen.textures.resize(asked);
+      return static_cast<float>(tex.width) / static_cast<float>(std::max<std::uint32_t>(tex.height, 1));
+    };
+    fill_miniature(seen.items, dressing, area, aspect, nullptr);
+    // Pictures no longer asked (fewer layers shown) are forgotten.
+    seen.stored.resize(asked);
+    seen.textures.resize(asked);
+    seen.settled = !missing && seen.revision == revision && same_rect(seen.area, area);
+    seen.revision = revision;
+    seen.area = area;
+  }
+  const std::vector<MiniItem>& items = seen.items;
+  const std::vector<gui::TextureRef>& textures = seen.textures;
   gui::TextRun name{gui::TextStyle{gui::Family::Ui, 12.5f, el::kText}};
   name.max_width = std::fmax(r.width() - 18.0f, 1.0f);
   // Cut again only when the name or the width changed (measuring a text is
@@ -407,7 +429,7 @@ gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, con
   const bool empty = dressing.calques.empty();
   const std::string_view vide = empty ? i18n::tr("vide") : std::string_view();
   const int font_builds = ui.fonts().builds();
-  if (keep && paint_holds(seen.paint, *list, r, font_builds, selected, badge, empty, vide, items, textures)) {
+  if (keep && paint_holds(seen.paint, *list, r, font_builds, selected, badge, empty, vide, read, items, textures)) {
     replay_paint(seen.paint, *list);
     return resp;
   }
@@ -458,6 +480,20 @@ gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, con
     paint.valid = false;
   }
   return resp;
+}
+
+}  // namespace
+
+gui::Response card(gui::Ui& ui, std::string_view key, const project::Habillage& dressing,
+                   const std::optional<std::string>& base, std::optional<std::uint32_t> badge, bool selected) {
+  const gui::Id id = gui::Id::of("carte_habillage", key);
+  const gui::Rect r = ui.allocate({160.0f, 90.0f}, id);
+  return dressing_card(ui, r, id, dressing, base, badge, selected);
+}
+
+gui::Response card_at(gui::Ui& ui, const gui::Rect& r, std::string_view key, const project::Habillage& dressing,
+                      const std::optional<std::string>& base, std::optional<std::uint32_t> badge, bool selected) {
+  return dressing_card(ui, r, gui::Id::of("carte_habillage", key), dressing, base, badge, selected);
 }
 
 }  // namespace ui::habillage

@@ -60,10 +60,11 @@ void miniature_into(std::vector<MiniItem>& items, const project::Habillage& dres
 // a dressing without layers), the badge when given, the name cut with "…".
 // It senses clicks and drags under ("carte_habillage", key); what they do
 // is the caller's. Thumbnails come from ui::image_vignette: a layer whose
-// picture is still loading is left out of that frame. The textures found
-// and the name as cut are kept under the key for the next frames (looked up
-// again when a path, the folder, the name or the width changes), and so is
-// what the card painted: a card made from the same rectangle, state, badge,
+// picture is still loading is left out of that frame. The textures found,
+// the miniature's items and the name as cut are kept under the key for the
+// next frames (the layers read again when their revision, the folder or the
+// card's rectangle changes or a picture was not ready, a name cut again when
+// it or the width changes), and so is what the card painted: a card made from the same rectangle, state, badge,
 // name, miniature items, textures, fonts and clip copies its last paint's
 // vertices (never while the frame's shapes are recorded). Nothing is
 // painted outside the clip rectangle.

@@ -98,7 +98,7 @@ ListOutcome carry_out(project::Project& p, const ListRequests& r, const ImportTe
   }
   if (r.copy_template) {
     std::vector<project::Calque> layers =
-        import_template ? import_template(r.copy_template->first, r.copy_template->second) : r.copy_template->second.calques;
+        import_template ? import_template(r.copy_template->first, r.copy_template->second) : r.copy_template->second.calques.view();
     out.edited = project::add_habillage(p, r.copy_template->first, std::move(layers));
     out.origin_project = true;
   }

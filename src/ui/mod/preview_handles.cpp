@@ -160,7 +160,7 @@ HandlesResult layer_handles(gui::Ui& ui, project::Project& project, overlay::Ove
     return out;
   }
   const std::span<const effects::ParamDef> defs = image_row->params;
-  std::vector<project::Calque>& layers = dressing->calques;
+  std::vector<project::Calque>& layers = dressing->calques.edit();
 
   // 1. Boxes, one per layer (none for a hidden one or one without an aspect).
   scratch.boxes.resize(layers.size());

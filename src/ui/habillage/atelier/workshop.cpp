@@ -66,15 +66,15 @@ void workshop_panel(gui::Ui& ui, project::Project& project, UiState& state, over
   const std::filesystem::path folder = project.path.parent_path();
   ui.child(gui::Id::of("atelier_calques"), {R.x0 + 14.0f, R.y0 + 10.0f, x - 14.0f, R.y1 - 10.0f}, [&] {
     gui::scroll_area(ui, gui::Id::of("atelier_calques_defilement"), std::fmax(R.height() - 20.0f, 1.0f), [&] {
-      layers_panel(ui, dressing->calques, overlay.layer, dressing->id, changed, requests, folder);
+      layers_panel(ui, dressing->calques.edit(), overlay.layer, dressing->id, changed, requests, folder);
     });
   });
   std::optional<RenameLayer> rename;
-  changed |= carry_out(requests, dressing->id, dressing->calques, overlay.layer, rename);
+  changed |= carry_out(requests, dressing->id, dressing->calques.edit(), overlay.layer, rename);
   if (rename) state.name_prompt = NamePrompt{prompt::RenameLayer{rename->dressing_id, rename->index}, rename->nom};
   ui.child(gui::Id::of("atelier_reglages_calque"), {x + 14.0f, R.y0 + 10.0f, R.x1 - 14.0f, R.y1 - 10.0f}, [&] {
     gui::scroll_area(ui, gui::Id::of("atelier_reglages_calque_defilement"), std::fmax(R.height() - 20.0f, 1.0f), [&] {
-      layer_settings(ui, overlay.layer, dressing->calques, dressing->id, folder, changed, texts,
+      layer_settings(ui, overlay.layer, dressing->calques.edit(), dressing->id, folder, changed, texts,
                      runtime ? &runtime->layer_states : nullptr);
     });
   });

@@ -66,6 +66,10 @@ void KeptPaint::end(const ImDrawList& list) {
   int counted = 0;
   for (int k = std::max(m.commands - 2, 0); k < list.CmdBuffer.Size; ++k) {
     const ImDrawCmd& cmd = list.CmdBuffer[k];
+    // A callback's command holds no index: one from the mark's last
+    // command on is the paint's own (the library never leaves a callback's
+    // command last).
+    if (cmd.UserCallback && k >= m.commands - 1) return;
     const int begin = std::max<int>(static_cast<int>(cmd.IdxOffset), m.indices);
     const int end = static_cast<int>(cmd.IdxOffset + cmd.ElemCount);
     if (end <= begin) continue;

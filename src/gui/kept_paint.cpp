@@ -33,6 +33,7 @@ bool KeptPaint::fits(const ImDrawList& list) const {
 
 void KeptPaint::begin(const ImDrawList& list) {
   valid_ = false;
+  placed_ = {};
   begun_ = list._ClipRectStack.Size > 0;
   if (!begun_) return;
   clip_ = list._ClipRectStack.back();
@@ -45,6 +46,7 @@ void KeptPaint::begin(const ImDrawList& list) {
 
 void KeptPaint::end(const ImDrawList& list) {
   valid_ = false;
+  placed_ = {};
   runs_.clear();
   pieces_.clear();
   const Mark m = mark_;
@@ -106,7 +108,18 @@ void KeptPaint::end(const ImDrawList& list) {
   valid_ = true;
 }
 
-void KeptPaint::replay(ImDrawList& list) const {
+void KeptPaint::replay(ImDrawList& list) {
+  const int frame = ImGui::GetCurrentContext() ? ImGui::GetFrameCount() : -1;
+  const Placed at{&list, list.VtxBuffer.Data, list.IdxBuffer.Data, list.VtxBuffer.Size, list.IdxBuffer.Size,
+                  list._VtxCurrentIdx, list._CmdHeader.VtxOffset, frame};
+  // The buffers still hold the last copy where this one goes: it went into
+  // this list in the frame before, from the same place, and the buffers
+  // have not moved since (nor move now as the paint is reserved).
+  const bool in_place = frame >= 0 && placed_.frame >= 0 && placed_.frame + 1 == frame && placed_.list == at.list &&
+                        placed_.vertices == at.vertices && placed_.indices == at.indices &&
+                        placed_.vtx_size == at.vtx_size && placed_.idx_size == at.idx_size &&
+                        placed_.vtx_current == at.vtx_current && placed_.vtx_offset == at.vtx_offset;
+  bool moved = false;
   const ImDrawVert* v = vertices_.data();
   const ImDrawIdx* in = indices_.data();
   const Run* run = runs_.data();
@@ -115,15 +128,18 @@ void KeptPaint::replay(ImDrawList& list) const {
     // the vertices would pass a 16-bit index), which then gives its share
     // back to each run.
     list.PrimReserve(piece.indices, piece.vertices);
+    moved = moved || list.VtxBuffer.Data != at.vertices || list.IdxBuffer.Data != at.indices;
     const unsigned first = list._VtxCurrentIdx;
-    std::memcpy(list._VtxWritePtr, v, sizeof(ImDrawVert) * static_cast<std::size_t>(piece.vertices));
-    ImDrawIdx* __restrict out = list._IdxWritePtr;
-    if (first == piece.first) {
-      std::memcpy(out, in, sizeof(ImDrawIdx) * static_cast<std::size_t>(piece.indices));
-    } else {
-      const auto shift = static_cast<ImDrawIdx>(first - piece.first);
-      const ImDrawIdx* __restrict from = in;
-      for (int i = 0; i < piece.indices; ++i) out[i] = static_cast<ImDrawIdx>(from[i] + shift);
+    if (!in_place || moved) {
+      std::memcpy(list._VtxWritePtr, v, sizeof(ImDrawVert) * static_cast<std::size_t>(piece.vertices));
+      ImDrawIdx* __restrict out = list._IdxWritePtr;
+      if (first == piece.first) {
+        std::memcpy(out, in, sizeof(ImDrawIdx) * static_cast<std::size_t>(piece.indices));
+      } else {
+        const auto shift = static_cast<ImDrawIdx>(first - piece.first);
+        const ImDrawIdx* __restrict from = in;
+        for (int i = 0; i < piece.indices; ++i) out[i] = static_cast<ImDrawIdx>(from[i] + shift);
+      }
     }
     v += piece.vertices;
     in += piece.indices;
@@ -158,6 +174,9 @@ void KeptPaint::replay(ImDrawList& list) const {
     if (last.TextureId != list._CmdHeader.TextureId || !same_clip(last.ClipRect, list._CmdHeader.ClipRect))
       command(list._CmdHeader.ClipRect, list._CmdHeader.TextureId);
   }
+  // Buffers that moved as the paint was reserved left behind what they
+  // held past their ends: the next frame copies again.
+  placed_ = moved ? Placed{} : at;
 }
 
 }  // namespace gui

@@ -36,15 +36,23 @@ public:
   // Paints the kept paint again as the painter would have: its vertices and
   // indices written at once, a command wherever the clip or texture changes,
   // a new vertex base wherever a 16-bit index would be passed, and the list
-  // left with a last command of its own clip and texture.
-  void replay(ImDrawList& list) const;
+  // left with a last command of its own clip and texture. Copied into the
+  // same list in the next GUI frame, standing as it stood (its buffers where
+  // they were, as full), the vertices and indices are those the list's
+  // buffers still hold there from that copy (a list's buffers are kept from
+  // frame to frame and written only up to what they hold): they are taken as
+  // they are rather than written again.
+  void replay(ImDrawList& list);
 
   // Notes where the list stands before a paint.
   void begin(const ImDrawList& list);
   // Keeps what was painted since begin; nothing is kept when it cannot be
   // copied (a callback among its commands, begin not called).
   void end(const ImDrawList& list);
-  void forget() { valid_ = false; }
+  void forget() {
+    valid_ = false;
+    placed_ = {};
+  }
   bool kept() const { return valid_; }
 
 private:
@@ -72,6 +80,17 @@ private:
   ImDrawListFlags flags_ = 0;
   float fringe_ = 0.0f;
   Mark mark_;
+  // Where the paint was last copied: the list, its buffers and what they
+  // held, where its next vertex stood, and the GUI frame (none: -1).
+  struct Placed {
+    const ImDrawList* list = nullptr;
+    const ImDrawVert* vertices = nullptr;
+    const ImDrawIdx* indices = nullptr;
+    int vtx_size = 0, idx_size = 0;
+    unsigned vtx_current = 0, vtx_offset = 0;
+    int frame = -1;
+  };
+  Placed placed_;
   bool begun_ = false, valid_ = false;
   std::vector<Run> runs_;
   std::vector<Piece> pieces_;

@@ -138,6 +138,65 @@ TEST(KeptPaint, ACopyIsThePaintWhereverTheListStands) {
   EXPECT_TRUE(ran);
 }
 
+// One list from frame to frame, as a window's: a copy into the list where
+// the last frame's copy went finds it in place; one that goes elsewhere, or
+// after the list's buffers moved, or a frame later, writes it. Each frame
+// reads as painting anew.
+TEST(KeptPaint, ACopyFoundInPlaceIsThePaint) {
+  Harness h({64, 64});
+  ASSERT_TRUE(h.ok());
+  const Lists lists;
+  ImDrawList list(nullptr), painted(nullptr);
+  gui::KeptPaint kept;
+  struct Step {
+    const char* what;
+    int before;  // shapes before the widget
+    int size;    // the widget's
+    bool skip;   // a frame that does not draw the list
+  };
+  const Step steps[] = {
+      {"painted", 10, 40, false},
+      {"copied", 10, 40, false},
+      {"in place", 10, 40, false},
+      {"in place again", 10, 40, false},
+      {"more before it", 11, 40, false},
+      {"in place there", 11, 40, false},
+      {"a frame without it", 11, 40, true},
+      {"copied after the gap", 11, 40, false},
+      {"the buffers grown and moved", 6000, 40, false},
+      {"in place in the new buffers", 6000, 40, false},
+      {"back to fewer", 10, 40, false},
+      {"a larger widget", 10, 300, false},
+      {"copied again", 10, 300, false},
+      {"in place once more", 10, 300, false},
+  };
+  int widget_size = -1;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    h.frame([&](gui::Ui&) {
+      if (s.skip) return;
+      list._Data = painted._Data = ImGui::GetDrawListSharedData();
+      lists.stand(list, s.before);
+      const int from = list.IdxBuffer.Size;
+      if (widget_size == s.size && kept.fits(list)) {
+        kept.replay(list);
+      } else {
+        kept.begin(list);
+        widget(list, s.size);
+        kept.end(list);
+        widget_size = s.size;
+      }
+      after(list);
+      lists.stand(painted, s.before);
+      widget(painted, s.size);
+      after(painted);
+      bool bad_list = false, bad_painted = false;
+      EXPECT_TRUE(resolve(list, from, bad_list) == resolve(painted, from, bad_painted));
+      EXPECT_FALSE(bad_list || bad_painted);
+    });
+  }
+}
+
 TEST(KeptPaint, WhatIsNeitherKeptNorCopied) {
   Harness h({64, 64});
   ASSERT_TRUE(h.ok());

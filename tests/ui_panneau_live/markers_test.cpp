@@ -454,8 +454,9 @@ TEST(MarkerRows, TooltipsAndASongWithoutBreaks) {
 
 // A row whose paint is kept (frames without a record, as the program runs)
 // shows in each frame what the painter would paint: the first frame after a
-// change paints anew, the next ones copy that paint, and both read back as
-// a frame drawn with the record on (always painted anew). A change of the
+// change paints anew, the next copies that paint, the one after finds the
+// copy still in place, and all read back as a frame drawn with the record
+// on (always painted anew). A change of the
 // pointer is read a few frames on (the tooltip it opens takes its size).
 struct KeptChange {
   const char* what;
@@ -475,10 +476,13 @@ void expect_kept_rows_as_painted(Rows& r, const std::vector<KeptChange>& changes
     r.frame();
     const std::vector<std::uint8_t> copied = r.h.picture().rgba;
     const std::size_t copied_vertices = r.h.vertices();
+    r.frame();
+    const std::vector<std::uint8_t> in_place = r.h.picture().rgba;
     r.h.gui().record().set_enabled(true);
     r.frame();
     EXPECT_TRUE(changed == r.h.picture().rgba) << "the first frame after the change";
     EXPECT_TRUE(copied == r.h.picture().rgba) << "the frame that copies the paint";
+    EXPECT_TRUE(in_place == r.h.picture().rgba) << "the frame that finds the copy in place";
     EXPECT_EQ(copied_vertices, r.h.vertices());
     EXPECT_EQ(r.h.bad_vertices(), 0u);
   }

@@ -72,10 +72,6 @@ bool same_item(const MiniItem& a, const MiniItem& b) {
          a.colour == b.colour;
 }
 
-bool same_texture(const gui::TextureRef& a, const gui::TextureRef& b) {
-  return a.gl == b.gl && a.width == b.width && a.height == b.height && a.bottom_up == b.bottom_up;
-}
-
 bool same_rect(const gui::Rect& a, const gui::Rect& b) {
   return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
 }
@@ -91,8 +87,7 @@ bool paint_holds(const CardPaint& paint, const ImDrawList& list, const gui::Rect
   if (items.size() != paint.items.size() || textures.size() != paint.textures.size()) return false;
   for (std::size_t i = 0; i < items.size(); ++i)
     if (!same_item(items[i], paint.items[i])) return false;
-  for (std::size_t i = 0; i < textures.size(); ++i)
-    if (!same_texture(textures[i], paint.textures[i])) return false;
+  if (textures != paint.textures) return false;
   return paint.kept.fits(list);
 }
 

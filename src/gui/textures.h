@@ -30,6 +30,7 @@ struct TextureRef {
   std::uint32_t width = 0, height = 0;
   bool bottom_up = false;  // rows stored bottom first (camera pictures): shown flipped
   explicit operator bool() const { return gl != 0; }
+  bool operator==(const TextureRef&) const = default;
   // The GUI's texture id for this picture.
   void* id() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(gl)); }
 };

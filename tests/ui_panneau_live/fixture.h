@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,7 @@ struct Panel {
   wave::Wave wave;
   float height;
   gui::Rect rect;  // the panel's rectangle in the last frame
+  std::function<void(gui::Ui&)> before;  // painted in the panel before its contents
 
   explicit Panel(gfx::Size size = {1000, 600}, float panel_height = 400.0f) : h(size), height(panel_height) {
     engine.transport = std::make_shared<audio::Transport>();
@@ -68,7 +70,10 @@ struct Panel {
       ui::panneau_live::Resources r{project, state};
       r.engine = &engine;
       r.wave = &wave;
-      rect = gui::panel(ui, spec, [&] { ui::panneau_live::live_panel(ui, r); });
+      rect = gui::panel(ui, spec, [&] {
+        if (before) before(ui);
+        ui::panneau_live::live_panel(ui, r);
+      });
     };
   }
   void frame() { h.frame(body()); }

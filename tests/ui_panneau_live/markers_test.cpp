@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -449,6 +450,123 @@ TEST(MarkerRows, TooltipsAndASongWithoutBreaks) {
   EXPECT_FALSE(none.menu_open());
   none.ctrl_click(none.x_of(20.0f), none.scene_y());
   EXPECT_FALSE(none.wave.loop_region);  // the loop cleared
+}
+
+// A row whose paint is kept (frames without a record, as the program runs)
+// shows in each frame what the painter would paint: the first frame after a
+// change paints anew, the next copies that paint, the one after finds the
+// copy still in place, and all read back as a frame drawn with the record
+// on (always painted anew). A change of the
+// pointer is read a few frames on (the tooltip it opens takes its size).
+struct KeptChange {
+  const char* what;
+  std::function<void()> apply;
+  bool settles = false;
+};
+
+void expect_kept_rows_as_painted(Rows& r, const std::vector<KeptChange>& changes) {
+  for (const KeptChange& c : changes) {
+    SCOPED_TRACE(c.what);
+    r.h.gui().record().set_enabled(false);
+    r.frame();  // the paint kept from the state before
+    c.apply();
+    r.frame();
+    if (c.settles) r.h.frames(2, r.body());
+    const std::vector<std::uint8_t> changed = r.h.picture().rgba;
+    r.frame();
+    const std::vector<std::uint8_t> copied = r.h.picture().rgba;
+    const std::size_t copied_vertices = r.h.vertices();
+    r.frame();
+    const std::vector<std::uint8_t> in_place = r.h.picture().rgba;
+    r.h.gui().record().set_enabled(true);
+    r.frame();
+    EXPECT_TRUE(changed == r.h.picture().rgba) << "the first frame after the change";
+    EXPECT_TRUE(copied == r.h.picture().rgba) << "the frame that copies the paint";
+    EXPECT_TRUE(in_place == r.h.picture().rgba) << "the frame that finds the copy in place";
+    EXPECT_EQ(copied_vertices, r.h.vertices());
+    EXPECT_EQ(r.h.bad_vertices(), 0u);
+  }
+}
+
+TEST(MarkerBlocks, AKeptRowShowsWhatThePainterWouldAfterEachChange) {
+  Rows r({10.0f, 25.0f, 40.0f, 60.0f, 80.0f, 100.0f});
+  auto picture = [&](const char* name, std::uint8_t grey, int w, int h) {
+    gfx::Image img(w, h);
+    std::fill(img.rgba.begin(), img.rgba.end(), grey);
+    return r.h.ui().textures().put(name, img);
+  };
+  const gui::TextureRef light = picture("clair", 200, 8, 4), dark = picture("sombre", 90, 6, 6);
+  r.project.styles[0].effects = {project::EffectDef{"zoom"}, project::EffectDef{"flou"}};
+  r.project.playlists[0].scenes = {"s1", "s2"};  // s3 veiled
+  std::vector<Declencheur>& ds = r.wave.markers.declencheurs;
+  ds = {{10.0f, "s1", "st1"}, {25.0f, "s2", "st2"}, {40.0f, "s3", ""}, {60.0f, "s1", "st1"},
+        {80.0f, std::nullopt, "st2"}};
+  r.frame();
+  ASSERT_EQ(r.blocks(kSceneFill).size(), 4u);
+  ASSERT_EQ(r.blocks(kStyleFill).size(), 5u);
+  const std::vector<KeptChange> changes = {
+      {"nothing", [] {}},
+      {"a scene's picture arrives", [&] { r.state.texture_cache["officiel:proc-galaxie"] = light; }},
+      {"another picture", [&] { r.state.texture_cache["officiel:proc-galaxie"] = dark; }},
+      {"zoomed in", [&] { r.wave.zoom = wave::Range{20.0f, 50.0f}; }},
+      {"scrolled", [&] { r.wave.zoom = wave::Range{30.0f, 60.0f}; }},
+      {"the whole song", [&] { r.wave.zoom.reset(); }},
+      {"hovering a scene block", [&] { r.h.move(r.x_of(30.0f), r.scene_y()); }, true},
+      {"hovering a style block", [&] { r.h.move(r.x_of(65.0f), r.style_y()); }, true},
+      {"the pointer away", [&] { r.h.move(5.0f, 5.0f); }, true},
+      {"a trigger added", [&] { ds.push_back({100.0f, "s2", "st1"}); }},
+      {"a trigger's scene", [&] { ds[0].scene = "s2"; }},
+      {"a trigger's style", [&] { ds[1].style = "st1"; }},
+      {"a trigger moved to another break", [&] { ds[3].t = 80.0f; }},
+      {"a break moved from under a trigger", [&] { r.wave.ruptures[1] = 27.0f; }},
+      {"a scene renamed", [&] { r.project.scenes[1].name = "Ouverture"; }},
+      {"a scene left out of the playlist", [&] { r.project.playlists[0].scenes = {"s1"}; }},
+      {"a style's effects", [&] { r.project.styles[0].effects.pop_back(); }},
+      {"a style renamed", [&] { r.project.styles[1].name = "Glacial"; }},
+      {"a taller panel", [&] { r.height = 430.0f; }},
+      {"a row emptied", [&] {
+         for (Declencheur& d : ds) d.scene.reset();
+       }},
+      {"the row back", [&] { ds[0].scene = "s1"; }},
+  };
+  expect_kept_rows_as_painted(r, changes);
+}
+
+// Dense rows after shapes that bring the frame's vertices near a 16-bit
+// index: the edge where a new vertex base starts moves through the rows
+// (kept in pieces of one base each, copied where the frame has them), then
+// lies past them.
+TEST(MarkerBlocks, AKeptRowPastA16BitIndex) {
+  std::vector<float> breaks;
+  for (int i = 1; i < 200; ++i) breaks.push_back(0.6f * static_cast<float>(i));
+  Rows r(breaks);
+  r.project.playlists[0].scenes = {"s1"};
+  r.project.playlists[0].styles = {"st1"};
+  std::vector<Declencheur>& ds = r.wave.markers.declencheurs;
+  for (std::size_t i = 0; i < breaks.size(); ++i)
+    ds.push_back({breaks[i], "s" + std::to_string(1 + i % 3), i % 2 ? "st1" : "st2"});
+  int shapes_before = 0;  // rounded shapes of 32 vertices each
+  r.before = [&](gui::Ui& ui) {
+    gui::Painter p = ui.painter();
+    for (int i = 0; i < shapes_before; ++i) p.rect_filled({20, 20, 60, 50}, el::kText, gui::Rounding::all(8.0f));
+  };
+  r.frame();
+  const int alone = static_cast<int>(r.h.vertices());
+  ASSERT_LT(alone, 65536);
+  std::vector<KeptChange> changes = {
+      {"nothing", [] {}},
+      {"fewer veils", [&] { r.project.playlists[0].scenes = {"s1", "s2"}; }},
+      {"more veils", [&] { r.project.playlists[0].scenes = {}; }},
+      {"the style row's own veils", [&] { r.project.playlists[0].styles = {}; }},
+      {"zoomed in", [&] { r.wave.zoom = wave::Range{10.0f, 100.0f}; }},
+      {"the whole song", [&] { r.wave.zoom.reset(); }},
+  };
+  const int edge = (65536 - alone) / 32;
+  for (int n = edge - 8; n < edge + alone / 32 + 8; n += 37)
+    changes.push_back({"shapes painted before them", [&shapes_before, n] { shapes_before = n; }});
+  changes.push_back({"the scene row's veils, the edge in the rows", [&] { r.project.playlists[0].scenes = {"s1"}; }});
+  changes.push_back({"none before them", [&] { shapes_before = 0; }});
+  expect_kept_rows_as_painted(r, changes);
 }
 
 TEST(MarkerRows, BadInputsDrawNothingNonFinite) {

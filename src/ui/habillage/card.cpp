@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 
 #include "core/utf8.h"
+#include "gui/kept_paint.h"
 #include "gui/painter.h"
 #include "i18n/i18n.h"
 #include "ui/elements/look.h"
@@ -29,40 +29,23 @@ const Placement& image_defaults() {
   return p;
 }
 
-// What a card painted last, replayed as it stands while nothing it was
-// painted from has changed: the GUI's vertices and indices of each of its
-// runs of one texture. Painting a card anew is most of what it costs (its
-// rounded shapes, eight pictures and two texts, every frame), copying what
-// it painted a small part.
+// What a card painted last, copied as it stands while nothing it was
+// painted from has changed. Painting a card anew is most of what it costs
+// (its rounded shapes, eight pictures and two texts, every frame), copying
+// what it painted a small part.
 struct CardPaint {
-  // What the paint was made from: the card's rectangle, the paint list's
-  // clip, texture, flags and fringe where it began, the fonts' build, the
+  // What the paint was made from (besides the paint list's own state, which
+  // the kept paint compares): the card's rectangle, the fonts' build, the
   // state, the badge, "vide" and the name as shown, and the miniature's
   // items with their textures.
   gui::Rect r;
-  ImVec4 clip{};
-  ImTextureID start_texture = nullptr;
-  ImDrawListFlags flags = 0;
-  float fringe = 0.0f;
   int font_builds = -1;
   bool selected = false, empty = false;
   std::optional<std::uint32_t> badge;
   std::string_view vide;
   std::vector<MiniItem> items;
   std::vector<gui::TextureRef> textures;
-  // The paint: its vertices and indices as painted, the index its first
-  // vertex had then (in a frame like the last, the one it has again: the
-  // indices are copied as they are), and its runs of one texture, each its
-  // share of the indices.
-  struct Run {
-    ImTextureID texture = nullptr;
-    int indices = 0;
-  };
-  std::vector<Run> runs;
-  std::vector<ImDrawVert> vertices;
-  std::vector<ImDrawIdx> indices;
-  unsigned first = 0;
-  bool valid = false;
+  gui::KeptPaint kept;
 };
 
 // What a card found and measured last, kept under its key from frame to
@@ -100,126 +83,26 @@ bool same_item(const MiniItem& a, const MiniItem& b) {
          a.colour == b.colour;
 }
 
-bool same_texture(const gui::TextureRef& a, const gui::TextureRef& b) {
-  return a.gl == b.gl && a.width == b.width && a.height == b.height && a.bottom_up == b.bottom_up;
-}
-
 bool same_rect(const gui::Rect& a, const gui::Rect& b) {
   return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
 }
 
-// Whether `paint` was made from what the card is to paint now; its items and
-// textures are compared only when `read` (read from the layers this frame:
-// otherwise they are those the paint was made from or checked against).
+// Whether `paint` was made from what the card is to paint now and can be
+// copied into the list; its items and textures are compared only when `read`
+// (read from the layers this frame: otherwise they are those the paint was
+// made from or checked against).
 bool paint_holds(const CardPaint& paint, const ImDrawList& list, const gui::Rect& r, int font_builds, bool selected,
                  std::optional<std::uint32_t> badge, bool empty, std::string_view vide, bool read,
                  const std::vector<MiniItem>& items, const std::vector<gui::TextureRef>& textures) {
-  if (!paint.valid || !same_rect(paint.r, r) || paint.font_builds != font_builds || paint.selected != selected ||
+  if (!paint.kept.kept() || !same_rect(paint.r, r) || paint.font_builds != font_builds || paint.selected != selected ||
       paint.badge != badge || paint.empty != empty || (empty && paint.vide != vide))
     return false;
-  const ImVec4& c = list._ClipRectStack.back();
-  if (std::memcmp(&c, &paint.clip, sizeof c) != 0 || list._CmdHeader.TextureId != paint.start_texture ||
-      list.Flags != paint.flags || list._FringeScale != paint.fringe)
-    return false;
-  if (!read) return true;
+  if (!read) return paint.kept.fits(list);
   if (items.size() != paint.items.size() || textures.size() != paint.textures.size()) return false;
   for (std::size_t i = 0; i < items.size(); ++i)
     if (!same_item(items[i], paint.items[i])) return false;
-  for (std::size_t i = 0; i < textures.size(); ++i)
-    if (!same_texture(textures[i], paint.textures[i])) return false;
-  return true;
-}
-
-// Where a list stood before a card painted into it.
-struct ListMark {
-  int commands = 0, indices = 0, vertices = 0;
-  unsigned first_index = 0;  // the index of the next vertex
-  unsigned vtx_offset = 0;
-};
-
-ListMark mark_list(const ImDrawList& list) {
-  return {list.CmdBuffer.Size, list.IdxBuffer.Size, list.VtxBuffer.Size, list._VtxCurrentIdx,
-          list._CmdHeader.VtxOffset};
-}
-
-// Keeps what was painted since `m` in `paint` (runs of one texture); left
-// invalid when the paint cannot be replayed as a copy: a command of another
-// clip, vertex offset or a callback among them.
-void keep_paint(CardPaint& paint, const ImDrawList& list, const ListMark& m) {
-  paint.valid = false;
-  paint.runs.clear();
-  if (m.commands < 1 || list.CmdBuffer.Size < m.commands) return;
-  const ImVec4& clip = paint.clip;
-  // From the command before the mark's last: a texture pushed over an empty
-  // last command merges into the one before it.
-  int counted = 0;
-  for (int k = std::max(m.commands - 2, 0); k < list.CmdBuffer.Size; ++k) {
-    const ImDrawCmd& cmd = list.CmdBuffer[k];
-    const int begin = std::max<int>(static_cast<int>(cmd.IdxOffset), m.indices);
-    const int end = static_cast<int>(cmd.IdxOffset + cmd.ElemCount);
-    if (end <= begin) continue;
-    if (cmd.UserCallback || cmd.VtxOffset != m.vtx_offset || std::memcmp(&cmd.ClipRect, &clip, sizeof clip) != 0)
-      return;
-    if (paint.runs.empty() || paint.runs.back().texture != cmd.TextureId) paint.runs.push_back({cmd.TextureId, 0});
-    paint.runs.back().indices += end - begin;
-    counted += end - begin;
-  }
-  const auto vertices = static_cast<unsigned>(list.VtxBuffer.Size - m.vertices);
-  if (counted != list.IdxBuffer.Size - m.indices) return;
-  paint.vertices.assign(list.VtxBuffer.Data + m.vertices, list.VtxBuffer.Data + list.VtxBuffer.Size);
-  paint.indices.assign(list.IdxBuffer.Data + m.indices, list.IdxBuffer.Data + list.IdxBuffer.Size);
-  // Every index names one of the card's own vertices.
-  for (const ImDrawIdx i : paint.indices)
-    if (static_cast<unsigned>(i) - m.first_index >= vertices) return;
-  paint.first = m.first_index;
-  paint.valid = true;
-}
-
-// Paints the kept paint again as the painter would have: its vertices and
-// indices written at once, the commands split where the texture changes
-// (with the clip and vertex offset of the list's current command), and the
-// list left with a last command of its current texture.
-void replay_paint(const CardPaint& paint, ImDrawList& list) {
-  const auto vertices = static_cast<int>(paint.vertices.size());
-  const auto indices = static_cast<int>(paint.indices.size());
-  // Reserved on the current command (a new one when the vertices would pass
-  // a 16-bit index), which then gives its share back to each run.
-  list.PrimReserve(indices, vertices);
-  const unsigned first = list._VtxCurrentIdx;
-  std::memcpy(list._VtxWritePtr, paint.vertices.data(), sizeof(ImDrawVert) * paint.vertices.size());
-  ImDrawIdx* __restrict out = list._IdxWritePtr;
-  if (first == paint.first) {
-    std::memcpy(out, paint.indices.data(), sizeof(ImDrawIdx) * paint.indices.size());
-  } else {
-    const auto shift = static_cast<ImDrawIdx>(first - paint.first);
-    const ImDrawIdx* __restrict in = paint.indices.data();
-    for (int i = 0; i < indices; ++i) out[i] = static_cast<ImDrawIdx>(in[i] + shift);
-  }
-  list._VtxWritePtr += vertices;
-  list._IdxWritePtr += indices;
-  list._VtxCurrentIdx += static_cast<unsigned>(vertices);
-  list.CmdBuffer.back().ElemCount -= static_cast<unsigned>(indices);
-  unsigned at = static_cast<unsigned>(list.IdxBuffer.Size - indices);
-  auto command = [&](ImTextureID texture) {
-    ImDrawCmd c;
-    c.ClipRect = list._CmdHeader.ClipRect;
-    c.TextureId = texture;
-    c.VtxOffset = list._CmdHeader.VtxOffset;
-    c.IdxOffset = at;
-    list.CmdBuffer.push_back(c);
-  };
-  for (const CardPaint::Run& run : paint.runs) {
-    ImDrawCmd& last = list.CmdBuffer.back();
-    if (run.texture != last.TextureId) {
-      if (last.ElemCount == 0)
-        last.TextureId = run.texture;  // an empty command starts where the run does
-      else
-        command(run.texture);
-    }
-    list.CmdBuffer.back().ElemCount += static_cast<unsigned>(run.indices);
-    at += static_cast<unsigned>(run.indices);
-  }
-  if (list.CmdBuffer.back().TextureId != list._CmdHeader.TextureId) command(list._CmdHeader.TextureId);
+  if (textures != paint.textures) return false;
+  return paint.kept.fits(list);
 }
 
 bool absolute(std::string_view p) {
@@ -420,27 +303,21 @@ gui::Response dressing_card(gui::Ui& ui, const gui::Rect& r, gui::Id id, const p
     seen.shown = gui::fit_text(ui, name, dressing.name);
     seen.height =
         ui.text_size(name.style, seen.shown.empty() ? std::string_view("M") : std::string_view(seen.shown)).y;
-    seen.paint.valid = false;
+    seen.paint.kept.forget();
   }
   // The card as painted last when it was made from the same things (never
   // while the frame's shapes are recorded: they are the painter's).
   ImDrawList* list = p.list();
-  const bool keep = list && list->_ClipRectStack.Size > 0 && !ui.record().enabled();
+  const bool keep = gui::KeptPaint::allowed(ui, list);
   const bool empty = dressing.calques.empty();
   const std::string_view vide = empty ? i18n::tr("vide") : std::string_view();
   const int font_builds = ui.fonts().builds();
   if (keep && paint_holds(seen.paint, *list, r, font_builds, selected, badge, empty, vide, read, items, textures)) {
-    replay_paint(seen.paint, *list);
+    seen.paint.kept.replay(*list);
     return resp;
   }
-  const ListMark mark = keep ? mark_list(*list) : ListMark{};
   CardPaint& paint = seen.paint;
-  if (keep) {
-    paint.clip = list->_ClipRectStack.back();
-    paint.start_texture = list->_CmdHeader.TextureId;
-    paint.flags = list->Flags;
-    paint.fringe = list->_FringeScale;
-  }
+  if (keep) paint.kept.begin(*list);
   p.rect_filled(r, gui::Colour(0, 0, 0), gui::Rounding::top(6.0f));
   if (selected) p.rect_filled(r, el::kOrangeTintCard, gui::Rounding::top(6.0f));
   std::size_t next_texture = 0;
@@ -475,9 +352,9 @@ gui::Response dressing_card(gui::Ui& ui, const gui::Rect& r, gui::Id id, const p
     paint.vide = vide;
     paint.items = items;
     paint.textures = textures;
-    keep_paint(paint, *list, mark);
+    paint.kept.end(*list);
   } else {
-    paint.valid = false;
+    paint.kept.forget();
   }
   return resp;
 }

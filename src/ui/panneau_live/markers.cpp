@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <string_view>
 
 #include "audio/transport.h"
+#include "gui/kept_paint.h"
 #include "gui/painter.h"
 #include "gui/widgets.h"
 #include "i18n/i18n.h"
@@ -148,18 +148,24 @@ void look_up(gui::Ui& ui, const Timeline& tl, wave::Side kind, const std::string
 }
 
 // A row's faces by id, looked up once a block over a few ids: each with its
-// id's hash (FNV-1a of the bytes), compared before the id itself.
+// id's hash (FNV-1a of the bytes), compared before the id itself, and
+// known by its place (the order the blocks first name them).
 class Faces {
 public:
-  Face* find(std::string_view id, std::uint64_t h) {
-    for (Entry& e : entries_)
-      if (e.hash == h && e.id == id) return &e.face;
-    return nullptr;
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  std::size_t find(std::string_view id, std::uint64_t h) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].hash == h && entries_[i].id == id) return i;
+    return npos;
   }
-  Face& add(std::string_view id, std::uint64_t h, Face face) {
+  std::size_t add(std::string_view id, std::uint64_t h, Face face) {
     entries_.push_back({h, id, std::move(face)});
-    return entries_.back().face;
+    return entries_.size() - 1;
   }
+  Face& operator[](std::size_t i) { return entries_[i].face; }
+  const Face& operator[](std::size_t i) const { return entries_[i].face; }
+  std::size_t size() const { return entries_.size(); }
+  void clear() { entries_.clear(); }
   static std::uint64_t hash(std::string_view id) {
     std::uint64_t h = 14695981039346656037ull;
     for (const char c : id) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
@@ -172,7 +178,45 @@ private:
     std::string_view id;
     Face face;
   };
-  std::deque<Entry> entries_;  // the faces stay where they are as others are added
+  std::vector<Entry> entries_;
+};
+
+// A block of a row as laid out in a frame: its edges and its face's place.
+struct Laid {
+  float l, r;
+  std::uint32_t face;
+  bool operator==(const Laid&) const = default;
+};
+
+// A face as a row's kept paint showed it (its name copied).
+struct ShownFace {
+  bool in_list = true, looked_up = false;
+  std::string name;
+  std::optional<gui::TextureRef> picture;
+  std::vector<styles::EffectIcon> icons;
+  bool operator==(const Face& f) const {
+    return in_list == f.in_list && looked_up == f.looked_up && name == f.name && picture == f.picture &&
+           icons == f.icons;
+  }
+};
+
+// A row's paint kept from frame to frame, and what it was painted from: the
+// row and strip, the fonts' build, the "outside this playlist" text, the
+// blocks and their faces (the view's zoom and scroll, the triggers and
+// breaks all come down to the blocks' edges). A long song's row is over a
+// thousand rounded fills and outlines: painting them is most of its cost,
+// copying them a small part. Besides, the frame's scratch lists.
+struct RowPaint {
+  gui::Rect row;
+  float strip_top = 0.0f;
+  int font_builds = -1;
+  std::string away;
+  std::vector<Laid> blocks;
+  std::vector<ShownFace> faces;
+  gui::KeptPaint kept;
+  std::vector<Spot> spots;
+  std::vector<Laid> laid;
+  Faces now;
 };
 
 // The texts every block of a row shares.
@@ -228,43 +272,68 @@ void block_contents(gui::Painter& p, const Timeline& tl, wave::Side kind, const 
   if (clipping) p.pop_clip();
 }
 
-void draw_row(gui::Ui& ui, gui::Painter& p, const TimelineFrame& f, const Timeline& tl, wave::Side kind) {
-  std::vector<Spot> ms;
-  ms.reserve(tl.w.markers.declencheurs.size());
-  each_marker(tl.w.markers.declencheurs, tl.w.ruptures, kind,
-              [&](float t, const std::string& id) { ms.push_back(Spot{t, &id}); });
-  if (ms.empty()) return;
-  const gui::Rect row = row_rect(f, tl, kind);
-  const project::PlaylistDef* pl = playlist(tl.project);
+// Paints a row's blocks as laid out. The blocks go out in runs: every
+// fill, every outline, what each block shows, then every veil. A block
+// reaches a point past its edges at most and the blocks of a run lie two
+// apart, so that order changes no pixel; a block that starts before the
+// run's end (triggers out of order) starts the next run.
+void paint_row(gui::Ui& ui, gui::Painter& p, const Timeline& tl, wave::Side kind, const gui::Rect& row,
+               std::span<const Laid> laid, const Faces& faces) {
   RowLook look;
   look.away_text = "\u00b7 " + std::string(i18n::tr("hors de cette playlist"));
   look.name_height = ui.text_size(look.name, "A").y;
   look.away_height = ui.text_size(look.away, "A").y;
   const bool scene = kind == wave::Side::Scene;
-  const std::vector<std::string>* members = pl ? (scene ? &pl->scenes : &pl->styles) : nullptr;
-  Faces faces;
-  // The blocks go out in runs: every fill, every outline, what each block
-  // shows, then every veil. A block reaches a point past its edges at most
-  // and the blocks of a run lie two apart, so that order changes no pixel;
-  // a block that starts before the run's end (triggers out of order) starts
-  // the next run.
-  struct Shown {
-    float l, r;
-    const Face* face;
-  };
   std::vector<gui::Rect> blocks, veils;
-  std::vector<Shown> shown;
-  blocks.reserve(ms.size());
+  std::vector<const Laid*> shown;
+  blocks.reserve(laid.size());
   float reach = -std::numeric_limits<float>::infinity();
   auto flush = [&] {
     p.rects_filled(blocks, scene ? kSceneFill : kStyleFill, kRound);
     p.rects_stroke(blocks, gui::Stroke{1.0f, el::kOutline}, kRound, true);
-    for (const Shown& b : shown) block_contents(p, tl, kind, row, b.l, b.r, *b.face, look);
+    for (const Laid* b : shown) block_contents(p, tl, kind, row, b->l, b->r, faces[b->face], look);
     p.rects_filled(veils, kVeil, kRound);
     blocks.clear();
     veils.clear();
     shown.clear();
   };
+  for (const Laid& b : laid) {
+    if (!(b.l >= reach + 1.5f)) flush();
+    reach = std::max(reach, b.r);
+    const gui::Rect r{b.l, row.y0, b.r, row.y1};
+    blocks.push_back(r);
+    if (shows_contents(b.l, b.r)) shown.push_back(&b);
+    if (!faces[b.face].in_list) veils.push_back(r);
+  }
+  flush();
+}
+
+// Whether the row's kept paint was made from this frame's row.
+bool row_holds(const RowPaint& rp, const gui::Rect& row, float strip_top, int font_builds, std::string_view away) {
+  if (!(rp.row == row) || rp.strip_top != strip_top || rp.font_builds != font_builds || rp.away != away ||
+      !(rp.blocks == rp.laid) || rp.faces.size() != rp.now.size())
+    return false;
+  for (std::size_t i = 0; i < rp.faces.size(); ++i)
+    if (!(rp.faces[i] == rp.now[i])) return false;
+  return true;
+}
+
+void draw_row(gui::Ui& ui, gui::Painter& p, const TimelineFrame& f, const Timeline& tl, wave::Side kind) {
+  RowPaint& rp = ui.memory().get_or_insert_temp(row_id(kind).with("peinture"), RowPaint{});
+  std::vector<Spot>& ms = rp.spots;
+  ms.clear();
+  each_marker(tl.w.markers.declencheurs, tl.w.ruptures, kind,
+              [&](float t, const std::string& id) { ms.push_back(Spot{t, &id}); });
+  if (ms.empty()) return;
+  const gui::Rect row = row_rect(f, tl, kind);
+  const project::PlaylistDef* pl = playlist(tl.project);
+  const bool scene = kind == wave::Side::Scene;
+  const std::vector<std::string>* members = pl ? (scene ? &pl->scenes : &pl->styles) : nullptr;
+  // The blocks with their faces, a face looked up once a block shows it.
+  Faces& faces = rp.now;
+  faces.clear();
+  std::vector<Laid>& laid = rp.laid;
+  laid.clear();
   float x = f.x(ms[0].time);  // where the block starts: the last one's end
   for (std::size_t i = 0; i < ms.size(); ++i) {
     const float to = i + 1 < ms.size() ? ms[i + 1].time : f.D;
@@ -275,19 +344,44 @@ void draw_row(gui::Ui& ui, gui::Painter& p, const TimelineFrame& f, const Timeli
     if (!(r - l >= 2.0f)) continue;  // also a time that is not a number
     const std::string& id = *ms[i].id;
     const std::uint64_t h = Faces::hash(id);
-    Face* known = faces.find(id, h);
-    Face& face = known ? *known : faces.add(id, h, Face{id.empty() || (members && listed(*members, id))});
-    if (!(l >= reach + 1.5f)) flush();
-    reach = std::max(reach, r);
-    const gui::Rect b{l, row.y0, r, row.y1};
-    blocks.push_back(b);
-    if (shows_contents(l, r)) {
-      if (!face.looked_up) look_up(ui, tl, kind, id, face);
-      shown.push_back({l, r, &face});
-    }
-    if (!face.in_list) veils.push_back(b);
+    std::size_t k = faces.find(id, h);
+    if (k == Faces::npos) k = faces.add(id, h, Face{id.empty() || (members && listed(*members, id))});
+    Face& face = faces[k];
+    if (shows_contents(l, r) && !face.looked_up) look_up(ui, tl, kind, id, face);
+    laid.push_back({l, r, static_cast<std::uint32_t>(k)});
   }
-  flush();
+  // The row as painted last when it was made from the same blocks (never
+  // while the frame's shapes are recorded: they are the painter's).
+  ImDrawList* list = p.list();
+  const bool keep = gui::KeptPaint::allowed(ui, list);
+  const int font_builds = ui.fonts().builds();
+  const std::string_view away = i18n::tr("hors de cette playlist");
+  if (keep && row_holds(rp, row, tl.strip.y0, font_builds, away) && rp.kept.fits(*list)) {
+    rp.kept.replay(*list);
+    return;
+  }
+  if (keep) rp.kept.begin(*list);
+  paint_row(ui, p, tl, kind, row, laid, faces);
+  if (!keep) {
+    rp.kept.forget();
+    return;
+  }
+  rp.kept.end(*list);
+  rp.row = row;
+  rp.strip_top = tl.strip.y0;
+  rp.font_builds = font_builds;
+  rp.away.assign(away);
+  rp.blocks = laid;
+  rp.faces.resize(faces.size());
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    const Face& face = faces[i];
+    ShownFace& s = rp.faces[i];
+    s.in_list = face.in_list;
+    s.looked_up = face.looked_up;
+    s.name.assign(face.name);
+    s.picture = face.picture;
+    s.icons = face.icons;
+  }
 }
 
 // The break nearest to t (the earlier on equal distance).

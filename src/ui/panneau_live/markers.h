@@ -54,7 +54,11 @@ bool marker_style_menu(gui::Ui& ui, std::span<const std::pair<std::string, std::
                        const std::optional<std::string>& current, wave::Wave& w, project::Project& project,
                        float start);
 
-// Step 7: the scene blocks, then the style blocks.
+// Step 7: the scene blocks, then the style blocks. Each row keeps what it
+// painted under its id and copies it in the next frames while its blocks
+// (their edges and faces: names, pictures, icons, playlist membership), the
+// row, the fonts and the paint list's clip are the same (never while the
+// frame's shapes are recorded).
 void draw_markers(gui::Ui& ui, const TimelineFrame& f, const Timeline& tl);
 // Step 14: the scene row, then the style row (hover, clicks, drops, menus).
 void marker_rows(gui::Ui& ui, const TimelineFrame& f, const Timeline& tl);

@@ -25,6 +25,16 @@ struct Anim {
 }  // namespace
 
 Ui::Ui(Gui& gui) : gui_(gui) {}
+Ui::~Ui() = default;
+
+LatePainter& Ui::late() {
+  if (!late_) late_ = std::make_unique<LatePainter>(*this);
+  return *late_;
+}
+
+void Ui::flush_late() {
+  if (late_ && !late_->empty()) late_->flush();
+}
 
 Memory& Ui::memory() { return gui_.memory(); }
 Input& Ui::input() { return gui_.input(); }
@@ -193,6 +203,7 @@ void Ui::child(Id id, Rect rect, const std::function<void()>& body, bool scroll_
     }
     body();
   }
+  flush_late();
   ImGui::EndChild();
   ImGui::SetCursorScreenPos(back);
   rows_.swap(saved);
@@ -373,6 +384,7 @@ void Ui::hover_text(std::string_view text) {
     }
     ImGui::BeginTooltip();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    flush_late();
     ImGui::EndTooltip();
   }
 }
@@ -413,6 +425,7 @@ void Ui::begin_frame() {
 }
 
 void Ui::end_frame() {
+  flush_late();
   // A payload lives while the button that dragged it is held, and through
   // the frame of its release (where targets take it): it is gone after
   // that frame, taken or not, so no later release drops a stale card.

@@ -428,7 +428,10 @@ LatePainter::Line LatePainter::lay_out(const TextStyle& style, std::string_view 
     }
     if (c == '\r') continue;
     width += static_cast<int>(c) < font->IndexAdvanceX.Size ? font->IndexAdvanceX.Data[c] : font->FallbackAdvanceX;
-    if (const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(c))) glyphs_.push_back(g);
+    // As ImFont::FindGlyph, without the call.
+    const ImWchar w = static_cast<ImWchar>(c);
+    const ImWchar at = w < static_cast<std::size_t>(font->IndexLookup.Size) ? font->IndexLookup.Data[w] : static_cast<ImWchar>(-1);
+    if (const ImFontGlyph* g = at == static_cast<ImWchar>(-1) ? font->FallbackGlyph : &font->Glyphs.Data[at]) glyphs_.push_back(g);
   }
   line.size.x = width;
   line.count = static_cast<std::uint32_t>(glyphs_.size()) - line.first;

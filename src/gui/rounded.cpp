@@ -326,15 +326,18 @@ bool Run::shape(const Box& box, Shape& s) {
   rounding = ImMin(rounding, ImFabs(b.x - a.x) * across_ - 1.0f);
   rounding = ImMin(rounding, ImFabs(b.y - a.y) * down_ - 1.0f);
   if (!(rounding > 0.0f)) return false;
-  // Most boxes of a run take as many segments as the last one: its step and
-  // outline are kept (no division, no look-up).
-  const int segments = list_->_CalcCircleAutoSegmentCount(rounding);
-  if (segments != segments_) {
-    segments_ = segments;
-    const int step = ImClamp(kSamples / segments, 1, kQuarter);
-    if (step != step_) {
-      outline_ = &tables().outline(*list_->_Data, step, corners_);
-      step_ = step;
+  // Most boxes of a run have the last one's radius, or as many segments:
+  // its step and outline are kept (no division, no look-up).
+  if (rounding != radius_) {
+    radius_ = rounding;
+    const int segments = list_->_CalcCircleAutoSegmentCount(rounding);
+    if (segments != segments_) {
+      segments_ = segments;
+      const int step = ImClamp(kSamples / segments, 1, kQuarter);
+      if (step != step_) {
+        outline_ = &tables().outline(*list_->_Data, step, corners_);
+        step_ = step;
+      }
     }
   }
   s.outline = outline_;

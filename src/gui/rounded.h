@@ -74,7 +74,8 @@ private:
   bool by_library_ = false;  // every box drawn by the library (no anti-aliasing, or square corners for fills)
   bool square_ = false;      // no corner left to round
   float across_ = 1.0f, down_ = 1.0f;  // the share of the width and of the height a radius may take
-  int segments_ = -1, step_ = -1;  // the last radius's arc segments, and their step
+  float radius_ = -1.0f;  // the last radius (most boxes of a run share it)
+  int segments_ = -1, step_ = -1;  // its arc segments, and their step
   const Outline* outline_ = nullptr;
   int kind_ = 0, per_ = 2;  // index pattern, and vertices a path point
   ImU32 colour_ = 0, clear_ = 0;

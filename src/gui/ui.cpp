@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "gui/gui_plugin.h"
@@ -310,7 +311,11 @@ Response Ui::interact(Rect rect, Id id, Sense sense, bool over_previous) {
   r.secondary_clicked = pressed && g.IO.MouseReleased[1];
   if (r.double_clicked) r.clicked = r.clicked || pressed;
 
-  if (sense == Sense::Drag || sense == Sense::ClickAndDrag) {
+  // A region neither active nor left with a drag of its own has nothing to
+  // track (a page of hundreds of outlined controls would look each one up).
+  const bool drags = sense == Sense::Drag || sense == Sense::ClickAndDrag;
+  const auto tracked = drags ? std::find(drag_tracks_.begin(), drag_tracks_.end(), id.value) : drag_tracks_.end();
+  if (drags && (g.ActiveId == iid || tracked != drag_tracks_.end())) {
     DragTrack& t = memory().get_or_insert_temp(id.with("gui::drag"), DragTrack{});
     const bool primary_drag = g.ActiveId == iid && !secondary && ImGui::IsMouseDragging(0, 0.0f) &&
                               ImGui::IsMouseDragPastThreshold(0);
@@ -329,6 +334,12 @@ Response Ui::interact(Rect rect, Id id, Sense sense, bool over_previous) {
     t.secondary = second_drag || (t.secondary && g.ActiveId == iid);
     if (!primary_drag && !held) t.primary = false;
     if (!second_drag && g.ActiveId != iid) t.secondary = false;
+    if ((t.primary || t.secondary) != (tracked != drag_tracks_.end())) {
+      if (tracked != drag_tracks_.end())
+        drag_tracks_.erase(tracked);
+      else
+        drag_tracks_.push_back(id.value);
+    }
   }
   return r;
 }

@@ -13,6 +13,7 @@
 //
 // Positions and sizes are in points (logical pixels), the origin at the top
 // left of the main window. Widget ids come from gui::Id (memory.h).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -215,6 +216,9 @@ private:
   float limited_available(float avail) const;
   float last_row_width_ = 0.0f;
   std::unique_ptr<LatePainter> late_;
+  // The ids whose drag track (interact) holds a drag: only they, and the
+  // active item, look their track up.
+  std::vector<std::uint64_t> drag_tracks_;
 };
 
 }  // namespace gui

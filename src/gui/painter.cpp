@@ -470,78 +470,135 @@ void LatePainter::flush() {
       }
     }
   } else {
-    // Each kind's run made once, for the corner set and width it was last asked for.
+    // Each kind's run made once, for the corner set and width it was last
+    // asked for; the list's room reserved once a stretch of shapes (a shape
+    // the library draws, a text of several lines or a change of run ends it).
     std::optional<rounded::Run> fills, strokes;
     int fill_flags = -1, stroke_flags = -1;
     float stroke_width = -1.0f;
     Painter p(list, ui_);
-    for (const Op& op : ops_) {
-      const rounded::Box box{op.x0, op.y0, op.x1, op.y1, op.rounding};
-      if (op.kind == Op::Kind::Fill) {
-        if (!fills || fill_flags != op.flags) {
-          fills.emplace(rounded::Run::fills(*list, op.flags));
-          fill_flags = op.flags;
-        }
-        fills->draw(box, op.colour);
-      } else if (op.kind == Op::Kind::Stroke) {
-        if (!strokes || stroke_flags != op.flags || stroke_width != op.width) {
-          strokes.emplace(rounded::Run::strokes(*list, op.flags, op.width));
-          stroke_flags = op.flags;
-          stroke_width = op.width;
-        }
-        strokes->draw(box, op.colour);
-      } else {
-        const Line& l = lines_[op.line];
-        if (!l.glyphs) {
-          p.text({op.x0, op.y0}, std::string_view(text_).substr(l.bytes, l.length), l.style);
+    const ImVec4 c = list->_CmdHeader.ClipRect;
+    const float scale = 1.0f;  // texts are drawn at their font's own size
+    // Whether the library's text drawing would draw anything of a line at `op` (it floors the position).
+    auto text_shown = [&](const Op& op, const Line& l) {
+      const float y = IM_FLOOR(op.y0);
+      return l.count > 0 && !(y > c.w) && !(y + l.font->FontSize * scale < c.y);
+    };
+    struct Planned {
+      const Op* op;
+      rounded::Run* run;
+      rounded::Run::Shape shape;
+    };
+    constexpr std::size_t kStretch = 32;
+    Planned plan[kStretch];
+    std::size_t i = 0;
+    while (i < ops_.size()) {
+      std::size_t n = 0;
+      int idx = 0, vtx = 0;
+      const Op* alone = nullptr;
+      rounded::Run* alone_run = nullptr;
+      while (i < ops_.size() && n < kStretch) {
+        const Op& op = ops_[i];
+        Planned& pl = plan[n];
+        pl.op = &op;
+        pl.run = nullptr;
+        if (op.kind == Op::Kind::Text) {
+          const Line& l = lines_[op.line];
+          ++i;
+          if (!l.glyphs) {
+            alone = &op;
+            break;
+          }
+          if (!text_shown(op, l)) continue;
+          idx += static_cast<int>(l.count) * 6;
+          vtx += static_cast<int>(l.count) * 4;
+          ++n;
           continue;
         }
-        // The library's text drawing of one line, with the glyphs found before.
-        const ImVec4& c = list->_CmdHeader.ClipRect;
-        const float scale = 1.0f;  // drawn at the font's own size
-        const float x0 = IM_FLOOR(op.x0), y = IM_FLOOR(op.y0);
-        const float h = l.font->FontSize * scale;
-        if (y > c.w || y + h < c.y || l.count == 0) continue;
-        const int most = static_cast<int>(l.count) * 4;
-        list->PrimReserve(static_cast<int>(l.count) * 6, most);
-        ImDrawVert* v = list->_VtxWritePtr;
-        ImDrawIdx* ix = list->_IdxWritePtr;
-        unsigned int at = list->_VtxCurrentIdx;
-        const ImU32 col = op.colour, untinted = op.colour | ~IM_COL32_A_MASK;
-        float x = x0;
-        for (std::uint32_t k = l.first; k < l.first + l.count; ++k) {
-          const ImFontGlyph* g = glyphs_[k];
-          const float advance = g->AdvanceX * scale;
-          if (g->Visible) {
-            const float gx0 = x + g->X0 * scale, gx1 = x + g->X1 * scale;
-            const float gy0 = y + g->Y0 * scale, gy1 = y + g->Y1 * scale;
-            if (gx0 <= c.z && gx1 >= c.x) {
-              const ImU32 gc = g->Colored ? untinted : col;
-              ix[0] = static_cast<ImDrawIdx>(at);
-              ix[1] = static_cast<ImDrawIdx>(at + 1);
-              ix[2] = static_cast<ImDrawIdx>(at + 2);
-              ix[3] = static_cast<ImDrawIdx>(at);
-              ix[4] = static_cast<ImDrawIdx>(at + 2);
-              ix[5] = static_cast<ImDrawIdx>(at + 3);
-              v[0] = {ImVec2(gx0, gy0), ImVec2(g->U0, g->V0), gc};
-              v[1] = {ImVec2(gx1, gy0), ImVec2(g->U1, g->V0), gc};
-              v[2] = {ImVec2(gx1, gy1), ImVec2(g->U1, g->V1), gc};
-              v[3] = {ImVec2(gx0, gy1), ImVec2(g->U0, g->V1), gc};
-              v += 4;
-              ix += 6;
-              at += 4;
-            }
+        const bool fill = op.kind == Op::Kind::Fill;
+        std::optional<rounded::Run>& run = fill ? fills : strokes;
+        const bool same = fill ? fill_flags == op.flags : stroke_flags == op.flags && stroke_width == op.width;
+        if (!run || !same) {
+          if (n > 0) break;  // the planned shapes may need the run as it is
+          if (fill) {
+            run.emplace(rounded::Run::fills(*list, op.flags));
+            fill_flags = op.flags;
+          } else {
+            run.emplace(rounded::Run::strokes(*list, op.flags, op.width));
+            stroke_flags = op.flags;
+            stroke_width = op.width;
           }
-          x += advance;
         }
-        // Unused room given back, as the library does.
-        const int unused_idx = static_cast<int>(l.count) * 6 - static_cast<int>(ix - list->_IdxWritePtr);
+        ++i;
+        const rounded::Box box{op.x0, op.y0, op.x1, op.y1, op.rounding};
+        if (!run->plan(box, pl.shape, idx, vtx)) {
+          alone = &op;
+          alone_run = &*run;
+          break;
+        }
+        pl.run = &*run;
+        ++n;
+      }
+      if (n > 0) {
+        list->PrimReserve(idx, vtx);
+        const int expected = list->IdxBuffer.Size;
+        ImDrawVert* v = list->_VtxWritePtr;
+        for (std::size_t k = 0; k < n; ++k) {
+          const Op& op = *plan[k].op;
+          if (plan[k].run) {
+            plan[k].run->set_colour(op.colour);
+            plan[k].run->put(v, plan[k].shape);
+            continue;
+          }
+          // The library's text drawing of one line, with the glyphs found before.
+          const Line& l = lines_[op.line];
+          ImDrawIdx* ix = list->_IdxWritePtr;
+          unsigned int at = list->_VtxCurrentIdx;
+          const ImU32 col = op.colour, untinted = op.colour | ~IM_COL32_A_MASK;
+          const float y = IM_FLOOR(op.y0);
+          float x = IM_FLOOR(op.x0);
+          for (std::uint32_t g_at = l.first; g_at < l.first + l.count; ++g_at) {
+            const ImFontGlyph* g = glyphs_[g_at];
+            const float advance = g->AdvanceX * scale;
+            if (g->Visible) {
+              const float gx0 = x + g->X0 * scale, gx1 = x + g->X1 * scale;
+              const float gy0 = y + g->Y0 * scale, gy1 = y + g->Y1 * scale;
+              if (gx0 <= c.z && gx1 >= c.x) {
+                const ImU32 gc = g->Colored ? untinted : col;
+                ix[0] = static_cast<ImDrawIdx>(at);
+                ix[1] = static_cast<ImDrawIdx>(at + 1);
+                ix[2] = static_cast<ImDrawIdx>(at + 2);
+                ix[3] = static_cast<ImDrawIdx>(at);
+                ix[4] = static_cast<ImDrawIdx>(at + 2);
+                ix[5] = static_cast<ImDrawIdx>(at + 3);
+                v[0] = {ImVec2(gx0, gy0), ImVec2(g->U0, g->V0), gc};
+                v[1] = {ImVec2(gx1, gy0), ImVec2(g->U1, g->V0), gc};
+                v[2] = {ImVec2(gx1, gy1), ImVec2(g->U1, g->V1), gc};
+                v[3] = {ImVec2(gx0, gy1), ImVec2(g->U0, g->V1), gc};
+                v += 4;
+                ix += 6;
+                at += 4;
+              }
+            }
+            x += advance;
+          }
+          list->_IdxWritePtr = ix;
+          list->_VtxCurrentIdx = at;
+        }
+        // The room of glyphs the clip or blank left out given back, as the library does.
         list->VtxBuffer.Size = static_cast<int>(v - list->VtxBuffer.Data);
-        list->IdxBuffer.Size = static_cast<int>(ix - list->IdxBuffer.Data);
-        list->CmdBuffer[list->CmdBuffer.Size - 1].ElemCount -= static_cast<unsigned int>(unused_idx);
+        list->IdxBuffer.Size = static_cast<int>(list->_IdxWritePtr - list->IdxBuffer.Data);
+        list->CmdBuffer[list->CmdBuffer.Size - 1].ElemCount -= static_cast<unsigned int>(expected - list->IdxBuffer.Size);
         list->_VtxWritePtr = v;
-        list->_IdxWritePtr = ix;
-        list->_VtxCurrentIdx = at;
+      }
+      if (alone) {
+        if (alone_run) {
+          alone_run->set_colour(alone->colour);
+          alone_run->library({alone->x0, alone->y0, alone->x1, alone->y1, alone->rounding});
+        } else {
+          const Line& l = lines_[alone->line];
+          p.text({alone->x0, alone->y0}, std::string_view(text_).substr(l.bytes, l.length), l.style);
+        }
       }
     }
   }

@@ -384,21 +384,31 @@ void Run::emit(ImDrawVert*& v, const Shape& s) const {
   }
 }
 
+bool Run::plan(const Box& box, Shape& s, int& idx, int& vtx) {
+  if (!shape(box, s)) return false;
+  idx += static_cast<int>(indices(*s.outline, static_cast<Kind>(kind_)).size());
+  vtx += s.outline->count * per_;
+  return true;
+}
+
+void Run::put(ImDrawVert*& v, const Shape& s) {
+  emit(v, s);
+  write_indices(*list_, indices(*s.outline, static_cast<Kind>(kind_)));
+  list_->_VtxCurrentIdx += static_cast<unsigned int>(s.outline->count * per_);
+}
+
 void Run::draw(const Box& box, ImU32 colour) {
   if ((colour & IM_COL32_A_MASK) == 0) return;
   set_colour(colour);
   Shape s;
-  if (!shape(box, s)) {
+  int idx = 0, vtx = 0;
+  if (!plan(box, s, idx, vtx)) {
     library(box);
     return;
   }
-  const std::vector<ImDrawIdx>& t = indices(*s.outline, static_cast<Kind>(kind_));
-  const int vtx = s.outline->count * per_;
-  list_->PrimReserve(static_cast<int>(t.size()), vtx);
+  list_->PrimReserve(idx, vtx);
   ImDrawVert* v = list_->_VtxWritePtr;
-  emit(v, s);
-  write_indices(*list_, t);
-  list_->_VtxCurrentIdx += static_cast<unsigned int>(vtx);
+  put(v, s);
   list_->_VtxWritePtr = v;
 }
 

@@ -55,6 +55,11 @@ public:
     float radius[4];
   };
   bool shape(const Box& box, Shape& s);
+  // shape, adding the indices and vertices the box takes to the counts.
+  bool plan(const Box& box, Shape& s, int& indices, int& vertices);
+  // A planned box's vertices and indices written at `v` and the list's
+  // index pointer, in the run's colour (room reserved by the caller).
+  void put(ImDrawVert*& v, const Shape& s);
   void emit(ImDrawVert*& v, const Shape& s) const;
   void library(const Box& box) const;
   int kind() const { return kind_; }

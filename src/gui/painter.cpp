@@ -398,23 +398,45 @@ void LatePainter::rect_stroke(Rect r, Stroke s, Rounding round) {
 LatePainter::Line LatePainter::lay_out(const TextStyle& style, std::string_view text) {
   Line line;
   line.style = style;
-  // Pending shapes of another window drawn first: they would take this line's glyphs with them.
+  // Pending shapes of another window drawn first: they would take this line's place with them.
   const bool drawable = target();
+  const ImFont* font = ui_->fonts().font(style.family, style.size);
+  line.font = font;
+  // One line only: a line break is left to the painter's text.
+  const bool glyphs = drawable && font && !text.empty() && text.find('\n') == std::string_view::npos;
+  if (glyphs) {
+    const FontBook& book = ui_->fonts();
+    if (&book != kept_book_ || book.builds() != kept_builds_ || glyphs_.size() > (std::size_t{1} << 15)) {
+      // The lines given or laid out so far read the glyphs about to go: the
+      // painter's text draws them (their text stays until the flush).
+      for (Line& l : lines_) l.glyphs = false;
+      kept_.clear();
+      glyphs_.clear();
+      ++generation_;
+      kept_book_ = &book;
+      kept_builds_ = book.builds();
+    }
+  }
   line.bytes = static_cast<std::uint32_t>(text_.size());
   line.length = static_cast<std::uint32_t>(text.size());
   text_.append(text);
-  line.first = static_cast<std::uint32_t>(glyphs_.size());
-  const ImFont* font = ui_->fonts().font(style.family, style.size);
-  line.font = font;
   if (!font) return line;
-  line.size = {0.0f, font->FontSize};
-  // One line only: a line break is left to the painter's text.
-  if (!drawable || text.empty() || text.find('\n') != std::string_view::npos) {
+  if (!glyphs) {
     line.size = ui_->text_size(style, text);
+    return line;
+  }
+  line.glyphs = true;
+  line.generation = generation_;
+  line.size.y = font->FontSize;
+  if (const auto it = kept_.find(text); it != kept_.end() && it->second.font == font) {
+    line.first = it->second.first;
+    line.count = it->second.count;
+    line.size.x = it->second.width;
     return line;
   }
   // The glyphs as the library's text drawing finds them, and the width as
   // its measure adds it up (Ui::text_size).
+  line.first = static_cast<std::uint32_t>(glyphs_.size());
   const char* s = text.data();
   const char* end = s + text.size();
   float width = 0.0f;
@@ -428,20 +450,18 @@ LatePainter::Line LatePainter::lay_out(const TextStyle& style, std::string_view 
     }
     if (c == '\r') continue;
     width += static_cast<int>(c) < font->IndexAdvanceX.Size ? font->IndexAdvanceX.Data[c] : font->FallbackAdvanceX;
-    // As ImFont::FindGlyph, without the call.
-    const ImWchar w = static_cast<ImWchar>(c);
-    const ImWchar at = w < static_cast<std::size_t>(font->IndexLookup.Size) ? font->IndexLookup.Data[w] : static_cast<ImWchar>(-1);
-    if (const ImFontGlyph* g = at == static_cast<ImWchar>(-1) ? font->FallbackGlyph : &font->Glyphs.Data[at]) glyphs_.push_back(g);
+    if (const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(c))) glyphs_.push_back(g);
   }
   line.size.x = width;
   line.count = static_cast<std::uint32_t>(glyphs_.size()) - line.first;
-  line.glyphs = true;
+  kept_.insert_or_assign(std::string(text), Kept{font, line.first, line.count, width});
   return line;
 }
 
 void LatePainter::text(Point pos, const Line& line) {
   if (!line.font || line.length == 0 || line.style.colour.a == 0 || !finite(pos) || !target()) return;
   lines_.push_back(line);
+  if (line.generation != generation_) lines_.back().glyphs = false;
   ops_.push_back({Op::Kind::Text, 0, pos.x, pos.y, 0.0f, 0.0f, 0.0f, 0.0f, line.style.colour.packed(), line.style.colour, {},
                   static_cast<std::uint32_t>(lines_.size() - 1)});
 }
@@ -606,7 +626,6 @@ void LatePainter::flush() {
   if (clip_pushed) list->PopClipRect();
   ops_.clear();
   lines_.clear();
-  glyphs_.clear();
   text_.clear();
   list_ = nullptr;
 }

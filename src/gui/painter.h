@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "gui/colour.h"
@@ -104,6 +105,7 @@ public:
     TextStyle style;
     Vec2 size;
     bool glyphs = false;  // laid out glyph by glyph (else the painter's text draws it)
+    std::uint32_t generation = 0;  // of the kept glyphs it reads
   };
   Line lay_out(const TextStyle& style, std::string_view text);
   // The line at `pos` (its top-left), as Painter::text draws it.
@@ -130,8 +132,24 @@ private:
   void* texture_ = nullptr;
   std::vector<Op> ops_;
   std::vector<Line> lines_;
-  std::vector<const ImFontGlyph*> glyphs_;
   std::string text_;
+  // Each text laid out before, with its glyphs (a badge is laid out once,
+  // not every frame): kept until the fonts are baked again or the glyphs
+  // pass a bound.
+  struct Kept {
+    const ImFont* font;
+    std::uint32_t first, count;
+    float width;
+  };
+  struct KeptHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, Kept, KeptHash, std::equal_to<>> kept_;
+  std::vector<const ImFontGlyph*> glyphs_;
+  const FontBook* kept_book_ = nullptr;
+  int kept_builds_ = -1;
+  std::uint32_t generation_ = 0;  // how many times the kept glyphs were emptied
 };
 
 // The text cut to fit max_width with "…" (whole when it fits).

@@ -316,6 +316,56 @@ TEST(Painter, LateShapesAreThePaintersCallsInTurnDrawnWhenTheWindowEnds) {
   }
 }
 
+// The late painter keeps the glyphs of the texts it laid out from frame to
+// frame, up to a bound: a page of more texts than that, one of them laid
+// out before the others and given after them, still draws what the
+// painter's calls draw.
+TEST(Painter, LateTextsPastTheKeptGlyphsBoundDrawWhatThePainterDraws) {
+  Harness h({320, 200});
+  ASSERT_TRUE(h.ok());
+  h.gui().record().set_enabled(false);
+  const gui::TextStyle st{gui::Family::Mono, 9.5f, gui::Colour(200, 200, 200)};
+  // Mostly blank glyphs, one mark each: many glyphs, few vertices.
+  std::vector<std::string> texts;
+  for (int i = 0; i < 1700; ++i) texts.push_back(std::string(static_cast<std::size_t>(i % 40), ' ') + "x" +
+                                                 std::string(static_cast<std::size_t>(i / 40), ' '));
+  Drawn drawn[2];
+  h.frames(2, [&](gui::Ui& ui) {
+    for (int late = 0; late < 2; ++late) {
+      drawn[late] = {};
+      ImDrawList* list = nullptr;
+      int v0 = 0, i0 = 0;
+      gui::area(ui, gui::Id::of("late_bound", late), {0.0f, 0.0f}, gui::Layer::Middle, [&] {
+        ui.allocate({300.0f, 190.0f});
+        list = ImGui::GetWindowDrawList();
+        v0 = list->VtxBuffer.Size;
+        i0 = list->IdxBuffer.Size;
+        auto at = [](std::size_t i) { return gui::Point{static_cast<float>(i % 7) * 40.0f, static_cast<float>(i % 11) * 15.0f}; };
+        if (late == 0) {
+          for (std::size_t i = 1; i < texts.size(); ++i) ui.painter().text(at(i), texts[i], st);
+          ui.painter().text(at(0), "premier", st);
+          return;
+        }
+        gui::LatePainter& l = ui.late();
+        const gui::LatePainter::Line first = l.lay_out(st, "premier");
+        for (std::size_t i = 1; i < texts.size(); ++i) l.text(at(i), l.lay_out(st, texts[i]));
+        l.text(at(0), first);
+      });
+      ASSERT_NE(list, nullptr);
+      drawn[late].vertices.assign(list->VtxBuffer.Data + v0, list->VtxBuffer.Data + list->VtxBuffer.Size);
+      for (int i = i0; i < list->IdxBuffer.Size; ++i) drawn[late].indices.push_back(static_cast<int>(list->IdxBuffer[i]) - v0);
+    }
+  });
+  ASSERT_GT(drawn[0].vertices.size(), 4000u);
+  ASSERT_EQ(drawn[1].vertices.size(), drawn[0].vertices.size());
+  ASSERT_EQ(drawn[1].indices, drawn[0].indices);
+  for (std::size_t i = 0; i < drawn[0].vertices.size(); ++i) {
+    const ImDrawVert &x = drawn[1].vertices[i], &y = drawn[0].vertices[i];
+    ASSERT_TRUE(x.pos.x == y.pos.x && x.pos.y == y.pos.y && x.uv.x == y.uv.x && x.uv.y == y.uv.y && x.col == y.col)
+        << "vertex " << i;
+  }
+}
+
 // An outline inside a rectangle covers the pixels just inside its edge, as
 // wide as the stroke, at full strength; the pixels past it keep the fill.
 TEST(Painter, InsideOutlinesCoverExactlyThePixelsInsideTheEdge) {

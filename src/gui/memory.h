@@ -14,6 +14,7 @@
 // written to disk: values that must survive a restart are the settings
 // file's business.
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <typeindex>
@@ -123,13 +124,27 @@ public:
     if (it == entries_.end()) return std::nullopt;
     std::optional<T> out(std::move(*std::any_cast<T>(&it->second.value)));
     entries_.erase(it);
+    changed();
     return out;
   }
   // Every value under the id, whatever its type.
-  void forget(Id id) { std::erase_if(entries_, [&](const auto& e) { return e.first.id == id; }); }
-  void clear_temporary() { std::erase_if(entries_, [](const auto& e) { return !e.second.persisted; }); }
-  void clear() { entries_.clear(); }
+  void forget(Id id) {
+    std::erase_if(entries_, [&](const auto& e) { return e.first.id == id; });
+    changed();
+  }
+  void clear_temporary() {
+    std::erase_if(entries_, [](const auto& e) { return !e.second.persisted; });
+    changed();
+  }
+  void clear() {
+    entries_.clear();
+    changed();
+  }
   std::size_t size() const { return entries_.size(); }
+  // A stamp that changes whenever a value is put, replaced or removed, and
+  // that no other memory of the process ever had: a pointer that `get` gave
+  // stays good while the stamp is the one read with it.
+  std::uint64_t stamp() const { return stamp_; }
 
 private:
   struct Key {
@@ -154,8 +169,15 @@ private:
   void put(Id id, T value, bool persisted) {
     static_assert(std::is_copy_constructible_v<T>, "widget memory holds copyable values");
     entries_.insert_or_assign(key<T>(id), Slot{std::any(std::move(value)), persisted});
+    changed();
   }
+  static std::uint64_t next_stamp() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+  }
+  void changed() { stamp_ = next_stamp(); }
   std::unordered_map<Key, Slot, KeyHash> entries_;
+  std::uint64_t stamp_ = next_stamp();
 };
 
 }  // namespace gui

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "gui/rounded.h"
@@ -357,6 +358,276 @@ void Painter::shadow(Rect r, const Shadow& s, float rounding) {
     }
     list_->PopClipRect();
   }
+}
+
+}  // namespace gui
+
+namespace gui {
+
+bool LatePainter::target() {
+  ImDrawList* list = ImGui::GetCurrentContext() ? ImGui::GetWindowDrawList() : nullptr;
+  if (!list) return false;
+  const ImVec4& clip = list->_CmdHeader.ClipRect;
+  void* texture = list->_CmdHeader.TextureId;
+  if (list != list_ || clip.x != clip_[0] || clip.y != clip_[1] || clip.z != clip_[2] || clip.w != clip_[3] ||
+      texture != texture_) {
+    if (!ops_.empty()) flush();
+    list_ = list;
+    clip_[0] = clip.x;
+    clip_[1] = clip.y;
+    clip_[2] = clip.z;
+    clip_[3] = clip.w;
+    texture_ = texture;
+  }
+  return true;
+}
+
+void LatePainter::rect_filled(Rect r, Colour c, Rounding round) {
+  if (c.a == 0 || !finite(r) || !target()) return;
+  const CornerSet corners(round);
+  ops_.push_back({Op::Kind::Fill, corners.flags, r.x0, r.y0, r.x1, r.y1, corners.of(r), 0.0f, c.packed(), c, round, 0});
+}
+
+void LatePainter::rect_stroke(Rect r, Stroke s, Rounding round) {
+  if (s.colour.a == 0 || !(s.width > 0.0f) || !finite(r) || !target()) return;
+  const CornerSet corners(round);
+  ops_.push_back(
+      {Op::Kind::Stroke, corners.flags, r.x0, r.y0, r.x1, r.y1, corners.of(r), s.width, s.colour.packed(), s.colour, round, 0});
+}
+
+LatePainter::Line LatePainter::lay_out(const TextStyle& style, std::string_view text) {
+  Line line;
+  line.style = style;
+  // Pending shapes of another window drawn first: they would take this line's place with them.
+  const bool drawable = target();
+  const ImFont* font = ui_->fonts().font(style.family, style.size);
+  line.font = font;
+  // One line only: a line break is left to the painter's text.
+  const bool glyphs = drawable && font && !text.empty() && text.find('\n') == std::string_view::npos;
+  if (glyphs) {
+    const FontBook& book = ui_->fonts();
+    if (&book != kept_book_ || book.builds() != kept_builds_ || glyphs_.size() > (std::size_t{1} << 15)) {
+      // The lines given or laid out so far read the glyphs about to go: the
+      // painter's text draws them (their text stays until the flush).
+      for (Line& l : lines_) l.glyphs = false;
+      kept_.clear();
+      glyphs_.clear();
+      ++generation_;
+      kept_book_ = &book;
+      kept_builds_ = book.builds();
+    }
+  }
+  line.bytes = static_cast<std::uint32_t>(text_.size());
+  line.length = static_cast<std::uint32_t>(text.size());
+  text_.append(text);
+  if (!font) return line;
+  if (!glyphs) {
+    line.size = ui_->text_size(style, text);
+    return line;
+  }
+  line.glyphs = true;
+  line.generation = generation_;
+  line.size.y = font->FontSize;
+  if (const auto it = kept_.find(text); it != kept_.end() && it->second.font == font) {
+    line.first = it->second.first;
+    line.count = it->second.count;
+    line.size.x = it->second.width;
+    return line;
+  }
+  // The glyphs as the library's text drawing finds them, and the width as
+  // its measure adds it up (Ui::text_size).
+  line.first = static_cast<std::uint32_t>(glyphs_.size());
+  const char* s = text.data();
+  const char* end = s + text.size();
+  float width = 0.0f;
+  while (s < end) {
+    unsigned int c = static_cast<unsigned char>(*s);
+    if (c < 0x80) {
+      s += 1;
+    } else {
+      s += ImTextCharFromUtf8(&c, s, end);
+      if (c == 0) break;
+    }
+    if (c == '\r') continue;
+    width += static_cast<int>(c) < font->IndexAdvanceX.Size ? font->IndexAdvanceX.Data[c] : font->FallbackAdvanceX;
+    if (const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(c))) glyphs_.push_back(g);
+  }
+  line.size.x = width;
+  line.count = static_cast<std::uint32_t>(glyphs_.size()) - line.first;
+  kept_.insert_or_assign(std::string(text), Kept{font, line.first, line.count, width});
+  return line;
+}
+
+void LatePainter::text(Point pos, const Line& line) {
+  if (!line.font || line.length == 0 || line.style.colour.a == 0 || !finite(pos) || !target()) return;
+  lines_.push_back(line);
+  if (line.generation != generation_) lines_.back().glyphs = false;
+  ops_.push_back({Op::Kind::Text, 0, pos.x, pos.y, 0.0f, 0.0f, 0.0f, 0.0f, line.style.colour.packed(), line.style.colour, {},
+                  static_cast<std::uint32_t>(lines_.size() - 1)});
+}
+
+void LatePainter::flush() {
+  if (ops_.empty()) return;
+  ImDrawList* list = list_;
+  const ImVec4 clip(clip_[0], clip_[1], clip_[2], clip_[3]);
+  const ImVec4& now = list->_CmdHeader.ClipRect;
+  const bool clip_pushed = now.x != clip.x || now.y != clip.y || now.z != clip.z || now.w != clip.w;
+  if (clip_pushed) list->PushClipRect(ImVec2(clip.x, clip.y), ImVec2(clip.z, clip.w), false);
+  const bool texture_pushed = list->_CmdHeader.TextureId != texture_;
+  if (texture_pushed) list->PushTextureID(texture_);
+  if (ui_->record().enabled()) {
+    // Recorded: each shape through the painter, which records it.
+    Painter p(list, ui_);
+    for (const Op& op : ops_) {
+      const Rect r{op.x0, op.y0, op.x1, op.y1};
+      if (op.kind == Op::Kind::Fill) {
+        p.rect_filled(r, op.straight, op.round);
+      } else if (op.kind == Op::Kind::Stroke) {
+        p.rect_stroke(r, Stroke{op.width, op.straight}, op.round);
+      } else {
+        const Line& l = lines_[op.line];
+        p.text({op.x0, op.y0}, std::string_view(text_).substr(l.bytes, l.length), l.style);
+      }
+    }
+  } else {
+    // Each kind's run made once, for the corner set and width it was last
+    // asked for; the list's room reserved once a stretch of shapes (a shape
+    // the library draws, a text of several lines or a change of run ends it).
+    std::optional<rounded::Run> fills, strokes;
+    int fill_flags = -1, stroke_flags = -1;
+    float stroke_width = -1.0f;
+    Painter p(list, ui_);
+    const ImVec4 c = list->_CmdHeader.ClipRect;
+    const float scale = 1.0f;  // texts are drawn at their font's own size
+    // Whether the library's text drawing would draw anything of a line at `op` (it floors the position).
+    auto text_shown = [&](const Op& op, const Line& l) {
+      const float y = IM_FLOOR(op.y0);
+      return l.count > 0 && !(y > c.w) && !(y + l.font->FontSize * scale < c.y);
+    };
+    struct Planned {
+      const Op* op;
+      rounded::Run* run;
+      rounded::Run::Shape shape;
+    };
+    constexpr std::size_t kStretch = 32;
+    Planned plan[kStretch];
+    std::size_t i = 0;
+    while (i < ops_.size()) {
+      std::size_t n = 0;
+      int idx = 0, vtx = 0;
+      const Op* alone = nullptr;
+      rounded::Run* alone_run = nullptr;
+      while (i < ops_.size() && n < kStretch) {
+        const Op& op = ops_[i];
+        Planned& pl = plan[n];
+        pl.op = &op;
+        pl.run = nullptr;
+        if (op.kind == Op::Kind::Text) {
+          const Line& l = lines_[op.line];
+          ++i;
+          if (!l.glyphs) {
+            alone = &op;
+            break;
+          }
+          if (!text_shown(op, l)) continue;
+          idx += static_cast<int>(l.count) * 6;
+          vtx += static_cast<int>(l.count) * 4;
+          ++n;
+          continue;
+        }
+        const bool fill = op.kind == Op::Kind::Fill;
+        std::optional<rounded::Run>& run = fill ? fills : strokes;
+        const bool same = fill ? fill_flags == op.flags : stroke_flags == op.flags && stroke_width == op.width;
+        if (!run || !same) {
+          if (n > 0) break;  // the planned shapes may need the run as it is
+          if (fill) {
+            run.emplace(rounded::Run::fills(*list, op.flags));
+            fill_flags = op.flags;
+          } else {
+            run.emplace(rounded::Run::strokes(*list, op.flags, op.width));
+            stroke_flags = op.flags;
+            stroke_width = op.width;
+          }
+        }
+        ++i;
+        const rounded::Box box{op.x0, op.y0, op.x1, op.y1, op.rounding};
+        if (!run->plan(box, pl.shape, idx, vtx)) {
+          alone = &op;
+          alone_run = &*run;
+          break;
+        }
+        pl.run = &*run;
+        ++n;
+      }
+      if (n > 0) {
+        list->PrimReserve(idx, vtx);
+        const int expected = list->IdxBuffer.Size;
+        ImDrawVert* v = list->_VtxWritePtr;
+        for (std::size_t k = 0; k < n; ++k) {
+          const Op& op = *plan[k].op;
+          if (plan[k].run) {
+            plan[k].run->set_colour(op.colour);
+            plan[k].run->put(v, plan[k].shape);
+            continue;
+          }
+          // The library's text drawing of one line, with the glyphs found before.
+          const Line& l = lines_[op.line];
+          ImDrawIdx* ix = list->_IdxWritePtr;
+          unsigned int at = list->_VtxCurrentIdx;
+          const ImU32 col = op.colour, untinted = op.colour | ~IM_COL32_A_MASK;
+          const float y = IM_FLOOR(op.y0);
+          float x = IM_FLOOR(op.x0);
+          for (std::uint32_t g_at = l.first; g_at < l.first + l.count; ++g_at) {
+            const ImFontGlyph* g = glyphs_[g_at];
+            const float advance = g->AdvanceX * scale;
+            if (g->Visible) {
+              const float gx0 = x + g->X0 * scale, gx1 = x + g->X1 * scale;
+              const float gy0 = y + g->Y0 * scale, gy1 = y + g->Y1 * scale;
+              if (gx0 <= c.z && gx1 >= c.x) {
+                const ImU32 gc = g->Colored ? untinted : col;
+                ix[0] = static_cast<ImDrawIdx>(at);
+                ix[1] = static_cast<ImDrawIdx>(at + 1);
+                ix[2] = static_cast<ImDrawIdx>(at + 2);
+                ix[3] = static_cast<ImDrawIdx>(at);
+                ix[4] = static_cast<ImDrawIdx>(at + 2);
+                ix[5] = static_cast<ImDrawIdx>(at + 3);
+                v[0] = {ImVec2(gx0, gy0), ImVec2(g->U0, g->V0), gc};
+                v[1] = {ImVec2(gx1, gy0), ImVec2(g->U1, g->V0), gc};
+                v[2] = {ImVec2(gx1, gy1), ImVec2(g->U1, g->V1), gc};
+                v[3] = {ImVec2(gx0, gy1), ImVec2(g->U0, g->V1), gc};
+                v += 4;
+                ix += 6;
+                at += 4;
+              }
+            }
+            x += advance;
+          }
+          list->_IdxWritePtr = ix;
+          list->_VtxCurrentIdx = at;
+        }
+        // The room of glyphs the clip or blank left out given back, as the library does.
+        list->VtxBuffer.Size = static_cast<int>(v - list->VtxBuffer.Data);
+        list->IdxBuffer.Size = static_cast<int>(list->_IdxWritePtr - list->IdxBuffer.Data);
+        list->CmdBuffer[list->CmdBuffer.Size - 1].ElemCount -= static_cast<unsigned int>(expected - list->IdxBuffer.Size);
+        list->_VtxWritePtr = v;
+      }
+      if (alone) {
+        if (alone_run) {
+          alone_run->set_colour(alone->colour);
+          alone_run->library({alone->x0, alone->y0, alone->x1, alone->y1, alone->rounding});
+        } else {
+          const Line& l = lines_[alone->line];
+          p.text({alone->x0, alone->y0}, std::string_view(text_).substr(l.bytes, l.length), l.style);
+        }
+      }
+    }
+  }
+  if (texture_pushed) list->PopTextureID();
+  if (clip_pushed) list->PopClipRect();
+  ops_.clear();
+  lines_.clear();
+  text_.clear();
+  list_ = nullptr;
 }
 
 }  // namespace gui

@@ -3,8 +3,12 @@
 // stroked inside), circles, polylines, triangles, lines, text runs and
 // pictures. Colours are premultiplied (colour.h). Every shape is also
 // recorded when the frame's record is on (record.h).
+#include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "gui/colour.h"
 #include "gui/record.h"
@@ -12,6 +16,8 @@
 #include "gui/ui.h"
 
 struct ImDrawList;
+struct ImFont;
+struct ImFontGlyph;
 
 namespace gui {
 
@@ -69,6 +75,81 @@ private:
   ImDrawList* list_;
   Ui* ui_;
   unsigned clips_ = 0;  // push_clip calls not yet popped
+};
+
+// Shapes laid over a window's content once it is drawn (a control's
+// outline and badge, control after control): each is given with the list
+// and clip of the current window's painter, kept, and drawn when the window
+// ends (or when a shape comes for another list or clip, or the frame ends),
+// all in the order given, with a call's checks and look-ups made once for
+// the lot. The triangles are those the painter draws for each shape, so
+// the pixels are those of painting each shape at once, wherever nothing
+// drawn later in its window overlaps it.
+//
+//   gui::LatePainter& late = ui.late();
+//   late.rect_filled(o, colour.scaled(0.12f), gui::Rounding::all(5.0f));
+//   const gui::LatePainter::Line badge = late.lay_out(style, "CC 7 · 1");   // its size: badge.size
+//   late.rect_filled(box, colour, gui::Rounding::all(3.0f));
+//   late.text({box.x0 + 3.0f, box.y0 + 1.0f}, badge);
+class LatePainter {
+public:
+  explicit LatePainter(Ui& ui) : ui_(&ui) {}
+  void rect_filled(Rect r, Colour c, Rounding round = {});
+  void rect_stroke(Rect r, Stroke s, Rounding round = {});
+  // A text laid out in the style's font (kept for `text` until the next
+  // flush); its size is the one Ui::text_size measures.
+  struct Line {
+    std::uint32_t first = 0, count = 0;  // its glyphs, its bytes
+    std::uint32_t bytes = 0, length = 0;
+    const ImFont* font = nullptr;
+    TextStyle style;
+    Vec2 size;
+    bool glyphs = false;  // laid out glyph by glyph (else the painter's text draws it)
+    std::uint32_t generation = 0;  // of the kept glyphs it reads
+  };
+  Line lay_out(const TextStyle& style, std::string_view text);
+  // The line at `pos` (its top-left), as Painter::text draws it.
+  void text(Point pos, const Line& line);
+  // Draws what is kept (the window's shapes; also done by the toolkit).
+  void flush();
+  bool empty() const { return ops_.empty(); }
+
+private:
+  struct Op {
+    enum class Kind : std::uint8_t { Fill, Stroke, Text } kind;
+    int flags;
+    float x0, y0, x1, y1, rounding, width;
+    std::uint32_t colour;
+    Colour straight;
+    Rounding round;
+    std::uint32_t line;  // the text's Line in lines_
+  };
+  // Starts a shape: the pending ones first when the list, clip or texture differ.
+  bool target();
+  Ui* ui_;
+  ImDrawList* list_ = nullptr;
+  float clip_[4] = {};
+  void* texture_ = nullptr;
+  std::vector<Op> ops_;
+  std::vector<Line> lines_;
+  std::string text_;
+  // Each text laid out before, with its glyphs (a badge is laid out once,
+  // not every frame): kept until the fonts are baked again or the glyphs
+  // pass a bound.
+  struct Kept {
+    const ImFont* font;
+    std::uint32_t first, count;
+    float width;
+  };
+  struct KeptHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, Kept, KeptHash, std::equal_to<>> kept_;
+  std::vector<const ImFontGlyph*> glyphs_;
+  const FontBook* kept_book_ = nullptr;
+  int kept_builds_ = -1;
+  std::uint32_t generation_ = 0;  // how many times the kept glyphs were emptied
 };
 
 // The text cut to fit max_width with "…" (whole when it fits).

@@ -108,6 +108,7 @@ Rect panel(Ui& ui, const PanelSpec& spec, const std::function<void()>& body) {
     }
     ImGui::PopClipRect();
   }
+  ui.flush_late();
   ImGui::End();
   WidgetRecord w;
   w.id = size_id(spec.id).value;
@@ -135,8 +136,8 @@ Rect area(Ui& ui, Id id, Point pos, Layer layer, const std::function<void()>& bo
   else if (layer == Layer::Background) ImGui::BringWindowToDisplayBack(w);
   body();
   const Rect r{w->Pos.x, w->Pos.y, w->Pos.x + w->Size.x, w->Pos.y + w->Size.y};
+  ui.flush_late();
   ImGui::End();
-  (void)ui;
   return r;
 }
 

@@ -27,6 +27,8 @@ constexpr int kQuarterStart[4] = {2 * kQuarter, 3 * kQuarter, 0, kQuarter};
 // The straight side that leaves each corner, in the path's order.
 const ImVec2 kSide[4] = {{1.0f, 0.0f}, {0.0f, 1.0f}, {-1.0f, 0.0f}, {0.0f, -1.0f}};
 
+}  // namespace
+
 // One corner set at one arc step: each path point's corner and arc sample
 // (nothing for a square corner), and the averaged normal of the two edges
 // that meet there, as the library's fills and strokes average them. The
@@ -41,6 +43,8 @@ struct Outline {
   // The index patterns of its fill and lines, made when first drawn.
   mutable std::array<std::vector<ImDrawIdx>, 4> indices;
 };
+
+namespace {
 
 // The samples the library's fast arc takes over one quarter at `step`: the
 // first step shortened when the quarter is not a whole number of steps, and
@@ -162,77 +166,6 @@ const std::vector<ImDrawIdx>& indices(const Outline& o, Kind kind) {
   return t;
 }
 
-// A rectangle's path as the library's PathRect makes it: its outline
-// pattern, and each corner's centre and radius.
-// (Plain numbers: a run's stretch of shapes is made without clearing it.)
-struct Shape {
-  struct XY {
-    float x, y;
-  };
-  const Outline* outline;
-  XY centre[4];
-  float radius[4];
-
-  // emit(point, normal) for each point of the path in order.
-  template <class Emit>
-  void each(Emit&& emit) const {
-    for (int k = 0; k < 4; ++k) {
-      const XY c = centre[k];
-      const float r = radius[k];
-      for (int i = outline->first[k]; i < outline->first[k + 1]; ++i) {
-        const ImVec2 u = outline->unit[static_cast<std::size_t>(i)];
-        emit(ImVec2(c.x + u.x * r, c.y + u.y * r), outline->normal[static_cast<std::size_t>(i)]);
-      }
-    }
-  }
-};
-
-// A run's corner set as the library reads it, and the outline last looked up.
-struct Corners {
-  ImDrawFlags flags = 0;
-  bool square = false;  // no corner left to round: the library draws the rectangle
-  float across = 1.0f, down = 1.0f;  // the share of the width and of the height a radius may take
-  int segments = -1, step = -1;  // the last radius's arc segments, and their step
-  const Outline* outline = nullptr;
-};
-
-Corners corners_of(ImDrawFlags flags) {
-  Corners c;
-  if ((flags & ImDrawFlags_RoundCornersMask_) == 0) flags |= ImDrawFlags_RoundCornersAll;
-  c.square = (flags & ImDrawFlags_RoundCornersMask_) == ImDrawFlags_RoundCornersNone;
-  auto all = [flags](ImDrawFlags f) { return (flags & f) == f; };
-  c.across = all(ImDrawFlags_RoundCornersTop) || all(ImDrawFlags_RoundCornersBottom) ? 0.5f : 1.0f;
-  c.down = all(ImDrawFlags_RoundCornersLeft) || all(ImDrawFlags_RoundCornersRight) ? 0.5f : 1.0f;
-  c.flags = flags;
-  return c;
-}
-
-// False where the library draws no arc (then it draws the rectangle itself).
-bool shape_of(const ImDrawList& list, ImVec2 a, ImVec2 b, float rounding, Corners& c, Shape& s) {
-  if (!(b.x > a.x) || !(b.y > a.y) || !std::isfinite(rounding) || c.square) return false;
-  rounding = ImMin(rounding, ImFabs(b.x - a.x) * c.across - 1.0f);
-  rounding = ImMin(rounding, ImFabs(b.y - a.y) * c.down - 1.0f);
-  if (!(rounding > 0.0f)) return false;
-  // Most boxes of a run take as many segments as the last one: its step and
-  // outline are kept (no division, no look-up).
-  const int segments = list._CalcCircleAutoSegmentCount(rounding);
-  if (segments != c.segments) {
-    c.segments = segments;
-    const int step = ImClamp(kSamples / segments, 1, kQuarter);
-    if (step != c.step) {
-      c.outline = &tables().outline(*list._Data, step, c.flags);
-      c.step = step;
-    }
-  }
-  s.outline = c.outline;
-  for (int k = 0; k < 4; ++k) s.radius[k] = (c.flags & kCornerBits[k]) ? rounding : 0.0f;
-  s.centre[0] = {a.x + s.radius[0], a.y + s.radius[0]};
-  s.centre[1] = {b.x - s.radius[1], a.y + s.radius[1]};
-  s.centre[2] = {b.x - s.radius[2], b.y - s.radius[2]};
-  s.centre[3] = {a.x + s.radius[3], b.y - s.radius[3]};
-  return true;
-}
-
 void write_indices(ImDrawList& list, const std::vector<ImDrawIdx>& t) {
   const ImDrawIdx base = static_cast<ImDrawIdx>(list._VtxCurrentIdx);
   ImDrawIdx* out = list._IdxWritePtr;
@@ -270,7 +203,7 @@ void vertex(ImDrawVert*& v, float x, float y, ImVec2 uv, ImU32 col) {
 // its normal), each with its texture coordinates and colour: the fills' and
 // the textured lines' vertices, the same numbers as one at a time, two
 // points at once where the processor has four lanes.
-void two_a_point(ImDrawVert*& out, const Shape& s, float k, ImVec2 uv_a, ImU32 col_a, ImVec2 uv_b, ImU32 col_b) {
+void two_a_point(ImDrawVert*& out, const Run::Shape& s, float k, ImVec2 uv_a, ImU32 col_a, ImVec2 uv_b, ImU32 col_b) {
   const Outline& o = *s.outline;
   ImDrawVert* v = out;
 #if defined(__SSE2__)
@@ -278,7 +211,7 @@ void two_a_point(ImDrawVert*& out, const Shape& s, float k, ImVec2 uv_a, ImU32 c
   const __m128 UVa = _mm_setr_ps(uv_a.x, uv_a.y, uv_a.x, uv_a.y), UVb = _mm_setr_ps(uv_b.x, uv_b.y, uv_b.x, uv_b.y);
 #endif
   for (int c = 0; c < 4; ++c) {
-    const Shape::XY centre = s.centre[c];
+    const Run::Shape::XY centre = s.centre[c];
     const float r = s.radius[c];
     int i = o.first[c];
     const int end = o.first[c + 1];
@@ -315,7 +248,169 @@ void two_a_point(ImDrawVert*& out, const Shape& s, float k, ImVec2 uv_a, ImU32 c
   out = v;
 }
 
+
+// emit(point, normal) for each point of a shape's path in order.
+template <class Emit>
+void each_point(const Run::Shape& s, Emit&& emit) {
+  const Outline& o = *s.outline;
+  for (int k = 0; k < 4; ++k) {
+    const Run::Shape::XY c = s.centre[k];
+    const float r = s.radius[k];
+    for (int i = o.first[k]; i < o.first[k + 1]; ++i) {
+      const ImVec2 u = o.unit[static_cast<std::size_t>(i)];
+      emit(ImVec2(c.x + u.x * r, c.y + u.y * r), o.normal[static_cast<std::size_t>(i)]);
+    }
+  }
+}
+
 }  // namespace
+
+Run Run::fills(ImDrawList& list, ImDrawFlags flags) {
+  Run run(list);
+  run.fill_ = true;
+  run.flags_ = flags;
+  run.by_library_ = (flags & ImDrawFlags_RoundCornersMask_) == ImDrawFlags_RoundCornersNone ||
+                    !(list.Flags & ImDrawListFlags_AntiAliasedFill);
+  run.kind_ = static_cast<int>(Kind::Fill);
+  run.per_ = 2;
+  run.uv0_ = run.uv1_ = list._Data->TexUvWhitePixel;
+  run.k_ = -list._FringeScale * 0.5f;  // inside at full colour, outside clear
+  if ((flags & ImDrawFlags_RoundCornersMask_) == 0) flags |= ImDrawFlags_RoundCornersAll;
+  run.corners_ = flags;
+  run.square_ = (flags & ImDrawFlags_RoundCornersMask_) == ImDrawFlags_RoundCornersNone;
+  auto all = [flags](ImDrawFlags f) { return (flags & f) == f; };
+  run.across_ = all(ImDrawFlags_RoundCornersTop) || all(ImDrawFlags_RoundCornersBottom) ? 0.5f : 1.0f;
+  run.down_ = all(ImDrawFlags_RoundCornersLeft) || all(ImDrawFlags_RoundCornersRight) ? 0.5f : 1.0f;
+  return run;
+}
+
+Run Run::strokes(ImDrawList& list, ImDrawFlags flags, float thickness) {
+  Run run = fills(list, flags);
+  run.fill_ = false;
+  run.thickness_ = thickness;
+  run.by_library_ = !(list.Flags & ImDrawListFlags_AntiAliasedLines);
+  // The library's choice of line: textured for whole widths, else a
+  // one-pixel core with fringes, or a thicker core with its own.
+  const float aa = list._FringeScale;
+  run.aa_ = aa;
+  run.thick_ = thickness > aa;
+  const float width = ImMax(thickness, 1.0f);
+  const int whole = static_cast<int>(width);
+  run.textured_ = (list.Flags & ImDrawListFlags_AntiAliasedLinesUseTex) && whole < IM_DRAWLIST_TEX_LINES_WIDTH_MAX &&
+                  width - static_cast<float>(whole) <= 0.00001f && aa == 1.0f;
+  run.kind_ = static_cast<int>(run.textured_ ? Kind::TexturedLine : run.thick_ ? Kind::ThickLine : Kind::ThinLine);
+  run.per_ = run.textured_ ? 2 : run.thick_ ? 4 : 3;
+  const ImVec4 uvs = run.textured_ ? list._Data->TexUvLines[whole] : ImVec4();
+  if (run.textured_) {
+    run.uv0_ = ImVec2(uvs.x, uvs.y);
+    run.uv1_ = ImVec2(uvs.z, uvs.w);
+  }
+  run.k_ = width * 0.5f + 1;
+  run.inner_ = (width - aa) * 0.5f;
+  run.outer_ = run.inner_ + aa;
+  return run;
+}
+
+bool Run::shape(const Box& box, Shape& s) {
+  if (by_library_ || square_) return false;
+  ImVec2 a(box.x0, box.y0), b(box.x1, box.y1);
+  float rounding = box.rounding;
+  if (fill_) {
+    if (!(rounding > 0.0f)) return false;
+  } else {
+    // The outline's centre runs half a pixel inside the corners.
+    a = ImVec2(box.x0 + 0.5f, box.y0 + 0.5f);
+    b = ImVec2(box.x1 - 0.5f, box.y1 - 0.5f);
+  }
+  if (!(b.x > a.x) || !(b.y > a.y) || !std::isfinite(rounding)) return false;
+  rounding = ImMin(rounding, ImFabs(b.x - a.x) * across_ - 1.0f);
+  rounding = ImMin(rounding, ImFabs(b.y - a.y) * down_ - 1.0f);
+  if (!(rounding > 0.0f)) return false;
+  // Most boxes of a run have the last one's radius, or as many segments:
+  // its step and outline are kept (no division, no look-up).
+  if (rounding != radius_) {
+    radius_ = rounding;
+    const int segments = list_->_CalcCircleAutoSegmentCount(rounding);
+    if (segments != segments_) {
+      segments_ = segments;
+      const int step = ImClamp(kSamples / segments, 1, kQuarter);
+      if (step != step_) {
+        outline_ = &tables().outline(*list_->_Data, step, corners_);
+        step_ = step;
+      }
+    }
+  }
+  s.outline = outline_;
+  for (int k = 0; k < 4; ++k) s.radius[k] = (corners_ & kCornerBits[k]) ? rounding : 0.0f;
+  s.centre[0] = {a.x + s.radius[0], a.y + s.radius[0]};
+  s.centre[1] = {b.x - s.radius[1], a.y + s.radius[1]};
+  s.centre[2] = {b.x - s.radius[2], b.y - s.radius[2]};
+  s.centre[3] = {a.x + s.radius[3], b.y - s.radius[3]};
+  return true;
+}
+
+void Run::library(const Box& box) const {
+  if (fill_)
+    list_->AddRectFilled(ImVec2(box.x0, box.y0), ImVec2(box.x1, box.y1), colour_, box.rounding, flags_);
+  else
+    list_->AddRect(ImVec2(box.x0, box.y0), ImVec2(box.x1, box.y1), colour_, box.rounding, flags_, thickness_);
+}
+
+void Run::emit(ImDrawVert*& v, const Shape& s) const {
+  const ImU32 col = colour_, clear = clear_;
+  if (fill_) {
+    two_a_point(v, s, k_, uv0_, col, uv1_, clear);
+  } else if (textured_) {
+    two_a_point(v, s, k_, uv0_, col, uv1_, col);
+  } else if (!thick_) {
+    const float aa = aa_;
+    const ImVec2 white = uv0_;
+    each_point(s, [&](ImVec2 p, ImVec2 nm) {
+      const float dx = nm.x * aa, dy = nm.y * aa;
+      vertex(v, p.x, p.y, white, col);
+      vertex(v, p.x + dx, p.y + dy, white, clear);
+      vertex(v, p.x - dx, p.y - dy, white, clear);
+    });
+  } else {
+    const float inner = inner_, outer = outer_;
+    const ImVec2 white = uv0_;
+    each_point(s, [&](ImVec2 p, ImVec2 nm) {
+      const float ox = nm.x * outer, oy = nm.y * outer, ix = nm.x * inner, iy = nm.y * inner;
+      vertex(v, p.x + ox, p.y + oy, white, clear);
+      vertex(v, p.x + ix, p.y + iy, white, col);
+      vertex(v, p.x - ix, p.y - iy, white, col);
+      vertex(v, p.x - ox, p.y - oy, white, clear);
+    });
+  }
+}
+
+bool Run::plan(const Box& box, Shape& s, int& idx, int& vtx) {
+  if (!shape(box, s)) return false;
+  idx += static_cast<int>(indices(*s.outline, static_cast<Kind>(kind_)).size());
+  vtx += s.outline->count * per_;
+  return true;
+}
+
+void Run::put(ImDrawVert*& v, const Shape& s) {
+  emit(v, s);
+  write_indices(*list_, indices(*s.outline, static_cast<Kind>(kind_)));
+  list_->_VtxCurrentIdx += static_cast<unsigned int>(s.outline->count * per_);
+}
+
+void Run::draw(const Box& box, ImU32 colour) {
+  if ((colour & IM_COL32_A_MASK) == 0) return;
+  set_colour(colour);
+  Shape s;
+  int idx = 0, vtx = 0;
+  if (!plan(box, s, idx, vtx)) {
+    library(box);
+    return;
+  }
+  list_->PrimReserve(idx, vtx);
+  ImDrawVert* v = list_->_VtxWritePtr;
+  put(v, s);
+  list_->_VtxWritePtr = v;
+}
 
 void fill(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 col, float rounding, ImDrawFlags flags) {
   const Box box{a.x, a.y, b.x, b.y, rounding};
@@ -329,18 +424,18 @@ void stroke(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 col, float rounding, ImD
 
 namespace {
 
-// Draws a run's boxes: each one the library draws itself (`arc` false) by
-// `library`, the others a stretch at a time, the list's buffers reserved
-// once for the stretch, `emit` writing a shape's vertices (`per` a point).
+// Draws a run's boxes of one colour: each one the library draws itself by
+// itself, the others a stretch at a time, the list's buffers reserved once
+// for the stretch.
 constexpr std::size_t kStretch = 32;
 
-template <class Arc, class Library, class Emit>
-void draw_run(ImDrawList& list, std::span<const Box> boxes, Kind kind, int per, Arc&& arc, Library&& library,
-              Emit&& emit) {
-  Shape shapes[kStretch];
+void draw_run(ImDrawList& list, std::span<const Box> boxes, Run& run) {
+  Run::Shape shapes[kStretch];
   const std::vector<ImDrawIdx>* patterns[kStretch];
   const Outline* last = nullptr;
   const std::vector<ImDrawIdx>* pattern = nullptr;
+  const Kind kind = static_cast<Kind>(run.kind());
+  const int per = run.per();
   std::size_t i = 0;
   while (i < boxes.size()) {
     std::size_t n = 0;
@@ -348,8 +443,8 @@ void draw_run(ImDrawList& list, std::span<const Box> boxes, Kind kind, int per, 
     const Box* plain = nullptr;
     while (i < boxes.size() && n < kStretch) {
       const Box& box = boxes[i++];
-      Shape& s = shapes[n];
-      if (!arc(box, s)) {
+      Run::Shape& s = shapes[n];
+      if (!run.shape(box, s)) {
         plain = &box;
         break;
       }
@@ -365,13 +460,13 @@ void draw_run(ImDrawList& list, std::span<const Box> boxes, Kind kind, int per, 
       list.PrimReserve(idx, vtx);
       ImDrawVert* v = list._VtxWritePtr;
       for (std::size_t k = 0; k < n; ++k) {
-        emit(v, shapes[k]);
+        run.emit(v, shapes[k]);
         write_indices(list, *patterns[k]);
         list._VtxCurrentIdx += static_cast<unsigned int>(shapes[k].outline->count * per);
       }
       list._VtxWritePtr = v;
     }
-    if (plain) library(*plain);
+    if (plain) run.library(*plain);
   }
 }
 
@@ -379,71 +474,16 @@ void draw_run(ImDrawList& list, std::span<const Box> boxes, Kind kind, int per, 
 
 void fill_each(ImDrawList& list, std::span<const Box> boxes, ImU32 col, ImDrawFlags flags) {
   if ((col & IM_COL32_A_MASK) == 0) return;
-  const bool library = (flags & ImDrawFlags_RoundCornersMask_) == ImDrawFlags_RoundCornersNone ||
-                       !(list.Flags & ImDrawListFlags_AntiAliasedFill);
-  Corners corners = corners_of(flags);
-  const ImVec2 uv = list._Data->TexUvWhitePixel;
-  const ImU32 clear = col & ~IM_COL32_A_MASK;
-  const float h = list._FringeScale * 0.5f;
-  draw_run(
-      list, boxes, Kind::Fill, 2,
-      [&](const Box& box, Shape& s) {
-        return !library && box.rounding > 0.0f &&
-               shape_of(list, ImVec2(box.x0, box.y0), ImVec2(box.x1, box.y1), box.rounding, corners, s);
-      },
-      [&](const Box& box) { list.AddRectFilled(ImVec2(box.x0, box.y0), ImVec2(box.x1, box.y1), col, box.rounding, flags); },
-      [&](ImDrawVert*& v, const Shape& s) { two_a_point(v, s, -h, uv, col, uv, clear); });  // inside at full colour, outside clear
+  Run run = Run::fills(list, flags);
+  run.set_colour(col);
+  draw_run(list, boxes, run);
 }
 
 void stroke_each(ImDrawList& list, std::span<const Box> boxes, ImU32 col, ImDrawFlags flags, float thickness) {
   if ((col & IM_COL32_A_MASK) == 0) return;
-  const bool library = !(list.Flags & ImDrawListFlags_AntiAliasedLines);
-  Corners corners = corners_of(flags);
-  // The library's choice of line: textured for whole widths, else a
-  // one-pixel core with fringes, or a thicker core with its own.
-  const float aa = list._FringeScale;
-  const bool thick = thickness > aa;
-  const float width = ImMax(thickness, 1.0f);
-  const int whole = static_cast<int>(width);
-  const bool textured = (list.Flags & ImDrawListFlags_AntiAliasedLinesUseTex) && whole < IM_DRAWLIST_TEX_LINES_WIDTH_MAX &&
-                        width - static_cast<float>(whole) <= 0.00001f && aa == 1.0f;
-  const Kind kind = textured ? Kind::TexturedLine : thick ? Kind::ThickLine : Kind::ThinLine;
-  const int per = textured ? 2 : thick ? 4 : 3;
-  const ImVec2 white = list._Data->TexUvWhitePixel;
-  const ImU32 clear = col & ~IM_COL32_A_MASK;
-  const ImVec4 uvs = textured ? list._Data->TexUvLines[whole] : ImVec4();
-  const ImVec2 uv0(uvs.x, uvs.y), uv1(uvs.z, uvs.w);
-  const float half = width * 0.5f + 1;
-  const float inner = (width - aa) * 0.5f, outer = inner + aa;
-  draw_run(
-      list, boxes, kind, per,
-      [&](const Box& box, Shape& s) {
-        const ImVec2 pa(box.x0 + 0.5f, box.y0 + 0.5f), pb(box.x1 - 0.5f, box.y1 - 0.5f);
-        return !library && shape_of(list, pa, pb, box.rounding, corners, s);
-      },
-      [&](const Box& box) {
-        list.AddRect(ImVec2(box.x0, box.y0), ImVec2(box.x1, box.y1), col, box.rounding, flags, thickness);
-      },
-      [&](ImDrawVert*& v, const Shape& s) {
-        if (textured) {
-          two_a_point(v, s, half, uv0, col, uv1, col);
-        } else if (!thick) {
-          s.each([&](ImVec2 p, ImVec2 nm) {
-            const float dx = nm.x * aa, dy = nm.y * aa;
-            vertex(v, p.x, p.y, white, col);
-            vertex(v, p.x + dx, p.y + dy, white, clear);
-            vertex(v, p.x - dx, p.y - dy, white, clear);
-          });
-        } else {
-          s.each([&](ImVec2 p, ImVec2 nm) {
-            const float ox = nm.x * outer, oy = nm.y * outer, ix = nm.x * inner, iy = nm.y * inner;
-            vertex(v, p.x + ox, p.y + oy, white, clear);
-            vertex(v, p.x + ix, p.y + iy, white, col);
-            vertex(v, p.x - ix, p.y - iy, white, col);
-            vertex(v, p.x - ox, p.y - oy, white, clear);
-          });
-        }
-      });
+  Run run = Run::strokes(list, flags, thickness);
+  run.set_colour(col);
+  draw_run(list, boxes, run);
 }
 
 }  // namespace gui::rounded

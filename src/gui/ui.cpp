@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "gui/gui_plugin.h"
@@ -25,6 +26,16 @@ struct Anim {
 }  // namespace
 
 Ui::Ui(Gui& gui) : gui_(gui) {}
+Ui::~Ui() = default;
+
+LatePainter& Ui::late() {
+  if (!late_) late_ = std::make_unique<LatePainter>(*this);
+  return *late_;
+}
+
+void Ui::flush_late() {
+  if (late_ && !late_->empty()) late_->flush();
+}
 
 Memory& Ui::memory() { return gui_.memory(); }
 Input& Ui::input() { return gui_.input(); }
@@ -193,6 +204,7 @@ void Ui::child(Id id, Rect rect, const std::function<void()>& body, bool scroll_
     }
     body();
   }
+  flush_late();
   ImGui::EndChild();
   ImGui::SetCursorScreenPos(back);
   rows_.swap(saved);
@@ -299,7 +311,11 @@ Response Ui::interact(Rect rect, Id id, Sense sense, bool over_previous) {
   r.secondary_clicked = pressed && g.IO.MouseReleased[1];
   if (r.double_clicked) r.clicked = r.clicked || pressed;
 
-  if (sense == Sense::Drag || sense == Sense::ClickAndDrag) {
+  // A region neither active nor left with a drag of its own has nothing to
+  // track (a page of hundreds of outlined controls would look each one up).
+  const bool drags = sense == Sense::Drag || sense == Sense::ClickAndDrag;
+  const auto tracked = drags ? std::find(drag_tracks_.begin(), drag_tracks_.end(), id.value) : drag_tracks_.end();
+  if (drags && (g.ActiveId == iid || tracked != drag_tracks_.end())) {
     DragTrack& t = memory().get_or_insert_temp(id.with("gui::drag"), DragTrack{});
     const bool primary_drag = g.ActiveId == iid && !secondary && ImGui::IsMouseDragging(0, 0.0f) &&
                               ImGui::IsMouseDragPastThreshold(0);
@@ -318,6 +334,12 @@ Response Ui::interact(Rect rect, Id id, Sense sense, bool over_previous) {
     t.secondary = second_drag || (t.secondary && g.ActiveId == iid);
     if (!primary_drag && !held) t.primary = false;
     if (!second_drag && g.ActiveId != iid) t.secondary = false;
+    if ((t.primary || t.secondary) != (tracked != drag_tracks_.end())) {
+      if (tracked != drag_tracks_.end())
+        drag_tracks_.erase(tracked);
+      else
+        drag_tracks_.push_back(id.value);
+    }
   }
   return r;
 }
@@ -373,6 +395,7 @@ void Ui::hover_text(std::string_view text) {
     }
     ImGui::BeginTooltip();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    flush_late();
     ImGui::EndTooltip();
   }
 }
@@ -413,6 +436,7 @@ void Ui::begin_frame() {
 }
 
 void Ui::end_frame() {
+  flush_late();
   // A payload lives while the button that dragged it is held, and through
   // the frame of its release (where targets take it): it is gone after
   // that frame, taken or not, so no later release drops a stale card.

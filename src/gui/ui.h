@@ -13,7 +13,9 @@
 //
 // Positions and sizes are in points (logical pixels), the origin at the top
 // left of the main window. Widget ids come from gui::Id (memory.h).
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,10 +73,12 @@ struct TextStyle {
 };
 
 class Painter;
+class LatePainter;
 
 class Ui {
 public:
   explicit Ui(Gui& gui);
+  ~Ui();
 
   Memory& memory();
   Input& input();
@@ -94,6 +98,10 @@ public:
 
   // --- painting ---------------------------------------------------------------------
   Painter painter(Layer layer = Layer::Middle);
+  // Shapes over the current window's content, drawn when it ends (painter.h).
+  LatePainter& late();
+  // Draws the late shapes kept (each window's end and the frame's end do).
+  void flush_late();
 
   // --- layout -----------------------------------------------------------------------
   Vec2 screen_size() const;           // the main window's size
@@ -207,6 +215,10 @@ private:
   std::vector<float> right_limits_;
   float limited_available(float avail) const;
   float last_row_width_ = 0.0f;
+  std::unique_ptr<LatePainter> late_;
+  // The ids whose drag track (interact) holds a drag: only they, and the
+  // active item, look their track up.
+  std::vector<std::uint64_t> drag_tracks_;
 };
 
 }  // namespace gui

@@ -417,6 +417,7 @@ void scroll_area(Ui& ui, Id id, float max_height, const std::function<void()>& b
     body();
     content = ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y - ImGui::GetStyle().ItemSpacing.y;
   }
+  ui.flush_late();
   ImGui::EndChild();
 }
 
@@ -445,6 +446,7 @@ void scroll_area(Ui& ui, Id id, const ScrollSpec& spec, const std::function<void
       content = ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y - ImGui::GetStyle().ItemSpacing.y;
     }
   }
+  ui.flush_late();
   ImGui::EndChild();
 }
 
@@ -495,6 +497,7 @@ bool menu(Ui& ui, std::string_view label, const std::function<void()>& body, std
   }
   if (open) {
     body();
+    ui.flush_late();
     ImGui::EndMenu();
   }
   return open;
@@ -555,6 +558,7 @@ bool popup_below(Ui& ui, Id id, Rect anchor, float min_width, const std::functio
                           ui.style().menu_rounding);
   dl->PopClipRect();
   ui.detached(body);
+  ui.flush_late();
   ImGui::EndPopup();
   return true;
 }
@@ -633,6 +637,7 @@ bool context_menu(Ui& ui, const Response& on, const std::function<void()>& body)
                                               ImGuiWindowFlags_NoSavedSettings))
     return false;
   body();
+  ui.flush_late();
   ImGui::EndPopup();
   return true;
 }
@@ -673,6 +678,7 @@ bool window(Ui& ui, const WindowSpec& spec, const std::function<void()>& body) {
     }
     body();
   }
+  ui.flush_late();
   ImGui::End();
   return shown && (!spec.open || *spec.open);
 }
@@ -680,6 +686,7 @@ bool window(Ui& ui, const WindowSpec& spec, const std::function<void()>& body) {
 void tooltip(Ui& ui, const std::function<void()>& body) {
   ImGui::BeginTooltip();
   ui.detached(body);
+  ui.flush_late();
   ImGui::EndTooltip();
 }
 

@@ -231,6 +231,141 @@ TEST(Painter, RunsOfRectanglesAreItsCallsInTurn) {
   }
 }
 
+// Shapes given to the late painter are drawn when their window ends, with
+// the very vertices and indices the painter's own calls make in turn (texts
+// as the library lays them out, glyphs the clip leaves out skipped alike),
+// whether a clip pushed meanwhile is still there or not; a text's size is
+// Ui::text_size's.
+TEST(Painter, LateShapesAreThePaintersCallsInTurnDrawnWhenTheWindowEnds) {
+  Harness h({320, 200});
+  ASSERT_TRUE(h.ok());
+  h.gui().record().set_enabled(false);
+  const gui::Colour a(40, 34, 30), b(90, 160, 250), clear(1, 2, 3, 0);
+  const gui::TextStyle mono{gui::Family::Mono, 9.5f, gui::Colour(10, 10, 12)};
+  const gui::TextStyle body{gui::Family::Ui, 12.5f, gui::Colour(230, 230, 230)};
+  const std::string texts[] = {"CC 7 \u00B7 1", "\u00C9t\u00E9\r \u2192 ok \xF0\x9F\x8E\xB5", "deux\nlignes", "",
+                               "une ligne que le clip coupe"};
+  // Each shape by the painter at once, or by the late painter.
+  int v0 = 0;
+  auto shapes = [&](gui::Ui& ui, bool late) {
+    gui::Painter p = ui.painter();
+    gui::LatePainter& l = ui.late();
+    auto fill = [&](gui::Rect r, gui::Colour c, gui::Rounding round) { late ? l.rect_filled(r, c, round) : p.rect_filled(r, c, round); };
+    auto stroke = [&](gui::Rect r, gui::Stroke s, gui::Rounding round) { late ? l.rect_stroke(r, s, round) : p.rect_stroke(r, s, round); };
+    auto text = [&](gui::Point at, const std::string& t, const gui::TextStyle& st) {
+      if (!late) {
+        p.text(at, t, st);
+        return;
+      }
+      const gui::LatePainter::Line line = l.lay_out(st, t);
+      EXPECT_EQ(line.size, ui.text_size(st, t)) << t;
+      l.text(at, line);
+    };
+    float y = 4.0f;
+    for (const float width : {1.0f, 2.0f, 1.5f, 0.5f}) {
+      fill({10.0f, y, 70.0f, y + 16.0f}, a.scaled(0.5f), gui::Rounding::all(5.0f));
+      stroke({10.0f, y, 70.0f, y + 16.0f}, {width, b}, gui::Rounding::all(5.0f));
+      fill({50.3f, y + 1.0f, 68.0f, y + 12.6f}, b, gui::Rounding::top(3.0f));
+      y += 19.0f;
+    }
+    fill({80.0f, 4.0f, 120.0f, 20.0f}, a, {});
+    fill({80.0f, 24.0f, 120.0f, 40.0f}, clear, gui::Rounding::all(4.0f));
+    stroke({80.0f, 44.0f, 120.0f, 60.0f}, {1.0f, b}, {});
+    float ty = 84.0f;
+    for (const std::string& t : texts) {
+      text({10.3f, ty + 0.6f}, t, mono);
+      text({130.0f, ty}, t, body);
+      text({200.0f, ty}, t, gui::TextStyle{gui::Family::Semi, 13.5f, clear});
+      ty += 18.0f;
+    }
+    if (late) {
+      EXPECT_EQ(ImGui::GetWindowDrawList()->VtxBuffer.Size, v0) << "drawn before the clip changes";
+    }
+    p.push_clip({0.0f, 0.0f, 160.0f, 200.0f});
+    text({130.0f, 30.0f}, texts[4], body);
+    fill({150.0f, 50.0f, 200.0f, 70.0f}, b, gui::Rounding::all(6.0f));
+    p.pop_clip();
+    stroke({150.0f, 74.0f, 200.0f, 90.0f}, {1.0f, a}, gui::Rounding::all(6.0f));
+  };
+  Drawn drawn[2];
+  // The second frame: in its first a window sized by its content clips everything.
+  h.frames(2, [&](gui::Ui& ui) {
+    for (int late = 0; late < 2; ++late) {
+      drawn[late] = {};
+      ImDrawList* list = nullptr;
+      int i0 = 0;
+      gui::area(ui, gui::Id::of("late", late), {0.0f, 0.0f}, gui::Layer::Middle, [&] {
+        ui.allocate({300.0f, 190.0f});
+        list = ImGui::GetWindowDrawList();
+        v0 = list->VtxBuffer.Size;
+        i0 = list->IdxBuffer.Size;
+        shapes(ui, late == 1);
+      });
+      ASSERT_NE(list, nullptr);
+      drawn[late].vertices.assign(list->VtxBuffer.Data + v0, list->VtxBuffer.Data + list->VtxBuffer.Size);
+      for (int i = i0; i < list->IdxBuffer.Size; ++i) drawn[late].indices.push_back(static_cast<int>(list->IdxBuffer[i]) - v0);
+    }
+  });
+  ASSERT_GT(drawn[0].vertices.size(), 800u);
+  ASSERT_EQ(drawn[1].vertices.size(), drawn[0].vertices.size());
+  ASSERT_EQ(drawn[1].indices, drawn[0].indices);
+  for (std::size_t i = 0; i < drawn[0].vertices.size(); ++i) {
+    const ImDrawVert &x = drawn[1].vertices[i], &y = drawn[0].vertices[i];
+    ASSERT_TRUE(x.pos.x == y.pos.x && x.pos.y == y.pos.y && x.uv.x == y.uv.x && x.uv.y == y.uv.y && x.col == y.col)
+        << "vertex " << i;
+  }
+}
+
+// The late painter keeps the glyphs of the texts it laid out from frame to
+// frame, up to a bound: a page of more texts than that, one of them laid
+// out before the others and given after them, still draws what the
+// painter's calls draw.
+TEST(Painter, LateTextsPastTheKeptGlyphsBoundDrawWhatThePainterDraws) {
+  Harness h({320, 200});
+  ASSERT_TRUE(h.ok());
+  h.gui().record().set_enabled(false);
+  const gui::TextStyle st{gui::Family::Mono, 9.5f, gui::Colour(200, 200, 200)};
+  // Mostly blank glyphs, one mark each: many glyphs, few vertices.
+  std::vector<std::string> texts;
+  for (int i = 0; i < 1700; ++i) texts.push_back(std::string(static_cast<std::size_t>(i % 40), ' ') + "x" +
+                                                 std::string(static_cast<std::size_t>(i / 40), ' '));
+  Drawn drawn[2];
+  h.frames(2, [&](gui::Ui& ui) {
+    for (int late = 0; late < 2; ++late) {
+      drawn[late] = {};
+      ImDrawList* list = nullptr;
+      int v0 = 0, i0 = 0;
+      gui::area(ui, gui::Id::of("late_bound", late), {0.0f, 0.0f}, gui::Layer::Middle, [&] {
+        ui.allocate({300.0f, 190.0f});
+        list = ImGui::GetWindowDrawList();
+        v0 = list->VtxBuffer.Size;
+        i0 = list->IdxBuffer.Size;
+        auto at = [](std::size_t i) { return gui::Point{static_cast<float>(i % 7) * 40.0f, static_cast<float>(i % 11) * 15.0f}; };
+        if (late == 0) {
+          for (std::size_t i = 1; i < texts.size(); ++i) ui.painter().text(at(i), texts[i], st);
+          ui.painter().text(at(0), "premier", st);
+          return;
+        }
+        gui::LatePainter& l = ui.late();
+        const gui::LatePainter::Line first = l.lay_out(st, "premier");
+        for (std::size_t i = 1; i < texts.size(); ++i) l.text(at(i), l.lay_out(st, texts[i]));
+        l.text(at(0), first);
+      });
+      ASSERT_NE(list, nullptr);
+      drawn[late].vertices.assign(list->VtxBuffer.Data + v0, list->VtxBuffer.Data + list->VtxBuffer.Size);
+      for (int i = i0; i < list->IdxBuffer.Size; ++i) drawn[late].indices.push_back(static_cast<int>(list->IdxBuffer[i]) - v0);
+    }
+  });
+  ASSERT_GT(drawn[0].vertices.size(), 4000u);
+  ASSERT_EQ(drawn[1].vertices.size(), drawn[0].vertices.size());
+  ASSERT_EQ(drawn[1].indices, drawn[0].indices);
+  for (std::size_t i = 0; i < drawn[0].vertices.size(); ++i) {
+    const ImDrawVert &x = drawn[1].vertices[i], &y = drawn[0].vertices[i];
+    ASSERT_TRUE(x.pos.x == y.pos.x && x.pos.y == y.pos.y && x.uv.x == y.uv.x && x.uv.y == y.uv.y && x.col == y.col)
+        << "vertex " << i;
+  }
+}
+
 // An outline inside a rectangle covers the pixels just inside its edge, as
 // wide as the stroke, at full strength; the pixels past it keep the fill.
 TEST(Painter, InsideOutlinesCoverExactlyThePixelsInsideTheEdge) {

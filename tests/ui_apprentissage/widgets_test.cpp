@@ -534,6 +534,72 @@ TEST(Learnables, BadInputsDrawNoNaN) {
 // each learnable outlined in the mode's colour (and nothing else), a badge on
 // exactly the controls bound with the mode's kind. KELVARO_GARDER_CAPTURES=dir
 // keeps the three pictures.
+// The wrappers paint their outlines once the window's content is drawn, all
+// in one pass; the picture is the one of marking each control at once after
+// drawing it, whether the frame is recorded (shape by shape) or not (the
+// pass), in a column and in a scroll area that hides part of its sliders.
+TEST(Marking, OutlinesPaintedAfterTheWindowShowWhatMarkingEachControlAtOnceShows) {
+  Harness h({420, 520});
+  ASSERT_TRUE(h.ok());
+  Page page;
+  page.midi.learn = midi::Learn::Midi;
+  page.midi.chosen = "c/curseur/2";
+  for (int i = 0; i < 10; i += 2) page.bindings.push_back(cc_binding("c/curseur/" + std::to_string(i), static_cast<std::uint8_t>(i + 1)));
+  page.bindings.push_back(cc_binding("c/bascule/0", 64));
+  page.bindings.push_back(cc_binding("c/pilule", 90));
+  page.bindings.push_back(cc_binding("c/grille", 12));
+  page.bindings.push_back(cc_binding("c/defile/1", 100));
+  std::vector<float> values(10, 0.3f);
+  bool sw[2] = {true, false};
+  const std::vector<std::string> labels = {"Doux", "Moyen", "Fort"};
+  // Each wrapper as it stands (late), or without a path and marked at once after it.
+  bool at_once = false;
+  auto learnable = [&](gui::Ui& ui, const std::string& path, const std::function<void()>& draw) {
+    if (!at_once) ap::set_current_str(path);
+    draw();
+    if (at_once) ap::mark(ui, ui.last_rect(), std::string_view(path));
+  };
+  auto body = [&](gui::Ui& ui) {
+    page(ui, [&] {
+      for (int i = 0; i < 6; ++i)
+        learnable(ui, "c/curseur/" + std::to_string(i),
+                  [&] { ap::learnable_slider(ui, "Réglage " + std::to_string(i), values[i], {0.0f, 1.0f}, 2); });
+      for (int i = 0; i < 2; ++i)
+        learnable(ui, "c/bascule/" + std::to_string(i), [&] { ap::learnable_switch(ui, "Boucle", std::nullopt, sw[i]); });
+      learnable(ui, "c/pilule", [&] { ap::learnable_toggle(ui, "Figer la scène (P)", true, true); });
+      learnable(ui, "c/grille", [&] { ap::learnable_row(ui, "intensite", labels, 1, 3); });
+      gui::scroll_area(ui, gui::Id::of("defile"), 70.0f, [&] {
+        for (int i = 0; i < 4; ++i)
+          learnable(ui, "c/defile/" + std::to_string(i),
+                    [&] { ap::learnable_slider(ui, "Caché " + std::to_string(i), values[6 + i], {0.0f, 1.0f}, 2); });
+      });
+    });
+  };
+  for (const bool recorded : {false, true}) {
+    h.gui().record().set_enabled(recorded);
+    gfx::Image pictures[2];
+    for (int once = 0; once < 2; ++once) {
+      at_once = once == 1;
+      h.move(60.0f, 75.0f);  // over the second slider
+      h.frames(3, body);
+      pictures[once] = h.picture();
+    }
+    ASSERT_TRUE(pictures[0].valid());
+    ASSERT_EQ(pictures[0].rgba.size(), pictures[1].rgba.size());
+    std::size_t differ = 0, first = 0;
+    for (std::size_t i = 0; i < pictures[0].rgba.size(); ++i)
+      if (pictures[0].rgba[i] != pictures[1].rgba[i] && differ++ == 0) first = i / 4;
+    EXPECT_EQ(differ, 0u) << (recorded ? "recorded" : "not recorded") << ", first at (" << first % 420 << ", "
+                          << first / 420 << ")";
+    // Something was marked: the mode colour's stroke shows in the column.
+    bool blue = false;
+    for (std::size_t i = 0; i + 3 < pictures[0].rgba.size(); i += 4)
+      blue = blue || (pictures[0].rgba[i] == kMidi.r && pictures[0].rgba[i + 1] == kMidi.g && pictures[0].rgba[i + 2] == kMidi.b);
+    EXPECT_TRUE(blue);
+  }
+  h.gui().record().set_enabled(true);
+}
+
 TEST(Marking, APageOfEveryWidgetInEachMode) {
   Harness h({340, 440});
   ASSERT_TRUE(h.ok());

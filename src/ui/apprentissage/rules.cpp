@@ -11,9 +11,12 @@ namespace ui::apprentissage {
 namespace {
 
 // The current path's text keeps its buffer from one control to the next.
+// A TakenPath reads it in place (`lender`) until another path is named,
+// which first moves the text into the TakenPath's own.
 struct CurrentSlot {
   std::string text;
   bool set = false;
+  TakenPath* lender = nullptr;
 };
 thread_local CurrentSlot CURRENT;
 
@@ -67,12 +70,18 @@ std::string ctl_label(const project::Ctl& ctl) {
 }
 
 void set_current(std::string path) {
-  CURRENT.text = std::move(path);
-  CURRENT.set = true;
+  CurrentSlot& c = CURRENT;
+  if (c.lender) c.lender->keep(c.text);
+  c.lender = nullptr;
+  c.text = std::move(path);
+  c.set = true;
 }
 void set_current_str(std::string_view path) {
-  CURRENT.text.assign(path.data(), path.size());
-  CURRENT.set = true;
+  CurrentSlot& c = CURRENT;
+  if (c.lender) c.lender->keep(c.text);
+  c.lender = nullptr;
+  c.text.assign(path.data(), path.size());
+  c.set = true;
 }
 std::optional<std::string> take_current() {
   if (!CURRENT.set) return std::nullopt;
@@ -83,14 +92,22 @@ std::optional<std::string> take_current() {
 TakenPath::TakenPath() {
   CurrentSlot& c = CURRENT;
   if (!c.set) return;
-  text_.swap(c.text);
   c.set = false;
-  had_ = true;
+  c.lender = this;
+  shown_ = &c.text;
+}
+
+void TakenPath::keep(std::string& slot) {
+  text_.swap(slot);
+  shown_ = &text_;
 }
 
 TakenPath::~TakenPath() {
   CurrentSlot& c = CURRENT;
-  if (had_ && !c.set) c.text.swap(text_);
+  if (c.lender == this)
+    c.lender = nullptr;  // the slot still holds the text (and its buffer)
+  else if (shown_ == &text_ && !c.set)
+    c.text.swap(text_);  // moved out meanwhile: the buffer goes back
 }
 
 Badges::Badges(std::initializer_list<std::pair<std::string_view, std::string_view>> entries) {

@@ -39,9 +39,10 @@ void set_current_str(std::string_view path);
 std::optional<std::string> take_current();
 
 // The current path taken for the time of one control's drawing: the slot
-// is empty from the start, and its text goes back to it at the end unless
-// another path was set meanwhile, so that naming a control page after page
-// reuses one buffer (no string made per control).
+// is empty from the start, and its text is read where it lies (and stays
+// there) unless another path is set meanwhile, which moves it here first,
+// so that naming a control page after page reuses one buffer and copies
+// nothing (no string made per control).
 class TakenPath {
 public:
   TakenPath();
@@ -49,12 +50,14 @@ public:
   TakenPath(const TakenPath&) = delete;
   TakenPath& operator=(const TakenPath&) = delete;
   std::optional<std::string_view> get() const {
-    return had_ ? std::optional<std::string_view>(text_) : std::nullopt;
+    return shown_ ? std::optional<std::string_view>(*shown_) : std::nullopt;
   }
+  // Takes the slot's text before another path replaces it.
+  void keep(std::string& slot);
 
 private:
   std::string text_;
-  bool had_ = false;
+  const std::string* shown_ = nullptr;  // the slot's text, or text_; null without a path
 };
 
 // The badge of each bound path in a frame: one table built once a frame (the

@@ -31,7 +31,15 @@ gui::Id place_id(gui::Ui& ui, std::string_view what, gui::Vec2 at) {
 
 gui::Colour mode_colour(midi::Learn mode) { return mode == midi::Learn::Keyboard ? kKeys : kMidi; }
 
-void mark(gui::Ui& ui, gui::Rect rect, std::optional<std::string_view> path) {
+namespace {
+
+// The outline and badge of a control, painted in the control's own window
+// over it, and clipped with it where a scroll area hides it (the foreground
+// layer drew the outlines of scrolled-away controls over the panels below):
+// now, or (`late`) once the window's content is drawn, with the outlines of
+// the window's other controls in one pass (a wrapper's control is whole when
+// it is marked, and nothing is drawn over it after).
+void mark_control(gui::Ui& ui, gui::Rect rect, std::optional<std::string_view> path, bool late) {
   if (!path || published_off(ui)) return;
   const LearnView* view = published_view(ui);
   if (!view || view->mode == midi::Learn::None) return;
@@ -42,23 +50,40 @@ void mark(gui::Ui& ui, gui::Rect rect, std::optional<std::string_view> path) {
   static const gui::Id kContour = gui::Id::of("ui::apprentissage::contour");
   const gui::Response r = ui.interact(o, kContour.with(*path), gui::Sense::ClickAndDrag, true);
   const float strength = chosen ? 0.45f : r.hovered ? 0.25f : 0.12f;
-  // Painted in the control's own window, after it: over the control, and
-  // clipped with it where a scroll area hides it (the foreground layer drew
-  // the outlines of scrolled-away controls over the panels below).
-  gui::Painter p = ui.painter();
-  p.rect_filled(o, c.scaled(strength), gui::Rounding::all(5.0f));
-  p.rect_stroke(o, gui::Stroke{chosen ? 2.0f : 1.0f, c}, gui::Rounding::all(5.0f));
-  if (view->badges) {
-    if (const std::optional<std::string_view> badge = view->badges->find(*path)) {
-      const gui::TextStyle st{gui::Family::Mono, 9.5f, el::kInk};
-      const gui::Vec2 s = ui.text_size(st, *badge);
-      const gui::Rect box{o.x1 - s.x - 8.0f, rect.y0, o.x1 - 2.0f, rect.y0 + s.y + 2.0f};
-      p.rect_filled(box, c, gui::Rounding::all(3.0f));
+  const gui::Colour fill = c.scaled(strength);
+  const gui::Stroke outline{chosen ? 2.0f : 1.0f, c};
+  const gui::Rounding round = gui::Rounding::all(5.0f), badge_round = gui::Rounding::all(3.0f);
+  const std::optional<std::string_view> badge = view->badges ? view->badges->find(*path) : std::nullopt;
+  const gui::TextStyle st{gui::Family::Mono, 9.5f, el::kInk};
+  auto badge_box = [&](gui::Vec2 s) { return gui::Rect{o.x1 - s.x - 8.0f, rect.y0, o.x1 - 2.0f, rect.y0 + s.y + 2.0f}; };
+  if (late) {
+    gui::LatePainter& p = ui.late();
+    p.rect_filled(o, fill, round);
+    p.rect_stroke(o, outline, round);
+    if (badge) {
+      const gui::LatePainter::Line line = p.lay_out(st, *badge);
+      const gui::Rect box = badge_box(line.size);
+      p.rect_filled(box, c, badge_round);
+      p.text({box.x0 + 3.0f, box.y0 + 1.0f}, line);
+    }
+  } else {
+    // After the late outlines given before it, as when each was painted at once.
+    ui.flush_late();
+    gui::Painter p = ui.painter();
+    p.rect_filled(o, fill, round);
+    p.rect_stroke(o, outline, round);
+    if (badge) {
+      const gui::Rect box = badge_box(ui.text_size(st, *badge));
+      p.rect_filled(box, c, badge_round);
       p.text({box.x0 + 3.0f, box.y0 + 1.0f}, *badge, st);
     }
   }
   if (r.clicked || r.drag_started) ui.memory().insert_temp(chosen_path_id(), std::string(*path));
 }
+
+}  // namespace
+
+void mark(gui::Ui& ui, gui::Rect rect, std::optional<std::string_view> path) { mark_control(ui, rect, path, false); }
 
 std::string value_text(float value, unsigned decimals, std::string_view suffix) {
   const unsigned d = decimals > 12 ? 12 : decimals;
@@ -183,7 +208,7 @@ bool learnable_slider(gui::Ui& ui, std::string_view label, float& value, Bounds 
   // The slider draws itself as one group: its rectangle is the last one, no wrapper needed.
   const bool changed = slider_widget(ui, label, value, range, decimals, {}, false);
   // In off mode not even the rectangle is asked for.
-  if (path.get() && !published_off(ui)) mark(ui, ui.last_rect(), path.get());
+  if (path.get() && !published_off(ui)) mark_control(ui, ui.last_rect(), path.get(), true);
   return changed;
 }
 
@@ -191,7 +216,7 @@ bool learnable_switch(gui::Ui& ui, std::string_view label, std::optional<std::st
   const TakenPath path;
   bool clicked = false;
   const gui::Rect r = ui.scope([&] { clicked = switch_row(ui, label, hover, value); });
-  mark(ui, r, path.get());
+  mark_control(ui, r, path.get(), true);
   return clicked;
 }
 
@@ -209,7 +234,7 @@ gui::Response learnable_toggle(gui::Ui& ui, std::string_view text, bool on, bool
     look.stroke = look.hovered_stroke = look.pressed_stroke = stroke;
   }
   const gui::Response r = gui::button(ui, text, look, ui.id(text).with("ui::learnable_toggle"));
-  mark(ui, r.rect, path.get());
+  mark_control(ui, r.rect, path.get(), true);
   return r;
 }
 
@@ -236,7 +261,7 @@ std::optional<std::size_t> learnable_row(gui::Ui& ui, std::string_view salt, std
   const TakenPath path;
   std::optional<std::size_t> clicked;
   const gui::Rect r = ui.scope([&] { clicked = button_row(ui, salt, labels, selected, columns); });
-  mark(ui, r, path.get());
+  mark_control(ui, r, path.get(), true);
   return clicked;
 }
 

@@ -240,7 +240,24 @@ void publish_view(gui::Ui& ui, LearnView view) {
 
 bool published_off(gui::Ui& ui) { return LAST_PUBLISHED.off && LAST_PUBLISHED.memory == &ui.memory(); }
 
-const LearnView* published_view(gui::Ui& ui) { return ui.memory().get<LearnView>(view_id()); }
+namespace {
+// The view last looked up, kept while its memory's stamp stays (every
+// learnable control of a page asks for it).
+struct ViewLookedUp {
+  const gui::Memory* memory = nullptr;
+  std::uint64_t stamp = 0;
+  const LearnView* view = nullptr;
+};
+thread_local ViewLookedUp VIEW_LOOKED_UP;
+}  // namespace
+
+const LearnView* published_view(gui::Ui& ui) {
+  gui::Memory& m = ui.memory();
+  ViewLookedUp& last = VIEW_LOOKED_UP;
+  if (last.memory == &m && last.stamp == m.stamp()) return last.view;
+  last = {&m, m.stamp(), m.get<LearnView>(view_id())};
+  return last.view;
+}
 
 gui::Id chosen_path_id() { return gui::Id::of("ui::apprentissage::chosen"); }
 

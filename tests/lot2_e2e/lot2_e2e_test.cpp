@@ -81,7 +81,11 @@ TEST(Lot2E2e, StringsAndCurvesShowAndMove) {
 }
 
 // Each kind shows its lines (or strips) over the background at 1 s (the
-// bubbles, blown from below the picture, at 6 s); the kinds are split over
+// bubbles, blown from below the picture, at 9 s: they rise into it about a
+// unit a second and burst on the beats, so at 6 s a run whose sound came a
+// little late showed only their first few, 54 pixels in one run against
+// 250 to 1,600 in others; at 9 s twelve runs side by side showed 630 to
+// 5,100, the bound being 144); the kinds are split over
 // three tests so that they run side by side, the kinds of one time in one
 // program start. The capture counts the scenes' own clock, so the bubbles'
 // 6 s hold on a machine drawing a few frames a second as well.
@@ -104,7 +108,7 @@ void expect_shown(std::initializer_list<Shot> shots) {
   }
 }
 
-TEST(Lot2E2e, RibbonsAuroraAndBubblesShow) { expect_shown({{"rubans", 1}, {"aurore", 1}, {"bulles", 6}}); }
+TEST(Lot2E2e, RibbonsAuroraAndBubblesShow) { expect_shown({{"rubans", 1}, {"aurore", 1}, {"bulles", 9}}); }
 TEST(Lot2E2e, MandalaFeedbackRidgesAndLightningShow) {
   expect_shown({{"mandala", 1}, {"retroaction", 1}, {"cretes", 1}, {"eclairs", 1}});
 }

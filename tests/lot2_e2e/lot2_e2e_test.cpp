@@ -81,8 +81,8 @@ TEST(Lot2E2e, StringsAndCurvesShowAndMove) {
 }
 
 // Each kind shows its lines (or strips) over the background at 1 s (the
-// bubbles, blown from below the picture, at 9 s: they rise into it about a
-// unit a second and burst on the beats, so at 6 s a run whose sound came a
+// bubbles, blown from below the picture, at 9 s: they rise slowly into it
+// and burst on the beats, so at 6 s a run whose sound came a
 // little late showed only their first few, 54 pixels in one run against
 // 250 to 1,600 in others; at 9 s twelve runs side by side showed 630 to
 // 5,100, the bound being 144); the kinds are split over

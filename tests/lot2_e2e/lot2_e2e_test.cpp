@@ -88,7 +88,7 @@ TEST(Lot2E2e, StringsAndCurvesShowAndMove) {
 // 5,100, the bound being 144); the kinds are split over
 // three tests so that they run side by side, the kinds of one time in one
 // program start. The capture counts the scenes' own clock, so the bubbles'
-// 6 s hold on a machine drawing a few frames a second as well.
+// 9 s hold on a machine drawing a few frames a second as well.
 struct Shot {
   const char* kind;
   double at;

@@ -29,6 +29,26 @@ struct Drawn {
   std::vector<int> indices;
 };
 
+// What `list` holds past its first `v0` vertices and `i0` indices, the
+// indices counted from `v0`.
+Drawn drawn_since(const ImDrawList& list, int v0, int i0) {
+  Drawn d;
+  d.vertices.assign(list.VtxBuffer.Data + v0, list.VtxBuffer.Data + list.VtxBuffer.Size);
+  for (int i = i0; i < list.IdxBuffer.Size; ++i) d.indices.push_back(static_cast<int>(list.IdxBuffer[i]) - v0);
+  return d;
+}
+
+// The same triangles: indices, and every vertex's place, UV and colour.
+void expect_same(const Drawn& got, const Drawn& want) {
+  ASSERT_EQ(got.vertices.size(), want.vertices.size());
+  ASSERT_EQ(got.indices, want.indices);
+  for (std::size_t i = 0; i < want.vertices.size(); ++i) {
+    const ImDrawVert &x = got.vertices[i], &y = want.vertices[i];
+    ASSERT_TRUE(x.pos.x == y.pos.x && x.pos.y == y.pos.y && x.uv.x == y.uv.x && x.uv.y == y.uv.y && x.col == y.col)
+        << "vertex " << i;
+  }
+}
+
 Drawn drawn_by(ImDrawListFlags flags, float fringe, const std::function<void(ImDrawList&)>& draw) {
   ImDrawList list(ImGui::GetDrawListSharedData());
   list._ResetForNewFrame();
@@ -302,18 +322,11 @@ TEST(Painter, LateShapesAreThePaintersCallsInTurnDrawnWhenTheWindowEnds) {
         shapes(ui, late == 1);
       });
       ASSERT_NE(list, nullptr);
-      drawn[late].vertices.assign(list->VtxBuffer.Data + v0, list->VtxBuffer.Data + list->VtxBuffer.Size);
-      for (int i = i0; i < list->IdxBuffer.Size; ++i) drawn[late].indices.push_back(static_cast<int>(list->IdxBuffer[i]) - v0);
+      drawn[late] = drawn_since(*list, v0, i0);
     }
   });
   ASSERT_GT(drawn[0].vertices.size(), 800u);
-  ASSERT_EQ(drawn[1].vertices.size(), drawn[0].vertices.size());
-  ASSERT_EQ(drawn[1].indices, drawn[0].indices);
-  for (std::size_t i = 0; i < drawn[0].vertices.size(); ++i) {
-    const ImDrawVert &x = drawn[1].vertices[i], &y = drawn[0].vertices[i];
-    ASSERT_TRUE(x.pos.x == y.pos.x && x.pos.y == y.pos.y && x.uv.x == y.uv.x && x.uv.y == y.uv.y && x.col == y.col)
-        << "vertex " << i;
-  }
+  expect_same(drawn[1], drawn[0]);
 }
 
 // The late painter keeps the glyphs of the texts it laid out from frame to
@@ -352,18 +365,11 @@ TEST(Painter, LateTextsPastTheKeptGlyphsBoundDrawWhatThePainterDraws) {
         l.text(at(0), first);
       });
       ASSERT_NE(list, nullptr);
-      drawn[late].vertices.assign(list->VtxBuffer.Data + v0, list->VtxBuffer.Data + list->VtxBuffer.Size);
-      for (int i = i0; i < list->IdxBuffer.Size; ++i) drawn[late].indices.push_back(static_cast<int>(list->IdxBuffer[i]) - v0);
+      drawn[late] = drawn_since(*list, v0, i0);
     }
   });
   ASSERT_GT(drawn[0].vertices.size(), 4000u);
-  ASSERT_EQ(drawn[1].vertices.size(), drawn[0].vertices.size());
-  ASSERT_EQ(drawn[1].indices, drawn[0].indices);
-  for (std::size_t i = 0; i < drawn[0].vertices.size(); ++i) {
-    const ImDrawVert &x = drawn[1].vertices[i], &y = drawn[0].vertices[i];
-    ASSERT_TRUE(x.pos.x == y.pos.x && x.pos.y == y.pos.y && x.uv.x == y.uv.x && x.uv.y == y.uv.y && x.col == y.col)
-        << "vertex " << i;
-  }
+  expect_same(drawn[1], drawn[0]);
 }
 
 // An outline inside a rectangle covers the pixels just inside its edge, as

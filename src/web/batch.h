@@ -50,6 +50,9 @@ glm::mat3 turn_about(const glm::vec3& unit_axis, float angle);
 // product above it), and `opposite` when their dot product is below
 // -0.99999976, where the shortest turn has no one axis.
 glm::quat shortest_turn(const glm::vec3& from, const glm::vec3& to, const glm::quat& opposite);
+// A half turn about y: the `opposite` of the scenes that turn +z toward a
+// direction, for a direction of -z.
+inline const glm::quat kHalfTurnY(0.0f, 0.0f, 1.0f, 0.0f);
 
 struct ShapeInstance {
   Affine transform{1.0f};

@@ -23,6 +23,8 @@
 
 namespace {
 
+using testing_support::read_file;
+
 namespace fs = std::filesystem;
 
 platform::RunOutput run(const fs::path& data, std::vector<std::pair<std::string, std::string>> env) {
@@ -47,19 +49,13 @@ std::vector<fs::path> files_named(const fs::path& root, const std::string& suffi
   return out;
 }
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The journal's lines of a run, the newest journal of the data folder.
 std::vector<std::string> journal_lines(const fs::path& data) {
   const auto logs = files_named(data, ".txt");
   std::vector<std::string> out;
   if (logs.empty()) return out;
-  std::istringstream lines(read(logs.back()));
+  std::istringstream lines(read_file(logs.back()));
   for (std::string line; std::getline(lines, line);) out.push_back(line);
   return out;
 }
@@ -90,7 +86,7 @@ TEST(LiveShow, TheFirstProjectIsPlayedAndTheLiveRunEndsAfterFourteenSeconds) {
   ASSERT_EQ(first.exit_code, 0) << first.err;
   const auto projects = files_named(data, ".kelvaro");
   ASSERT_EQ(projects.size(), 1u);
-  auto project = nlohmann::json::parse(read(projects[0]));
+  auto project = nlohmann::json::parse(read_file(projects[0]));
   ASSERT_GE(project["scenes"].size(), 2u) << "the first project has scenes to play";
   // Gaps of their own, through black.
   project["settings"]["duree_auto"] = false;

@@ -19,6 +19,8 @@
 
 namespace {
 
+using testing_support::read_file;
+
 namespace fs = std::filesystem;
 
 void write(const fs::path& file, const std::string& text) {
@@ -26,16 +28,12 @@ void write(const fs::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
-std::string read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Every file below a folder with its bytes: two runs compared whole.
 std::map<std::string, std::string> tree(const fs::path& root) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = read(e.path());
+    if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = read_file(e.path());
   return out;
 }
 
@@ -78,19 +76,19 @@ TEST(Migrations, LegacySettingsAndProjectsOfTheDevelopmentLayoutAreCopiedOnce) {
   const fs::path old_thumb = thumbs::thumb_path(thumbs::scene_thumb_key(old_file, "s1"));
   write(old_thumb, "png-bytes");
   startup::migrate_legacy_layout(f.p);
-  EXPECT_EQ(read(f.p.current / "kelvaro.json"),
+  EXPECT_EQ(read_file(f.p.current / "kelvaro.json"),
             R"({"dernier_projet":"projets/a.kelvaro","recents":"projets/b.kelvaro|projets/c.tirlunex"})");
   const fs::path new_file = f.p.current / "projets" / "show.kelvaro";
-  EXPECT_EQ(read(new_file), read(old_file));
-  EXPECT_EQ(read(thumbs::thumb_path(thumbs::scene_thumb_key(new_file, "s1"))), "png-bytes");
+  EXPECT_EQ(read_file(new_file), read_file(old_file));
+  EXPECT_EQ(read_file(thumbs::thumb_path(thumbs::scene_thumb_key(new_file, "s1"))), "png-bytes");
   EXPECT_TRUE(fs::exists(old_file));
   EXPECT_TRUE(fs::exists(f.p.current / "tirlune.json"));
   // A second start: the targets exist, so the user's later changes stay.
   write(f.p.current / "kelvaro.json", "{}");
   write(new_file, "changed");
   startup::migrate_legacy_layout(f.p);
-  EXPECT_EQ(read(f.p.current / "kelvaro.json"), "{}");
-  EXPECT_EQ(read(new_file), "changed");
+  EXPECT_EQ(read_file(f.p.current / "kelvaro.json"), "{}");
+  EXPECT_EQ(read_file(new_file), "changed");
   // With data folders the development layout is not looked at.
   Fixture g(true);
   write(g.p.current / "tirlune.json", "{}");
@@ -122,8 +120,8 @@ TEST(Migrations, FlatProjectsMoveIntoFoldersAndTheLastProjectFollows) {
   EXPECT_EQ(pr->version, 2u);
   EXPECT_TRUE(fs::exists(f.p.projects / "Show.kelvaro")) << "the old file stays";
   EXPECT_TRUE(fs::exists(f.p.projects / "a.b" / "a.b.kelvaro"));
-  EXPECT_EQ(read(f.p.projects / "Show" / "vignettes" / "s1.png"), "png");
-  EXPECT_EQ(read(f.p.projects / "Keep" / "Keep.kelvaro"), "mine");
+  EXPECT_EQ(read_file(f.p.projects / "Show" / "vignettes" / "s1.png"), "png");
+  EXPECT_EQ(read_file(f.p.projects / "Keep" / "Keep.kelvaro"), "mine");
   EXPECT_FALSE(fs::exists(f.p.projects / "bad"));
   EXPECT_EQ(log.count_containing("projet illisible " + (f.p.projects / "bad.kelvaro").string() + " : "), 1u);
   EXPECT_TRUE(fs::is_directory(f.p.projects / "x.kelvaro"));
@@ -146,7 +144,7 @@ TEST(Migrations, PathsFromOldFilesOutsideTheUsersFoldersAreNotCopiedFrom) {
   auto pr = project::load(f.p.projects / "Show" / "Show.kelvaro");
   ASSERT_TRUE(pr);
   ASSERT_EQ(pr->scenes.size(), 3u);
-  EXPECT_EQ(read(f.p.projects / "Show" / "medias" / "robot.glb"), "glb");
+  EXPECT_EQ(read_file(f.p.projects / "Show" / "medias" / "robot.glb"), "glb");
   EXPECT_EQ(log.count_containing("modèle non copié dans le projet"), 2u);
   EXPECT_FALSE(fs::exists(f.p.projects / "Show" / "medias" / "secret.glb"));
   // The refused ones are kept as they were stored.
@@ -169,7 +167,7 @@ TEST(Migrations, OldTemplateFoldersMoveOnlyWhenTheLibraryHasNone) {
   write(f.p.current / "habillages" / "b.json", "b");
   write(f.p.library / "habillages" / "mine.json", "m");
   startup::move_template_folders(f.p);
-  EXPECT_EQ(read(f.p.library / "styles" / "a.json"), "a");
+  EXPECT_EQ(read_file(f.p.library / "styles" / "a.json"), "a");
   EXPECT_FALSE(fs::exists(f.p.current / "styles"));
   EXPECT_TRUE(fs::exists(f.p.current / "habillages" / "b.json"));
   EXPECT_FALSE(fs::exists(f.p.library / "habillages" / "b.json"));
@@ -179,7 +177,7 @@ TEST(Migrations, ProjectsOfAnOlderFormatAreSavedAgainAndTheLastProjectStays) {
   Fixture f(true);
   write(f.p.projects / "Old" / "Old.kelvaro", f.project_text({}, 2));
   write(f.p.projects / "New" / "New.kelvaro", f.project_text({}, 3));
-  const std::string new_before = read(f.p.projects / "New" / "New.kelvaro");
+  const std::string new_before = read_file(f.p.projects / "New" / "New.kelvaro");
   project::Config c;
   c.dernier_projet = (f.p.projects / "New" / "New.kelvaro").string();
   project::Config::save(c, f.p.settings_file);
@@ -187,7 +185,7 @@ TEST(Migrations, ProjectsOfAnOlderFormatAreSavedAgainAndTheLastProjectStays) {
   auto old = project::load(f.p.projects / "Old" / "Old.kelvaro");
   ASSERT_TRUE(old);
   EXPECT_EQ(old->version, 3u);
-  EXPECT_EQ(read(f.p.projects / "New" / "New.kelvaro"), new_before);
+  EXPECT_EQ(read_file(f.p.projects / "New" / "New.kelvaro"), new_before);
   EXPECT_EQ(project::Config::load(f.p.settings_file).dernier_projet, c.dernier_projet);
 }
 

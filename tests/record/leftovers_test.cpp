@@ -20,11 +20,7 @@ using testing_support::read_file;
 using testing_support::TempDir;
 using testing_support::write_file;
 
-std::uint32_t u32_at(const std::string& s, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
-  return v;
-}
+using rec_test::u32_at;
 
 TEST(Leftovers, TheStartUpSearchFindsRawVideosWithoutTheirFinalFileOldestFirst) {
   TempDir dir;

@@ -19,6 +19,13 @@
 
 namespace rec_test {
 
+// The little-endian 32-bit word at `at` of a file's bytes.
+inline std::uint32_t u32_at(const std::string& s, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+
 inline const record::Encoder* fast_encoder() {
   for (const auto& e : record::encoders())
     if (e.name == "mpeg4") return &e;

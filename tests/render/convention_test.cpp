@@ -26,12 +26,7 @@ using gfx::testing::Headless;
 
 constexpr float kPi = 3.14159265358979f;
 
-gfx::StandardMaterial unlit(glm::vec4 colour) {
-  gfx::StandardMaterial m;
-  m.unlit = true;
-  m.base_colour = colour;
-  return m;
-}
+using render_test::unlit;
 
 using render_test::uni;
 

@@ -1,6 +1,6 @@
 #pragma once
-// The materials the renderer's tests draw with: one flat colour, unlit or
-// through the test shader "uni.glsl", seen from both sides.
+// The materials the renderer's tests draw with: one flat colour, unlit (seen
+// from both sides or from the front) or through the test shader "uni.glsl".
 #include <cstring>
 
 #include <glm/vec4.hpp>
@@ -15,6 +15,14 @@ inline gfx::StandardMaterial flat(glm::vec4 colour) {
   m.unlit = true;
   m.double_sided = true;
   m.base_colour = colour;
+  return m;
+}
+
+inline gfx::StandardMaterial unlit(glm::vec4 colour, gfx::AlphaMode mode = gfx::AlphaMode::Opaque) {
+  gfx::StandardMaterial m;
+  m.unlit = true;
+  m.base_colour = colour;
+  m.alpha_mode = mode;
   return m;
 }
 

@@ -23,13 +23,7 @@ using gfx::testing::Headless;
 
 using render_test::uni;
 
-gfx::StandardMaterial unlit(glm::vec4 colour, gfx::AlphaMode mode = gfx::AlphaMode::Opaque) {
-  gfx::StandardMaterial m;
-  m.unlit = true;
-  m.base_colour = colour;
-  m.alpha_mode = mode;
-  return m;
-}
+using render_test::unlit;
 
 const float* hdr_at(const gfx::FloatImage& img, std::uint32_t x, std::uint32_t y) { return img.pixel(x, y); }
 

@@ -175,7 +175,7 @@ TEST(ViewResources, KeysArePerPassAndPerView) {
   (void)b;
 }
 
-struct Marked {};
+struct MarkedView {};
 
 TEST(ViewResources, APassLimitedToSomeCamerasLeavesTheOthersAlone) {
   Headless h;
@@ -204,8 +204,8 @@ void main() { vec4 c = texture(source, uv); colour = vec4(1.0 - c.rgb, c.a); }
   auto marked = h.camera(h.image({4, 4}), {0, 0, 3});
   auto plain = h.camera(h.image({4, 4}), {0, 0, 3});
   auto third = h.camera(h.image({4, 4}), {0, 0, 3});
-  h.world().insert(marked, Marked{});
-  h.renderer().add_post_pass("marque", draw, gfx::PostPassOptions{gfx::cameras_with<Marked>(), {}});
+  h.world().insert(marked, MarkedView{});
+  h.renderer().add_post_pass("marque", draw, gfx::PostPassOptions{gfx::cameras_with<MarkedView>(), {}});
   h.renderer().add_post_pass("predicat", draw,
                              gfx::PostPassOptions{[third](const ecs::World&, ecs::Entity c) { return c == third; }, {}});
   h.frame();

@@ -84,7 +84,7 @@ std::vector<std::string> labels(const Harness& h) {
     if (s.kind == ShapeRecord::Kind::Text) out.push_back(s.text);
   return out;
 }
-bool shows(const Harness& h, const std::string& text) {
+bool labelled(const Harness& h, const std::string& text) {
   for (const std::string& l : labels(h))
     if (l == text) return true;
   return false;
@@ -172,13 +172,13 @@ TEST(FontPicker, FaceWarningAndListOfEachCase) {
     s.layer.style.police = c.police;
     h.frames(2, s.body());
     EXPECT_NE(widget(h, "combo", c.face), nullptr) << "the list's closed face";
-    EXPECT_EQ(shows(h, warning_of_nulle), c.warning);
+    EXPECT_EQ(labelled(h, warning_of_nulle), c.warning);
     open_font_list(h, s.body());
     EXPECT_EQ(font_rows(h), c.rows);
     const bool provided = c.lists && !c.lists->provided.empty();
-    EXPECT_EQ(shows(h, "Fournies avec l'appli"), provided);
-    EXPECT_EQ(shows(h, "Ajoutées au projet"), !c.added.empty());
-    EXPECT_EQ(shows(h, "Installées sur l'ordinateur"), c.lists && !c.lists->all.empty());
+    EXPECT_EQ(labelled(h, "Fournies avec l'appli"), provided);
+    EXPECT_EQ(labelled(h, "Ajoutées au projet"), !c.added.empty());
+    EXPECT_EQ(labelled(h, "Installées sur l'ordinateur"), c.lists && !c.lists->all.empty());
     h.click_at(330.0f, 1290.0f);
     h.frames(2, s.body());
     EXPECT_FALSE(s.changed) << "looking changes nothing";
@@ -230,7 +230,7 @@ TEST(FontPicker, TheSectionInEnglish) {
   for (const char* text : {"Text", "Insert  ▼", "Font", "Bold", "Italic", "Left", "Centre", "Right", "Line spacing",
                            "Font missing on this computer: Nulle. The text is shown in the default font.",
                            "Band colour"})
-    EXPECT_TRUE(shows(h, text)) << text;
+    EXPECT_TRUE(labelled(h, text)) << text;
   s.layer.style.police.clear();
   h.frames(2, s.body());
   EXPECT_NE(widget(h, "combo", "Default"), nullptr);
@@ -275,7 +275,7 @@ TEST(TextField, InsertAppendsTheTagAtTheEnd) {
   EXPECT_TRUE(s.changed);
   h.move(text_rect(h, button).cx(), text_rect(h, button).cy());
   h.frames(3, s.body());
-  EXPECT_TRUE(shows(h, "Champs remplis en direct : heure, date, titre du morceau, tempo, scène"));
+  EXPECT_TRUE(labelled(h, "Champs remplis en direct : heure, date, titre du morceau, tempo, scène"));
 }
 
 // The editor holds the text's lines as they are, grows with them from three
@@ -359,14 +359,14 @@ TEST(TextRows, OptionalRowsFollowTheStyle) {
     s.layer.style.bandeau = c.bandeau;
     h.frames(2, s.body());
     SCOPED_TRACE(testing::Message() << c.contour << " " << c.ombre << " " << c.flou << " " << c.bandeau);
-    EXPECT_EQ(shows(h, "Couleur du contour"), c.outline);
-    EXPECT_EQ(shows(h, "Couleur de l'ombre"), c.shadow);
-    EXPECT_EQ(shows(h, "Couleur du bandeau"), c.band);
-    EXPECT_EQ(shows(h, "Opacité du bandeau"), c.band);
-    EXPECT_EQ(shows(h, "Marge du bandeau"), c.band);
+    EXPECT_EQ(labelled(h, "Couleur du contour"), c.outline);
+    EXPECT_EQ(labelled(h, "Couleur de l'ombre"), c.shadow);
+    EXPECT_EQ(labelled(h, "Couleur du bandeau"), c.band);
+    EXPECT_EQ(labelled(h, "Opacité du bandeau"), c.band);
+    EXPECT_EQ(labelled(h, "Marge du bandeau"), c.band);
     for (const char* always : {"Interligne", "Interlettrage", "Contour", "Ombre", "Flou de l'ombre",
                                "Bandeau derrière le texte", "Gras", "Italique", "Gauche", "Centre", "Droite"})
-      EXPECT_TRUE(shows(h, always)) << always;
+      EXPECT_TRUE(labelled(h, always)) << always;
     std::size_t colour_buttons = 0;
     for (const auto& w : h.record().widgets()) colour_buttons += w.kind == "colour_button";
     EXPECT_EQ(colour_buttons, 1u + c.outline + c.shadow + c.band) << "the text colour and each shown row";
@@ -585,7 +585,7 @@ TEST(AddFont, APickedFontIsCopiedIntoTheProjectAndListedAsAdded) {
   EXPECT_FALSE(s.changed);
   h.frames(2, s.body());
   open_font_list(h, s.body());
-  EXPECT_TRUE(shows(h, "Ajoutées au projet"));
+  EXPECT_TRUE(labelled(h, "Ajoutées au projet"));
   const std::vector<std::string> rows = font_rows(h);
   ASSERT_GE(rows.size(), 2u);
   EXPECT_EQ(rows[1], texte_testing::kOtherSquares);

@@ -24,7 +24,7 @@ using testing_support::TempDir;
 using testing_support::write_file;
 using Kind = ui::CrashNotice::Kind;
 
-constexpr const char* kTitle = "kelvaro s'est fermé brusquement";
+constexpr const char* kCrashTitle = "kelvaro s'est fermé brusquement";
 constexpr const char* kOlder = "plantage-2026-12-15_10-00-00.txt";
 constexpr const char* kNewer = "plantage-2026-12-16_09-00-00.txt";
 
@@ -46,7 +46,7 @@ struct Notice {
     h.frame([this](gui::Ui& ui) { ui::crash_notice(ui, state, services()); });
   }
   bool shown() const {
-    const gui::WidgetRecord* w = h.record().find(kTitle);
+    const gui::WidgetRecord* w = h.record().find(kCrashTitle);
     return w && w->kind == "window";
   }
   void click(const std::string& label) { ui_mod_testing::click_settled(h, label, [this] { frame(); }); }

@@ -23,7 +23,7 @@ namespace {
 
 using ui_mod_testing::Window;
 
-const std::string kEm = "\u2003  ";
+using ui_mod_testing::kEm;
 
 struct MenuPictures : ::testing::Test {
   Window w{gfx::Size{1280, 720}};

@@ -23,7 +23,7 @@ namespace {
 using gui::testing::Harness;
 using ui::Action;
 
-const std::string kEm = "\u2003  ";
+using ui_mod_testing::kEm;
 
 // The main menu alone in the harness over a snapshot the test sets.
 struct Menus : ::testing::Test {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kNoNumber = std::numeric_limits<float>::quiet_NaN();
 
 TEST(StreamFrame, PlaceAndSizeInThePreview) {
   struct Row {
@@ -33,7 +33,7 @@ TEST(StreamFrame, PlaceAndSizeInThePreview) {
       {"zoom far in reads 0.15", 1, 16.0f / 9.0f, 0.01f, 1.0f, 1.0f, {0.85f, 0.85f, 0.15f, 0.15f}},
       {"zoom 0 and a centre past the edge", 1, 16.0f / 9.0f, 0.0f, 7.0f, -3.0f, {0.85f, 0.0f, 0.15f, 0.15f}},
       {"format 7 reads as Carré", 7, 1.0f, 1.0f, 0.5f, 0.5f, {0.0f, 0.0f, 1.0f, 1.0f}},
-      {"1e30 and NaN: only finite values", 0, 1e30f, kNaN, kNaN, 1e30f, {}},
+      {"1e30 and NaN: only finite values", 0, 1e30f, kNoNumber, kNoNumber, 1e30f, {}},
   };
   for (const Row& r : rows) {
     const std::array<float, 4> got = ui::stream_frame_rect(r.format, r.aspect, r.zoom, r.x, r.y);

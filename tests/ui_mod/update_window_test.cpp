@@ -29,7 +29,7 @@ using gui::testing::Harness;
 using maj::DownloadState;
 using testing_support::TempDir;
 
-constexpr const char* kTitle = "Mise à jour disponible";
+constexpr const char* kUpdateTitle = "Mise à jour disponible";
 constexpr const char* kInstall = "Installer la mise à jour";
 constexpr const char* kOpenFolder = "Ouvrir le dossier de la mise à jour";
 constexpr const char* kWait = "Après l'enregistrement ou la sortie live.";
@@ -54,7 +54,7 @@ struct Update {
       ui::update_window(ui, state, &m, busy, [this](const fs::path& p) { opened.push_back(p); });
     });
   }
-  bool shown() const { return ui_mod_testing::window_shown(h, kTitle); }
+  bool shown() const { return ui_mod_testing::window_shown(h, kUpdateTitle); }
   bool says(const std::string& text) const { return h.record().find(text) != nullptr; }
   void click(const std::string& label) { ui_mod_testing::click_between_frames(h, label, [this] { frame(); }); }
   // The picture of the state for the closing note, when asked for.
@@ -172,7 +172,7 @@ TEST(UpdateWindow, ClosingKeepsTheDownloadAndPlusTardDismissesTheUpdate) {
       u.frame();
     } else {
       // The close button at the title bar's right end.
-      const gui::Rect r = u.h.record().find(kTitle)->rect;
+      const gui::Rect r = u.h.record().find(kUpdateTitle)->rect;
       u.h.click_at(r.x1 - 12, r.y0 + 9);
     }
     EXPECT_FALSE(u.state.update_open) << by_escape;

@@ -21,6 +21,10 @@
 
 namespace ui_mod_testing {
 
+// What a menu writes before an entry that is not checked: an em space where
+// the check mark would be, then two spaces.
+inline const std::string kEm = "\u2003  ";
+
 using gui::testing::Harness;
 
 // A window sized to its content settles in its second frame: the widget is

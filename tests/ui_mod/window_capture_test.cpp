@@ -19,7 +19,7 @@ namespace {
 using gui::testing::Harness;
 using Names = std::optional<std::vector<std::string>>;
 
-constexpr const char* kTitle = "Capturer une fenêtre";
+constexpr const char* kCaptureTitle = "Capturer une fenêtre";
 
 std::shared_ptr<ui::InputListing> job(bool done, Names names = std::nullopt) {
   auto j = std::make_shared<ui::InputListing>();
@@ -50,7 +50,7 @@ struct Capture {
     });
   }
   bool shown() const {
-    const gui::WidgetRecord* w = h.record().find(kTitle);
+    const gui::WidgetRecord* w = h.record().find(kCaptureTitle);
     return w && w->kind == "window";
   }
   bool says(const char* text) const { return h.record().find(text) != nullptr; }

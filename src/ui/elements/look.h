@@ -22,6 +22,7 @@ namespace ui::elements {
 // --- palette ----------------------------------------------------------------------------
 inline constexpr gui::Colour kAccent{255, 154, 31};
 inline constexpr gui::Colour kText{233, 231, 226};
+inline constexpr gui::Colour kWhite{255, 255, 255};
 inline constexpr gui::Colour kHint{133, 131, 140};
 inline constexpr gui::Colour kOutline{52, 52, 58};
 inline constexpr gui::Colour kInk{11, 11, 12};

@@ -102,12 +102,10 @@ constexpr double kStartResizeWindow = 5.0;
 
 gui::Id layout_id() { return gui::Id::of("ui::layout"); }
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 // A source shown through the media layer (no camera to move in the studio).
 bool media_source(std::string_view key) {
-  return starts_with(key, "video:") || starts_with(key, "camera:") || starts_with(key, "screen:") ||
-         starts_with(key, "window:");
+  return key.starts_with("video:") || key.starts_with("camera:") || key.starts_with("screen:") ||
+         key.starts_with("window:");
 }
 
 float round_32(float v) { return std::round(v * 32.0f) / 32.0f; }
@@ -222,7 +220,7 @@ void studio_keys(Frame& f) {
   }
   const bool free_keys = !ui.wants_keyboard();
   bool toggle = false;
-  if (free_keys && starts_with(f.edit.source, "video:") && ui.input().consume_key(SDLK_SPACE, gui::Mods::None))
+  if (free_keys && f.edit.source.starts_with("video:") && ui.input().consume_key(SDLK_SPACE, gui::Mods::None))
     toggle = true;
   if (free_keys && ui.input().consume_key(SDLK_p, gui::Mods::None)) toggle = !toggle;
   if (toggle) {
@@ -623,7 +621,7 @@ void rebuild_timer(Frame& f, const studio::PanelReport& left, const studio::Pane
 void panels_and_strips(Frame& f) {
   studio::PanelReport left, right;
   const bool workshop = f.styles_open || f.dressing_open;
-  const bool video = f.studio_shown && !workshop && starts_with(f.edit.source, "video:");
+  const bool video = f.studio_shown && !workshop && f.edit.source.starts_with("video:");
   f.video_shown = video;
   if (video)
     video_strips(f);
@@ -638,7 +636,7 @@ void panels_and_strips(Frame& f) {
   }
   const bool capture = CAPTURE_PENDING.load();
   if (f.studio_shown && !workshop && !media_source(f.edit.source) && !capture) camera_hint(f);
-  if (f.studio_shown && !workshop && !capture && !starts_with(f.edit.source, "video:")) viewport_overlay(f);
+  if (f.studio_shown && !workshop && !capture && !f.edit.source.starts_with("video:")) viewport_overlay(f);
   rebuild_timer(f, left, right);
   if (process_env("TIRLUNE_DEBUG_PANELS"))
     spdlog::info("{}", panel_widths_line(f.layout.left.width(), f.layout.right.width()));

@@ -10,13 +10,15 @@
 #include "gui/widgets.h"
 #include "historique/describe.h"
 #include "i18n/i18n.h"
+#include "ui/elements/look.h"
 #include "ui/mod/commands.h"
 
 namespace ui {
 
 namespace {
 
-constexpr gui::Colour kText(233, 231, 226);
+namespace el = ui::elements;
+
 constexpr gui::Colour kOrange(255, 154, 31);
 constexpr float kButtonSide = 30.0f;
 constexpr float kMenuMinWidth = 280.0f;
@@ -329,7 +331,7 @@ void logo(gui::Ui& ui, UiState::Logo& slot, const std::function<std::optional<gf
     const float h = 24.0f;
     gui::image(ui, *tex, {static_cast<float>(tex->width) * h / static_cast<float>(tex->height), h});
   } else {
-    gui::label(ui, "kelvaro", gui::TextStyle{gui::Family::Semi, 17.0f, kText});
+    gui::label(ui, "kelvaro", gui::TextStyle{gui::Family::Semi, 17.0f, el::kText});
   }
   ui.space(14.0f);
 }
@@ -379,7 +381,7 @@ void main_menu(gui::Ui& ui, ActionQueue& queue, const std::function<MenuState()>
   }
   gui::Painter p = ui.painter();
   if (open || r.hovered) p.rect_filled(rect, gui::Colour::white(14), gui::Rounding::all(8.0f));
-  const gui::Colour dots = open ? kOrange : kText;
+  const gui::Colour dots = open ? kOrange : el::kText;
   for (const float dy : {-6.0f, 0.0f, 6.0f}) p.circle_filled({rect.cx(), rect.cy() + dy}, 2.0f, dots);
 
   ActionQueue chosen;

@@ -22,8 +22,6 @@ namespace {
 
 namespace el = ui::elements;
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 }  // namespace
 
 void notice_queue(gui::Ui& ui, UiState& s) {
@@ -41,7 +39,7 @@ bool clean_removed_scenes(project::Project& p, UiState& s, StudioScene studio) {
   for (const std::string& id : removed) {
     const std::string prefix = "scene/" + id + "/";
     const auto before = p.midi.size();
-    std::erase_if(p.midi, [&](const auto& b) { return starts_with(b.chemin, prefix); });
+    std::erase_if(p.midi, [&](const auto& b) { return b.chemin.starts_with(prefix); });
     if (p.midi.size() != before) {
       p.modified = true;
       changed = true;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/num.h"
 #include "gui/icons.h"
 #include "gui/painter.h"
 #include "gui/panels.h"
@@ -21,7 +22,6 @@ namespace {
 namespace el = ui::elements;
 
 // NaN-aware: a value that is not a number lands on the low end.
-float clamp_nan(float v, float lo, float hi) { return std::fmin(std::fmax(v, lo), hi); }
 
 constexpr float kMinTravel = 0.0001f;
 
@@ -37,7 +37,7 @@ float picture_ratio(gui::Rect r) {
 float centre_for(float point, float o, float v) {
   const float t = 1.0f - v;
   if (!(t > kMinTravel)) return 0.5f;
-  return clamp_nan((point - o * v - 0.5f) / t + 0.5f, 0.0f, 1.0f);
+  return core::clamp_f((point - o * v - 0.5f) / t + 0.5f, 0.0f, 1.0f);
 }
 
 // The source point shown at offset o (fraction of the picture from its middle).
@@ -108,13 +108,13 @@ std::string preparation_text(std::size_t scenes, std::size_t waiting) {
 }
 
 float smooth_frame_time(std::optional<float> smoothed, float dt) {
-  const float t = clamp_nan(dt, 0.001f, 1.0f);
+  const float t = core::clamp_f(dt, 0.001f, 1.0f);
   if (!smoothed || !std::isfinite(*smoothed)) return t;
   return *smoothed + (t - *smoothed) * 0.1f;
 }
 
 std::string fps_text(float smoothed) {
-  const float s = clamp_nan(smoothed, 0.001f, 1.0f);
+  const float s = core::clamp_f(smoothed, 0.001f, 1.0f);
   return std::to_string(static_cast<long>(std::lround(1.0f / s))) + " FPS";
 }
 
@@ -126,7 +126,7 @@ float learn_area_width(float free_width) {
 Visible visible_fraction(float source_aspect, float picture_aspect, float zoom, bool entiere) {
   const float a = std::fmax(std::isfinite(source_aspect) ? source_aspect : 1.0f, 0.01f);
   const float f = std::fmax(std::isfinite(picture_aspect) ? picture_aspect : 1.0f, 0.01f);
-  const float z = clamp_nan(zoom, 1.0f, 4.0f);
+  const float z = core::clamp_f(zoom, 1.0f, 4.0f);
   if ((a > f) != entiere) return {(f / a) / z, 1.0f / z};
   return {1.0f / z, (a / f) / z};
 }
@@ -148,10 +148,10 @@ project::Cadrage zoom_framing(project::Cadrage c, float source_aspect, gui::Rect
   if (!(w > 0.0f) || !(h > 0.0f) || std::isnan(wheel)) return c;
   const float f = picture_ratio(picture);
   const Visible before = visible_fraction(source_aspect, f, c.zoom, c.entiere);
-  const float ox = std::isfinite(p.x) ? clamp_nan((p.x - picture.cx()) / w, -0.5f, 0.5f) : 0.0f;
-  const float oy = std::isfinite(p.y) ? clamp_nan((p.y - picture.cy()) / h, -0.5f, 0.5f) : 0.0f;
+  const float ox = std::isfinite(p.x) ? core::clamp_f((p.x - picture.cx()) / w, -0.5f, 0.5f) : 0.0f;
+  const float oy = std::isfinite(p.y) ? core::clamp_f((p.y - picture.cy()) / h, -0.5f, 0.5f) : 0.0f;
   const float px = point_at(c.x, ox, before.x), py = point_at(c.y, oy, before.y);
-  c.zoom = clamp_nan(clamp_nan(c.zoom, 1.0f, 4.0f) * std::exp(0.002f * wheel), 1.0f, 4.0f);
+  c.zoom = core::clamp_f(core::clamp_f(c.zoom, 1.0f, 4.0f) * std::exp(0.002f * wheel), 1.0f, 4.0f);
   const Visible after = visible_fraction(source_aspect, f, c.zoom, c.entiere);
   c.x = centre_for(px, ox, after.x);
   c.y = centre_for(py, oy, after.y);

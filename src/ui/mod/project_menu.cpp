@@ -24,7 +24,7 @@ struct CachedProjects {
 gui::Id list_id() { return gui::Id::of("lu_a_l_ouverture", "projets"); }
 gui::Id width_id() { return gui::Id::of("ui::project_selector", "largeur"); }
 
-void entry(gui::Ui& ui, ActionQueue& q, std::string_view label, Action a, std::string_view hover = {}) {
+void project_entry(gui::Ui& ui, ActionQueue& q, std::string_view label, Action a, std::string_view hover = {}) {
   menu_item(ui, q, label, {}, true, a, hover);
 }
 
@@ -38,17 +38,17 @@ bool project_row(gui::Ui& ui, const std::string& name, bool selected) {
 void project_menu(gui::Ui& ui, ActionQueue& q, const project::Project& project, const ProjectLister& list,
                   const ProjectSwitch& open) {
   ui.allocate({240.0f, 0.0f});
-  entry(ui, q, i18n::tr("Nouveau projet…"), Action::of(Action::NewProject));
-  entry(ui, q, i18n::tr("Renommer ce projet…"), Action::of(Action::RenameProject));
-  entry(ui, q, i18n::tr("Ouvrir…"), Action::of(Action::OpenProject),
+  project_entry(ui, q, i18n::tr("Nouveau projet…"), Action::of(Action::NewProject));
+  project_entry(ui, q, i18n::tr("Renommer ce projet…"), Action::of(Action::RenameProject));
+  project_entry(ui, q, i18n::tr("Ouvrir…"), Action::of(Action::OpenProject),
         i18n::tr("Ouvrir un projet rangé ailleurs (son fichier .kelvaro)"));
-  entry(ui, q, i18n::tr("Ouvrir un projet partagé (.zip)…"), Action::of(Action::OpenSharedProject));
+  project_entry(ui, q, i18n::tr("Ouvrir un projet partagé (.zip)…"), Action::of(Action::OpenSharedProject));
   gui::menu_separator(ui);
-  entry(ui, q, i18n::tr("Rassembler les fichiers…"), Action::of(Action::GatherFiles),
+  project_entry(ui, q, i18n::tr("Rassembler les fichiers…"), Action::of(Action::GatherFiles),
         i18n::tr("Copier dans le dossier du projet les fichiers encore rangés ailleurs (vidéos comprises)"));
-  entry(ui, q, i18n::tr("Partager le projet…"), Action::of(Action::ShareProject),
+  project_entry(ui, q, i18n::tr("Partager le projet…"), Action::of(Action::ShareProject),
         i18n::tr("Rassembler les fichiers, puis faire un .zip du dossier du projet"));
-  entry(ui, q, i18n::tr("Retrouver les fichiers manquants…"), Action::of(Action::FindMissingFiles));
+  project_entry(ui, q, i18n::tr("Retrouver les fichiers manquants…"), Action::of(Action::FindMissingFiles));
   gui::menu_separator(ui);
   gui::label(ui, i18n::tr("OUVRIR"), gui::TextStyle{gui::Family::Ui, 10.0f, el::kHint});
 

@@ -11,11 +11,11 @@ namespace ui {
 
 namespace {
 
-float clamp_nan(float v, float lo, float hi) { return std::isfinite(v) ? std::fmin(std::fmax(v, lo), hi) : lo; }
+float clamp_finite(float v, float lo, float hi) { return std::isfinite(v) ? std::fmin(std::fmax(v, lo), hi) : lo; }
 
 constexpr gui::Colour kArmed{255, 70, 70};
 constexpr gui::Colour kFrame{255, 154, 31};
-constexpr float kHandleReach = 12.0f;
+constexpr float kCornerReach = 12.0f;
 
 gui::Id drag_id() { return gui::Id::of("ui::FramingDrag"); }
 gui::Id button_id() { return gui::Id::of("ui::FramingDrag", "bouton"); }
@@ -34,7 +34,7 @@ gui::Cursor corner_cursor(std::uint8_t handle) {
 std::uint8_t frame_handle_at(gui::Rect frame, gui::Vec2 p) {
   const gui::Point corners[4] = {{frame.x0, frame.y0}, {frame.x1, frame.y0}, {frame.x1, frame.y1}, {frame.x0, frame.y1}};
   for (std::uint8_t i = 0; i < 4; ++i)
-    if (std::hypot(p.x - corners[i].x, p.y - corners[i].y) < kHandleReach) return static_cast<std::uint8_t>(i + 1);
+    if (std::hypot(p.x - corners[i].x, p.y - corners[i].y) < kCornerReach) return static_cast<std::uint8_t>(i + 1);
   return 0;
 }
 
@@ -86,8 +86,8 @@ std::array<float, 4> stream_frame_rect(std::uint64_t format, float preview_aspec
   const float z = std::isfinite(zoom) ? std::fmin(std::fmax(zoom, 0.15f), 1.0f) : 1.0f;
   const float w = z * lw, h = z * lh;
   // A centre that is not a number reads as the middle.
-  const float cx = std::isnan(x) ? 0.5f : clamp_nan(x, 0.0f, 1.0f);
-  const float cy = std::isnan(y) ? 0.5f : clamp_nan(y, 0.0f, 1.0f);
+  const float cx = std::isnan(x) ? 0.5f : clamp_finite(x, 0.0f, 1.0f);
+  const float cy = std::isnan(y) ? 0.5f : clamp_finite(y, 0.0f, 1.0f);
   return {cx * (1.0f - w), cy * (1.0f - h), w, h};
 }
 

@@ -1,12 +1,14 @@
 #include "ui/mod/style.h"
 
 #include "i18n/i18n.h"
+#include "ui/elements/look.h"
 
 namespace ui {
 
 namespace {
 
-constexpr gui::Colour kText{233, 231, 226};
+namespace el = ui::elements;
+
 constexpr gui::Colour kHintGrey{133, 131, 140};
 constexpr gui::Colour kBorder{52, 52, 58};
 constexpr gui::Colour kBarStroke{38, 38, 42};
@@ -14,7 +16,7 @@ constexpr gui::Colour kFill{18, 18, 20};
 constexpr float kRadius = 6.0f;
 
 gui::StateLook look(gui::Stroke bg, gui::Colour fill, gui::Colour weak) {
-  return gui::StateLook{bg, {1.0f, kText}, fill, weak, kRadius, 0.0f};
+  return gui::StateLook{bg, {1.0f, el::kText}, fill, weak, kRadius, 0.0f};
 }
 
 }  // namespace
@@ -29,9 +31,9 @@ void setup_style(gui::Style& s) {
   // Text is the light grey in every state; buttons have no fill at rest; the
   // fill of controls at rest (check boxes, slider rails) is the light grey.
   s.not_interactive = look({1.0f, kBarStroke}, gui::Colour(27, 27, 27), gui::Colour(27, 27, 27));
-  s.at_rest = look({1.0f, kBorder}, kText, gui::Colour::transparent());
+  s.at_rest = look({1.0f, kBorder}, el::kText, gui::Colour::transparent());
   s.hovered = look({1.0f, kHintGrey}, gui::Colour::white(255), gui::Colour::white(8));
-  s.pressed = look({1.0f, kText}, gui::Colour::white(255), gui::Colour::white(14));
+  s.pressed = look({1.0f, el::kText}, gui::Colour::white(255), gui::Colour::white(14));
   s.open = s.pressed;
 
   s.panel_fill = kFill;

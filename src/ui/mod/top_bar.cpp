@@ -69,8 +69,6 @@ std::string name_of(const List& list, const std::optional<std::string>& id) {
   return {};
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 }  // namespace
 
 bool screen_header(gui::Ui& ui, const TopBarScreen& s) {
@@ -100,11 +98,11 @@ bool screen_header(gui::Ui& ui, const TopBarScreen& s) {
 }
 
 std::string_view studio_hint(std::string_view source) {
-  if (starts_with(source, "video:"))
+  if (source.starts_with("video:"))
     return i18n::tr(
         "Espace : lecture / pause · timeline : Ctrl+clic : boucle ici · molette ou clic droit glissé : défiler · "
         "Ctrl+molette ou + / − : zoom · Échap : retour");
-  if (starts_with(source, "proc:")) return {};
+  if (source.starts_with("proc:")) return {};
   return i18n::tr(
       "clic : choisir un objet · glisser : tourner · clic droit : déplacer · molette : zoom · P : pause · Échap : "
       "retour");
@@ -117,7 +115,7 @@ void right_group(gui::Ui& ui, const TopBarScreen& s, midi::Midi* midi) {
       if (midi) commandes::learn_buttons(ui, *midi);
       return;
     }
-    const bool video_studio = !s.workshop_open() && starts_with(s.edit.source, "video:");
+    const bool video_studio = !s.workshop_open() && s.edit.source.starts_with("video:");
     if (midi && !video_studio) commandes::learn_buttons(ui, *midi);
     if (s.workshop_open()) return;
     ui.space(14.0f);

@@ -26,7 +26,6 @@ namespace {
 
 namespace el = ui::elements;
 
-constexpr float kOnBreak = 0.3f;   // a trigger belongs to a break this close
 constexpr float kSameLoop = 0.01f;  // the loop is this part's
 constexpr gui::Colour kSceneFill{40, 34, 30};
 constexpr gui::Colour kStyleFill{30, 32, 40};

@@ -19,7 +19,6 @@ constexpr float kHold = 8.0f;     // taking and snapping, points
 constexpr float kRemove = 6.0f;   // the secondary button's reach on a break
 constexpr float kMinLoop = 0.5f;  // seconds
 constexpr float kSame = 0.05f;    // an added break is this one
-constexpr float kOnBreak = 0.3f;  // a trigger belongs to the break
 
 gui::Id break_id() { return gui::Id::of("panneau_live", "rupture_tenue"); }
 gui::Id edge_id() { return gui::Id::of("panneau_live", "bord_boucle"); }

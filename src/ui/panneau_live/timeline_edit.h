@@ -12,6 +12,8 @@ namespace ui::panneau_live {
 
 // The colour of a section break, on the waveform and on its edit line.
 inline constexpr gui::Colour kBreak{255, 150, 60};
+// A trigger this close to a break (seconds) belongs to it.
+inline constexpr float kOnBreak = 0.3f;
 
 // The values every step shares, computed once at the start of the call.
 struct TimelineFrame {

@@ -22,7 +22,6 @@ namespace el = ui::elements;
 namespace dl = ui::dialogues;
 
 constexpr float kButton = 28.0f;
-constexpr gui::Colour kWhite{255, 255, 255};
 
 gui::Rect around(gui::Point c, float size) {
   return {c.x - size * 0.5f, c.y - size * 0.5f, c.x + size * 0.5f, c.y + size * 0.5f};
@@ -31,7 +30,7 @@ gui::Rect around(gui::Point c, float size) {
 // The round light button of play/pause and stop; its response.
 gui::Response disc(gui::Ui& ui, gui::Point c, const char* id) {
   const gui::Response r = ui.interact(around(c, kButton), gui::Id::of("panneau_live", id), gui::Sense::Click);
-  ui.painter().circle_filled(c, 13.0f, r.hovered ? kWhite : el::kText);
+  ui.painter().circle_filled(c, 13.0f, r.hovered ? el::kWhite : el::kText);
   return r;
 }
 

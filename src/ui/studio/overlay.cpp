@@ -18,7 +18,6 @@ namespace {
 namespace el = ui::elements;
 
 constexpr std::string_view kSaveFailed = "Échec de l'enregistrement : ";
-constexpr gui::Colour kWhite{255, 255, 255};
 
 // The 36 x 36 disc: a play triangle while paused, two bars while playing.
 void pause_button(gui::Ui& ui, bool& paused) {
@@ -30,7 +29,7 @@ void pause_button(gui::Ui& ui, bool& paused) {
   ui.hover_text(paused ? i18n::tr("Relancer la scène (P)") : i18n::tr("Figer la scène (P)"));
   gui::Painter p = ui.painter();
   const float cx = r.cx(), cy = r.cy();
-  p.circle_filled({cx, cy}, 18.0f, resp.hovered ? kWhite : el::kText);
+  p.circle_filled({cx, cy}, 18.0f, resp.hovered ? el::kWhite : el::kText);
   if (paused) {
     p.triangle_filled({cx - 4.0f, cy - 7.0f}, {cx + 7.5f, cy}, {cx - 4.0f, cy + 7.0f}, el::kInk);
   } else {

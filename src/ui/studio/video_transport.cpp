@@ -24,13 +24,12 @@ constexpr float kMinSpeed = 0.25f;
 constexpr float kMaxSpeed = 3.0f;
 constexpr float kSpeedPerPoint = 0.05f;
 constexpr gui::Vec2 kSpeedFieldSize{64.0f, 22.0f};
-constexpr gui::Colour kWhite{255, 255, 255};
 constexpr gui::Colour kFieldFill{22, 22, 25};
 
 bool known(float d) { return std::isfinite(d) && d > 0.0f; }
 float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
 
-gui::ButtonLook small_look(bool selected = false) {
+gui::ButtonLook transport_look(bool selected = false) {
   gui::ButtonLook look;
   look.text = {gui::Family::Ui, 12.0f, el::kText};
   look.min_size = {22.0f, 22.0f};
@@ -53,7 +52,7 @@ void play_button(gui::Ui& ui, bool& paused) {
   if (resp.clicked) paused = !paused;
   gui::Painter p = ui.painter();
   const gui::Point c{r.cx(), r.cy()};
-  p.circle_filled(c, 13.0f, resp.hovered ? kWhite : el::kText);
+  p.circle_filled(c, 13.0f, resp.hovered ? el::kWhite : el::kText);
   if (paused) {
     p.triangle_filled({c.x - 3.0f, c.y - 5.5f}, {c.x + 6.0f, c.y}, {c.x - 3.0f, c.y + 5.5f}, el::kInk);
   } else {
@@ -288,13 +287,13 @@ void video_transport(gui::Ui& ui, UiState& state, bool& paused, const TransportI
 
     // Zoom of the timeline's view.
     const std::pair<float, float> view = in.view;
-    if (gui::button(ui, "\u2212", small_look()).clicked) state.clip_view = zoom_view(view, in.shown, 2.0f, in.duration);
+    if (gui::button(ui, "\u2212", transport_look()).clicked) state.clip_view = zoom_view(view, in.shown, 2.0f, in.duration);
     ui.hover_text(i18n::tr("Dézoomer"));
     ui.space(4.0f);
-    if (gui::button(ui, "+", small_look()).clicked) state.clip_view = zoom_view(view, in.shown, 0.5f, in.duration);
+    if (gui::button(ui, "+", transport_look()).clicked) state.clip_view = zoom_view(view, in.shown, 0.5f, in.duration);
     ui.hover_text(i18n::tr("Zoomer (ou molette sur la timeline)"));
     ui.space(4.0f);
-    if (gui::button(ui, i18n::tr("Tout"), small_look()).clicked) state.clip_view.reset();
+    if (gui::button(ui, i18n::tr("Tout"), transport_look()).clicked) state.clip_view.reset();
     ui.hover_text(i18n::tr("Voir toute la vidéo"));
     ui.space(12.0f);
 
@@ -322,7 +321,7 @@ void video_transport(gui::Ui& ui, UiState& state, bool& paused, const TransportI
                                                                     {project::PlayMode::Arriere, "Arrière"},
                                                                     {project::PlayMode::AllerRetour, "Aller-retour"}};
     for (const auto& [m, label] : modes) {
-      if (gui::button(ui, i18n::tr(label), small_look(m == mode)).clicked && m != mode) {
+      if (gui::button(ui, i18n::tr(label), transport_look(m == mode)).clicked && m != mode) {
         if (clip) clip->mode = m;
         else new_clip(m, 1.0f, false);
         changed = true;
@@ -359,20 +358,20 @@ void video_transport(gui::Ui& ui, UiState& state, bool& paused, const TransportI
     }
     if (clip && clip->on) {
       ui.space(8.0f);
-      if (gui::button(ui, i18n::tr("Extrait"), small_look()).clicked) state.clip_view = extract_view(*clip, in.duration);
+      if (gui::button(ui, i18n::tr("Extrait"), transport_look()).clicked) state.clip_view = extract_view(*clip, in.duration);
       ui.hover_text(i18n::tr("Cadrer sur l'extrait bouclé"));
       ui.space(8.0f);
       text_item(ui, transport_time(clip->start) + " \u2192 " + transport_time(clip->end),
                 {gui::Family::Mono, 10.5f, el::kHint});
       ui.space(8.0f);
-      if (gui::button(ui, i18n::tr("Début ici"), small_look()).clicked &&
+      if (gui::button(ui, i18n::tr("Début ici"), transport_look()).clicked &&
           static_cast<double>(clip->end) - P > 0.2) {
         clip->start = P;
         changed = true;
       }
       ui.hover_text(i18n::tr("La boucle commence à la position de lecture"));
       ui.space(4.0f);
-      if (gui::button(ui, i18n::tr("Fin ici"), small_look()).clicked && static_cast<double>(P) - clip->start > 0.2) {
+      if (gui::button(ui, i18n::tr("Fin ici"), transport_look()).clicked && static_cast<double>(P) - clip->start > 0.2) {
         clip->end = P;
         changed = true;
       }
@@ -385,7 +384,7 @@ void video_transport(gui::Ui& ui, UiState& state, bool& paused, const TransportI
     project::Cadrage now = was;
     bool acted = false;
     ui.row(kRowHeight, true, [&] {
-      if (gui::button(ui, i18n::tr("Recentrer"), small_look()).clicked) {
+      if (gui::button(ui, i18n::tr("Recentrer"), transport_look()).clicked) {
         now.x = 0.5f;
         now.y = 0.5f;
         now.zoom = 1.0f;
@@ -396,13 +395,13 @@ void video_transport(gui::Ui& ui, UiState& state, bool& paused, const TransportI
       text_item(ui, fmt::format("{:.0f} %", was.zoom * 100.0f), {gui::Family::Mono, 11.0f, el::kHint});
       ui.hover_text(i18n::tr("Zoom : molette dans l'aperçu"));
       ui.space(8.0f);
-      if (gui::button(ui, i18n::tr("Entière"), small_look(was.entiere)).clicked) {
+      if (gui::button(ui, i18n::tr("Entière"), transport_look(was.entiere)).clicked) {
         now.entiere = true;
         acted = true;
       }
       ui.hover_text(i18n::tr("Toute la vidéo, avec des bandes noires"));
       ui.space(4.0f);
-      if (gui::button(ui, i18n::tr("Remplir"), small_look(!was.entiere)).clicked) {
+      if (gui::button(ui, i18n::tr("Remplir"), transport_look(!was.entiere)).clicked) {
         now.entiere = false;
         acted = true;
       }

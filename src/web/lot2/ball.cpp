@@ -14,7 +14,6 @@ namespace web::lot2 {
 namespace {
 constexpr std::string_view kBoule = "boule";
 constexpr std::string_view kPixels = "pixels";
-const glm::quat kHalfTurnY(0.0f, 0.0f, 1.0f, 0.0f);
 }  // namespace
 
 AnimBox build_boule(BuildCtx& ctx) {

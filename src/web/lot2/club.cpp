@@ -12,7 +12,6 @@ namespace {
 constexpr std::string_view kLasers = "lasers";
 constexpr std::string_view kStrobo = "strobo";
 constexpr std::size_t kHaze = 600;
-const glm::quat kHalfTurnY(0.0f, 0.0f, 1.0f, 0.0f);
 }  // namespace
 
 AnimBox build_lasers(BuildCtx& ctx) {

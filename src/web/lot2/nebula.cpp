@@ -13,11 +13,8 @@ namespace web::lot2 {
 namespace {
 
 constexpr std::string_view kNebulaKind = "nebuleuse";
-constexpr std::uint32_t kNebulaColumns = 160, kRows = 90;
+constexpr std::uint32_t kNebulaColumns = 160, kNebulaRows = 90;
 constexpr std::size_t kNebulaStars = 400;
-
-// NaN gives 0.
-inline float clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 
 // The coordinates of one axis fed to the three octaves of F(a q + b).
 struct Octaves {
@@ -51,7 +48,7 @@ AnimBox build_nebuleuse(BuildCtx& ctx) {
     const float r2 = ctx.rng.next_f32();
     s->stars.emplace_back((r1 - 0.5f) * 9.0f, (r2 - 0.5f) * 5.0f, 0.05f);
   }
-  s->grid = spawn_grid(ctx, kNebulaColumns, kRows);
+  s->grid = spawn_grid(ctx, kNebulaColumns, kNebulaRows);
   s->star_mesh = spawn_mesh(ctx, 0.03f, true);
   return AnimBox(s.release());
 }
@@ -76,11 +73,11 @@ void animate_nebuleuse(NebuleuseAnim& s, const FrameCtx& f, AnimWorld& world) {
       warp_x[i] = octaves(1.5f * xs[i]);
       mix_x[i] = octaves(2.0f * xs[i] + 9.0f);
     }
-    s.colours.resize(std::size_t{kNebulaColumns + 1} * (kRows + 1));
+    s.colours.resize(std::size_t{kNebulaColumns + 1} * (kNebulaRows + 1));
     glm::vec4* out = s.colours.data();
     Cells warp_cells, mix_cells, density_cells;  // neighbouring vertices mostly share cells
-    for (std::uint32_t j = 0; j <= kRows; ++j) {
-      const float Y = 2.6f - 2.0f * (static_cast<float>(j) / static_cast<float>(kRows)) * 2.6f;
+    for (std::uint32_t j = 0; j <= kNebulaRows; ++j) {
+      const float Y = 2.6f - 2.0f * (static_cast<float>(j) / static_cast<float>(kNebulaRows)) * 2.6f;
       const float ys = Y * S;
       const Octaves warp_y = octaves(1.5f * ys), mix_y = octaves(2.0f * ys + 9.0f);
       for (std::uint32_t i = 0; i <= kNebulaColumns; ++i) {

@@ -20,7 +20,7 @@ namespace {
 constexpr float kKaleidoscope = 0.0f, kOpArt = 1.0f, kRays = 2.0f, kCells = 3.0f, kLava = 4.0f;
 
 // A new value when it is a number, else the previous one.
-void advance(float& v, float next) {
+void take_if_finite(float& v, float next) {
   if (std::isfinite(next)) v = next;
 }
 // What is written in a material: a value that is not a number is 0.
@@ -64,7 +64,7 @@ AnimBox build_kaleidoscope(BuildCtx& ctx) { return with_quad<KaleidoscopeAnim>(c
 void KaleidoscopeAnim::animate(const FrameCtx& frame, AnimWorld& world) { animate_kaleidoscope(*this, frame, world); }
 
 void animate_kaleidoscope(KaleidoscopeAnim& s, const FrameCtx& f, AnimWorld& world) {
-  if (rising(s.last_beat, f.beat, 0.7f)) advance(s.beat_turn, s.beat_turn + number(f.look, f.kind, "tour_beat"));
+  if (rising(s.last_beat, f.beat, 0.7f)) take_if_finite(s.beat_turn, s.beat_turn + number(f.look, f.kind, "tour_beat"));
   WebMat* m = world.mats.get_mut(s.material);
   if (!m) return;
   const float faces = std::max(std::round(number(f.look, f.kind, "faces")), 3.0f);
@@ -102,7 +102,7 @@ void RayonsAnim::animate(const FrameCtx& frame, AnimWorld& world) { animate_rayo
 void animate_rayons(RayonsAnim& s, const FrameCtx& f, AnimWorld& world) {
   const float sign = choice(f.look, f.kind, "sens") == 1 ? -1.0f : 1.0f;
   const float turn = 0.8f * f.bass + number(f.look, f.kind, "acceleration") * f.beat + 0.2f;
-  advance(s.angle, s.angle + sign * turn * f.dt * number(f.look, f.kind, "vitesse"));
+  take_if_finite(s.angle, s.angle + sign * turn * f.dt * number(f.look, f.kind, "vitesse"));
   WebMat* m = world.mats.get_mut(s.material);
   if (!m) return;
   const std::uint64_t c = std::min<std::uint64_t>(choice(f.look, f.kind, "centre"), 8);
@@ -133,8 +133,8 @@ void CellulesAnim::animate(const FrameCtx& frame, AnimWorld& world) { animate_ce
 void animate_cellules(CellulesAnim& s, const FrameCtx& f, AnimWorld& world) {
   const float e = number(f.look, f.kind, "vitesse") * f.speed;
   for (Cell& c : s.cells) {
-    advance(c.position.x, c.position.x + c.velocity.x * f.dt * e);
-    advance(c.position.y, c.position.y + c.velocity.y * f.dt * e);
+    take_if_finite(c.position.x, c.position.x + c.velocity.x * f.dt * e);
+    take_if_finite(c.position.y, c.position.y + c.velocity.y * f.dt * e);
     // Not pulled back: a cell beyond the bound turns every frame it is
     // still beyond it.
     if (std::fabs(c.position.x) > 4.8f) c.velocity.x = -c.velocity.x;
@@ -200,9 +200,9 @@ void animate_espace(EspaceState& s, const FrameCtx& f, AnimWorld& world) {
   s.kick.x *= std::exp(-6.0f * f.dt);
   s.kick.y *= std::exp(-3.0f * f.dt);
   const float loud = f.bass * f.reactivity;
-  advance(s.level, s.level + (1.0f - std::exp(-8.0f * f.dt)) * (loud - s.level));
-  advance(s.travel.x, s.travel.x - a * (1.2f + 2.0f * loud + 4.0f * s.kick.y) * f.dt);
-  advance(s.travel.y, s.travel.y + a * 0.06f * f.dt);
+  take_if_finite(s.level, s.level + (1.0f - std::exp(-8.0f * f.dt)) * (loud - s.level));
+  take_if_finite(s.travel.x, s.travel.x - a * (1.2f + 2.0f * loud + 4.0f * s.kick.y) * f.dt);
+  take_if_finite(s.travel.y, s.travel.y + a * 0.06f * f.dt);
 
   const auto& keys = ESPACES[std::min<std::size_t>(static_cast<std::size_t>(s.index), ESPACES.size() - 1)];
   WebMat* m = world.mats.get_mut(s.material);

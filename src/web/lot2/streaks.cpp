@@ -12,7 +12,6 @@ namespace web::lot2 {
 namespace {
 constexpr std::string_view kMeteores = "meteores";
 constexpr std::string_view kPetales = "petales";
-const glm::quat kHalfTurnY(0.0f, 0.0f, 1.0f, 0.0f);
 
 float sign_of(float r) { return r < 0.5f ? 1.0f : -1.0f; }
 }  // namespace

@@ -15,13 +15,6 @@ namespace {
 constexpr std::string_view kTuringKind = "turing";
 constexpr std::size_t kCols = kTuringCols, kRows = kTuringRows;
 
-// NaN gives 0. A max then a min, one instruction each, so that the inner
-// columns vectorise.
-inline float clamp01(float x) {
-  const float lo = x > 0.0f ? x : 0.0f;
-  return lo < 1.0f ? lo : 1.0f;
-}
-
 // floor(r x n) of a draw r in [0, 1), never n.
 std::size_t cell_of(float r, std::size_t n) {
   return std::min(static_cast<std::size_t>(r * static_cast<float>(n)), n - 1);

@@ -494,11 +494,14 @@ TEST(Capture, ARecordingRunsCaptureWaitsForTheRecordingToLastItsTime) {
   }
 }
 
-TEST(Capture, WatchdogLimitIsAMinutePastTheExit) {
-  EXPECT_EQ(startup::capture_watchdog_limit(5.0), 67.0);
-  EXPECT_EQ(startup::capture_watchdog_limit(0.0), 62.0);
-  EXPECT_EQ(startup::capture_watchdog_limit(5.0, true), 74.0);
-  EXPECT_EQ(startup::capture_watchdog_limit(20.0, true), 82.0);
+TEST(Capture, WatchdogLimitIsTheGracePastTheExit) {
+  // The exit 2 s after the capture; a live run ends at 14 s, or at that exit
+  // when it is later.
+  constexpr double g = startup::kCaptureWatchdogGrace;
+  EXPECT_EQ(startup::capture_watchdog_limit(5.0), g + 7.0);
+  EXPECT_EQ(startup::capture_watchdog_limit(0.0), g + 2.0);
+  EXPECT_EQ(startup::capture_watchdog_limit(5.0, true), g + 14.0);
+  EXPECT_EQ(startup::capture_watchdog_limit(20.0, true), g + 22.0);
 }
 
 live::Live& live_of(Harness& h) { return h.app.world().res_mut<live::Live>().bypass_change_detection(); }

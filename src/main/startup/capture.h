@@ -51,7 +51,12 @@ namespace startup {
 
 inline constexpr double kCaptureExitDelay = 2.0;
 inline constexpr double kLiveRunEnd = 14.0;
-inline constexpr double kCaptureWatchdogGrace = 60.0;
+// The watchdog stops a capture run that hangs: this long past the time the
+// run should take. A run that is only slow must not meet it: on two cores
+// busy three times over, a studio run on the ocean took 57 s to its capture
+// and 9 s more to close, against a limit of 65 s. A hung run is still
+// stopped within a third of the 600 s a test is given.
+inline constexpr double kCaptureWatchdogGrace = 180.0;
 // A scene-time run's clock goes at most this many times slower than wall time.
 // A sanitizer build on a busy machine draws a frame in a second or two, each
 // moving the scenes by their capped 0.1 s: a third, as this was, took

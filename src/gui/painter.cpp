@@ -667,7 +667,8 @@ void LatePainter::flush() {
     }
   } else {
     // The window's flush of this rank in the frame before: copied when its
-    // shapes and their fonts, clip and texture are these, else drawn anew.
+    // shapes and their fonts, clip and texture are these (and were the frame
+    // before that: a paint is kept from its second frame), else drawn anew.
     const int frame = ImGui::GetFrameCount();
     Shown& shown = *shown_;
     if (frame != shown.frame) {
@@ -698,24 +699,30 @@ void LatePainter::flush() {
              std::memcmp(f.ops.data(), ops_.data(), sizeof(Op) * ops_.size()) == 0 && f.text == text_ &&
              std::equal(f.lines.begin(), f.lines.end(), lines_.begin(), lines_.end(), same_line);
     };
-    if (kept && same(*kept) && kept->paint.fits(*list)) {
+    const bool again = kept && same(*kept);
+    if (again && kept->paint.kept() && kept->paint.fits(*list)) {
       kept->paint.replay(*list);
       ++copies_;
-    } else if (kept) {
+    } else if (again) {
+      // Seen twice: worth keeping (shapes that change every frame, as on a
+      // page that scrolls, are not copied out each time for nothing).
       kept->paint.begin(*list);
       draw(list);
       kept->paint.end(*list);
-      // The shapes taken as the flush's own (the painter's buffers get the old ones' room).
-      kept->ops.swap(ops_);
-      kept->lines.swap(lines_);
-      kept->text.swap(text_);
-      std::memcpy(kept->clip, clip_, sizeof clip_);
-      kept->texture = texture_;
-      kept->book = &book;
-      kept->builds = book.builds();
-      kept->circle_error = circle_error;
     } else {
       draw(list);
+      if (kept) {
+        kept->paint.forget();
+        // The shapes taken as the flush's own (the painter's buffers get the old ones' room).
+        kept->ops.swap(ops_);
+        kept->lines.swap(lines_);
+        kept->text.swap(text_);
+        std::memcpy(kept->clip, clip_, sizeof clip_);
+        kept->texture = texture_;
+        kept->book = &book;
+        kept->builds = book.builds();
+        kept->circle_error = circle_error;
+      }
     }
   }
   if (texture_pushed) list->PopTextureID();

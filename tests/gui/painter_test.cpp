@@ -392,7 +392,7 @@ std::vector<std::pair<ImVec4, int>> clips_since(const ImDrawList& list, int i0) 
   return runs;
 }
 
-// A window's late shapes the same as in the frame before are copied as
+// A window's late shapes the same as in the two frames before are copied as
 // they were drawn then (in place, or wherever the list now stands); frame
 // after frame, whatever changed, the window holds what the painter's own
 // calls draw, clips included.
@@ -412,24 +412,30 @@ TEST(Painter, LateShapesCopiedFromTheFrameBeforeAreThePaintersCalls) {
     bool shown = true;     // the windows drawn at all
     bool copied = false;   // the late shapes copied, not drawn anew
   };
+  const std::string cc = "CC 7 \u00B7 1", note = "Note 60 \u00B7 2";
+  // A paint is kept once the same shapes come a second time, and copied from the third.
   const Step steps[] = {
       {"first", 0, blue},
-      {"the same", 0, blue, 10.0f, "CC 7 \u00B7 1", false, false, true, true},
-      {"the same again", 0, blue, 10.0f, "CC 7 \u00B7 1", false, false, true, true},
-      {"more painted before", 7, blue, 10.0f, "CC 7 \u00B7 1", false, false, true, true},
-      {"the buffers grown by what is before", 4000, blue, 10.0f, "CC 7 \u00B7 1", false, false, true, true},
-      {"less painted before", 0, blue, 10.0f, "CC 7 \u00B7 1", false, false, true, true},
+      {"the same, kept", 0, blue},
+      {"the same, copied in place", 0, blue, 10.0f, cc, false, false, true, true},
+      {"more painted before", 7, blue, 10.0f, cc, false, false, true, true},
+      {"the buffers grown by what is before", 4000, blue, 10.0f, cc, false, false, true, true},
+      {"less painted before", 0, blue, 10.0f, cc, false, false, true, true},
       {"another colour", 0, green},
       {"another place", 0, green, 12.5f},
-      {"another badge", 0, green, 12.5f, "Note 60 \u00B7 2"},
-      {"that badge kept", 0, green, 12.5f, "Note 60 \u00B7 2", false, false, true, true},
-      {"under a clip", 0, green, 12.5f, "Note 60 \u00B7 2", true},
-      {"under that clip again", 0, green, 12.5f, "Note 60 \u00B7 2", true, false, true, true},
-      {"in two flushes", 0, green, 12.5f, "Note 60 \u00B7 2", false, true},
-      {"in two flushes again", 0, green, 12.5f, "Note 60 \u00B7 2", false, true, true, true},
-      {"a frame without the windows", 0, green, 12.5f, "Note 60 \u00B7 2", false, true, false},
-      {"after that frame", 0, green, 12.5f, "Note 60 \u00B7 2", false, true, true, true},
+      {"another badge", 0, green, 12.5f, note},
+      {"that badge kept", 0, green, 12.5f, note},
+      {"that badge copied", 0, green, 12.5f, note, false, false, true, true},
+      {"under a clip", 0, green, 12.5f, note, true},
+      {"under that clip, kept", 0, green, 12.5f, note, true},
+      {"under that clip, copied", 0, green, 12.5f, note, true, false, true, true},
+      {"in two flushes", 0, green, 12.5f, note, false, true},
+      {"in two flushes, kept", 0, green, 12.5f, note, false, true},
+      {"in two flushes, copied", 0, green, 12.5f, note, false, true, true, true},
+      {"a frame without the windows", 0, green, 12.5f, note, false, true, false},
+      {"after that frame", 0, green, 12.5f, note, false, true, true, true},
   };
+
   const gui::TextStyle mono{gui::Family::Mono, 9.5f, gui::Colour(10, 10, 12)};
   auto shapes = [&](gui::Ui& ui, const Step& s, bool late) {
     gui::Painter p = ui.painter();

@@ -666,9 +666,9 @@ void LatePainter::flush() {
       }
     }
   } else {
-    // The window's flush of this rank in the frame before: copied when its
-    // shapes and their fonts, clip and texture are these (and were the frame
-    // before that: a paint is kept from its second frame), else drawn anew.
+    // The window's flush of this rank when it was last drawn: copied when
+    // its shapes and their fonts, clip and texture are these (and the paint
+    // was kept: it is from the shapes' second time), else drawn anew.
     const int frame = ImGui::GetFrameCount();
     Shown& shown = *shown_;
     if (frame != shown.frame) {

@@ -85,9 +85,10 @@ private:
 // all in the order given, with a call's checks and look-ups made once for
 // the lot. The triangles are those the painter draws for each shape, so
 // the pixels are those of painting each shape at once, wherever nothing
-// drawn later in its window overlaps it. A window's shapes the same as in
-// the frame before, on a list in the same state, are copied as they were
-// drawn then (a panel's outlines and badges while nothing changes).
+// drawn later in its window overlaps it. A window's shapes given alike
+// twice running are kept as drawn, and copied as they stand (gui::KeptPaint)
+// while they come again on a list in the same state (a panel's outlines and
+// badges while nothing changes); any other change draws them anew.
 //
 //   gui::LatePainter& late = ui.late();
 //   late.rect_filled(o, colour.scaled(0.12f), gui::Rounding::all(5.0f));
@@ -119,7 +120,7 @@ public:
   // Draws what is kept (the window's shapes; also done by the toolkit).
   void flush();
   bool empty() const { return ops_.empty(); }
-  // How many flushes were copies of the frame before's (for tests and benches).
+  // How many flushes were copies of a kept paint (for tests and benches).
   std::size_t copies() const { return copies_; }
 
 private:

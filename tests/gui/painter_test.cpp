@@ -417,6 +417,7 @@ TEST(Painter, LateShapesCopiedFromTheFrameBeforeAreThePaintersCalls) {
   const Step steps[] = {
       {"first", 0, blue},
       {"the same, kept", 0, blue},
+      {"the same, copied", 0, blue, 10.0f, cc, false, false, true, true},
       {"the same, copied in place", 0, blue, 10.0f, cc, false, false, true, true},
       {"more painted before", 7, blue, 10.0f, cc, false, false, true, true},
       {"the buffers grown by what is before", 4000, blue, 10.0f, cc, false, false, true, true},

@@ -585,8 +585,9 @@ TEST(Marking, OutlinesPaintedAfterTheWindowShowWhatMarkingEachControlAtOnceShows
       h.move(60.0f, 75.0f);  // over the second slider
       const std::size_t copies = h.ui().late().copies();
       // The first frame sizes the page, the second and third draw the same
-      // late outlines (kept), the fourth copies them when unrecorded.
-      h.frames(4, body);
+      // late outlines (kept), the fourth copies them when unrecorded and
+      // the fifth finds its copy in place.
+      h.frames(5, body);
       pictures[once] = h.picture();
       if (!recorded && !at_once) {
         EXPECT_GT(h.ui().late().copies(), copies);

@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <optional>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
+#include "gui/kept_paint.h"
 #include "gui/rounded.h"
 
 namespace gui {
@@ -364,6 +368,44 @@ void Painter::shadow(Rect r, const Shadow& s, float rounding) {
 
 namespace gui {
 
+// A window's flushes of a frame, in turn, each with its shapes and the
+// state of the list and fonts they were drawn with, and what they drew.
+struct LatePainter::Shown {
+  static_assert(std::is_trivially_copyable_v<Op> && sizeof(Op) == 10 * sizeof(float) + 4 * sizeof(std::uint32_t) + sizeof(Colour),
+                "the late painter's shapes compare as bytes: no padding");
+  struct Flush {
+    std::vector<Op> ops;
+    std::vector<Line> lines;
+    std::string text;
+    float clip[4] = {};
+    void* texture = nullptr;
+    const FontBook* book = nullptr;
+    int builds = -1;
+    float circle_error = -1.0f;
+    KeptPaint paint;
+  };
+  struct OfList {
+    int frame = -1;
+    std::size_t next = 0;  // the next flush of the frame
+    std::vector<Flush> flushes;
+  };
+  std::unordered_map<const ImDrawList*, OfList> lists;
+  int frame = -1;
+};
+
+namespace {
+
+// A window flushing more often than this a frame draws the rest anew.
+constexpr std::size_t kShownFlushes = 256;
+// The lists of windows no longer drawn are let go after so many frames.
+constexpr int kShownFrames = 120;
+
+}  // namespace
+
+LatePainter::LatePainter(Ui& ui) : shown_(std::make_unique<Shown>()), ui_(&ui) {}
+
+LatePainter::~LatePainter() = default;
+
 bool LatePainter::target() {
   ImDrawList* list = ImGui::GetCurrentContext() ? ImGui::GetWindowDrawList() : nullptr;
   if (!list) return false;
@@ -466,6 +508,140 @@ void LatePainter::text(Point pos, const Line& line) {
                   static_cast<std::uint32_t>(lines_.size() - 1)});
 }
 
+void LatePainter::draw(ImDrawList* list) {
+  // Each kind's run made once, for the corner set and width it was last
+  // asked for; the list's room reserved once a stretch of shapes (a shape
+  // the library draws, a text of several lines or a change of run ends it).
+  std::optional<rounded::Run> fills, strokes;
+  int fill_flags = -1, stroke_flags = -1;
+  float stroke_width = -1.0f;
+  Painter p(list, ui_);
+  const ImVec4 c = list->_CmdHeader.ClipRect;
+  const float scale = 1.0f;  // texts are drawn at their font's own size
+  // Whether the library's text drawing would draw anything of a line at `op` (it floors the position).
+  auto text_shown = [&](const Op& op, const Line& l) {
+    const float y = IM_FLOOR(op.y0);
+    return l.count > 0 && !(y > c.w) && !(y + l.font->FontSize * scale < c.y);
+  };
+  struct Planned {
+    const Op* op;
+    rounded::Run* run;
+    rounded::Run::Shape shape;
+  };
+  constexpr std::size_t kStretch = 32;
+  Planned plan[kStretch];
+  std::size_t i = 0;
+  while (i < ops_.size()) {
+    std::size_t n = 0;
+    int idx = 0, vtx = 0;
+    const Op* alone = nullptr;
+    rounded::Run* alone_run = nullptr;
+    while (i < ops_.size() && n < kStretch) {
+      const Op& op = ops_[i];
+      Planned& pl = plan[n];
+      pl.op = &op;
+      pl.run = nullptr;
+      if (op.kind == Op::Kind::Text) {
+        const Line& l = lines_[op.line];
+        ++i;
+        if (!l.glyphs) {
+          alone = &op;
+          break;
+        }
+        if (!text_shown(op, l)) continue;
+        idx += static_cast<int>(l.count) * 6;
+        vtx += static_cast<int>(l.count) * 4;
+        ++n;
+        continue;
+      }
+      const bool fill = op.kind == Op::Kind::Fill;
+      std::optional<rounded::Run>& run = fill ? fills : strokes;
+      const bool same = fill ? fill_flags == op.flags : stroke_flags == op.flags && stroke_width == op.width;
+      if (!run || !same) {
+        if (n > 0) break;  // the planned shapes may need the run as it is
+        if (fill) {
+          run.emplace(rounded::Run::fills(*list, op.flags));
+          fill_flags = op.flags;
+        } else {
+          run.emplace(rounded::Run::strokes(*list, op.flags, op.width));
+          stroke_flags = op.flags;
+          stroke_width = op.width;
+        }
+      }
+      ++i;
+      const rounded::Box box{op.x0, op.y0, op.x1, op.y1, op.rounding};
+      if (!run->plan(box, pl.shape, idx, vtx)) {
+        alone = &op;
+        alone_run = &*run;
+        break;
+      }
+      pl.run = &*run;
+      ++n;
+    }
+    if (n > 0) {
+      list->PrimReserve(idx, vtx);
+      const int expected = list->IdxBuffer.Size;
+      ImDrawVert* v = list->_VtxWritePtr;
+      for (std::size_t k = 0; k < n; ++k) {
+        const Op& op = *plan[k].op;
+        if (plan[k].run) {
+          plan[k].run->set_colour(op.colour);
+          plan[k].run->put(v, plan[k].shape);
+          continue;
+        }
+        // The library's text drawing of one line, with the glyphs found before.
+        const Line& l = lines_[op.line];
+        ImDrawIdx* ix = list->_IdxWritePtr;
+        unsigned int at = list->_VtxCurrentIdx;
+        const ImU32 col = op.colour, untinted = op.colour | ~IM_COL32_A_MASK;
+        const float y = IM_FLOOR(op.y0);
+        float x = IM_FLOOR(op.x0);
+        for (std::uint32_t g_at = l.first; g_at < l.first + l.count; ++g_at) {
+          const ImFontGlyph* g = glyphs_[g_at];
+          const float advance = g->AdvanceX * scale;
+          if (g->Visible) {
+            const float gx0 = x + g->X0 * scale, gx1 = x + g->X1 * scale;
+            const float gy0 = y + g->Y0 * scale, gy1 = y + g->Y1 * scale;
+            if (gx0 <= c.z && gx1 >= c.x) {
+              const ImU32 gc = g->Colored ? untinted : col;
+              ix[0] = static_cast<ImDrawIdx>(at);
+              ix[1] = static_cast<ImDrawIdx>(at + 1);
+              ix[2] = static_cast<ImDrawIdx>(at + 2);
+              ix[3] = static_cast<ImDrawIdx>(at);
+              ix[4] = static_cast<ImDrawIdx>(at + 2);
+              ix[5] = static_cast<ImDrawIdx>(at + 3);
+              v[0] = {ImVec2(gx0, gy0), ImVec2(g->U0, g->V0), gc};
+              v[1] = {ImVec2(gx1, gy0), ImVec2(g->U1, g->V0), gc};
+              v[2] = {ImVec2(gx1, gy1), ImVec2(g->U1, g->V1), gc};
+              v[3] = {ImVec2(gx0, gy1), ImVec2(g->U0, g->V1), gc};
+              v += 4;
+              ix += 6;
+              at += 4;
+            }
+          }
+          x += advance;
+        }
+        list->_IdxWritePtr = ix;
+        list->_VtxCurrentIdx = at;
+      }
+      // The room of glyphs the clip or blank left out given back, as the library does.
+      list->VtxBuffer.Size = static_cast<int>(v - list->VtxBuffer.Data);
+      list->IdxBuffer.Size = static_cast<int>(list->_IdxWritePtr - list->IdxBuffer.Data);
+      list->CmdBuffer[list->CmdBuffer.Size - 1].ElemCount -= static_cast<unsigned int>(expected - list->IdxBuffer.Size);
+      list->_VtxWritePtr = v;
+    }
+    if (alone) {
+      if (alone_run) {
+        alone_run->set_colour(alone->colour);
+        alone_run->library({alone->x0, alone->y0, alone->x1, alone->y1, alone->rounding});
+      } else {
+        const Line& l = lines_[alone->line];
+        p.text({alone->x0, alone->y0}, std::string_view(text_).substr(l.bytes, l.length), l.style);
+      }
+    }
+  }
+}
+
 void LatePainter::flush() {
   if (ops_.empty()) return;
   ImDrawList* list = list_;
@@ -490,135 +666,62 @@ void LatePainter::flush() {
       }
     }
   } else {
-    // Each kind's run made once, for the corner set and width it was last
-    // asked for; the list's room reserved once a stretch of shapes (a shape
-    // the library draws, a text of several lines or a change of run ends it).
-    std::optional<rounded::Run> fills, strokes;
-    int fill_flags = -1, stroke_flags = -1;
-    float stroke_width = -1.0f;
-    Painter p(list, ui_);
-    const ImVec4 c = list->_CmdHeader.ClipRect;
-    const float scale = 1.0f;  // texts are drawn at their font's own size
-    // Whether the library's text drawing would draw anything of a line at `op` (it floors the position).
-    auto text_shown = [&](const Op& op, const Line& l) {
-      const float y = IM_FLOOR(op.y0);
-      return l.count > 0 && !(y > c.w) && !(y + l.font->FontSize * scale < c.y);
+    // The window's flush of this rank when it was last drawn: copied when
+    // its shapes and their fonts, clip and texture are these (and the paint
+    // was kept: it is from the shapes' second time), else drawn anew.
+    const int frame = ImGui::GetFrameCount();
+    Shown& shown = *shown_;
+    if (frame != shown.frame) {
+      shown.frame = frame;
+      std::erase_if(shown.lists, [&](const auto& e) { return e.second.frame < frame - kShownFrames; });
+    }
+    Shown::OfList& of = shown.lists[list];
+    if (of.frame != frame) {
+      of.frame = frame;
+      of.next = 0;
+    }
+    Shown::Flush* kept = nullptr;
+    if (of.next < kShownFlushes && KeptPaint::allowed(*ui_, list)) {
+      if (of.next == of.flushes.size()) of.flushes.emplace_back();
+      kept = &of.flushes[of.next++];
+    }
+    const FontBook& book = ui_->fonts();
+    const float circle_error = list->_Data->CircleSegmentMaxError;
+    auto same_line = [](const Line& a, const Line& b) {
+      return a.first == b.first && a.count == b.count && a.bytes == b.bytes && a.length == b.length && a.font == b.font &&
+             a.style.family == b.style.family && std::memcmp(&a.style.size, &b.style.size, sizeof a.style.size) == 0 &&
+             a.style.colour == b.style.colour && a.glyphs == b.glyphs && a.generation == b.generation;
     };
-    struct Planned {
-      const Op* op;
-      rounded::Run* run;
-      rounded::Run::Shape shape;
+    auto same = [&](const Shown::Flush& f) {
+      return f.book == &book && f.builds == book.builds() && f.texture == texture_ &&
+             std::memcmp(&f.circle_error, &circle_error, sizeof circle_error) == 0 &&
+             std::memcmp(f.clip, clip_, sizeof clip_) == 0 && f.ops.size() == ops_.size() &&
+             std::memcmp(f.ops.data(), ops_.data(), sizeof(Op) * ops_.size()) == 0 && f.text == text_ &&
+             std::equal(f.lines.begin(), f.lines.end(), lines_.begin(), lines_.end(), same_line);
     };
-    constexpr std::size_t kStretch = 32;
-    Planned plan[kStretch];
-    std::size_t i = 0;
-    while (i < ops_.size()) {
-      std::size_t n = 0;
-      int idx = 0, vtx = 0;
-      const Op* alone = nullptr;
-      rounded::Run* alone_run = nullptr;
-      while (i < ops_.size() && n < kStretch) {
-        const Op& op = ops_[i];
-        Planned& pl = plan[n];
-        pl.op = &op;
-        pl.run = nullptr;
-        if (op.kind == Op::Kind::Text) {
-          const Line& l = lines_[op.line];
-          ++i;
-          if (!l.glyphs) {
-            alone = &op;
-            break;
-          }
-          if (!text_shown(op, l)) continue;
-          idx += static_cast<int>(l.count) * 6;
-          vtx += static_cast<int>(l.count) * 4;
-          ++n;
-          continue;
-        }
-        const bool fill = op.kind == Op::Kind::Fill;
-        std::optional<rounded::Run>& run = fill ? fills : strokes;
-        const bool same = fill ? fill_flags == op.flags : stroke_flags == op.flags && stroke_width == op.width;
-        if (!run || !same) {
-          if (n > 0) break;  // the planned shapes may need the run as it is
-          if (fill) {
-            run.emplace(rounded::Run::fills(*list, op.flags));
-            fill_flags = op.flags;
-          } else {
-            run.emplace(rounded::Run::strokes(*list, op.flags, op.width));
-            stroke_flags = op.flags;
-            stroke_width = op.width;
-          }
-        }
-        ++i;
-        const rounded::Box box{op.x0, op.y0, op.x1, op.y1, op.rounding};
-        if (!run->plan(box, pl.shape, idx, vtx)) {
-          alone = &op;
-          alone_run = &*run;
-          break;
-        }
-        pl.run = &*run;
-        ++n;
-      }
-      if (n > 0) {
-        list->PrimReserve(idx, vtx);
-        const int expected = list->IdxBuffer.Size;
-        ImDrawVert* v = list->_VtxWritePtr;
-        for (std::size_t k = 0; k < n; ++k) {
-          const Op& op = *plan[k].op;
-          if (plan[k].run) {
-            plan[k].run->set_colour(op.colour);
-            plan[k].run->put(v, plan[k].shape);
-            continue;
-          }
-          // The library's text drawing of one line, with the glyphs found before.
-          const Line& l = lines_[op.line];
-          ImDrawIdx* ix = list->_IdxWritePtr;
-          unsigned int at = list->_VtxCurrentIdx;
-          const ImU32 col = op.colour, untinted = op.colour | ~IM_COL32_A_MASK;
-          const float y = IM_FLOOR(op.y0);
-          float x = IM_FLOOR(op.x0);
-          for (std::uint32_t g_at = l.first; g_at < l.first + l.count; ++g_at) {
-            const ImFontGlyph* g = glyphs_[g_at];
-            const float advance = g->AdvanceX * scale;
-            if (g->Visible) {
-              const float gx0 = x + g->X0 * scale, gx1 = x + g->X1 * scale;
-              const float gy0 = y + g->Y0 * scale, gy1 = y + g->Y1 * scale;
-              if (gx0 <= c.z && gx1 >= c.x) {
-                const ImU32 gc = g->Colored ? untinted : col;
-                ix[0] = static_cast<ImDrawIdx>(at);
-                ix[1] = static_cast<ImDrawIdx>(at + 1);
-                ix[2] = static_cast<ImDrawIdx>(at + 2);
-                ix[3] = static_cast<ImDrawIdx>(at);
-                ix[4] = static_cast<ImDrawIdx>(at + 2);
-                ix[5] = static_cast<ImDrawIdx>(at + 3);
-                v[0] = {ImVec2(gx0, gy0), ImVec2(g->U0, g->V0), gc};
-                v[1] = {ImVec2(gx1, gy0), ImVec2(g->U1, g->V0), gc};
-                v[2] = {ImVec2(gx1, gy1), ImVec2(g->U1, g->V1), gc};
-                v[3] = {ImVec2(gx0, gy1), ImVec2(g->U0, g->V1), gc};
-                v += 4;
-                ix += 6;
-                at += 4;
-              }
-            }
-            x += advance;
-          }
-          list->_IdxWritePtr = ix;
-          list->_VtxCurrentIdx = at;
-        }
-        // The room of glyphs the clip or blank left out given back, as the library does.
-        list->VtxBuffer.Size = static_cast<int>(v - list->VtxBuffer.Data);
-        list->IdxBuffer.Size = static_cast<int>(list->_IdxWritePtr - list->IdxBuffer.Data);
-        list->CmdBuffer[list->CmdBuffer.Size - 1].ElemCount -= static_cast<unsigned int>(expected - list->IdxBuffer.Size);
-        list->_VtxWritePtr = v;
-      }
-      if (alone) {
-        if (alone_run) {
-          alone_run->set_colour(alone->colour);
-          alone_run->library({alone->x0, alone->y0, alone->x1, alone->y1, alone->rounding});
-        } else {
-          const Line& l = lines_[alone->line];
-          p.text({alone->x0, alone->y0}, std::string_view(text_).substr(l.bytes, l.length), l.style);
-        }
+    const bool again = kept && same(*kept);
+    if (again && kept->paint.kept() && kept->paint.fits(*list)) {
+      kept->paint.replay(*list);
+      ++copies_;
+    } else if (again) {
+      // Seen twice: worth keeping (shapes that change every frame, as on a
+      // page that scrolls, are not copied out each time for nothing).
+      kept->paint.begin(*list);
+      draw(list);
+      kept->paint.end(*list);
+    } else {
+      draw(list);
+      if (kept) {
+        kept->paint.forget();
+        // The shapes taken as the flush's own (the painter's buffers get the old ones' room).
+        kept->ops.swap(ops_);
+        kept->lines.swap(lines_);
+        kept->text.swap(text_);
+        std::memcpy(kept->clip, clip_, sizeof clip_);
+        kept->texture = texture_;
+        kept->book = &book;
+        kept->builds = book.builds();
+        kept->circle_error = circle_error;
       }
     }
   }

@@ -4,6 +4,7 @@
 // pictures. Colours are premultiplied (colour.h). Every shape is also
 // recorded when the frame's record is on (record.h).
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -84,7 +85,10 @@ private:
 // all in the order given, with a call's checks and look-ups made once for
 // the lot. The triangles are those the painter draws for each shape, so
 // the pixels are those of painting each shape at once, wherever nothing
-// drawn later in its window overlaps it.
+// drawn later in its window overlaps it. A window's shapes given alike
+// twice running are kept as drawn, and copied as they stand (gui::KeptPaint)
+// while they come again on a list in the same state (a panel's outlines and
+// badges while nothing changes); any other change draws them anew.
 //
 //   gui::LatePainter& late = ui.late();
 //   late.rect_filled(o, colour.scaled(0.12f), gui::Rounding::all(5.0f));
@@ -93,7 +97,10 @@ private:
 //   late.text({box.x0 + 3.0f, box.y0 + 1.0f}, badge);
 class LatePainter {
 public:
-  explicit LatePainter(Ui& ui) : ui_(&ui) {}
+  explicit LatePainter(Ui& ui);
+  ~LatePainter();
+  LatePainter(const LatePainter&) = delete;
+  LatePainter& operator=(const LatePainter&) = delete;
   void rect_filled(Rect r, Colour c, Rounding round = {});
   void rect_stroke(Rect r, Stroke s, Rounding round = {});
   // A text laid out in the style's font (kept for `text` until the next
@@ -113,10 +120,13 @@ public:
   // Draws what is kept (the window's shapes; also done by the toolkit).
   void flush();
   bool empty() const { return ops_.empty(); }
+  // How many flushes were copies of a kept paint (for tests and benches).
+  std::size_t copies() const { return copies_; }
 
 private:
+  // Plain numbers without padding: two lists of them compare as bytes.
   struct Op {
-    enum class Kind : std::uint8_t { Fill, Stroke, Text } kind;
+    enum class Kind : std::uint32_t { Fill, Stroke, Text } kind;
     int flags;
     float x0, y0, x1, y1, rounding, width;
     std::uint32_t colour;
@@ -126,6 +136,12 @@ private:
   };
   // Starts a shape: the pending ones first when the list, clip or texture differ.
   bool target();
+  // Draws the kept shapes on `list` (its clip and texture the shapes' own).
+  void draw(ImDrawList* list);
+  // What each window's flushes drew in the last frames, and from what.
+  struct Shown;
+  std::unique_ptr<Shown> shown_;
+  std::size_t copies_ = 0;
   Ui* ui_;
   ImDrawList* list_ = nullptr;
   float clip_[4] = {};

@@ -3,10 +3,13 @@
 // outlines inside a rectangle that cover exactly the pixels inside its edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -370,6 +373,139 @@ TEST(Painter, LateTextsPastTheKeptGlyphsBoundDrawWhatThePainterDraws) {
   });
   ASSERT_GT(drawn[0].vertices.size(), 4000u);
   expect_same(drawn[1], drawn[0]);
+}
+
+// The clip of each index from `i0` on, as the renderer reads the commands:
+// a run of one clip at a time.
+std::vector<std::pair<ImVec4, int>> clips_since(const ImDrawList& list, int i0) {
+  std::vector<std::pair<ImVec4, int>> runs;
+  for (const ImDrawCmd& cmd : list.CmdBuffer) {
+    const int from = std::max(static_cast<int>(cmd.IdxOffset), i0), to = static_cast<int>(cmd.IdxOffset + cmd.ElemCount);
+    if (to <= from) continue;
+    const ImVec4& c = cmd.ClipRect;
+    if (!runs.empty() && runs.back().first.x == c.x && runs.back().first.y == c.y && runs.back().first.z == c.z &&
+        runs.back().first.w == c.w)
+      runs.back().second += to - from;
+    else
+      runs.push_back({c, to - from});
+  }
+  return runs;
+}
+
+// A window's late shapes the same as in the two frames before are copied as
+// they were drawn then (in place, or wherever the list now stands); frame
+// after frame, whatever changed, the window holds what the painter's own
+// calls draw, clips included.
+TEST(Painter, LateShapesCopiedFromTheFrameBeforeAreThePaintersCalls) {
+  Harness h({320, 200});
+  ASSERT_TRUE(h.ok());
+  h.gui().record().set_enabled(false);
+  const gui::Colour blue(77, 163, 255), green(92, 214, 122);
+  struct Step {
+    const char* what;
+    int before = 0;  // small squares painted at once before the late shapes
+    gui::Colour colour;
+    float x = 10.0f;
+    std::string badge = "CC 7 \u00B7 1";
+    bool clipped = false;  // the shapes given under a clip of their own
+    bool split = false;    // the late shapes drawn in two flushes
+    bool shown = true;     // the windows drawn at all
+    bool copied = false;   // the late shapes copied, not drawn anew
+  };
+  const std::string cc = "CC 7 \u00B7 1", note = "Note 60 \u00B7 2";
+  // A paint is kept once the same shapes come a second time, and copied from the third.
+  const Step steps[] = {
+      {"first", 0, blue},
+      {"the same, kept", 0, blue},
+      {"the same, copied", 0, blue, 10.0f, cc, false, false, true, true},
+      {"the same, copied in place", 0, blue, 10.0f, cc, false, false, true, true},
+      {"more painted before", 7, blue, 10.0f, cc, false, false, true, true},
+      {"the buffers grown by what is before", 4000, blue, 10.0f, cc, false, false, true, true},
+      {"less painted before", 0, blue, 10.0f, cc, false, false, true, true},
+      {"another colour", 0, green},
+      {"another place", 0, green, 12.5f},
+      {"another badge", 0, green, 12.5f, note},
+      {"that badge kept", 0, green, 12.5f, note},
+      {"that badge copied", 0, green, 12.5f, note, false, false, true, true},
+      {"under a clip", 0, green, 12.5f, note, true},
+      {"under that clip, kept", 0, green, 12.5f, note, true},
+      {"under that clip, copied", 0, green, 12.5f, note, true, false, true, true},
+      {"in two flushes", 0, green, 12.5f, note, false, true},
+      {"in two flushes, kept", 0, green, 12.5f, note, false, true},
+      {"in two flushes, copied", 0, green, 12.5f, note, false, true, true, true},
+      {"a frame without the windows", 0, green, 12.5f, note, false, true, false},
+      {"after that frame", 0, green, 12.5f, note, false, true, true, true},
+  };
+
+  const gui::TextStyle mono{gui::Family::Mono, 9.5f, gui::Colour(10, 10, 12)};
+  auto shapes = [&](gui::Ui& ui, const Step& s, bool late) {
+    gui::Painter p = ui.painter();
+    for (int i = 0; i < s.before; ++i) {
+      const float x = static_cast<float>(i % 60) * 5.0f, y = static_cast<float>(i / 60) * 2.5f;
+      p.rect_filled({x, y, x + 3.0f, y + 2.0f}, gui::Colour(30, 30, 30));
+    }
+    if (s.clipped) p.push_clip({0.0f, 0.0f, 150.0f, 120.0f});
+    gui::LatePainter& l = ui.late();
+    for (int i = 0; i < 6; ++i) {
+      if (s.split && i == 3) ui.flush_late();
+      const float y = 4.0f + 22.0f * static_cast<float>(i);
+      const gui::Rect o{s.x, y, s.x + 160.0f, y + 20.0f};
+      const gui::Rect box{o.x1 - 50.0f, o.y0 + 2.0f, o.x1 - 2.0f, o.y0 + 14.0f};
+      const std::string& text = i == 4 ? std::string("deux\nlignes") : s.badge;
+      if (late) {
+        l.rect_filled(o, s.colour.scaled(0.12f), gui::Rounding::all(5.0f));
+        l.rect_stroke(o, {1.0f, s.colour}, gui::Rounding::all(5.0f));
+        l.rect_filled(box, s.colour, gui::Rounding::all(3.0f));
+        l.text({box.x0 + 3.0f, box.y0 + 1.0f}, l.lay_out(mono, text));
+      } else {
+        p.rect_filled(o, s.colour.scaled(0.12f), gui::Rounding::all(5.0f));
+        p.rect_stroke(o, {1.0f, s.colour}, gui::Rounding::all(5.0f));
+        p.rect_filled(box, s.colour, gui::Rounding::all(3.0f));
+        p.text({box.x0 + 3.0f, box.y0 + 1.0f}, text, mono);
+      }
+    }
+    if (s.clipped) p.pop_clip();
+  };
+  // In its first frame a window sized by its content clips everything.
+  h.frames(2, [&](gui::Ui& ui) {
+    for (int late = 0; late < 2; ++late)
+      gui::area(ui, gui::Id::of("late_copy", late), {0.0f, 0.0f}, gui::Layer::Middle,
+                [&] { ui.allocate({300.0f, 190.0f}); });
+  });
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    Drawn drawn[2];
+    std::vector<std::pair<ImVec4, int>> clips[2];
+    std::size_t copies = 0;
+    h.frame([&](gui::Ui& ui) {
+      copies = ui.late().copies();
+      if (!step.shown) return;
+      for (int late = 0; late < 2; ++late) {
+        ImDrawList* list = nullptr;
+        int v0 = 0, i0 = 0;
+        gui::area(ui, gui::Id::of("late_copy", late), {0.0f, 0.0f}, gui::Layer::Middle, [&] {
+          ui.allocate({300.0f, 190.0f});
+          list = ImGui::GetWindowDrawList();
+          v0 = list->VtxBuffer.Size;
+          i0 = list->IdxBuffer.Size;
+          shapes(ui, step, late == 1);
+        });
+        ASSERT_NE(list, nullptr);
+        drawn[late] = drawn_since(*list, v0, i0);
+        clips[late] = clips_since(*list, i0);
+      }
+      copies = ui.late().copies() - copies;
+    });
+    if (!step.shown) continue;
+    EXPECT_EQ(copies, step.copied ? (step.split ? 2u : 1u) : 0u);
+    ASSERT_GT(drawn[0].vertices.size(), 500u);
+    expect_same(drawn[1], drawn[0]);
+    ASSERT_EQ(clips[1].size(), clips[0].size());
+    for (std::size_t i = 0; i < clips[0].size(); ++i) {
+      EXPECT_EQ(std::memcmp(&clips[1][i].first, &clips[0][i].first, sizeof(ImVec4)), 0) << "run " << i;
+      EXPECT_EQ(clips[1][i].second, clips[0][i].second) << "run " << i;
+    }
+  }
 }
 
 // An outline inside a rectangle covers the pixels just inside its edge, as

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx/image.h"
+#include "gui/painter.h"
 #include "gui/panels.h"
 #include "gui/testing.h"
 #include "gui/widgets.h"
@@ -552,7 +553,8 @@ TEST(Marking, OutlinesPaintedAfterTheWindowShowWhatMarkingEachControlAtOnceShows
   std::vector<float> values(10, 0.3f);
   bool sw[2] = {true, false};
   const std::vector<std::string> labels = {"Doux", "Moyen", "Fort"};
-  // Each wrapper as it stands (late), or without a path and marked at once after it.
+  // Each wrapper as it stands (late), or without a path and marked at once
+  // after it; the late outlines unchanged from frame to frame are copied.
   bool at_once = false;
   auto learnable = [&](gui::Ui& ui, const std::string& path, const std::function<void()>& draw) {
     if (!at_once) ap::set_current_str(path);
@@ -581,8 +583,15 @@ TEST(Marking, OutlinesPaintedAfterTheWindowShowWhatMarkingEachControlAtOnceShows
     for (int once = 0; once < 2; ++once) {
       at_once = once == 1;
       h.move(60.0f, 75.0f);  // over the second slider
-      h.frames(3, body);
+      const std::size_t copies = h.ui().late().copies();
+      // The first frame sizes the page, the second and third draw the same
+      // late outlines (kept), the fourth copies them when unrecorded and
+      // the fifth finds its copy in place.
+      h.frames(5, body);
       pictures[once] = h.picture();
+      if (!recorded && !at_once) {
+        EXPECT_GT(h.ui().late().copies(), copies);
+      }
     }
     ASSERT_TRUE(pictures[0].valid());
     ASSERT_EQ(pictures[0].rgba.size(), pictures[1].rgba.size());

@@ -21,8 +21,6 @@ namespace {
 
 namespace el = ui::elements;
 
-// NaN-aware: a value that is not a number lands on the low end.
-
 constexpr float kMinTravel = 0.0001f;
 
 gui::Id fps_id() { return gui::Id::of("ui::preview_fps"); }

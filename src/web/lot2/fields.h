@@ -30,15 +30,16 @@ namespace web::lot2 {
 // The arm of one of this file's kinds, or none for any other id.
 std::optional<AnimBox> build_field_kind(std::string_view id, BuildCtx& ctx);
 
-// "turing": a Gray-Scott reaction on a wrapping 128 x 72 grid, shown as the
-// colours of a 127 x 71 cell panel.
 // NaN gives 0. A max then a min, one instruction each, so that the inner
-// columns of a field vectorise.
+// columns of a field vectorise (core::clamp01 goes through fmin and fmax,
+// which keep NaN's own rules).
 inline float clamp01(float x) {
   const float lo = x > 0.0f ? x : 0.0f;
   return lo < 1.0f ? lo : 1.0f;
 }
 
+// "turing": a Gray-Scott reaction on a wrapping 128 x 72 grid, shown as the
+// colours of a 127 x 71 cell panel.
 inline constexpr std::size_t kTuringCols = 128;
 inline constexpr std::size_t kTuringRows = 72;
 inline constexpr std::size_t kTuringCells = kTuringCols * kTuringRows;

@@ -80,14 +80,16 @@ endfunction()
 # the test framework); the compiler refuses a mismatched one (-Winvalid-pch
 # under -Werror), so a change of flags fails loudly instead of slowing down.
 # Sources kept out of unity batches above are kept out of these too: their
-# macros must come before the headers.
+# macros must come before the headers. The last one keeps the formatting
+# library's engine out of every unit (see the header).
 set(KELVARO_PCH_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstddef>
   <cstdint> <cstdio> <cstdlib> <cstring> <deque> <filesystem> <fstream>
   <functional> <limits> <map> <memory> <mutex> <optional> <regex> <set> <span>
   <sstream> <string> <string_view> <system_error> <thread> <unordered_map>
   <unordered_set> <utility> <variant> <vector>
-  <epoxy/gl.h> <glm/glm.hpp> <nlohmann/json.hpp> <spdlog/spdlog.h>)
+  <epoxy/gl.h> <glm/glm.hpp> <nlohmann/json.hpp> <spdlog/spdlog.h>
+  <core/fmt_extern.h>)
 option(KELVARO_PCH "Precompile the standard and third-party headers" ON)
 if(KELVARO_PCH)
   file(WRITE ${PROJECT_BINARY_DIR}/kelvaro_pch.cpp "// owner of the modules' precompiled header\n")
